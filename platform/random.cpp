@@ -1,0 +1,6 @@
+#include "platform/random.h"
+
+Random& ProcessRandom() {
+    static Random instance;
+    return instance;
+}
