@@ -15,6 +15,12 @@ for target in build-fuzz/fuzz/fuzz_*; do
   work=$(mktemp -d)
   [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/
   echo "fuzz: $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 "$work" 2>&1 | tail -n 3
-  rm -rf "$work"
+  log=$(mktemp)
+  if ! "$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 "$work" >"$log" 2>&1; then
+    tail -n 80 "$log"
+    echo "fuzz: $name found a failure" >&2
+    exit 1
+  fi
+  grep -E '^(#[0-9]+.*DONE|Done)' "$log" | tail -n 1 || true
+  rm -rf "$work" "$log"
 done
