@@ -8,8 +8,9 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # libraries
   libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libjpeg-dev
+  libcairo2-dev libpango1.0-dev fonts-liberation2
   # outside checkers used by the tests
-  ngspice libxml2-utils libjpeg-turbo-progs python3-yaswfp
+  ngspice libxml2-utils libjpeg-turbo-progs python3-yaswfp imagemagick unrtf
 )
 
 if [ "$(id -u)" -ne 0 ]; then
