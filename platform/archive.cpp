@@ -78,7 +78,7 @@ bool CObject::IsKindOf(const CRuntimeClass* cls) const { return GetRuntimeClass(
 CArchive::CArchive(std::vector<uint8_t>& out) : loading_(false), out_(&out) {}
 
 CArchive::CArchive(const uint8_t* data, size_t size) : loading_(true), data_(data), size_(size) {
-    loadMap_.push_back({LoadEntry::Object, nullptr, nullptr, 0});  // index 0: null
+    loadMap_.push_back({LoadEntry::Object, LoadEntry::Owned, nullptr, nullptr, 0});  // index 0: null
 }
 
 CArchive::~CArchive() {
@@ -343,7 +343,58 @@ void CArchive::NullEntriesFrom(size_t index) {
         if (loadMap_[i].kind == LoadEntry::Object) loadMap_[i].obj = nullptr;
 }
 
-CObject* CArchive::ReadObject(const CRuntimeClass* expected) {
+CObject* CArchive::ReadObject(const CRuntimeClass* expected) { return Read(expected, Use::Any); }
+
+CObject* CArchive::ReadOwnedObject(const CRuntimeClass* expected) { return Read(expected, Use::Owned); }
+
+CObject* CArchive::ReadReference(const CRuntimeClass* expected) { return Read(expected, Use::Reference); }
+
+CArchive::NestingGuard::NestingGuard(CArchive& ar) : ar_(ar) {
+    if (ar_.depth_ >= kMaxDepth) throw CArchiveException(CArchiveException::genericException, "objects nested too deeply");
+    ++ar_.depth_;
+}
+
+CObject* CArchive::ReadBackReference(uint32_t tag, size_t tagPos, const CRuntimeClass* expected, Use use) {
+    if (tag >= loadMap_.size() || loadMap_[tag].kind != LoadEntry::Object)
+        throw CArchiveException(CArchiveException::badIndex, fmt::format("object index {} at offset {}", tag, tagPos));
+    LoadEntry& entry = loadMap_[tag];
+    CObject* obj = entry.obj;
+    if (use == Use::Owned) {
+        // Only an object that nobody holds yet can be given an owner;
+        // anything else would be owned twice (or be its own ancestor).
+        if (!obj || entry.state != LoadEntry::Unowned)
+            throw CArchiveException(CArchiveException::badIndex,
+                                    fmt::format("object index {} at offset {} refers to an object that already has an owner", tag, tagPos));
+        if (expected && !obj->IsKindOf(expected))
+            throw CArchiveException(CArchiveException::badClass,
+                                    fmt::format("the object at index {} is a {} where a {} belongs", tag,
+                                                obj->GetRuntimeClass()->m_lpszClassName, expected->m_lpszClassName));
+    }
+    if (!obj) {
+        AddWarning(fmt::format("a reference at offset {} names an object that could not be read", tagPos));
+        return nullptr;
+    }
+    if (use == Use::Reference && entry.state == LoadEntry::Unowned) {
+        AddWarning(fmt::format("a reference at offset {} names a {} that belongs nowhere", tagPos,
+                               obj->GetRuntimeClass()->m_lpszClassName));
+        return nullptr;
+    }
+    if (expected && !obj->IsKindOf(expected)) {
+        AddWarning(fmt::format("a reference at offset {} names a {} where a {} belongs",
+                               tagPos, obj->GetRuntimeClass()->m_lpszClassName, expected->m_lpszClassName));
+        return nullptr;
+    }
+    if (entry.state == LoadEntry::Unowned) {
+        // A back reference of the right class claims an object that an
+        // earlier read of the wrong class left with the archive.
+        auto it = std::find(rejected_.begin(), rejected_.end(), obj);
+        if (it != rejected_.end()) rejected_.erase(it);
+        entry.state = LoadEntry::Owned;
+    }
+    return obj;
+}
+
+CObject* CArchive::Read(const CRuntimeClass* expected, Use use) {
     RequireLoading();
     if (depth_ >= kMaxDepth) throw CArchiveException(CArchiveException::genericException, "objects nested too deeply");
     DepthGuard guard(depth_);
@@ -355,23 +406,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected) {
     if (!isClass) {
         // Null or a reference to an object already read.
         if (tag == 0) return nullptr;
-        if (tag >= loadMap_.size() || loadMap_[tag].kind != LoadEntry::Object)
-            throw CArchiveException(CArchiveException::badIndex, fmt::format("object index {} at offset {}", tag, tagPos));
-        CObject* obj = loadMap_[tag].obj;
-        if (!obj) {
-            AddWarning(fmt::format("a reference at offset {} names an object that could not be read", tagPos));
-            return nullptr;
-        }
-        if (expected && !obj->IsKindOf(expected)) {
-            AddWarning(fmt::format("a reference at offset {} names a {} where a {} belongs",
-                                   tagPos, obj->GetRuntimeClass()->m_lpszClassName, expected->m_lpszClassName));
-            return nullptr;
-        }
-        // A back reference of the right class claims an object that an
-        // earlier read of the wrong class left with the archive.
-        auto it = std::find(rejected_.begin(), rejected_.end(), obj);
-        if (it != rejected_.end()) rejected_.erase(it);
-        return obj;
+        return ReadBackReference(tag, tagPos, expected, use);
     }
 
     uint16_t schema;
@@ -386,7 +421,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected) {
         ReadExact(name.data(), len);
         cls = CRuntimeClass::FromName(name);
         if (loadMap_.size() >= kMaxMapCount) throw CArchiveException(CArchiveException::badIndex, "too many objects");
-        loadMap_.push_back({LoadEntry::Class, cls, nullptr, schema});
+        loadMap_.push_back({LoadEntry::Class, LoadEntry::Owned, cls, nullptr, schema});
     } else {
         if (tag == 0 || tag >= loadMap_.size() || loadMap_[tag].kind != LoadEntry::Class)
             throw CArchiveException(CArchiveException::badIndex, fmt::format("class index {} at offset {}", tag, tagPos));
@@ -398,7 +433,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected) {
     // the indices of everything after it stay as the writer gave them.
     if (loadMap_.size() >= kMaxMapCount) throw CArchiveException(CArchiveException::badIndex, "too many objects");
     size_t index = loadMap_.size();
-    loadMap_.push_back({LoadEntry::Object, cls, nullptr, schema});
+    loadMap_.push_back({LoadEntry::Object, LoadEntry::Reading, cls, nullptr, schema});
 
     CObject* obj = cls ? cls->CreateObject() : nullptr;
     if (!obj) {
@@ -410,19 +445,56 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected) {
     objectSchema_ = schema;
     try {
         obj->Serialize(*this);
+        loadMap_[index].end = static_cast<uint32_t>(loadMap_.size());
     } catch (...) {
         // Nothing read inside a failed object may be reached later.
         NullEntriesFrom(index);
         delete obj;
         throw;
     }
-    if (expected && !obj->IsKindOf(expected)) {
+    bool wrongClass = expected && !obj->IsKindOf(expected);
+    if (use == Use::Reference) {
+        // Nobody would own an object stored in place of a reference.
+        AddWarning(fmt::format("a new {} at offset {} stands where a reference belongs; it is left out",
+                               obj->GetRuntimeClass()->m_lpszClassName, tagPos));
+        NullEntriesFrom(index);
+        delete obj;
+        return nullptr;
+    }
+    if (wrongClass && use == Use::Owned) {
+        std::string text = fmt::format("the object at offset {} is a {} where a {} belongs", tagPos,
+                                       obj->GetRuntimeClass()->m_lpszClassName, expected->m_lpszClassName);
+        NullEntriesFrom(index);
+        delete obj;
+        throw CArchiveException(CArchiveException::badClass, text);
+    }
+    if (wrongClass) {
         AddWarning(fmt::format("the object at offset {} is a {} where a {} belongs", tagPos,
                                obj->GetRuntimeClass()->m_lpszClassName, expected->m_lpszClassName));
+        // The archive keeps the object for a later claim; what it holds may
+        // be deleted with it, so references into it read as null.
+        NullEntriesFrom(index + 1);
+        loadMap_[index].state = LoadEntry::Unowned;
         rejected_.push_back(obj);
         return nullptr;
     }
+    loadMap_[index].state = LoadEntry::Owned;
     return obj;
+}
+
+void CArchive::Discard(CObject* obj) {
+    if (!obj) return;
+    for (size_t i = 1; i < loadMap_.size(); ++i) {
+        LoadEntry& e = loadMap_[i];
+        if (e.kind != LoadEntry::Object || e.obj != obj) continue;
+        size_t end = std::max<size_t>(e.end, i + 1);
+        for (size_t k = i; k < end && k < loadMap_.size(); ++k)
+            if (loadMap_[k].kind == LoadEntry::Object) loadMap_[k].obj = nullptr;
+        break;
+    }
+    auto it = std::find(rejected_.begin(), rejected_.end(), obj);
+    if (it != rejected_.end()) rejected_.erase(it);
+    delete obj;
 }
 
 void WriteRectInt16(CArchive& ar, const CRect& r) {

@@ -176,6 +176,44 @@ public:
     template <class T>
     T* ReadObjectOf() { return dynamic_cast<T*>(ReadObject(T::ThisClass())); }
 
+    // Reads an object that the caller will own (a child, a group): null, or
+    // a new object. An object has one owner, so a back reference raises
+    // badIndex, except to an object that an earlier typed read left with
+    // the archive (it is handed over). A new object of another class than
+    // `expected` is deleted and raises badClass.
+    CObject* ReadOwnedObject(const CRuntimeClass* expected = nullptr);
+    template <class T>
+    T* ReadOwnedObjectOf() { return static_cast<T*>(ReadOwnedObject(T::ThisClass())); }
+
+    // Reads a reference that the caller does not own (a link, an owner, a
+    // target): null, or an object read earlier that has an owner or is still
+    // being read. Anything else reads as null with a load warning: an object
+    // of another class, one that could not be read, one nobody owns, or a
+    // new object stored where a reference belongs (it is read past and
+    // deleted, and references into it read as null too).
+    CObject* ReadReference(const CRuntimeClass* expected = nullptr);
+    template <class T>
+    T* ReadReferenceOf() { return static_cast<T*>(ReadReference(T::ThisClass())); }
+
+    // Deletes an object that this archive read and the caller owns but will
+    // not keep; references to it, or into what it holds, read as null.
+    void Discard(CObject* obj);
+
+    // Counts one level of nesting for reading that is not an object read
+    // (fields of an object that could not be read, read by a stand-in), so
+    // that such reading cannot nest without end. Raises genericException,
+    // as ReadObject does, when the levels are used up.
+    class NestingGuard {
+    public:
+        explicit NestingGuard(CArchive& ar);
+        ~NestingGuard() { --ar_.depth_; }
+        NestingGuard(const NestingGuard&) = delete;
+        NestingGuard& operator=(const NestingGuard&) = delete;
+
+    private:
+        CArchive& ar_;
+    };
+
     // The schema stored with the class of the object being read; answered
     // once per object, then 0xFFFF.
     uint16_t GetObjectSchema();
@@ -190,11 +228,18 @@ public:
 private:
     struct LoadEntry {
         enum Kind : uint8_t { Class, Object } kind;
+        // Who answers for an object: still being read, handed to an owner,
+        // or left with the archive (read by a typed read of another class).
+        enum State : uint8_t { Reading, Owned, Unowned } state;
         const CRuntimeClass* cls;  // null for a class this program does not know
         CObject* obj;              // null for an object that could not be read
         uint16_t schema;
+        uint32_t end = 0;          // first index after what the object's read added
     };
+    enum class Use { Any, Owned, Reference };
 
+    CObject* Read(const CRuntimeClass* expected, Use use);
+    CObject* ReadBackReference(uint32_t tag, size_t tagPos, const CRuntimeClass* expected, Use use);
     uint32_t ReadTag(bool* isClass);
     const LoadEntry& ReadClassEntry(uint32_t tag, uint32_t* classIndex);
     void NullEntriesFrom(size_t index);

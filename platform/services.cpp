@@ -9,6 +9,7 @@ MessageAnswer UiService::MessageBox(const std::string& text, MessageStyle, Messa
 
 void UiService::SetStatusText(const std::string&) {}
 void UiService::SetWaitCursor(bool) {}
+void UiService::HidePartPropertiesFor(const void*) {}
 void UiService::AddWarning(const std::string& line) { warnings_.push_back(line); }
 
 Services& GetServices() {

@@ -21,6 +21,8 @@ public:
     virtual MessageAnswer MessageBox(const std::string& text, MessageStyle style, MessageAnswer defaultAnswer);
     virtual void SetStatusText(const std::string& text);
     virtual void SetWaitCursor(bool on);
+    // A selected part is going away: the property bar stops showing it.
+    virtual void HidePartPropertiesFor(const void* part);
     // Load warnings of the design being read (shown after the load).
     virtual void AddWarning(const std::string& line);
     virtual const std::vector<std::string>& Warnings() const { return warnings_; }
@@ -36,6 +38,8 @@ public:
     virtual ~PropertyExchange() = default;
     // True while the controls' values go into the part.
     virtual bool IsSaving() const = 0;
+    // True when the page shows a control with that id.
+    virtual bool HasControl(int controlId) const = 0;
     // Integer, double and text values by control id. A missing control leaves
     // the value alone (the page may not show it).
     virtual void ExchangeInt(int controlId, int& value) = 0;

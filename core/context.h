@@ -1,0 +1,81 @@
+// Process-wide state of the part model, kept in one object so that tests
+// can reset it: the file-version word of the design being transferred, the
+// two switches of the part chain's stored form, the hovered part, the block
+// the active view shows and the hit-test filter.
+#pragma once
+
+#include <cstdint>
+
+class CCircuit;
+class CObject;
+class CPart;
+
+// The file-version word: bits 15-12 the product (0 older files with a plain
+// number, 1 the sibling edition, 2 this edition, 3-15 other products of the
+// family), bits 11-0 the number within the product.
+constexpr uint16_t kThisFileVersion = 0x20C1;  // product 2, number 193 (8385)
+constexpr uint16_t kNoVersionRecordFileVersion = 2;
+
+constexpr uint16_t FileVersionProduct(uint16_t word) { return word >> 12; }
+constexpr uint16_t FileVersionNumber(uint16_t word) { return word & 0x0FFF; }
+constexpr bool HasProductNibble(uint16_t word) { return FileVersionProduct(word) != 0; }
+
+// Whether a file of that word is at least the given version of its product:
+// the sibling edition's number against the first minimum, this edition's
+// against the second; older files without a product never, other products
+// always. Minimums are written as whole words (0x10BF, 0x20BE).
+bool IsFileVersionAtLeast(uint16_t word, uint16_t siblingMinimum, uint16_t thisMinimum);
+
+// The process-wide filter of a hit test: which hit classes a search admits,
+// which extra tests it makes, and the best background-kind part met so far.
+struct CPartHitTest {
+    uint32_t classMask = 1;       // bit 0 admits every class
+    uint16_t searchOptions = 0;   // 1: editable parts only; 2: parts that take a probe at the point
+    CPart* best = nullptr;
+
+    // Offers a part that passed the filter. Answers null while the search
+    // must go on (the part is of the background kind), else the best part.
+    CPart* Consider(CPart* part);
+    // The best part collected (and forgets it), else the fallback.
+    CPart* TakeResult(CPart* fallback);
+    void Reset() { *this = CPartHitTest{}; }
+};
+
+struct CoreContext {
+    // The file-version word every Serialize reads while a design is
+    // transferred; this build's word outside a transfer once a design
+    // has been loaded or saved.
+    uint16_t fileVersion = 4;
+    // Set by the design's group writer and reader before each top-level
+    // object; the next CPart::Serialize consumes it.
+    bool topLevelObject = false;
+    // Set while a whole design is transferred: selections are stored as 0.
+    bool wholeDesignTransfer = false;
+
+    CPart* hoveredPart = nullptr;  // the part under the resting mouse
+    CPart* viewedBlock = nullptr;  // the control block the active view shows, or null
+    CPartHitTest hitTest;
+};
+
+CoreContext& Ctx();
+void ResetCoreContext();
+
+// The design root (CCircuit) is a part defined on top of the part base, so
+// the part base reaches it through these functions, which the design root's
+// module installs. Until they are installed a design is not reachable as a
+// part and has no option flags.
+struct DesignRootAccess {
+    CPart* (*asPart)(CCircuit* circuit) = nullptr;
+    CCircuit* (*fromPart)(CPart* part) = nullptr;  // null when the part is no design
+    uint32_t (*flags)(const CCircuit* circuit) = nullptr;
+};
+DesignRootAccess& GetDesignRootAccess();
+
+CPart* DesignAsPart(CCircuit* circuit);
+CCircuit* DesignFromPart(CPart* part);
+// The design's option word (CCircuit::GetFlags); 0 without a design.
+uint32_t DesignFlags(const CCircuit* circuit);
+
+// Option bits of the design that the part base tests.
+constexpr uint32_t kDesignEditLocked = 0x4000;
+constexpr uint32_t kDesignValuesLocked = 0x4000000;

@@ -1,0 +1,63 @@
+// Writes the seed inputs of the part-tree fuzz target: the sample part tree
+// saved under each file-version word, in both forms, with and without its
+// link section.
+//
+//   partgen DIRECTORY
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/part.h"
+#include "support/core/part_fixtures.h"
+
+namespace {
+bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) std::fprintf(stderr, "partgen: cannot write %s\n", path.c_str());
+    return static_cast<bool>(out);
+}
+
+// Replaces a class name in its class record by another of the same length.
+bool RenameClass(std::vector<uint8_t>& bytes, const std::string& from, const std::string& to) {
+    auto it = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    if (it == bytes.end()) return false;
+    std::copy(to.begin(), to.end(), it);
+    return true;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: partgen DIRECTORY\n");
+        return 2;
+    }
+    std::string dir = argv[1];
+    int written = 0;
+    for (size_t i = 0; i < std::size(kPartFuzzFileVersions); ++i) {
+        for (int form = 0; form < 4; ++form) {
+            bool topLevel = form & 1, withLinks = form & 2;
+            auto tree = BuildSamplePartTree();
+            auto input = EncodePartFuzzInput(static_cast<uint8_t>(i), topLevel, withLinks,
+                                             SavePartTree(*tree, kPartFuzzFileVersions[i], topLevel, withLinks));
+            std::string name = fmt::format("tree-{:04x}-{}{}", kPartFuzzFileVersions[i], topLevel ? "top" : "nested",
+                                           withLinks ? "-links" : "");
+            if (!Write(dir + "/" + name + ".bin", input)) return 1;
+            ++written;
+            // The same tree naming a class this program does not know, for
+            // the recovery of child lists.
+            if (RenameClass(input, "CSpecial", "CSpecia_")) {
+                if (!Write(dir + "/" + name + "-unknown.bin", input)) return 1;
+                ++written;
+            }
+        }
+    }
+    std::printf("partgen: %d inputs in %s\n", written, dir.c_str());
+    return 0;
+}
