@@ -1,0 +1,651 @@
+#include "core/solver/matrix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/services.h"
+#include "platform/string_table.h"
+
+IMPLEMENT_DYNAMIC(CMatrix, CObject)
+
+namespace {
+
+// Set when the out-of-memory message has been shown; cleared by every
+// successful allocation, so the user sees the message once per episode.
+bool g_memoryMessageShown = false;
+
+constexpr double kTolerance = 1e-6;
+constexpr double kZeroPivot = 1e-18;
+constexpr double kUnbounded = 1e30;
+
+bool Within(double a, double b) { return std::fabs(a - b) < kTolerance; }
+
+}  // namespace
+
+void CMatrix::FreeDeleter::operator()(double* p) const { std::free(p); }
+
+CMatrix::CMatrix() = default;
+CMatrix::~CMatrix() = default;
+
+// --- allocation --------------------------------------------------------------
+
+void CMatrix::AllocationFailed() {
+    Free();
+    if (!g_memoryMessageShown) {
+        g_memoryMessageShown = true;
+        Ui().MessageBox(LoadStringResource(kInsufficientMemoryMessage), MessageStyle::Ok, MessageAnswer::Ok);
+    }
+}
+
+bool CMatrix::Allocate(unsigned n) {
+    if (n == 0) n = 1;  // the reference node always exists
+    if (n - 1 > kMaxNodes) {
+        AllocationFailed();
+        return false;
+    }
+    if (n != m_nodeCount) {
+        Free();
+        const size_t unknowns = n - 1;
+        const size_t entries = std::max<size_t>(unknowns * unknowns, 1);
+        // calloc: the system's zero envelope comes for free, and pages that a
+        // sparse network never touches are never committed.
+        m_factor.reset(static_cast<double*>(std::calloc(entries, sizeof(double))));
+        if (!m_factor) {
+            AllocationFailed();
+            return false;
+        }
+        try {
+            m_factorCapacity = entries;
+            m_parent.resize(n);
+            m_depth.resize(n);
+            m_offset.resize(n);
+            m_ratio.resize(n);
+            m_root.resize(n);
+            m_index.resize(n);
+            m_rhs.resize(n);
+            m_solution.resize(n);
+            m_scan.resize(n);
+            m_order.resize(n);
+            m_bucket.resize(n + 2);
+            m_adjStart.resize(n + 1);
+            m_nodeOf.resize(unknowns);
+            m_b.resize(unknowns);
+            m_work.resize(unknowns);
+            m_rowLo.resize(unknowns);
+            m_rowHi.resize(unknowns);
+            m_colEnd.resize(unknowns);
+            m_pivotRow.resize(unknowns);
+            m_stampPos.reserve(16 * unknowns);
+            m_stampVal.reserve(16 * unknowns);
+        } catch (const std::bad_alloc&) {
+            AllocationFailed();
+            return false;
+        }
+        m_nodeCount = n;
+    }
+    ResetNodeArrays();
+    std::fill(m_solution.begin(), m_solution.end(), 0.0);
+    m_links.clear();
+    m_taken = 0;
+    m_linkMismatch = false;
+    m_untied = 0;
+    m_stampPos.clear();
+    m_stampVal.clear();
+    m_mode = kCollectLinks;
+    g_memoryMessageShown = false;
+    return true;
+}
+
+void CMatrix::Free() {
+    auto release = [](auto& v) { std::remove_reference_t<decltype(v)>().swap(v); };
+    release(m_links);
+    release(m_parent);
+    release(m_depth);
+    release(m_offset);
+    release(m_ratio);
+    release(m_root);
+    release(m_index);
+    release(m_rhs);
+    release(m_solution);
+    release(m_adjStart);
+    release(m_adj);
+    release(m_posInA);
+    release(m_posInB);
+    release(m_scan);
+    release(m_order);
+    release(m_bucket);
+    release(m_nodeOf);
+    release(m_stampPos);
+    release(m_stampVal);
+    release(m_b);
+    release(m_work);
+    release(m_factorPos);
+    release(m_factorVal);
+    release(m_rowLo);
+    release(m_rowHi);
+    release(m_colEnd);
+    release(m_pivotRow);
+    release(m_runs);
+    m_factor.reset();
+    m_factorCapacity = 0;
+    m_factorValid = false;
+    m_factorSize = 0;
+    m_nodeCount = 0;
+    m_untied = 0;
+    m_taken = 0;
+    m_linkMismatch = false;
+    m_mode = kLinkCurrents;
+}
+
+void CMatrix::ResetNodeArrays() {
+    std::fill(m_parent.begin(), m_parent.end(), -1);
+    std::fill(m_depth.begin(), m_depth.end(), 0);
+    std::fill(m_offset.begin(), m_offset.end(), 0.0);
+    std::fill(m_ratio.begin(), m_ratio.end(), 1.0);
+    for (size_t k = 0; k < m_root.size(); ++k) m_root[k] = static_cast<uint16_t>(k);
+    std::fill(m_index.begin(), m_index.end(), -1);
+}
+
+// --- ideal links -------------------------------------------------------------
+
+void CMatrix::AddIdealLink(double ratio, double offset, TerminalRef tA, TerminalRef tB) {
+    unsigned A = tA.node;
+    unsigned B = tB.node;
+    if (A >= m_nodeCount || B >= m_nodeCount) return;  // not a node of this design: ignored in every pass
+    double* accA = tA.accumulator;
+    double* accB = tB.accumulator;
+    if (A == B) {
+        // A source shorted by its own connection reports an unbounded current.
+        if (m_mode == kLinkCurrents && offset != 0.0) {
+            const double s = offset > 0.0 ? kUnbounded : -kUnbounded;
+            if (accA) *accA += s;
+            if (accB) *accB -= s;
+        }
+        if (Within(ratio, 1.0) || A == 0) return;
+        // A node tied to itself by a ratio other than 1 can only be 0: hold
+        // it there by a link from the reference.
+        ratio = 1.0;
+        offset = 0.0;
+        A = 0;
+        accA = nullptr;
+    }
+    if (m_mode == kCollectLinks) {
+        CIdeal l;
+        l.nodeA = l.stampedA = static_cast<uint16_t>(A);
+        l.nodeB = l.stampedB = static_cast<uint16_t>(B);
+        l.ratio = ratio;
+        l.offset = offset;
+        m_links.push_back(l);
+    } else if (m_mode == kLinkCurrents) {
+        // Components stamp in the same order in every pass, so each call
+        // meets the link the same call made when links were collected. A
+        // call that does not is a broken step, never a read past the list.
+        if (m_linkMismatch) return;
+        if (m_taken >= m_links.size() || m_links[m_taken].stampedA != A || m_links[m_taken].stampedB != B) {
+            m_linkMismatch = true;
+            return;
+        }
+        const CIdeal& l = m_links[m_taken++];
+        // An end that grounding moved to the reference hands its share to
+        // the reference, not to the terminal the link no longer touches.
+        if (accA && l.nodeA == l.stampedA) *accA += l.current;
+        if (accB && l.nodeB == l.stampedB) *accB += -l.current / l.ratio;
+    }
+}
+
+void CMatrix::AddShort(TerminalRef t1, TerminalRef t2) { AddIdealLink(1.0, 0.0, t1, t2); }
+
+void CMatrix::AddIdealSource(double value, TerminalRef t1, TerminalRef t2) { AddIdealLink(1.0, value, t2, t1); }
+
+void CMatrix::AddRatioLink(double ratio, TerminalRef t1, TerminalRef t2) { AddIdealLink(ratio, 0.0, t1, t2); }
+
+bool CMatrix::EndLinkCurrents() {
+    const bool ok = !m_linkMismatch && m_taken == m_links.size();
+    m_links.clear();
+    m_taken = 0;
+    m_linkMismatch = false;
+    return ok;
+}
+
+// --- the link forest ---------------------------------------------------------
+
+void CMatrix::BuildAdjacency() {
+    const unsigned n = m_nodeCount;
+    const size_t count = m_links.size();
+    std::fill(m_adjStart.begin(), m_adjStart.end(), 0u);
+    for (const CIdeal& l : m_links) {
+        ++m_adjStart[l.nodeA + 1];
+        ++m_adjStart[l.nodeB + 1];
+    }
+    for (unsigned k = 0; k < n; ++k) m_adjStart[k + 1] += m_adjStart[k];
+    m_adj.resize(2 * count);
+    m_posInA.resize(count);
+    m_posInB.resize(count);
+    std::copy(m_adjStart.begin(), m_adjStart.begin() + n, m_scan.begin());
+    for (size_t i = 0; i < count; ++i) {
+        const CIdeal& l = m_links[i];
+        m_posInA[i] = m_scan[l.nodeA];
+        m_adj[m_scan[l.nodeA]++] = static_cast<uint32_t>(i);
+        m_posInB[i] = m_scan[l.nodeB];
+        m_adj[m_scan[l.nodeB]++] = static_cast<uint32_t>(i);
+    }
+}
+
+void CMatrix::BuildLinkForest() {
+    const unsigned n = m_nodeCount;
+    // Grounding a loop rewires at least one link that was not already of
+    // ratio 1, so rebuilds are bounded by the link count; the limit only
+    // guards against that reasoning failing on non-finite ratios.
+    const size_t maxRebuilds = m_links.size() + 1;
+    for (size_t rebuild = 0;; ++rebuild) {
+        const bool allowGround = rebuild <= maxRebuilds;
+        ResetNodeArrays();
+        BuildAdjacency();
+        bool grounded = false;
+        for (unsigned s = 0; s < n && !grounded; ++s) {
+            if (m_adjStart[s + 1] > m_adjStart[s] && m_depth[s] == 0 && m_root[s] == s) {
+                grounded = !WalkTree(s, allowGround);
+            }
+        }
+        if (!grounded) break;
+    }
+    // Number the unknowns: the untied nodes besides the reference.
+    unsigned u = 0;
+    for (unsigned k = 1; k < n; ++k) {
+        if (m_depth[k] == 0) {
+            m_nodeOf[u] = k;
+            m_index[k] = static_cast<int32_t>(u++);
+        }
+    }
+    m_untied = u;
+    m_mode = kStampSystem;
+}
+
+bool CMatrix::WalkTree(unsigned start, bool allowGround) {
+restart:
+    m_scan[start] = m_adjStart[start];
+    unsigned k = start;
+    for (;;) {
+        uint32_t L;
+        const uint32_t end = m_adjStart[k + 1];
+        if (m_parent[k] < 0) {
+            if (m_scan[k] == end) return true;  // the root's list is done: the tree is complete
+            L = m_adj[m_scan[k]++];
+        } else {
+            // Scan after the entry link, wrap round, and go up on meeting it.
+            if (m_scan[k] == end) m_scan[k] = m_adjStart[k];
+            L = m_adj[m_scan[k]];
+            if (static_cast<int32_t>(L) == m_parent[k]) {
+                k = OtherEnd(m_links[L], k);
+                continue;
+            }
+            ++m_scan[k];
+        }
+        const CIdeal& l = m_links[L];
+        const unsigned m = OtherEnd(l, k);
+        double offset;
+        double ratio;
+        if (m == l.nodeB) {
+            offset = LinkOffset(l) + m_offset[k] * l.ratio;
+            ratio = m_ratio[k] * l.ratio;
+        } else {
+            offset = (m_offset[k] - LinkOffset(l)) / l.ratio;
+            ratio = m_ratio[k] / l.ratio;
+        }
+        const uint32_t posInM = (m == l.nodeA) ? m_posInA[L] : m_posInB[L];
+        if (m != start && m_depth[m] == 0) {
+            m_depth[m] = static_cast<uint16_t>(m_depth[k] + 1);
+            m_parent[m] = static_cast<int32_t>(L);
+            m_offset[m] = offset;
+            m_ratio[m] = ratio;
+            m_root[m] = static_cast<uint16_t>(start);
+            m_scan[m] = posInM + 1;
+            k = m;
+            continue;
+        }
+        if (m_depth[m] > m_depth[k]) {
+            // Down a tree link again (after a loop was marked): propagate anew.
+            if (m_parent[m] == static_cast<int32_t>(L)) {
+                m_offset[m] = offset;
+                m_ratio[m] = ratio;
+                m_scan[m] = posInM + 1;
+                k = m;
+            }
+            continue;
+        }
+        // The link closes a loop.
+        if (!Within(ratio, m_ratio[m])) {
+            if (allowGround) {
+                GroundLoop(L, k, m);
+                return false;
+            }
+            continue;
+        }
+        const int level = Within(offset, m_offset[m]) ? 1 : 2;
+        if (MarkLoop(level, L, k, m, offset)) goto restart;
+    }
+}
+
+bool CMatrix::MarkLoop(int level, size_t link, unsigned k, unsigned m, double offset) {
+    CIdeal& closing = m_links[link];
+    if (closing.mark >= level) return false;
+    // A loop whose offsets conflict carries an unbounded circulating current.
+    double v = offset > m_offset[m] ? kUnbounded : -kUnbounded;
+    auto carry = [&](CIdeal& l, unsigned testNode) {
+        l.mark = std::max(l.mark, level);
+        if (level != 2) return;
+        if (testNode == l.nodeA) {
+            l.current -= v;
+            v /= l.ratio;
+        } else {
+            v *= l.ratio;
+            l.current += v;
+        }
+    };
+    carry(closing, m);
+    for (unsigned c = k; c != m;) {
+        const int32_t p = m_parent[c];
+        if (p < 0) break;
+        CIdeal& l = m_links[p];
+        carry(l, c);
+        c = OtherEnd(l, c);
+    }
+    return true;
+}
+
+void CMatrix::GroundLoop(size_t link, unsigned k, unsigned m) {
+    auto ground = [](CIdeal& l, unsigned end) {
+        if (l.nodeA != 0 && l.nodeB != 0) {
+            if (l.nodeA == end)
+                l.nodeA = 0;
+            else
+                l.nodeB = 0;
+        }
+        l.ratio = 1.0;
+        l.offset = 0.0;
+        l.current = 0.0;
+    };
+    ground(m_links[link], m);
+    for (unsigned c = k; c != m;) {
+        const int32_t p = m_parent[c];
+        if (p < 0) break;
+        CIdeal& l = m_links[p];
+        const unsigned next = OtherEnd(l, c);
+        ground(l, c);
+        c = next;
+    }
+    // The forest is rebuilt from scratch, so every loop mark goes, and with
+    // them the circulating currents they put on the links (kept, they would
+    // be added a second time, or cancel, when the loop is marked again).
+    for (CIdeal& l : m_links) {
+        l.mark = 0;
+        l.current = 0.0;
+    }
+}
+
+void CMatrix::DistributeLinkCurrents() {
+    const unsigned n = m_nodeCount;
+    // Tied nodes by depth, each depth in increasing node order.
+    unsigned maxDepth = 0;
+    for (unsigned k = 1; k < n; ++k) maxDepth = std::max<unsigned>(maxDepth, m_depth[k]);
+    if (maxDepth > 0) {
+        std::vector<uint32_t>& start = m_bucket;
+        std::fill(start.begin(), start.begin() + maxDepth + 2, 0u);
+        for (unsigned k = 1; k < n; ++k)
+            if (m_depth[k]) ++start[m_depth[k] + 1];
+        for (unsigned d = 0; d <= maxDepth; ++d) start[d + 1] += start[d];
+        // Depth d's nodes go to [start[d], start[d + 1]), in node order.
+        for (unsigned k = 1; k < n; ++k)
+            if (m_depth[k]) m_order[start[m_depth[k]]++] = k;
+        // The fill moved each start to the next depth's; shift back.
+        for (unsigned d = maxDepth + 1; d > 0; --d) start[d] = start[d - 1];
+        start[0] = 0;
+        for (unsigned d = maxDepth; d >= 1; --d) {
+            const uint32_t end = start[d + 1];
+            for (uint32_t i = start[d]; i < end; ++i) {
+                const unsigned j = m_order[i];
+                unsigned count = 0;
+                for (uint32_t p = m_adjStart[j]; p < m_adjStart[j + 1]; ++p)
+                    if (m_depth[OtherEnd(m_links[m_adj[p]], j)] < d) ++count;
+                if (count == 0) continue;
+                const double s = m_rhs[j] / count;
+                for (uint32_t p = m_adjStart[j]; p < m_adjStart[j + 1]; ++p) {
+                    CIdeal& l = m_links[m_adj[p]];
+                    if (m_depth[OtherEnd(l, j)] >= d) continue;
+                    if (j == l.nodeA) {
+                        l.current -= s;
+                        m_rhs[l.nodeB] += s / l.ratio;
+                    } else {
+                        const double t = l.ratio * s;
+                        l.current += t;
+                        m_rhs[l.nodeA] += t;
+                    }
+                }
+            }
+        }
+    }
+    std::fill(m_rhs.begin(), m_rhs.end(), 0.0);
+}
+
+// --- passes ------------------------------------------------------------------
+
+void CMatrix::Clear() {
+    m_stampPos.clear();
+    m_stampVal.clear();
+    std::fill(m_b.begin(), m_b.begin() + m_untied, 0.0);
+    std::fill(m_rhs.begin(), m_rhs.end(), 0.0);
+}
+
+void CMatrix::BeginBranchCurrents() {
+    Clear();
+    m_mode = kBranchCurrents;
+}
+
+void CMatrix::BeginLinkCurrents() {
+    DistributeLinkCurrents();
+    m_taken = 0;
+    m_linkMismatch = false;
+    m_mode = kLinkCurrents;
+}
+
+// --- stamps ------------------------------------------------------------------
+
+inline void CMatrix::PushEntry(int row, int col, double value) {
+    // Adding an exact zero never changes an entry (entries start at +0 and
+    // a sum is -0 only when both terms are), so zero stamps are dropped.
+    if (row < 0 || col < 0 || value == 0.0) return;
+    m_stampPos.push_back(static_cast<uint32_t>(row) * m_untied + static_cast<uint32_t>(col));
+    m_stampVal.push_back(value);
+}
+
+void CMatrix::Stamp(double G, double I, unsigned a, unsigned b, unsigned c, unsigned d, TerminalRef accA,
+                    TerminalRef accB) {
+    const unsigned n = m_nodeCount;
+    if (a >= n || b >= n || c >= n || d >= n) return;  // not nodes of this design
+    if (m_mode == kStampSystem) {
+        double ca = G;
+        double cb = -G;
+        double source = I;
+        if (m_depth[a]) {
+            ca = G * m_ratio[a];
+            source += G * m_offset[a];
+            a = m_root[a];
+        }
+        if (m_depth[b]) {
+            cb = -G * m_ratio[b];
+            source -= G * m_offset[b];
+            b = m_root[b];
+        }
+        double fc = 1.0;
+        double fd = -1.0;
+        if (m_depth[c]) {
+            fc = m_ratio[c];
+            c = m_root[c];
+        }
+        if (m_depth[d]) {
+            fd = -m_ratio[d];
+            d = m_root[d];
+        }
+        const int ia = m_index[a], ib = m_index[b], ic = m_index[c], id = m_index[d];
+        PushEntry(ic, ia, fc * ca);
+        PushEntry(id, ia, fd * ca);
+        PushEntry(ic, ib, fc * cb);
+        PushEntry(id, ib, fd * cb);
+        if (ic >= 0) m_b[ic] += fc * source;
+        if (id >= 0) m_b[id] += fd * source;
+    } else if (m_mode == kBranchCurrents) {
+        const double i = G * (m_solution[a] - m_solution[b]) + I;
+        if (accA.accumulator) *accA.accumulator += i;
+        if (accB.accumulator) *accB.accumulator -= i;
+        m_rhs[c] += i;
+        m_rhs[d] -= i;
+    }
+}
+
+void CMatrix::AddConductance(double G, TerminalRef t1, TerminalRef t2) {
+    Stamp(G, 0.0, t1.node, t2.node, t1.node, t2.node, t1, t2);
+}
+
+void CMatrix::AddConductanceNodes(double G, unsigned p, unsigned q) { Stamp(G, 0.0, p, q, p, q, nullptr, nullptr); }
+
+void CMatrix::AddBranch(double G, double I, TerminalRef t1, TerminalRef t2, TerminalRef t3, TerminalRef t4) {
+    Stamp(G, I, t1.node, t2.node, t3.node, t4.node, t3, t4);
+}
+
+void CMatrix::AddBranchSensingNodes(double G, double I, unsigned p, unsigned q, TerminalRef t3, TerminalRef t4) {
+    Stamp(G, I, p, q, t3.node, t4.node, t3, t4);
+}
+
+void CMatrix::AddBranchIntoNodes(double G, double I, TerminalRef t1, TerminalRef t2, unsigned p, unsigned q) {
+    Stamp(G, I, t1.node, t2.node, p, q, nullptr, nullptr);
+}
+
+// --- solving -----------------------------------------------------------------
+
+void CMatrix::Solve() {
+    const unsigned u = m_untied;
+    if (u > 0) {
+        const bool same = m_factorValid && m_factorSize == u && m_stampPos == m_factorPos &&
+                          m_stampVal.size() == m_factorVal.size() &&
+                          (m_stampVal.empty() ||
+                           std::memcmp(m_stampVal.data(), m_factorVal.data(), m_stampVal.size() * sizeof(double)) == 0);
+        if (!same) Factorise();
+        Substitute();
+    }
+    const unsigned n = m_nodeCount;
+    if (n == 0) return;
+    m_solution[0] = 0.0;
+    for (unsigned k = 1; k < n; ++k)
+        if (m_depth[k]) m_solution[k] = m_offset[k] + m_ratio[k] * m_solution[m_root[k]];
+}
+
+void CMatrix::Factorise() {
+    const unsigned u = m_untied;
+    double* F = m_factor.get();
+    // Back to all zeros: only the previous envelope can hold anything.
+    for (unsigned k = 0; k < m_factorSize; ++k) {
+        double* row = F + size_t(k) * m_factorSize;
+        std::fill(row + m_rowLo[k], row + m_rowHi[k] + 1, 0.0);
+    }
+    m_factorValid = false;
+    m_factorSize = u;
+    m_factorPos = m_stampPos;
+    m_factorVal = m_stampVal;
+
+    // Envelope: row k holds entries only in [lo[k], hi[k]], before and after
+    // elimination (fill-in stays inside the profile of a matrix eliminated
+    // without pivoting).
+    std::vector<uint32_t>& lo = m_rowLo;
+    std::vector<uint32_t>& hi = m_rowHi;
+    std::vector<uint32_t>& colEnd = m_colEnd;
+    for (unsigned k = 0; k < u; ++k) {
+        lo[k] = k;
+        hi[k] = k;  // first row of column k for now
+    }
+    for (uint32_t pos : m_factorPos) {
+        const uint32_t r = pos / u, c = pos % u;
+        lo[r] = std::min(lo[r], c);
+        hi[c] = std::min(hi[c], r);
+    }
+    // hi[k] = last column j whose first row is at most k.
+    for (unsigned k = 0; k < u; ++k) colEnd[k] = k;
+    for (unsigned j = 0; j < u; ++j) colEnd[hi[j]] = std::max(colEnd[hi[j]], j);
+    for (unsigned k = 0; k < u; ++k) hi[k] = k > 0 ? std::max(hi[k - 1], colEnd[k]) : colEnd[0];
+    // colEnd[i] = last row k whose first column is at most i.
+    for (unsigned k = 0; k < u; ++k) colEnd[k] = k;
+    for (unsigned k = 0; k < u; ++k) colEnd[lo[k]] = std::max(colEnd[lo[k]], k);
+    for (unsigned i = 1; i < u; ++i) colEnd[i] = std::max(colEnd[i - 1], colEnd[i]);
+
+    for (size_t s = 0; s < m_factorPos.size(); ++s) F[m_factorPos[s]] += m_factorVal[s];
+
+    // Forward elimination in node order, no pivoting; an exactly zero pivot
+    // becomes 1e-18 (a floating node gets a large but finite value).
+    double* f = m_pivotRow.data();
+    for (unsigned i = 0; i < u; ++i) {
+        double* Fi = F + size_t(i) * u;
+        double pivot = Fi[i];
+        if (pivot == 0.0) {
+            pivot = kZeroPivot;
+            Fi[i] = pivot;
+        }
+        m_runs.clear();
+        for (unsigned j = i + 1; j <= hi[i]; ++j) {
+            f[j] = Fi[j] / pivot;
+            if (f[j] != 0.0) {
+                if (!m_runs.empty() && m_runs.back() == j)
+                    m_runs.back() = j + 1;
+                else {
+                    m_runs.push_back(j);
+                    m_runs.push_back(j + 1);
+                }
+            }
+        }
+        if (m_runs.empty()) continue;
+        const size_t runCount = m_runs.size();
+        const uint32_t* runs = m_runs.data();
+        for (unsigned k = i + 1; k <= colEnd[i]; ++k) {
+            double* Fk = F + size_t(k) * u;
+            const double m = Fk[i];
+            if (m == 0.0) continue;
+            for (size_t r = 0; r < runCount; r += 2)
+                for (uint32_t j = runs[r]; j < runs[r + 1]; ++j) Fk[j] -= f[j] * m;
+        }
+    }
+    m_factorValid = true;
+    ++m_factorisations;
+}
+
+void CMatrix::Substitute() {
+    // The right-hand side goes through the same operations as in a full
+    // elimination and in the same order, row by row: row k receives the
+    // updates of pivots i < k in increasing i, then back substitution adds
+    // the later unknowns in decreasing order. The solution of the system
+    // M x = -b.
+    const unsigned u = m_untied;
+    const double* F = m_factor.get();
+    double* b = m_b.data();
+    double* w = m_work.data();
+    for (unsigned k = 0; k < u; ++k) {
+        const double* Fk = F + size_t(k) * u;
+        double s = b[k];
+        for (unsigned i = m_rowLo[k]; i < k; ++i) {
+            const double m = Fk[i];
+            if (m != 0.0) s -= w[i] * m;
+        }
+        b[k] = s;
+        w[k] = s / Fk[k];
+    }
+    for (unsigned a = u; a-- > 0;) {
+        const double* Fa = F + size_t(a) * u;
+        double s = b[a];
+        for (unsigned j = m_rowHi[a]; j > a; --j) {
+            const double m = Fa[j];
+            if (m != 0.0) s += w[j] * m;
+        }
+        w[a] = -s / Fa[a];
+        m_solution[m_nodeOf[a]] = w[a];
+    }
+}

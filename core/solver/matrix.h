@@ -1,0 +1,247 @@
+// The network solver of a design.
+//
+// Every quantity the simulation solves for (electrical potentials and
+// mechanical positions alike) is the value of a numbered node; node 0 is the
+// reference and always 0. Components describe themselves through the stamp
+// operations below: conductances, controlled current branches and ideal
+// links. Ideal links (voltage sources, shorts, gear ratios) are not stamped
+// into the system: they form a forest in which every tied node is
+// ratio x root + offset, and tied nodes take no row of their own.
+//
+// One step drives the solver through four passes over all components, told
+// apart by the mode, so that a component's stamp code is the same in every
+// pass: Allocate (mode 0, links are collected) -> BuildLinkForest (mode 1)
+// -> { Clear, stamps, Solve } repeated -> BeginBranchCurrents (mode 2),
+// stamps -> BeginLinkCurrents (mode 3), stamps -> EndLinkCurrents.
+//
+// Terminals: the solver only needs a terminal's node number and the
+// accumulator into which the current passes add the current that flows from
+// the node into the part. The stamp operations therefore take a TerminalRef,
+// which any terminal class converts to implicitly when it offers
+// `GetNode()` and `CurrentAccumulator()`, so the solver does not depend on
+// the part classes. A null terminal is the reference node without an
+// accumulator; the reference terminal shared by all parts is simply a
+// terminal whose node is 0. TerminalRef::At(node, accumulator) is the
+// node-index form.
+//
+// Storage: the system is kept only over the untied nodes (node 0 and tied
+// nodes never take part in elimination), row-major and contiguous, reused
+// from pass to pass. Elimination follows node order without pivoting and
+// skips zero multipliers and the zero envelope of each row and column, so
+// the numbers are those of plain dense Gaussian elimination. The last
+// factorisation is kept: when a pass stamps exactly the same coefficients
+// (bit for bit, in the same order) only the right-hand side is substituted,
+// which gives the same numbers as a full solve.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/archive.h"
+
+// A connection point as the solver sees it.
+struct TerminalRef {
+    uint16_t node = 0;
+    double* accumulator = nullptr;
+
+    constexpr TerminalRef() = default;
+    constexpr TerminalRef(std::nullptr_t) {}
+    template <class T>
+        requires requires(T& t) {
+            { t.GetNode() } -> std::convertible_to<unsigned>;
+            { t.CurrentAccumulator() } -> std::same_as<double&>;
+        }
+    TerminalRef(T* t)
+        : node(t ? static_cast<uint16_t>(t->GetNode()) : 0), accumulator(t ? &t->CurrentAccumulator() : nullptr) {}
+
+    static constexpr TerminalRef At(uint16_t n, double* acc = nullptr) {
+        TerminalRef r;
+        r.node = n;
+        r.accumulator = acc;
+        return r;
+    }
+};
+
+// One ideal link: value[B] = ratio x value[A] + offset.
+struct CIdeal {
+    uint16_t nodeA = 0;
+    uint16_t nodeB = 0;
+    double ratio = 1.0;
+    double offset = 0.0;
+    double current = 0.0;
+    // 0 unmarked, 1 part of a consistent loop, 2 part of a loop whose
+    // offsets conflict (its offset then counts as 0).
+    int mark = 0;
+    // The ends as stamped; grounding a loop rewires nodeA/nodeB, and the
+    // link-current pass must still recognise the stamp that made the link.
+    uint16_t stampedA = 0;
+    uint16_t stampedB = 0;
+};
+
+class CMatrix : public CObject {
+public:
+    DECLARE_DYNAMIC(CMatrix)
+
+    enum Mode : int {
+        kCollectLinks = 0,
+        kStampSystem = 1,
+        kBranchCurrents = 2,
+        kLinkCurrents = 3,
+    };
+
+    // The largest number of nodes besides the reference that a design may
+    // have; a larger one is refused like a failed allocation, rather than
+    // reserving a matrix the machine cannot hold.
+    static constexpr unsigned kMaxNodes = 8192;
+    // String-table id of the message shown when the solver cannot get its
+    // memory.
+    static constexpr int kInsufficientMemoryMessage = 36506;
+
+    CMatrix();
+    ~CMatrix() override;
+    CMatrix(const CMatrix&) = delete;
+    CMatrix& operator=(const CMatrix&) = delete;
+
+    // --- driving the step ---------------------------------------------------
+
+    // Prepares for n nodes (node 0 included); mode 0. Memory is obtained only
+    // when n differs from the present count. On failure (no memory, or more
+    // nodes than kMaxNodes besides the reference) the solver is emptied, the
+    // message is shown once until an allocation succeeds again, and the
+    // answer is false.
+    [[nodiscard]] bool Allocate(unsigned n);
+    // Releases everything.
+    void Free();
+    // Builds the tie forest from the collected links; mode 1.
+    void BuildLinkForest();
+    // Empties the system and right-hand side for the next stamp pass.
+    void Clear();
+    // Solves the stamped system; node values in GetSolution().
+    void Solve();
+    // Clear and mode 2: stamps now add branch currents to terminals.
+    void BeginBranchCurrents();
+    // Spreads the tied nodes' residual currents over the links; mode 3:
+    // every AddIdealLink call now takes its link's current.
+    void BeginLinkCurrents();
+    // After the link-current pass: true when every collected link was met
+    // again by the same stamp in the same order. False means the components
+    // stamped differently than when the links were collected; the step must
+    // then be treated as failed (the accumulators are incomplete).
+    [[nodiscard]] bool EndLinkCurrents();
+
+    // --- stamps ------------------------------------------------------------
+
+    // The worker of all stamps: a branch carrying i = G x (v[a] - v[b]) + I
+    // out of node c into node d. In the branch-current pass the accumulator
+    // of accA gains i and that of accB loses i (only the terminals'
+    // accumulators are used; either may be null).
+    void Stamp(double G, double I, unsigned a, unsigned b, unsigned c, unsigned d, TerminalRef accA, TerminalRef accB);
+
+    void AddConductance(double G, TerminalRef t1, TerminalRef t2);
+    void AddConductanceNodes(double G, unsigned p, unsigned q);
+    void AddBranch(double G, double I, TerminalRef t1, TerminalRef t2, TerminalRef t3, TerminalRef t4);
+    void AddBranchSensingNodes(double G, double I, unsigned p, unsigned q, TerminalRef t3, TerminalRef t4);
+    void AddBranchIntoNodes(double G, double I, TerminalRef t1, TerminalRef t2, unsigned p, unsigned q);
+    // value[tB] = ratio x value[tA] + offset.
+    void AddIdealLink(double ratio, double offset, TerminalRef tA, TerminalRef tB);
+    void AddShort(TerminalRef t1, TerminalRef t2);
+    // value[t1] = value[t2] + value.
+    void AddIdealSource(double value, TerminalRef t1, TerminalRef t2);
+    // value[t2] = ratio x value[t1].
+    void AddRatioLink(double ratio, TerminalRef t1, TerminalRef t2);
+
+    // --- results and inspection ------------------------------------------
+
+    int GetMode() const { return m_mode; }
+    unsigned GetNodeCount() const { return m_nodeCount; }
+    // Node values of the last solve, indexed by node; null before Allocate.
+    const double* GetSolution() const { return m_solution.empty() ? nullptr : m_solution.data(); }
+    double GetValue(unsigned node) const { return node < m_solution.size() ? m_solution[node] : 0.0; }
+    // Tie of a node after BuildLinkForest: depth 0 for an untied node.
+    unsigned GetDepth(unsigned node) const { return node < m_depth.size() ? m_depth[node] : 0; }
+    double GetTieRatio(unsigned node) const { return node < m_ratio.size() ? m_ratio[node] : 1.0; }
+    double GetTieOffset(unsigned node) const { return node < m_offset.size() ? m_offset[node] : 0.0; }
+    // Number of unknowns of the system (untied nodes other than 0).
+    unsigned GetUntiedCount() const { return m_untied; }
+    // The collected links in list order (those not yet taken in mode 3).
+    size_t GetLinkCount() const { return m_links.size() - m_taken; }
+    const CIdeal& GetLink(size_t i) const { return m_links[m_taken + i]; }
+    // How many times the system was factorised (a solve that reuses the last
+    // factorisation does not count).
+    uint64_t GetFactorisationCount() const { return m_factorisations; }
+
+private:
+    void ResetNodeArrays();
+    void DistributeLinkCurrents();
+    // Link-forest helpers.
+    void BuildAdjacency();
+    // Walks one tree from its start node; false when a loop had to be
+    // grounded and the forest must be rebuilt.
+    bool WalkTree(unsigned start, bool allowGround);
+    bool MarkLoop(int level, size_t link, unsigned k, unsigned m, double offset);
+    void GroundLoop(size_t link, unsigned k, unsigned m);
+    unsigned OtherEnd(const CIdeal& l, unsigned k) const { return l.nodeA == k ? l.nodeB : l.nodeA; }
+    double LinkOffset(const CIdeal& l) const { return l.mark == 2 ? 0.0 : l.offset; }
+    void AllocationFailed();
+    // System helpers.
+    void PushEntry(int row, int col, double value);
+    void Factorise();
+    void Substitute();
+
+    // Node count and mode.
+    unsigned m_nodeCount = 0;
+    int m_mode = kLinkCurrents;
+
+    // The ideal links in the order they were added; links before m_taken
+    // have been taken by the link-current pass.
+    std::vector<CIdeal> m_links;
+    size_t m_taken = 0;
+    bool m_linkMismatch = false;
+
+    // Per node.
+    std::vector<int32_t> m_parent;  // parent link index, -1 for none
+    std::vector<uint16_t> m_depth;
+    std::vector<double> m_offset;
+    std::vector<double> m_ratio;
+    std::vector<uint16_t> m_root;
+    std::vector<int32_t> m_index;   // position among the unknowns, -1 for node 0 and tied nodes
+    std::vector<double> m_rhs;      // per-node currents in the branch-current pass
+    std::vector<double> m_solution;
+
+    // Link adjacency (links touching each node, in list order) and walk state.
+    std::vector<uint32_t> m_adjStart;
+    std::vector<uint32_t> m_adj;
+    std::vector<uint32_t> m_posInA;  // position of each link in its A end's list
+    std::vector<uint32_t> m_posInB;
+    std::vector<uint32_t> m_scan;    // per node: next position to examine
+    std::vector<uint32_t> m_order;   // nodes sorted by depth (link currents)
+    std::vector<uint32_t> m_bucket;  // per depth: first position in m_order
+
+    // The system over the unknowns.
+    unsigned m_untied = 0;
+    std::vector<uint32_t> m_stampPos;   // row * untied + column, in stamp order
+    std::vector<double> m_stampVal;
+    std::vector<uint32_t> m_nodeOf;     // node of each unknown
+    std::vector<double> m_b;            // right-hand side of the unknowns
+    std::vector<double> m_work;         // substitution scratch
+    // The factorised system (row-major, stride m_factorSize) with the stamps
+    // it was built from; entries outside each row's envelope are zero.
+    struct FreeDeleter {
+        void operator()(double* p) const;
+    };
+    std::unique_ptr<double[], FreeDeleter> m_factor;
+    size_t m_factorCapacity = 0;   // entries
+    bool m_factorValid = false;
+    unsigned m_factorSize = 0;
+    std::vector<uint32_t> m_factorPos;
+    std::vector<double> m_factorVal;
+    std::vector<uint32_t> m_rowLo;   // first column of each row's envelope
+    std::vector<uint32_t> m_rowHi;   // last column of each row's envelope
+    std::vector<uint32_t> m_colEnd;  // per pivot: last row with a possible entry below it
+    std::vector<double> m_pivotRow;  // scratch: the pivot row's factors
+    std::vector<uint32_t> m_runs;    // scratch: runs of non-zero factors
+    uint64_t m_factorisations = 0;
+};

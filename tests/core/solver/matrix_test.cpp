@@ -1,0 +1,609 @@
+#include "core/solver/matrix.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "platform/services.h"
+#include "tests/core/solver/spice_network.h"
+
+namespace {
+
+using spicecheck::Terminal;
+
+// A small circuit of stamp closures over terminals; Step runs the four
+// passes of one simulation step the way the circuit does.
+class Circuit {
+public:
+    explicit Circuit(unsigned nodes) : nodes_(nodes) {}
+
+    Terminal* T(int node) {
+        terms_.push_back({});
+        terms_.back().node = static_cast<uint16_t>(node);
+        return &terms_.back();
+    }
+    using Pair = std::pair<Terminal*, Terminal*>;
+    Pair R(int a, int b, double ohms) {
+        Terminal* t1 = T(a);
+        Terminal* t2 = T(b);
+        parts_.push_back([=](CMatrix& m) { m.AddConductance(1.0 / ohms, t1, t2); });
+        return {t1, t2};
+    }
+    // v(pos) = v(neg) + volts.
+    Pair V(int pos, int neg, double volts) {
+        Terminal* t1 = T(pos);
+        Terminal* t2 = T(neg);
+        parts_.push_back([=](CMatrix& m) { m.AddIdealSource(volts, t1, t2); });
+        return {t1, t2};
+    }
+    // amps flow out of `from` through the source into `to`.
+    Pair I(int from, int to, double amps) {
+        Terminal* t1 = T(from);
+        Terminal* t2 = T(to);
+        parts_.push_back([=](CMatrix& m) { m.AddBranch(0.0, amps, t1, t2, t1, t2); });
+        return {t1, t2};
+    }
+    // v(b) = ratio x v(a).
+    Pair Gear(int a, int b, double ratio) {
+        Terminal* t1 = T(a);
+        Terminal* t2 = T(b);
+        parts_.push_back([=](CMatrix& m) { m.AddRatioLink(ratio, t1, t2); });
+        return {t1, t2};
+    }
+    Pair Short(int a, int b) {
+        Terminal* t1 = T(a);
+        Terminal* t2 = T(b);
+        parts_.push_back([=](CMatrix& m) { m.AddShort(t1, t2); });
+        return {t1, t2};
+    }
+    void Add(std::function<void(CMatrix&)> part) { parts_.push_back(std::move(part)); }
+
+    void Stamp() {
+        for (auto& p : parts_) p(m);
+    }
+    // Collect, forest, solve, branch and link currents; answers the link
+    // pass's verdict.
+    bool Step() {
+        if (!m.Allocate(nodes_)) return false;
+        Stamp();
+        m.BuildLinkForest();
+        m.Clear();
+        Stamp();
+        m.Solve();
+        for (Terminal& t : terms_) t.acc = 0.0;
+        m.BeginBranchCurrents();
+        Stamp();
+        m.BeginLinkCurrents();
+        Stamp();
+        return m.EndLinkCurrents();
+    }
+    double v(unsigned node) const { return m.GetValue(node); }
+    // Sum of the currents flowing from a node into the parts at it.
+    double NodeCurrent(unsigned node) const {
+        double sum = 0.0;
+        for (const Terminal& t : terms_)
+            if (t.node == node) sum += t.acc;
+        return sum;
+    }
+    // Every node but the reference: what flows out into the parts sums to 0.
+    void ExpectCurrentBalance(double tolerance) const {
+        for (unsigned k = 1; k < nodes_; ++k) EXPECT_NEAR(NodeCurrent(k), 0.0, tolerance) << "node " << k;
+    }
+
+    CMatrix m;
+
+private:
+    unsigned nodes_;
+    std::deque<Terminal> terms_;
+    std::vector<std::function<void(CMatrix&)>> parts_;
+};
+
+TEST(MatrixTest, DividerWithSourcesIsSolvedAndCurrentsReachTheTerminals) {
+    Circuit c(3);
+    auto v = c.V(1, 0, 10.0);
+    auto r1 = c.R(1, 2, 1000.0);
+    auto r2 = c.R(2, 0, 1000.0);
+    auto i = c.I(0, 2, 1e-3);
+    ASSERT_TRUE(c.Step());
+
+    // The source's node is tied, not solved: exact value, one unknown left.
+    EXPECT_EQ(c.v(1), 10.0);
+    EXPECT_EQ(c.m.GetDepth(1), 1u);
+    EXPECT_EQ(c.m.GetUntiedCount(), 1u);
+    EXPECT_DOUBLE_EQ(c.v(2), 5.5);
+
+    EXPECT_DOUBLE_EQ(r1.first->acc, 4.5e-3);
+    EXPECT_DOUBLE_EQ(r1.second->acc, -4.5e-3);
+    EXPECT_DOUBLE_EQ(r2.first->acc, 5.5e-3);
+    EXPECT_DOUBLE_EQ(r2.second->acc, -5.5e-3);
+    EXPECT_DOUBLE_EQ(v.first->acc, -4.5e-3);  // the source delivers 4.5 mA into node 1
+    EXPECT_DOUBLE_EQ(v.second->acc, 4.5e-3);
+    EXPECT_DOUBLE_EQ(i.first->acc, 1e-3);
+    EXPECT_DOUBLE_EQ(i.second->acc, -1e-3);
+    c.ExpectCurrentBalance(1e-15);
+}
+
+// A voltage-controlled current source: sensing 1-0 (2 V), 1 mS, injecting
+// into node 3 across 1 kohm. The stamp forms differ only in which terminals
+// get the current.
+TEST(MatrixTest, ControlledBranchFormsStampTheSameSystem) {
+    enum Form { Branch, SensingNodes, IntoNodes, Worker };
+    for (Form form : {Branch, SensingNodes, IntoNodes, Worker}) {
+        SCOPED_TRACE(form);
+        Circuit c(4);
+        c.V(1, 0, 2.0);
+        c.R(3, 0, 1000.0);
+        Terminal* s1 = c.T(1);
+        Terminal* s2 = c.T(0);
+        Terminal* o1 = c.T(0);
+        Terminal* o2 = c.T(3);
+        c.Add([=](CMatrix& m) {
+            switch (form) {
+                case Branch: m.AddBranch(1e-3, 0.0, s1, s2, o1, o2); break;
+                case SensingNodes: m.AddBranchSensingNodes(1e-3, 0.0, 1, 0, o1, o2); break;
+                case IntoNodes: m.AddBranchIntoNodes(1e-3, 0.0, s1, s2, 0, 3); break;
+                case Worker: m.Stamp(1e-3, 0.0, 1, 0, 0, 3, o1, nullptr); break;
+            }
+        });
+        ASSERT_TRUE(c.Step());
+        EXPECT_DOUBLE_EQ(c.v(3), 2.0);
+        EXPECT_EQ(s1->acc, 0.0);
+        EXPECT_EQ(s2->acc, 0.0);
+        const bool accumulates = form != IntoNodes;
+        EXPECT_DOUBLE_EQ(o1->acc, accumulates ? 2e-3 : 0.0);
+        EXPECT_DOUBLE_EQ(o2->acc, form == Branch || form == SensingNodes ? -2e-3 : 0.0);
+    }
+}
+
+TEST(MatrixTest, ConductanceBetweenNodesAccumulatesNothing) {
+    Circuit c(3);
+    c.V(1, 0, 3.0);
+    c.Add([](CMatrix& m) { m.AddConductanceNodes(2.0, 1, 2); });
+    auto r = c.R(2, 0, 1.0);
+    ASSERT_TRUE(c.Step());
+    EXPECT_DOUBLE_EQ(c.v(2), 2.0);
+    EXPECT_DOUBLE_EQ(r.first->acc, 2.0);
+    // The conductance's 2 A went nowhere: node 2 is out of balance by it.
+    EXPECT_DOUBLE_EQ(c.NodeCurrent(2), 2.0);
+}
+
+TEST(MatrixTest, FloatingSourceTiesOneNodeToTheOther) {
+    Circuit c(3);
+    auto v = c.V(2, 1, 3.0);
+    c.R(1, 0, 1000.0);
+    c.R(2, 0, 2000.0);
+    ASSERT_TRUE(c.Step());
+    EXPECT_DOUBLE_EQ(c.v(1), -1.0);
+    EXPECT_DOUBLE_EQ(c.v(2), 2.0);
+    EXPECT_EQ(c.m.GetUntiedCount(), 1u);
+    EXPECT_DOUBLE_EQ(v.first->acc, -1e-3);
+    EXPECT_DOUBLE_EQ(v.second->acc, 1e-3);
+    c.ExpectCurrentBalance(1e-15);
+}
+
+// A null terminal is the reference node.
+TEST(MatrixTest, NullTerminalIsTheReference) {
+    Circuit c(2);
+    Terminal* t = c.T(1);
+    c.Add([=](CMatrix& m) { m.AddIdealLink(1.0, 5.0, nullptr, t); });
+    c.R(1, 0, 5.0);
+    ASSERT_TRUE(c.Step());
+    EXPECT_EQ(c.v(1), 5.0);
+    EXPECT_DOUBLE_EQ(t->acc, -1.0);
+}
+
+// v2 = 2 v1; 1 A into node 2; 1 S from each node to ground. The gear pair
+// passes power without loss: v1 = 0.4, v2 = 0.8; the gear takes -0.4 at
+// node 1 and 0.2 at node 2.
+TEST(MatrixTest, RatioLinkScalesValueAndCurrent) {
+    Circuit c(3);
+    auto g = c.Gear(1, 2, 2.0);
+    c.R(1, 0, 1.0);
+    c.R(2, 0, 1.0);
+    c.I(0, 2, 1.0);
+    ASSERT_TRUE(c.Step());
+    EXPECT_DOUBLE_EQ(c.v(1), 0.4);
+    EXPECT_DOUBLE_EQ(c.v(2), 0.8);
+    EXPECT_DOUBLE_EQ(g.first->acc, -0.4);
+    EXPECT_DOUBLE_EQ(g.second->acc, 0.2);
+    EXPECT_NEAR(c.v(1) * g.first->acc + c.v(2) * g.second->acc, 0.0, 1e-15);
+    c.ExpectCurrentBalance(1e-15);
+}
+
+// The forest expresses every tied node through its tree's root: the lowest
+// numbered node of the tree, walked in link order.
+TEST(MatrixTest, TieForestFollowsLinkDirections) {
+    Circuit c(4);
+    c.Gear(2, 1, 3.0);    // v1 = 3 v2
+    c.V(3, 2, 2.0);       // v3 = v2 + 2
+    c.R(1, 0, 1.0);
+    c.R(2, 0, 1.0);
+    c.R(3, 0, 1.0);
+    ASSERT_TRUE(c.Step());
+    EXPECT_EQ(c.m.GetDepth(1), 0u);
+    EXPECT_EQ(c.m.GetDepth(2), 1u);
+    EXPECT_EQ(c.m.GetDepth(3), 2u);
+    EXPECT_DOUBLE_EQ(c.m.GetTieRatio(2), 1.0 / 3.0);
+    EXPECT_DOUBLE_EQ(c.m.GetTieRatio(3), 1.0 / 3.0);
+    EXPECT_DOUBLE_EQ(c.m.GetTieOffset(3), 2.0);
+    // Root equation: r1 + r2/3 + r3/3 = 0 with v2 = v1/3, v3 = v1/3 + 2.
+    const double v1 = -(2.0 / 3.0) / (1.0 + 2.0 / 9.0);
+    EXPECT_NEAR(c.v(1), v1, 1e-15);
+    EXPECT_NEAR(c.v(2), v1 / 3.0, 1e-15);
+    EXPECT_NEAR(c.v(3), v1 / 3.0 + 2.0, 1e-15);
+    c.ExpectCurrentBalance(1e-14);
+}
+
+// A link whose two ends are one node.
+struct SelfLinkCase {
+    const char* name;
+    double ratio;
+    double offset;
+    int node;
+    double expectA;     // current reported at tA
+    double expectB;     // current reported at tB
+    size_t links;       // links listed
+};
+
+TEST(MatrixTest, LinkOnOneNode) {
+    const SelfLinkCase cases[] = {
+        {"source of +5 V shorted", 1.0, 5.0, 1, 1e30, -1e30, 0},
+        {"source of -5 V shorted", 1.0, -5.0, 1, -1e30, 1e30, 0},
+        {"source of 0 V shorted", 1.0, 0.0, 1, 0.0, 0.0, 0},
+        {"ratio within 1e-6 of 1", 1.0000001, 0.0, 1, 0.0, 0.0, 0},
+        {"ratio 2 on the reference", 2.0, 0.0, 0, 0.0, 0.0, 0},
+        {"ratio 2 holds the node at 0", 2.0, 0.0, 1, 0.0, 0.5, 1},
+    };
+    for (const SelfLinkCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        Circuit c(2);
+        Terminal* tA = c.T(k.node);
+        Terminal* tB = c.T(k.node);
+        c.Add([&](CMatrix& m) { m.AddIdealLink(k.ratio, k.offset, tA, tB); });
+        c.R(1, 0, 2.0);
+        c.I(0, 1, 0.5);
+        ASSERT_TRUE(c.m.Allocate(2));
+        c.Stamp();
+        EXPECT_EQ(c.m.GetLinkCount(), k.links);
+        ASSERT_TRUE(c.Step());
+        EXPECT_EQ(tA->acc, k.expectA);
+        EXPECT_EQ(tB->acc, k.expectB);
+        if (k.links == 1) {
+            EXPECT_EQ(c.v(1), 0.0);
+            c.ExpectCurrentBalance(1e-15);
+        } else if (k.node == 1) {
+            EXPECT_DOUBLE_EQ(c.v(1), 1.0);  // the link changes nothing in the system
+        }
+    }
+}
+
+// The same through AddIdealSource: t1 reports -1e30 and t2 +1e30 for a
+// positive value.
+TEST(MatrixTest, ShortedIdealSourceReportsUnboundedCurrent) {
+    for (double value : {4.0, -4.0}) {
+        Circuit c(2);
+        auto v = c.V(1, 1, value);
+        c.R(1, 0, 1.0);
+        ASSERT_TRUE(c.Step());
+        EXPECT_EQ(v.first->acc, value > 0 ? -1e30 : 1e30);
+        EXPECT_EQ(v.second->acc, value > 0 ? 1e30 : -1e30);
+    }
+}
+
+TEST(MatrixTest, ConflictingParallelSourcesCarryUnboundedCurrentAndAreIgnored) {
+    Circuit c(2);
+    auto v5 = c.V(1, 0, 5.0);
+    auto v3 = c.V(1, 0, 3.0);
+    c.R(1, 0, 1000.0);
+    ASSERT_TRUE(c.m.Allocate(2));
+    c.Stamp();
+    c.m.BuildLinkForest();
+    ASSERT_EQ(c.m.GetLinkCount(), 2u);
+    EXPECT_EQ(c.m.GetLink(0).mark, 2);
+    EXPECT_EQ(c.m.GetLink(1).mark, 2);
+    EXPECT_EQ(c.m.GetLink(0).current, 1e30);
+    EXPECT_EQ(c.m.GetLink(1).current, -1e30);
+
+    ASSERT_TRUE(c.Step());
+    EXPECT_EQ(c.v(1), 0.0);  // both offsets count as 0
+    EXPECT_EQ(v5.first->acc, -1e30);
+    EXPECT_EQ(v5.second->acc, 1e30);
+    EXPECT_EQ(v3.first->acc, 1e30);
+    EXPECT_EQ(v3.second->acc, -1e30);
+}
+
+TEST(MatrixTest, EqualParallelSourcesShareTheCurrent) {
+    Circuit c(2);
+    auto a = c.V(1, 0, 5.0);
+    auto b = c.V(1, 0, 5.0);
+    c.R(1, 0, 1000.0);
+    ASSERT_TRUE(c.Step());
+    EXPECT_EQ(c.v(1), 5.0);
+    EXPECT_DOUBLE_EQ(a.first->acc, -2.5e-3);
+    EXPECT_DOUBLE_EQ(b.first->acc, -2.5e-3);
+    c.ExpectCurrentBalance(1e-15);
+}
+
+TEST(MatrixTest, ParallelShortsShareTheResidualEqually) {
+    Circuit c(3);
+    c.V(1, 0, 1.0);
+    auto s1 = c.Short(1, 2);
+    auto s2 = c.Short(1, 2);
+    c.R(2, 0, 1.0);
+    ASSERT_TRUE(c.Step());
+    EXPECT_EQ(c.v(2), 1.0);
+    EXPECT_DOUBLE_EQ(s1.first->acc, 0.5);
+    EXPECT_DOUBLE_EQ(s1.second->acc, -0.5);
+    EXPECT_DOUBLE_EQ(s2.first->acc, 0.5);
+    EXPECT_DOUBLE_EQ(s2.second->acc, -0.5);
+    c.ExpectCurrentBalance(1e-15);
+}
+
+// Three gears in a ring, driven by 1 A into gear 1 with 1 S of friction on
+// every shaft. Ratios that multiply to 1 turn together; any other product
+// locks the train at 0.
+TEST(MatrixTest, GearRing) {
+    struct Case {
+        double r12, r23, r31;
+        double v1, v2, v3;
+    };
+    const Case cases[] = {
+        {2.0, 0.5, 1.0, 1.0 / 6.0, 1.0 / 3.0, 1.0 / 6.0},
+        {2.0, 1.0, 1.0, 0.0, 0.0, 0.0},
+        {0.5, 0.5, 2.0, 0.0, 0.0, 0.0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.r12 * k.r23 * k.r31);
+        Circuit c(4);
+        c.Gear(1, 2, k.r12);
+        c.Gear(2, 3, k.r23);
+        c.Gear(3, 1, k.r31);
+        c.R(1, 0, 1.0);
+        c.R(2, 0, 1.0);
+        c.R(3, 0, 1.0);
+        c.I(0, 1, 1.0);
+        ASSERT_TRUE(c.Step());
+        EXPECT_NEAR(c.v(1), k.v1, 1e-15);
+        EXPECT_NEAR(c.v(2), k.v2, 1e-15);
+        EXPECT_NEAR(c.v(3), k.v3, 1e-15);
+        c.ExpectCurrentBalance(1e-14);
+    }
+}
+
+// A node that nothing holds gets the pivot 1e-18.
+TEST(MatrixTest, FloatingNodeGetsALargeFiniteValue) {
+    Circuit c(4);
+    c.R(1, 0, 1.0);
+    c.I(0, 2, 1e-3);  // node 2: only a source
+    // node 3: nothing at all
+    ASSERT_TRUE(c.Step());
+    EXPECT_DOUBLE_EQ(c.v(2), 1e-3 * 1e18);
+    EXPECT_EQ(c.v(3), 0.0);
+    EXPECT_EQ(c.v(1), 0.0);
+}
+
+// A stamp naming a node the solver does not have is ignored, not written
+// past the system.
+TEST(MatrixTest, StampsOutsideTheNodeRangeAreIgnored) {
+    Circuit c(2);
+    c.R(1, 0, 1.0);
+    c.I(0, 1, 1.0);
+    Terminal* far = c.T(7);
+    Terminal* one = c.T(1);
+    c.Add([=](CMatrix& m) {
+        m.AddConductance(5.0, one, far);
+        m.AddShort(far, one);
+        m.Stamp(1.0, 1.0, 1, 9, 9, 1, nullptr, nullptr);
+    });
+    ASSERT_TRUE(c.Step());
+    EXPECT_DOUBLE_EQ(c.v(1), 1.0);
+    EXPECT_EQ(far->acc, 0.0);
+}
+
+// --- the link-current pass must meet the links it collected --------------
+
+TEST(MatrixTest, LinkCurrentPassThatDoesNotMatchFailsTheStep) {
+    enum Change { None, Extra, Missing, OtherNodes };
+    for (Change change : {None, Extra, Missing, OtherNodes}) {
+        SCOPED_TRACE(change);
+        CMatrix m;
+        Terminal a, b, g;
+        a.node = 1;
+        b.node = 2;
+        auto stamp = [&](bool linkPass) {
+            m.AddIdealSource(1.0, &a, &g);
+            m.AddConductance(1.0, &a, &b);
+            m.AddConductance(1.0, &b, &g);
+            if (!linkPass || change == None) {
+                m.AddShort(&a, &b);
+            } else if (change == Extra) {
+                m.AddShort(&a, &b);
+                m.AddShort(&a, &b);
+                m.AddShort(&b, &a);
+            } else if (change == OtherNodes) {
+                m.AddShort(&b, &a);
+            }
+        };
+        ASSERT_TRUE(m.Allocate(3));
+        stamp(false);
+        m.BuildLinkForest();
+        m.Clear();
+        stamp(false);
+        m.Solve();
+        m.BeginBranchCurrents();
+        stamp(false);
+        m.BeginLinkCurrents();
+        stamp(true);
+        EXPECT_EQ(m.EndLinkCurrents(), change == None);
+        EXPECT_EQ(m.GetLinkCount(), 0u);
+        // The solver is ready for the next step.
+        ASSERT_TRUE(m.Allocate(3));
+        stamp(false);
+        EXPECT_EQ(m.GetLinkCount(), 2u);
+    }
+}
+
+// --- allocation -------------------------------------------------------------
+
+TEST(MatrixTest, TooManyNodesIsAFailedAllocationReportedOnce) {
+    ScriptedUiService ui;
+    ServiceScope scope(&ui);
+    CMatrix m;
+    ASSERT_TRUE(m.Allocate(4));  // clears the process-wide flag
+    EXPECT_FALSE(m.Allocate(CMatrix::kMaxNodes + 2));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], "There is insufficient memory to simulate. Try closing other applications.");
+    EXPECT_FALSE(m.Allocate(60000));
+    EXPECT_EQ(ui.messages.size(), 1u);  // once until an allocation succeeds
+
+    // The failed solver is empty and harmless.
+    EXPECT_EQ(m.GetNodeCount(), 0u);
+    Terminal t;
+    t.node = 1;
+    m.AddConductance(1.0, &t, nullptr);
+    m.AddShort(&t, nullptr);
+    m.Solve();
+    EXPECT_EQ(m.GetSolution(), nullptr);
+
+    ASSERT_TRUE(m.Allocate(3));
+    EXPECT_FALSE(m.Allocate(CMatrix::kMaxNodes + 2));
+    EXPECT_EQ(ui.messages.size(), 2u);
+}
+
+// --- the numbers of plain dense elimination ---------------------------------
+
+// The textbook form of the solve the solver must reproduce: the whole n x n
+// system (node 0 included but never eliminated), stamped in the same order,
+// eliminated in node order over every later row and column without
+// pivoting, an exactly zero pivot replaced by 1e-18.
+std::vector<double> DenseReference(const spicecheck::Network& net) {
+    const size_t n = static_cast<size_t>(net.nodes) + 1;
+    std::vector<double> M(n * n, 0.0), rhs(n, 0.0), x(n, 0.0);
+    auto at = [&](size_t row, size_t col) -> double& { return M[row * n + col]; };
+    for (const auto& r : net.resistors) {
+        const double G = 1.0 / r.ohms;
+        const size_t a = r.a, b = r.b;
+        at(a, a) += 1.0 * G;
+        at(b, a) += -1.0 * G;
+        at(a, b) += 1.0 * -G;
+        at(b, b) += -1.0 * -G;
+    }
+    for (const auto& s : net.isources) {
+        rhs[s.from] += 1.0 * s.amps;
+        rhs[s.to] += -1.0 * s.amps;
+    }
+    for (size_t i = 1; i < n; ++i) {
+        double pivot = at(i, i);
+        if (pivot == 0.0) pivot = at(i, i) = 1e-18;
+        for (size_t j = i + 1; j < n; ++j) rhs[j] -= (rhs[i] / pivot) * at(j, i);
+        for (size_t j = i + 1; j < n; ++j) {
+            const double f = at(i, j) / pivot;
+            if (f == 0.0) continue;
+            for (size_t k = i + 1; k < n; ++k) at(k, j) -= f * at(k, i);
+        }
+    }
+    for (size_t a = n - 1; a >= 1; --a) {
+        const double value = -rhs[a] / at(a, a);
+        for (size_t e = 1; e < a; ++e) rhs[e] += value * at(e, a);
+        x[a] = value;
+    }
+    return x;
+}
+
+TEST(MatrixTest, SolutionIsExactlyThatOfDenseElimination) {
+    std::vector<spicecheck::Network> nets;
+    for (uint32_t seed : {21u, 22u, 23u}) nets.push_back(spicecheck::MakeRandomNetwork(40 + 30 * (seed - 20), seed, 0, 8));
+    // A ladder in node order (a narrow band) with an isolated node and a
+    // node fed only by a source.
+    spicecheck::Network ladder;
+    ladder.nodes = 60;
+    for (int k = 1; k <= 57; ++k) {
+        ladder.resistors.push_back({k, k + 1, 100.0 + k});
+        ladder.resistors.push_back({k, 0, 1000.0 * k});
+    }
+    ladder.isources.push_back({0, 1, 0.5});
+    ladder.isources.push_back({0, 60, 1e-6});
+    nets.push_back(ladder);
+    for (const auto& net : nets) {
+        SCOPED_TRACE(net.nodes);
+        spicecheck::StampedNetwork s(net);
+        CMatrix m;
+        ASSERT_TRUE(s.SolveStep(m));
+        const std::vector<double> ref = DenseReference(net);
+        for (int k = 1; k <= net.nodes; ++k) EXPECT_EQ(m.GetValue(k), ref[k]) << "node " << k;
+    }
+}
+
+// --- reuse of the factorisation -------------------------------------------
+
+struct Solved {
+    std::vector<double> values;
+    uint64_t factorisations;
+};
+
+Solved SolveNetwork(CMatrix& m, spicecheck::StampedNetwork& s) {
+    EXPECT_TRUE(s.SolveStep(m));
+    return {std::vector<double>(m.GetSolution(), m.GetSolution() + m.GetNodeCount()), m.GetFactorisationCount()};
+}
+
+bool BitEqual(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+TEST(MatrixTest, SolveReusesTheFactorisationOnlyForTheSameSystem) {
+    spicecheck::Network net = spicecheck::MakeRandomNetwork(80, 7, 4, 10);
+    spicecheck::StampedNetwork s(net);
+    CMatrix m;
+    const Solved first = SolveNetwork(m, s);
+    EXPECT_EQ(first.factorisations, 1u);
+
+    // New source values, same conductances: substitution only, and the very
+    // numbers a fresh solver gets.
+    for (auto& i : net.isources) i.amps *= -1.5;
+    for (auto& v : net.vsources) v.volts += 1.0;
+    const Solved second = SolveNetwork(m, s);
+    EXPECT_EQ(second.factorisations, 1u);
+    CMatrix fresh;
+    spicecheck::StampedNetwork s2(net);
+    const Solved reference = SolveNetwork(fresh, s2);
+    EXPECT_TRUE(BitEqual(second.values, reference.values));
+    EXPECT_FALSE(BitEqual(first.values, second.values));
+
+    // One conductance changes: factorised again, still the fresh numbers.
+    net.resistors[17].ohms *= 3.0;
+    const Solved third = SolveNetwork(m, s);
+    EXPECT_EQ(third.factorisations, 2u);
+    CMatrix fresh2;
+    spicecheck::StampedNetwork s3(net);
+    EXPECT_TRUE(BitEqual(third.values, SolveNetwork(fresh2, s3).values));
+}
+
+// Within one step, passes that restamp an unchanged system only substitute.
+TEST(MatrixTest, RepeatedPassesOfAStepSubstituteOnly) {
+    Circuit c(4);
+    c.R(1, 2, 10.0);
+    c.R(2, 3, 20.0);
+    c.R(3, 0, 30.0);
+    double amps = 1.0;
+    Terminal* t1 = c.T(1);
+    c.Add([&](CMatrix& m) { m.Stamp(0.0, amps, 0, 0, 0, 1, nullptr, t1); });
+    ASSERT_TRUE(c.m.Allocate(4));
+    c.Stamp();
+    c.m.BuildLinkForest();
+    for (int pass = 0; pass < 5; ++pass) {
+        amps = 1.0 + pass;
+        c.m.Clear();
+        c.Stamp();
+        c.m.Solve();
+        EXPECT_NEAR(c.v(1), amps * 60.0, 1e-12 * amps * 60.0);
+        EXPECT_NEAR(c.v(3), amps * 30.0, 1e-12 * amps * 30.0);
+    }
+    EXPECT_EQ(c.m.GetFactorisationCount(), 1u);
+}
+
+}  // namespace
