@@ -1,0 +1,50 @@
+// swfgen: writes the project's test movies as SWF files.
+//
+//   swfgen --list              names of the movies, one a line
+//   swfgen DIR [NAME...]       writes DIR/NAME.swf for the named movies (all
+//                              when none are named)
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/swf/test_movies.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: swfgen --list | swfgen DIR [NAME...]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    const std::string first = argv[1];
+    if (first == "--list") {
+        for (const std::string& name : swf::gen::TestMovieNames()) std::printf("%s\n", name.c_str());
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (first.empty() || first[0] == '-') return Usage();
+    std::vector<std::string> names(argv + 2, argv + argc);
+    if (names.empty()) names = swf::gen::TestMovieNames();
+    for (const std::string& name : names) {
+        try {
+            const swf::gen::Movie movie = swf::gen::MakeTestMovie(name);
+            const std::string path = first + "/" + name + ".swf";
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(movie.bytes.data()), static_cast<std::streamsize>(movie.bytes.size()));
+            out.close();
+            if (!out) {
+                std::fprintf(stderr, "swfgen: cannot write %s\n", path.c_str());
+                return 1;
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "swfgen: %s\n", e.what());
+            return 1;
+        }
+    }
+    return 0;
+}
