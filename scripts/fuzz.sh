@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+# Outside libraries' exit-time leaks (fontconfig) are suppressed as in the tests.
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXO_FUZZ=ON >/dev/null
 cmake --build build-fuzz

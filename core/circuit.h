@@ -1,0 +1,396 @@
+// The design root. Everything on a design sheet belongs to a CCircuit
+// through its five part groups; it holds the design's option flags, the
+// logic family and its levels, the sample rate and simulated time, the
+// probe colour slots, the sound, scope and chip-programming settings, the
+// default text font and the question set. It is itself a part, so that
+// the part machinery (stored base and links, broadcasts) applies to it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/circuit_size_manager.h"
+#include "core/logic_levels.h"
+#include "core/part.h"
+#include "text/char_format.h"
+#include "text/question_range.h"
+
+class CScopeToolbar;
+
+// Group codes of the part iterator and the list primitives.
+enum CircuitGroup : int {
+    kGroupComponents = 0,
+    kGroupOthers = 1,
+    kGroupProbes = 2,
+    kGroupWires = 3,
+    kGroupEnd = 4,
+    kGroupSubList = 6,  // the children of one given part
+    kGroupFlowObjects = 9,
+};
+
+inline constexpr const char* kGroupNameComponents = "COMPONENTS";
+inline constexpr const char* kGroupNameWires = "WIRES";
+inline constexpr const char* kGroupNameProbes = "PROBES";
+inline constexpr const char* kGroupNameOthers = "OTHERS";
+inline constexpr const char* kGroupNameFlowObjects = "FLOWOBJECTS";
+
+// The design's option flags (CCircuit::GetFlags).
+enum CircuitFlag : uint32_t {
+    kShowValues = 0x1,
+    kShowProbes = 0x2,
+    kAnimation = 0x4,
+    kMuteSound = 0x8,
+    kCurrentArrows = 0x10,
+    kLogicSignals = 0x20,
+    kBarVoltmeters = 0x40,
+    kHandlesOperable = 0x80,
+    kZoomTwice = 0x100,
+    kEditSuspends = 0x200,
+    kMeterAutorange = 0x400,
+    kOldestLayout = 0x800,
+    kIndestructible = 0x1000,
+    kCopyGreenFill = 0x2000,
+    kFileLocked = 0x4000,
+    kInformationBubbles = 0x10000,
+    kForceArrows = 0x20000,
+    kTorqueArrows = 0x40000,
+    kClipboardDrawing = 0x80000,
+    kHandlesShown = 0x100000,
+    kAnalogNonIec = 0x200000,
+    kLogicNonIec = 0x400000,
+    kBatteryResistance = 0x800000,
+    kMetersDc = 0x1000000,
+    kValuesLocked = 0x4000000,
+};
+constexpr uint32_t kDefaultCircuitFlags = 0x697324D7;
+// The display bits that read as clear while animation is off.
+constexpr uint32_t kAnimationOnlyFlags = 0x001600F0;
+
+// Second option flags: bit 0x1 clear = publishing mode, 0x4 snap to grid.
+constexpr uint32_t kDefaultCircuitFlags2 = 0xFFFFFFFF;
+
+// Product families in the file-version word and the product table.
+constexpr int kProductTableSize = 16;
+
+class CCircuit : public CPart {
+public:
+    DECLARE_SERIAL(CCircuit)
+
+    CCircuit();
+    ~CCircuit() override;
+
+    // --- Part operations of the design. ---
+    // The whole design in both directions (the design file form).
+    void Serialize(CArchive& ar) override;
+    // What follows a load: old wires lose their children, the component
+    // counts are redone, then every part's after-load.
+    void AfterLoad(CCircuit* circuit, int pass) override;
+    // Puts a part into its group (components by their element kind) and
+    // makes the part belong to this design.
+    CPart* AddChild(CPart* part) override;
+    // Takes a part out of its group; answers whether it was there.
+    bool RemoveChild(CPart* part) override;
+    void OffsetExceptBlocks(CSize delta, CPart* const* blocks, int count) override;
+    void UnionBoundsExceptBlocks(CRect& rect, bool includeSelf, CPart* const* blocks, int count) override;
+
+    // --- The design's own operations, after the part interface. ---
+    // A new design's state: groups, grid, nodes, logic family, default font.
+    virtual void InitDefaults();
+    // Asks the document for an undo snapshot with editing suspension off.
+    virtual int RecordUndoSnapshot();
+    // The document's snapshot operation, installed by the document.
+    static int (*undoSnapshotHook)(CCircuit* design);
+
+    // --- Options and levels. ---
+    // The option word; while animation is off the animation-only display
+    // bits read as clear.
+    uint32_t GetFlags() const;
+    uint32_t GetStoredFlags() const { return flags_; }
+    void SetStoredFlags(uint32_t flags) { flags_ = flags; }
+    void ToggleFlags(uint32_t bits) { flags_ ^= bits; }
+    uint32_t GetFlags2() const { return flags2_; }
+    void SetFlags2(uint32_t flags) { flags2_ = flags; }
+    bool IsLocked() const { return (flags_ & kFileLocked) != 0; }
+    // Stores the family and supply and derives the logic levels; with
+    // resetLogicParts every logic part (element kind 7) resets its state.
+    void SetLogicFamily(int family, double supply, bool resetLogicParts);
+    int GetLogicFamily() const { return logicFamily_; }
+    double GetLogicSupply() const { return logicSupply_; }
+    const LogicLevels& GetLogicLevels() const { return logic_; }
+    void SetSlowMotion(int on);
+    int GetSlowMotion() const { return slowMotion_; }
+    // Answers the previous value; a change shows the paused or restarted
+    // text in the status bar.
+    int SetPaused(int on);
+    int IsPaused() const { return paused_; }
+    // 1 "BASIC (Revolution)", 2 "Assembly", 0 any other name.
+    void SetProgramLanguage(const std::string& name);
+    int GetProgramLanguage() const { return programmingLanguage_; }
+    void SetChipSettingText(const std::string& text) { programmer = text; }
+
+    // --- Nodes and probes. ---
+    // The next free node, or -1 when every 16-bit node number is in use.
+    int AllocateNode();
+    // Releases a node; the node with the highest number takes its number.
+    void FreeNode(int node);
+    int GetNextFreeNode() const { return nextFreeNode_; }
+    void SetNextFreeNode(int node) { nextFreeNode_ = static_cast<uint16_t>(node); }
+    // The first free of the four probe colour slots, or -1 when all are used.
+    int FindFreeProbeColour() const;
+    // Claims the first free slot and counts it; -1 (nothing claimed) when
+    // all four are used: a fifth probe is refused.
+    int AllocateProbeColour();
+    void MarkProbeColourUsed(int colour);
+    void FreeProbeColour(int colour);
+    bool IsProbeColourUsed(int colour) const;
+    int GetProbeCount() const { return probeSlotsUsed_; }
+    // The probe of that colour among PROBES, or the sound probe for 4.
+    CPart* FindProbeByColour(int colour);
+    CPart* GetFirstProbe();
+    // Hands every probe to another design, which marks their colours.
+    void MoveProbesTo(CCircuit* other);
+    void NotifyProbes();
+    // CComponent::OnSoundEvent(code) on every component.
+    void NotifyComponents(int code);
+
+    // --- Display conversions. ---
+    double ConvertQuantityForDisplay(double value, uint32_t quantity) const;
+    std::string GetQuantityUnitText(uint32_t quantity) const;
+    void ShowStatusMessage(const std::string& text);
+
+    // --- Groups (the group codes above). ---
+    CPart* GetGroup(int code) const;
+    CPart* GetGroupByName(const std::string& name) const;
+    const std::map<std::string, CPart*>& GetGroupNames() const { return groupNames_; }
+    // The group a part goes to.
+    static int ClassifyPart(const CPart* part);
+    CPart* GetFirstPart() const;
+    bool IsEmpty() const;
+    // The first and last part of a group, and the list primitives.
+    CPart* GroupFirst(int code, CPart* subList = nullptr) const;
+    CPart* GroupLast(int code, CPart* subList = nullptr) const;
+    void GroupPushHead(int code, CPart* part);
+    void GroupAppend(int code, CPart* part);
+    CPart* GroupRemoveHead(int code);
+    CPart* GroupRemoveTail(int code);
+    bool GroupRemove(int code, CPart* part, CPart* subList = nullptr);
+    bool GroupAdd(int code, CPart* part, CPart* subList = nullptr);
+    void AddClassified(CPart* part);
+    // Walks the design until the part is met and takes it out of that group.
+    bool RemoveBySearch(CPart* part);
+    // RemoveChild, then the part lets go of its connections and (in a
+    // main design) is erased.
+    void DetachPart(CPart* part, int notify);
+    // Puts a part back at the head of its group (mode 2) or at its tail.
+    void ReorderPart(CPart* part, int mode);
+    // The number of selected parts (wires counted apart, then added). With
+    // onlyWhenNonZero the answer is 0 when only wires are selected.
+    int CountSelected(CPart** lastSelected, bool onlyWhenNonZero);
+    CPart* GetSingleSelectedCtrlBlock();
+    std::vector<CPart*> CollectCtrlBlocks() const;
+    void DeleteOrphanedRails();
+    void DeleteUnselected(int notify);
+    void DeleteSelection(int notify);
+    // Deletes every part (at any depth) whose placeholder bit differs from
+    // `keep`: with false, the placeholders left by a load go.
+    void DeleteTransientParts(bool keep);
+    void ReplaceGroupContents(CPart* chain);
+    void ResetGroups(bool forgetOnly);
+    void DeleteGroups();
+    // Drops the groups without their parts (a selection holder's parts
+    // belong to the design).
+    void ForgetGroups();
+    // Binds the group pointers after a load. Groups that are not the
+    // design's are deleted; while an archive is still being read pass it,
+    // so that later references into them read as null.
+    void BindGroupsByName(CArchive* reading = nullptr);
+    void BindGroupsByPosition(CArchive* reading = nullptr);
+    void FillGroupNames();
+    void CreateMissingGroups();
+    // A part is inside this design (in a group, at the top level).
+    bool ContainsPart(const CPart* part) const;
+    int GetComponentCount() const { return componentCount_; }
+    int GetMechanicalCount() const { return mechanicalCount_; }
+    void RecountComponents();
+
+    // --- Page extent and component numbers. ---
+    CCircuitSizeManager& GetSizeManager() { return *sizeManager_; }
+    const CCircuitSizeManager& GetSizeManager() const { return *sizeManager_; }
+    void SetExtent(const CRect& rect) { sizeManager_->SetExtent(rect); }
+    const CRect& GetExtent() const { return sizeManager_->GetPageExtent(); }
+    bool FitsDefaultWidth() const;
+    // The control block the view shows (through the core context), and its
+    // page; null and the empty rectangle when the view shows the sheet.
+    CPart* GetActiveCtrlBlock() const;
+    CRect GetActiveBlockRect() const;
+    // With activeBlock and a block shown: that block's page; otherwise the
+    // union of the bounds of every part except control blocks.
+    CRect GetContentRect(bool activeBlock = false);
+    // The extent takes the new size, and every part outside it goes (a
+    // control block inside keeps its contents).
+    void ResizeExtent(CSize size);
+    void CropToExtent();
+    // The smallest number from 1 up that no other component of the same
+    // class on the same page uses.
+    uint32_t FindFreeComponentNumber(const CPart* component);
+    void SnapToGrid(CPoint& point) const;
+
+    // --- Settings. ---
+    const CharFormat& GetDefaultFont() const { return defaultFont_; }
+    void SetDefaultFont(const CharFormat& font) { defaultFont_ = font; }
+    const std::string& GetTitle() const { return title_; }
+    void SetTitle(std::string title) { title_ = std::move(title); }
+    CQuestionRange& GetQuestionRange() { return questionRange_; }
+    uint16_t GetProductTableEntry(int product) const;
+    uint16_t GetDesignFormatVersion() const { return designFormatVersion_; }
+    // The scope settings the design stores: the open scope's when one is
+    // attached, else those the design was loaded with.
+    CScopeToolbar& GetScopeSettings();
+    void AttachScopeSettings(CScopeToolbar* open) { openScope_ = open; }
+
+    // --- Fields the rest of the program reads and writes directly. ---
+    uint16_t gridSize = 8;
+    CPart* referencePart = nullptr;
+    int recording = 0;
+    int idleStepRequest = 0;
+    int stepTimer = 0;
+    int stepTimerPeriod = 0;
+    int buzzerOn = 0;
+    int explosionHold = 0;
+    int samplesRecorded = 0;
+    int sampleWraps = 0;
+    uint16_t historyIndex = 0;
+    CPart* soundProbe = nullptr;
+    int soundRecording = 0;
+    int soundWritePosition = 0;
+    int singleList = 0;
+    int dragResult = 0;
+    int timeCounter = 0;
+    uint16_t meterSamples = 20;
+    int16_t angleUnit = 0;          // 0 degrees, 1 radians
+    int16_t angularSpeedUnit = 0;   // 0 rpm, 1 rad/s
+    double minimumSampleRate = 20.0;
+    int minimumSampleRateExponent = 0;
+    int soundSampleRate = 11025;
+    double sampleRate = 5.0;
+    int autoPlaySound = 1;
+    int soundSampleLength = 9999;
+    int autoPlayLength = 552;
+    int scopeRedrawRequest = 0;
+    int chipSettingFirst = 255;
+    double chipSettingDouble = 0.2;
+    std::string chipType18;
+    std::string chipType28;
+    int programmerPort = 1;
+    int changeMask = 0;
+    int chipSetting = 255;
+    std::string flowTexts[2];
+    std::string programmer;
+    std::string chipPackage;
+    int storeMarker = 0;
+    void* sharedPointer = nullptr;
+    int sharedInt = 1;
+    int sharedStoredInt = 0;
+    int gridMirror = 1;
+    int signedCurrents = 1;
+    void* sparePointer = nullptr;
+    std::string answerFileRecord;
+    int answerFileFlag = 0;
+    std::array<uint8_t, 16> answerFileBytes{};
+    int pendingChange = 0;
+    int mainDesign = 1;
+    int spareInt = 0;
+    CCircuit* linkedCircuit = nullptr;
+    CCircuit* selectionPartner = nullptr;
+    double gravity = 10.0;
+    int alignEnabled = 0;
+    void* document = nullptr;
+
+    bool IsSelectionHolder() const { return singleList && !mainDesign; }
+
+private:
+    friend class CPartIterator;
+
+    CPart** GroupSlot(int code);
+    CPart* NewGroup(const char* name);
+    void ForgetGroupPointers();
+    void SerializeVersionHeaderStore(CArchive& ar);
+    bool SerializeVersionHeaderLoad(CArchive& ar);
+    void StoreGroups(CArchive& ar);
+    void LoadNamedGroups(CArchive& ar);
+    void LoadPositionalGroups(CArchive& ar);
+    void StoreFields(CArchive& ar);
+    void LoadFields(CArchive& ar);
+    void LoadScopeAfterExtension(CArchive& ar);
+    void PlaceComponent(CPart* part);
+    void RemarkProbeColours();
+    std::string GroupNameOf(const CPart* group) const;
+
+    std::unique_ptr<CCircuitSizeManager> sizeManager_;
+    uint16_t nextFreeNode_ = 1;
+    uint16_t probeSlotsUsed_ = 0;
+    std::array<int, 4> probeSlots_{};
+    uint32_t flags_ = kDefaultCircuitFlags;
+    uint32_t flags2_ = kDefaultCircuitFlags2;
+    // Version word of the design being loaded; 0 until InitDefaults (3) or
+    // a version record sets it, so that a file without one binds its
+    // groups in the oldest order.
+    uint16_t designFormatVersion_ = 0;
+    int16_t logicFamily_ = 0;
+    double logicSupply_ = 5.0;
+    std::string title_;
+    CPart* components_ = nullptr;
+    CPart* wires_ = nullptr;
+    CPart* probes_ = nullptr;
+    CPart* others_ = nullptr;
+    CPart* flowObjects_ = nullptr;
+    std::map<std::string, CPart*> groupNames_;
+    uint16_t componentCount_ = 0;
+    uint16_t mechanicalCount_ = 0;
+    int slowMotion_ = 0;
+    int paused_ = 0;
+    int programmingLanguage_ = 99;
+    LogicLevels logic_;
+    CharFormat defaultFont_;
+    std::array<uint16_t, kProductTableSize> productTable_{};
+    CQuestionRange questionRange_;
+    CScopeToolbar* openScope_ = nullptr;
+    std::unique_ptr<CScopeToolbar> storedScope_;
+};
+
+// Walks every part of a design, group by group: COMPONENTS, FLOWOBJECTS,
+// PROBES, WIRES, OTHERS (or OTHERS first). A selection holder walks only
+// its first group that holds parts.
+class CPartIterator {
+public:
+    explicit CPartIterator(CCircuit* circuit, bool othersFirst = false);
+    void Restart();
+    // The current part, then the iterator moves on; null at the end. The
+    // next part is found before the current one is answered, so the
+    // caller may take the answered part out of the design.
+    CPart* Next();
+    // The group of the part Next answered last.
+    int GetGroup() const { return group_; }
+    // Goes on from a part of a group, or from the start of the group when
+    // no part is given. With kGroupSubList the part's children are walked.
+    void SetPosition(int group, CPart* part);
+
+private:
+    void EnterGroup(int code, CPart* subListOwner);
+    int GroupAfter(int code) const;
+
+    CCircuit* circuit_;
+    int group_ = kGroupEnd;
+    CPart* groupArg_ = nullptr;
+    CPart* current_ = nullptr;
+    int currentGroup_ = kGroupEnd;
+    bool othersFirst_;
+    bool singleList_ = false;
+};
+
+// Small shared routines kept with the design.
+double ScaleByThousands(double x, int n, bool up);

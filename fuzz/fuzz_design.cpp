@@ -1,0 +1,47 @@
+// Reads a whole design file from bytes and runs its after-load pass. A
+// design that loads is saved, and what was saved must load again and save
+// to the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "core/circuit.h"
+#include "core/context.h"
+#include "core/design_file.h"
+#include "platform/services.h"
+#include "support/core/test_parts.h"
+
+namespace {
+// Message boxes and warnings of the load go nowhere.
+class QuietUi : public UiService {
+public:
+    MessageAnswer MessageBox(const std::string&, MessageStyle, MessageAnswer answer) override { return answer; }
+    void AddWarning(const std::string&) override {}
+};
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "fuzz_design: %s\n", what);
+    std::abort();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static QuietUi ui;
+    static bool registered = (RegisterTestPartClasses(), true);
+    (void)registered;
+    ServiceScope scope(&ui);
+    ScopedTestPartHooks hooks;
+    ResetCoreContext();
+
+    DesignLoadResult loaded = LoadDesignFromBytes(data, size);
+    if (loaded.design) {
+        std::vector<uint8_t> saved = SaveDesignToBytes(*loaded.design);
+        DesignLoadResult again = LoadDesignFromBytes(saved.data(), saved.size());
+        if (!again.design) Fail(("a saved design does not load: " + again.error).c_str());
+        if (SaveDesignToBytes(*again.design) != saved) Fail("a saved design saves to other bytes after loading");
+    }
+    ResetCoreContext();
+    return 0;
+}

@@ -1,0 +1,121 @@
+// Questions of a design: the answer record that every question part
+// carries, and the design's question set, which gathers the records by
+// question number. Designs can share one set through an answer file: the
+// follower's set links to the master's, whose table then holds the records
+// of every linked design.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/archive.h"
+
+class CCircuit;
+class CQuestionRange;
+
+// Highest question number in use; also caps the table a file can ask for.
+constexpr int kMaxQuestionNumber = 9999;
+
+// Results of CQuestionRange::Register.
+enum QuestionRegisterResult {
+    kQuestionRegistered = 0,
+    kQuestionOutOfRange = 2,
+    kQuestionNumberTaken = 3,
+    kQuestionNotListed = 5,
+};
+
+// The answer record of a question part, owned by value by the part.
+class CQuestionAnswer {
+public:
+    enum Kind { kTyped = 0, kPicture = 1, kCorrectPicture = 2 };
+
+    CQuestionAnswer() = default;
+    // A copy has the fields of the original but belongs to no table.
+    CQuestionAnswer(const CQuestionAnswer& other);
+    CQuestionAnswer& operator=(const CQuestionAnswer& other);
+    ~CQuestionAnswer();
+
+    // Typed answers: the user's answer equals the correct text, ignoring
+    // letter case; correct pictures: chosen; other pictures never.
+    bool IsCorrect() const;
+    bool IsAnswered() const;
+    // Leaves the current owner's table; with a set, registers there and
+    // answers the set's code (the set becomes the owner on 0).
+    int AttachToRange(CQuestionRange* range);
+
+    // The stored form: correct text and user answer as archive strings,
+    // then number, chosen and kind as 16-bit words.
+    void Serialize(CArchive& ar);
+
+    CQuestionRange* GetOwner() const { return owner_; }
+
+    int number = 0;
+    std::string correctText;
+    std::string userAnswer;
+    int chosen = 0;
+    int kind = kTyped;
+
+private:
+    void LeaveOwner();
+    friend class CQuestionRange;
+    CQuestionRange* owner_ = nullptr;  // not owned, not stored
+};
+
+// Counts filled by CQuestionRange::Score (the caller zeroes them).
+struct CQuestionScore {
+    int total = 0;
+    int answered = 0;
+    int correct = 0;
+    int inTable = 0;
+};
+
+class CQuestionRange : public CObject {
+public:
+    DECLARE_SERIAL(CQuestionRange)
+
+    CQuestionRange() = default;
+    ~CQuestionRange() override;
+    CQuestionRange(const CQuestionRange&) = delete;
+    CQuestionRange& operator=(const CQuestionRange&) = delete;
+
+    // The stored form, written in place by the design: highest number
+    // (int), answer file (string), follower flag (WORD). Loading empties
+    // the table and sizes it to the highest number.
+    void Serialize(CArchive& ar) override;
+
+    // 2: no record, or its number outside the table; 5: a record that is
+    // never listed (a wrong picture); 0: stored, or already there; 3: the
+    // entry holds another record.
+    int Register(CQuestionAnswer* answer);
+    CQuestionAnswer* GetAnswer(int number) const;
+    // Every record leaves the table; the table keeps its length.
+    void DetachQuestions();
+    CQuestionRange* GetMaster();
+    void AddLink(CQuestionRange* other);
+    void RemoveLink(CQuestionRange* other);
+    void Score(CQuestionScore& score) const;
+
+    CCircuit* GetDesign() const { return design_; }
+    void SetDesign(CCircuit* design) { design_ = design; }
+    int GetHighestNumber() const { return highestNumber_; }
+    bool IsFollower() const { return follower_ != 0; }
+    void SetFollower(bool on) { follower_ = on ? 1 : 0; }
+    const std::string& GetAnswerFile() const { return answerFile_; }
+    void SetAnswerFile(std::string path) { answerFile_ = std::move(path); }
+    size_t GetTableLength() const { return table_.size(); }
+    void ResizeTable(int length);
+    const std::vector<CQuestionRange*>& GetLinks() const { return links_; }
+    void ClearLinks() { links_.clear(); }
+
+private:
+    friend class CQuestionAnswer;
+    void Forget(CQuestionAnswer* answer);
+
+    CCircuit* design_ = nullptr;  // not owned
+    int32_t highestNumber_ = 0;
+    int follower_ = 0;
+    std::string answerFile_;
+    std::vector<CQuestionAnswer*> table_;  // entry n - 1: question n; not owned
+    std::vector<CQuestionRange*> links_;   // not owned
+};
