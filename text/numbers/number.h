@@ -143,7 +143,8 @@ private:
     uint16_t rangeKind_ = kDefaultRangeKind;
 };
 
-// printf "%0.Xg" with X = 5 when |x| is above 100, else 4.
+// printf "%0.Xg" with X = 5 when |x| is above 100, else 4; exact ties
+// round half away from zero (15.125 gives "15.13").
 std::string FormatNumber(double x);
 
 // The archive form of a number as stream operators for other classes'

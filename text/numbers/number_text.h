@@ -18,5 +18,6 @@ double ParseLeadingNumber(std::string_view text);
 char32_t FirstCodePoint(std::string_view utf8);
 
 // printf-style formatting of one double, independent of the locale
-// ("%.3f", "%0.4g", ...).
+// ("%.3f", "%0.4g", ...). The f, e and g conversions round an exact tie
+// half away from zero: "%0.4g" of 15.125 is "15.13", "%.0f" of 2.5 is "3".
 std::string FormatDouble(const char* printfPattern, double value);

@@ -275,7 +275,7 @@ struct FormatCase {
 TEST(FormatNumber, FourOrFiveSignificantDigits) {
     const FormatCase cases[] = {
         {4.7, "4.7"},       {150.25, "150.25"}, {15.126, "15.13"},  {0.05, "0.05"},
-        {15.125, "15.12"},  // an exact binary tie rounds to even, as the C library does
+        {15.125, "15.13"},  // an exact binary tie rounds half away from zero
         {-150.25, "-150.25"}, {100, "100"},     {100.004, "100"},   {99.996, "100"},
         {123456, "1.2346e+05"}, {1e-7, "1e-07"}, {0, "0"},          {9999, "9999"},
     };
@@ -324,6 +324,41 @@ TEST(FormatDouble, PrintfPatternsWithWidth) {
         {"%.3f", -0.05, "-0.050"}, {"%.3g", 99.99, "100"},  {"%0.4g", 1e-7, "1e-07"},
     };
     for (const auto& [pattern, x, text] : cases) EXPECT_EQ(FormatDouble(pattern, x), text) << pattern;
+}
+
+TEST(FormatDouble, ExactBinaryTiesRoundHalfAwayFromZero) {
+    // Each value is exactly representable and lies exactly half-way between
+    // the two candidates; the C library would round to even.
+    const std::tuple<const char*, double, const char*> cases[] = {
+        {"%.0f", 0.5, "1"},         {"%.0f", 2.5, "3"},          {"%.0f", -2.5, "-3"},
+        {"%.2f", 0.125, "0.13"},    {"%.2f", -0.125, "-0.13"},   {"%5.2f", 1.375, " 1.38"},
+        {"%.1f", 0.25, "0.3"},      {"%.3g", 1.125, "1.13"},     {"%0.4g", 15.125, "15.13"},
+        {"%0.5g", 150.125, "150.13"}, {"%.1e", 1.25, "1.3e+00"}, {"%.0e", 2.5, "3e+00"},
+        {"%.3g", 99.95, "100"},     // 99.95 is not a tie: it is stored a little above
+        {"%.2f", 0.135, "0.14"},    // stored a little above the half
+        {"%.2f", 9.995, "9.99"},    // stored a little below
+        {"%.0f", 0.49999999999999994, "0"},
+        {"%.3g", 9.9995, "10"},     // the carry reaches a new digit
+        {"%.0f", 99.5, "100"},
+    };
+    for (const auto& [pattern, x, text] : cases) EXPECT_EQ(FormatDouble(pattern, x), text) << pattern << " " << x;
+}
+
+TEST(FormatDouble, FlagsWidthsAndSpecialValues) {
+    const std::tuple<const char*, double, const char*> cases[] = {
+        {"%08.3f", -3.14159, "-003.142"}, {"%-7.1f|", 2.25, "2.3    |"}, {"%+.2f", 1.0, "+1.00"},
+        {"% .1f", 1.0, " 1.0"},           {"%#.0f", 3.0, "3."},          {"%#.3g", 1.0, "1.00"},
+        {"%g", 100000.0, "100000"},       {"%g", 1e6, "1e+06"},          {"%g", 0.0001, "0.0001"},
+        {"%g", 0.00001, "1e-05"},         {"%.3G", 1.5e-10, "1.5E-10"},  {"%e", 0.0, "0.000000e+00"},
+        {"%.2f", -0.0, "-0.00"},          {"%.2f", -0.001, "-0.00"},     {"%5.1f", INFINITY, "  inf"},
+        {"%f", -INFINITY, "-inf"},        {"%F", INFINITY, "INF"},       {"%.3g", NAN, "nan"},
+        {"%.1f", 1e300, "1000000000000000052504760255204420248704468581108159154915854115511802457988908195786371375080447864043704443832883878176942523235360430575644792184786706982848387200926575803737830233794788090059368953234970799945081119038967640880074652742780142494579258788820056842838115669472196386865459400540160.0"},
+        {"%.3e", 4.9406564584124654e-324, "4.941e-324"},
+        {"%.2f%%", 12.345, "12.35%"},     {"Value: %.1f V", 4.25, "Value: 4.3 V"},
+    };
+    for (const auto& [pattern, x, text] : cases) EXPECT_EQ(FormatDouble(pattern, x), text) << pattern << " " << x;
+    // A conversion of another kind still formats (the general printf path).
+    EXPECT_EQ(FormatDouble("%a", 1.0), "0x1p+0");
 }
 
 TEST(ParseLeadingNumber, ReadsLikeAtofInTheCLocale) {
