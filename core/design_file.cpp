@@ -1,5 +1,7 @@
 #include "core/design_file.h"
 
+#include "core/class_links.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +62,7 @@ DesignLoadResult LoadDesignFromBytes(const uint8_t* data, size_t size) {
     TransferScope transfer;
     // Retired classes are found through the registry's class records.
     GetPartRegistry();
+    LinkAllPartClasses();
     std::vector<std::string> warnings;
     try {
         CArchive ar(data, size);

@@ -1,0 +1,5 @@
+#include "core/class_links.h"
+
+void LinkAllPartClasses() {
+    LinkTextPartClasses();
+}

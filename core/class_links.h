@@ -1,0 +1,11 @@
+// Every class a design file can name must be in the program, also when no
+// code refers to it but by its stored name. The model libraries are static
+// archives, so each offers a function that refers to its class records;
+// calling it pulls those classes into the program. The design loader calls
+// LinkAllPartClasses, so any program that loads designs has all of them.
+#pragma once
+
+void LinkAllPartClasses();
+
+// One function per library, defined in that library.
+void LinkTextPartClasses();
