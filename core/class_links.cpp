@@ -2,4 +2,5 @@
 
 void LinkAllPartClasses() {
     LinkTextPartClasses();
+    LinkWireAndComponentClasses();
 }

@@ -9,3 +9,6 @@ void LinkAllPartClasses();
 
 // One function per library, defined in that library.
 void LinkTextPartClasses();
+// Wires, terminals, cross-overs, the destroyed-part marker and the
+// component base (core/part_classes.cpp).
+void LinkWireAndComponentClasses();

@@ -5,6 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "core/part_view.h"
+#include "platform/geometry.h"
 
 class CCircuit;
 class CObject;
@@ -41,6 +45,18 @@ struct CPartHitTest {
     void Reset() { *this = CPartHitTest{}; }
 };
 
+// The drag of a part with the mouse: where it was picked up (snapped to the
+// grid), whether a drag is under way and whether the part may be dropped
+// where it is; and the two states in which a release must not drop it.
+struct CDragState {
+    CPoint origin;
+    bool dragging = false;
+    bool dropAllowed = false;
+    bool endingByCommand = false;  // the view ends the drag through a command
+    bool dropSuppressed = false;   // the view has refused drops for this drag
+    std::unique_ptr<CPartSprite> sprite;  // the dragged part's image
+};
+
 struct CoreContext {
     // The file-version word every Serialize reads while a design is
     // transferred; this build's word outside a transfer once a design
@@ -55,6 +71,13 @@ struct CoreContext {
     CPart* hoveredPart = nullptr;  // the part under the resting mouse
     CPart* viewedBlock = nullptr;  // the control block the active view shows, or null
     CPartHitTest hitTest;
+    CDragState drag;
+    // The active design view as the part model sees it (core/part_view.h);
+    // null without one (a headless default answers then).
+    CPartViewHost* view = nullptr;
+    // The side or direction code of the part a wire is being drawn from;
+    // 19 while no wire is being drawn.
+    int wireDrawStartSide = 19;
 };
 
 CoreContext& Ctx();

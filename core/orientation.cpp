@@ -1,82 +1,39 @@
 #include "core/orientation.h"
 
-#include <bit>
+#include <charconv>
 
-int QuarterTurnsBetween(int from, int to) {
-    if (from > 3) from -= 4;
-    if (to > 3) to -= 4;
-    return ((to - from) % 4 + 4) % 4;
+std::string OrientationName(int code) {
+    if (code < 0 || code > 7) return {};
+    return "Orient:" + std::to_string(code);
 }
 
-namespace {
-int WrapIntoCycle(int n, int code) {
-    if (code >= 0 && code <= 7) {
-        if (n < 0) n += 8;
-        if (n > 7) n -= 8;
-    } else if (code >= 16 && code <= 18) {
-        if (n < 16) n += 3;
-        if (n > 18) n -= 3;
-    }
-    return n;
+bool ParseOrientationName(const std::string& text, int* code) {
+    static constexpr char kPrefix[] = "Orient:";
+    constexpr size_t n = sizeof kPrefix - 1;
+    if (text.compare(0, n, kPrefix) != 0) return false;
+    const char* first = text.data() + n;
+    const char* last = text.data() + text.size();
+    while (first < last && (*first == ' ' || *first == '\t')) ++first;
+    if (first < last && *first == '+') ++first;
+    int value = 0;
+    auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end == first) return false;
+    if (code) *code = value;
+    return true;
 }
 
-// One quarter-turn step shared by the integer and floating-point forms.
-template <class T>
-void Turn(int from, int to, T dx, T dy, int turns, T* u, T* v) {
-    if (turns == -1) turns = QuarterTurnsBetween(from, to);
-    switch (turns) {
-        case 1: *u = dy; *v = -dx; break;
-        case 2: *u = -dx; *v = -dy; break;
-        case 3: *u = -dy; *v = dx; break;
-        default: *u = dx; *v = dy; break;
-    }
-    if (IsMirroredOrientation(from) != IsMirroredOrientation(to)) {
-        if (IsQuarterTurnedOrientation(to) || to > 7) *v = -*v;
-        else *u = -*u;
-    }
-}
-}  // namespace
-
-int NextOrientation(int code, bool forward, uint32_t allowedMask) {
-    int step = forward ? 1 : -1;
-    int n = WrapIntoCycle(code + step, code);
-    // A code outside both cycles has no cycle to walk in.
-    if (!((code >= 0 && code <= 7) || (code >= 16 && code <= 18))) return n;
-    for (int guard = 0; n != 0 && !TestBitAt(n, allowedMask) && guard < 8; ++guard) n = WrapIntoCycle(n + step, code);
-    return n;
+int FlipTarget(int axis, int b) {
+    static constexpr int kHorizontal[8] = {1, 4, 7, 6, 5, 0, 3, 2};
+    static constexpr int kVertical[8] = {5, 4, 7, 2, 1, 0, 3, 6};
+    if (b < 0 || b > 7) return -1;
+    return axis == 1 ? kHorizontal[b] : kVertical[b];
 }
 
-int ConvertOldWireDirection(int code) {
-    switch (code) {
-        case 1: return 2;
-        case 2: return 3;
-        case 3: return 1;
-        case 4: return 16;
-        case 5: return 17;
-        case 6: return 18;
-        case 7: return 19;
-        default: return code;
-    }
+const int* TerminalSideOrder(int code) {
+    static constexpr int kOrder[8][4] = {
+        {0, 3, 2, 1}, {1, 0, 3, 2}, {2, 1, 0, 3}, {3, 2, 1, 0},
+        {0, 1, 2, 3}, {1, 2, 3, 0}, {2, 3, 0, 1}, {3, 0, 1, 2},
+    };
+    if (code < 0 || code > 7) return nullptr;
+    return kOrder[code];
 }
-
-CPoint RotatePointInRect(int from, int to, CPoint point, CPoint centre, bool flipY, int turns) {
-    int dx = point.x - centre.x;
-    int dy = point.y - centre.y;
-    if (flipY) dy = -dy;
-    int u, v;
-    Turn(from, to, dx, dy, turns, &u, &v);
-    if (flipY) v = -v;
-    return CPoint(centre.x + u, centre.y + v);
-}
-
-CFloatPoint RotatePointInRectF(int from, int to, CFloatPoint point, CFloatPoint centre, bool flipY, int turns) {
-    float dx = point.x - centre.x;
-    float dy = point.y - centre.y;
-    if (flipY) dy = -dy;
-    float u, v;
-    Turn(from, to, dx, dy, turns, &u, &v);
-    if (flipY) v = -v;
-    return CFloatPoint{centre.x + u, centre.y + v};
-}
-
-int CountBits32(uint32_t mask) { return std::popcount(mask); }

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/circuit.h"
 #include "core/context.h"
+#include "core/part_geometry.h"
+#include "core/part_view.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
 
@@ -259,7 +262,21 @@ int CPart::OnMouseDown(CCircuit* circuit, int x, int y) {
 
 int CPart::OnLButtonDown(CCircuit* circuit, int x, int y, int) { return OnMouseDown(circuit, x, y); }
 void CPart::OnMouseDrag(CCircuit*, int, int) {}
-int CPart::OnMouseUp(CCircuit*, int, int) { return 0; }  // no drag under way
+int CPart::OnMouseUp(CCircuit* circuit, int, int) {
+    CDragState& drag = Ctx().drag;
+    if (!drag.dragging) return 0;
+    drag.dragging = false;
+    drag.sprite.reset();
+    if (drag.dropAllowed && !drag.endingByCommand) {
+        Drop(circuit);
+        return 9;
+    }
+    // The view puts the part back: 3 when the drag began inside the window
+    // and no drop was refused by the view, else 2.
+    const CPoint origin = ActiveViewHost().GetLogicalOrigin();
+    const bool inside = drag.origin.x >= origin.x && drag.origin.y >= origin.y;
+    return inside && !drag.endingByCommand && !drag.dropSuppressed ? 3 : 2;
+}
 void CPart::SetControlState(CPart*, int) {}
 bool CPart::ForwardsClickToParent() { return false; }
 void CPart::OnClickForwarded(int, int) {}
@@ -270,30 +287,82 @@ int CPart::CheckResize(CCircuit*, int, int, int, int, int) { return 0; }
 void CPart::BeginResize() {}
 void CPart::EndResize() {}
 void CPart::AccumulateInertia(CCircuit*, int, int, double, int) {}
-int CPart::BeginDrag(CCircuit*, int, int) { return 0; }
-bool CPart::CanDropHere(CCircuit*) { return false; }
-void CPart::Drop(CCircuit*) {}
+int CPart::BeginDrag(CCircuit* circuit, int x, int y) {
+    CDragState& drag = Ctx().drag;
+    drag.origin = SnapPointToGrid(CPoint(x, y), circuit);
+    drag.dragging = true;
+    CPartViewHost& view = ActiveViewHost();
+    view.RepaintBackground();
+    CPart* design = DesignAsPart(circuit);
+    if (design) design->OnCircuitEdited();
+    CRect area;
+    BeginDragImage(area, circuit);
+    if (design) design->Redraw(DesignFlags(circuit));
+    if (drag.sprite) drag.sprite->MoveTo(drag.origin);
+    drag.dropAllowed = CanDropHere(circuit);
+    view.ShowDropCursor(drag.dropAllowed);
+    return drag.dropAllowed ? kCursorMove : kCursorNone;
+}
+
+bool CPart::CanDropHere(CCircuit* design) {
+    CCircuit* circuit = RealDesign(design);
+    if (!circuit) return true;
+    CPart* block = GetControlBlock();
+    CPart* shown = Ctx().viewedBlock;
+    if ((!block || block == shown) && !IsInsideRectWithChildren(this, GetDropArea(this, circuit))) return false;
+    if (GetHitClass() & 0x10) return true;
+    if (block && block != shown) return true;
+    return !circuit->Overlaps(this);
+}
+
+void CPart::Drop(CCircuit* circuit) {
+    SetHighlight(nullptr);
+    // A part that is in the design already keeps its place in its group.
+    if (CCircuit* real = RealDesign(circuit); real && !real->ContainsPart(this)) real->AddChild(this);
+    Redraw(DesignFlags(circuit));
+    LinkOpticalPartners(this, circuit);
+    UpdateBlockMembership(circuit);
+}
 void CPart::UpdateBlockMembership(CCircuit*) {}
 void CPart::BeforeDragMove(CPart*, int, int) {}
 void CPart::AfterDragMove(CPart*, int, int) {}
 
-int CPart::BeginMove(CCircuit* circuit, int, int, bool) {
-    // A part that may not move answers the design's flag word. Picking up
-    // and dragging belong to the view's drag machinery.
+int CPart::BeginMove(CCircuit* circuit, int x, int y, bool withCursor) {
+    CDragState& drag = Ctx().drag;
+    drag.origin = SnapPointToGrid(CPoint(x, y), circuit);
     uint32_t flags = DesignFlags(circuit);
     Select(flags);
+    // A part that may not move answers the design's flag word.
     if (!CanMove(circuit)) return static_cast<int>(flags);
-    return 0;
+    if (CPart* block = GetControlBlock()) {
+        auto open = GetPartKindHooks().blockOpen;
+        if (open && !open(block)) return 0;
+    }
+    drag.dragging = true;
+    drag.dropAllowed = true;
+    return withCursor ? kCursorMove : 0;
 }
 
-CRect CPart::BeginDragImage(CRect& out, CCircuit*) {
+CRect CPart::BeginDragImage(CRect& out, CCircuit* circuit) {
     out = bounds;
     UnionBounds(out);
     out.InflateRect(2, 2);
+    Ctx().drag.sprite = ActiveViewHost().CreateSprite(this, out, DesignFlags(circuit));
     return out;
 }
 
-CPart* CPart::FindLockedGroupBox() { return nullptr; }
+CPart* CPart::FindLockedGroupBox() {
+    auto locked = GetPartKindHooks().groupBoxLocked;
+    CCircuit* circuit = RealDesign(GetCircuit());
+    if (!circuit || !(options & kPartInLockedGroupBox) || !locked) return nullptr;
+    CPartIterator it(circuit);
+    while (CPart* p = it.Next()) {
+        if (p == this || !p->IsGroupBox() || !locked(p)) continue;
+        const CRect& r = p->bounds;
+        if (bounds.left >= r.left && bounds.top >= r.top && bounds.right <= r.right && bounds.bottom <= r.bottom) return p;
+    }
+    return nullptr;
+}
 
 // --- Highlight, information, probes ---
 
@@ -320,9 +389,22 @@ CRect CPart::GetAttachRect(CRect& out, int, int) {
     return out;
 }
 
-CPart* CPart::FindAttachedPart(bool, int, int, int& count, CPart*) {
+CPart* CPart::FindAttachedPart(bool withRect, int x, int y, int& count, CPart* excluded) {
     count = 0;
-    return nullptr;
+    auto targetOf = GetPartKindHooks().probeTarget;
+    CCircuit* circuit = targetOf ? RealDesign(GetCircuit()) : nullptr;
+    CPart* probes = circuit ? circuit->GetGroup(kGroupProbes) : nullptr;
+    if (!probes || !targetOf) return nullptr;
+    CRect attach;
+    if (withRect) GetAttachRect(attach, x, y);
+    CPart* first = nullptr;
+    for (CPart* p = probes->firstChild; p; p = p->next) {
+        if (p == excluded || targetOf(p) != this) continue;
+        if (withRect && p->bounds != attach) continue;
+        ++count;
+        if (!first) first = p;
+    }
+    return first;
 }
 
 bool CPart::HasInfoAt(int, int) { return (isDummyArea || isBlockCopy) && !IsDestroyed(); }
@@ -510,7 +592,13 @@ bool CPart::TouchesWire(CPart* wire, CCircuit* circuit, CPart* block) {
     if (!wire) return false;
     for (CPart* c = firstChild; c; c = c->next)
         if (c->TouchesWire(wire, circuit, block)) return true;
-    if (block && controlBlock_ && controlBlock_ != block) return false;
+    if (block) {
+        // The part's block: its own, or the block whose page it lies on.
+        CPart* mine = controlBlock_;
+        if (!mine)
+            if (CCircuit* real = RealDesign(circuit)) mine = real->GetSizeManager().FindBlockIntersecting(bounds);
+        if (mine && mine != block) return false;
+    }
     return wire->IntersectsRect(bounds.left, bounds.top, bounds.right, bounds.bottom);
 }
 

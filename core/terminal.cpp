@@ -1,0 +1,516 @@
+#include "core/terminal.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/circuit.h"
+#include "core/component.h"
+#include "core/context.h"
+
+IMPLEMENT_SERIAL(CTerminal, CWire, 2)
+IMPLEMENT_SERIAL(CCBRailTerminal, CTerminal, 2)
+IMPLEMENT_SERIAL(CCtrlBlockTerminal, CTerminal, 2)
+
+namespace {
+constexpr double kCurrentDeadBand = 5e-9;
+constexpr int kDefaultGrid = 8;
+
+// The unit step outwards from a side.
+CSize Outwards(int side) {
+    switch (side) {
+        case 0: return {0, -1};
+        case 1: return {1, 0};
+        case 2: return {0, 1};
+        case 3: return {-1, 0};
+        default: return {0, -1};
+    }
+}
+
+CPoint RoundPoint(CFloatPoint p) {
+    return CPoint(static_cast<int32_t>(std::lround(p.x)), static_cast<int32_t>(std::lround(p.y)));
+}
+
+CFloatPoint ToFloat(CPoint p) { return CFloatPoint{static_cast<float>(p.x), static_cast<float>(p.y)}; }
+
+// Nearest multiple of the grid, halves up, also for negative values.
+int SnapToGrid(int v, int g) {
+    if (g <= 0) return v;
+    int64_t t = static_cast<int64_t>(v) + g / 2;
+    int64_t q = t / g;
+    if (t % g < 0) --q;
+    return static_cast<int>(q * g);
+}
+}  // namespace
+
+// --- Construction ---
+
+CTerminal::CTerminal() { isDummyArea = 1; }
+
+CTerminal* CTerminal::CreateAt(int side, CPoint nearPoint, int n, int k, int tag) {
+    auto* t = new CTerminal;
+    t->node = static_cast<uint16_t>(n);
+    t->kind = k;
+    t->direction = kDirectionEditing;
+    t->logicLevel = kLogicLow;
+    t->markerCode = kMarkerNone;
+    t->ownerTag = tag;
+    t->orientation = side;
+    t->PlaceAt(nearPoint, nullptr);
+    t->CreateClickArea(0);
+    return t;
+}
+
+CTerminal::~CTerminal() {
+    SetPendingPartner(nullptr);
+    owner_ = nullptr;
+}
+
+void CTerminal::ForgetPart(CPart* gone) {
+    if (pendingPartner_ == gone) SetPendingPartner(nullptr);
+    if (owner_ == gone) owner_ = nullptr;
+    CWire::ForgetPart(gone);
+}
+
+void CTerminal::SetOwner(CComponent* owner) { owner_ = owner; }
+
+void CTerminal::SetPendingPartner(CWire* partner) {
+    if (pendingPartner_ == partner) return;
+    ReleaseReference(pendingPartner_);
+    pendingPartner_ = partner;
+    HoldReference(partner);
+}
+
+int CTerminal::LengthOfKind(int k) {
+    switch (k) {
+        case kWireKind3: return 12;
+        case kWireKind4: return 56;
+        case kWireKind5: return 48;
+        default: return 20;
+    }
+}
+
+// --- Geometry ---
+
+CPoint CTerminal::GetNearEnd() const {
+    return (orientation == 1 || orientation == 2) ? GetStartPoint() : GetEndPoint();
+}
+
+CPoint CTerminal::GetFarEnd() const {
+    return (orientation == 1 || orientation == 2) ? GetEndPoint() : GetStartPoint();
+}
+
+CWire* CTerminal::GetFarLink() const {
+    return (orientation == 1 || orientation == 2) ? GetEndLink() : GetStartLink();
+}
+
+bool CTerminal::IsConnected() const {
+    CWire* nearLink = (orientation == 1 || orientation == 2) ? GetStartLink() : GetEndLink();
+    return nearLink && GetFarLink();
+}
+
+void CTerminal::PlaceAt(CPoint nearPoint, CWire* farLink) {
+    // The near end names the terminal itself.
+    const CSize out = Outwards(orientation);
+    const int len = GetLength();
+    const CPoint farPoint(nearPoint.x + out.cx * len, nearPoint.y + out.cy * len);
+    SetStartLink(this);
+    SetEndLink(nullptr);
+    SetEnds(nearPoint, farPoint);
+    if (orientation == 1 || orientation == 2) SetEndLink(farLink);
+    else SetStartLink(farLink);
+}
+
+CDummyPart* CTerminal::GetClickArea() const {
+    for (CPart* c = firstChild; c; c = c->next)
+        if (auto* area = dynamic_cast<CDummyPart*>(c)) return area;
+    return nullptr;
+}
+
+void CTerminal::PlaceClickArea() {
+    CDummyPart* area = GetClickArea();
+    if (!area) return;
+    CPoint offset(0, 0);
+    if (kind == kWireKind3) {
+        static constexpr CPoint kOffsets[4] = {{1, -5}, {-8, 0}, {1, -3}, {0, 1}};
+        if (orientation >= 0 && orientation <= 3) offset = kOffsets[orientation];
+    } else if ((kind == kWireKind4 || kind == kWireKind5) && orientation == 1) {
+        offset = CPoint(36, 0);
+    }
+    area->bounds = bounds;
+    area->PlaceBeside(0, this, nullptr, &offset);
+}
+
+void CTerminal::CreateClickArea(int) {
+    if (CDummyPart* old = GetClickArea()) {
+        RemoveChild(old);
+        delete old;
+    }
+    AddChild(new CDummyPart(bounds, this));
+    PlaceClickArea();
+}
+
+// --- Results ---
+
+void CTerminal::SetMarkerStyle(bool on) { markerCode = on ? kMarkerFixedPicture : kMarkerNone; }
+
+bool CTerminal::UpdateCurrentDirection() {
+    int d = kDirectionNone;
+    if (current >= kCurrentDeadBand || current <= -kCurrentDeadBand) {
+        const bool positive = current > 0;
+        const bool straight = orientation == 0 || orientation == 3;
+        d = (positive == straight) ? kDirectionIncreasing : kDirectionDecreasing;
+    }
+    const bool changed = d != direction;
+    direction = d;
+    return changed;
+}
+
+bool CTerminal::UpdateIndicator(double low, double high) {
+    if (markerCode == kMarkerNone || markerCode == kMarkerFixedPicture) return false;
+    const int logic = value < low ? kLogicLow : value > high ? kLogicHigh : kLogicBetween;
+    int colour = value >= -0.495 ? kMarkerPositive : kMarkerNegative;
+    double magnitude = std::fabs(value);
+    if (!(magnitude <= 1000.0)) magnitude = 1000.0;  // also for NaN
+    int newLevel = static_cast<int>(magnitude + 0.505);
+    if (newLevel >= 9) {
+        newLevel = 8;
+        colour = colour == kMarkerPositive ? kMarkerPositiveBeyond : kMarkerNegativeBeyond;
+    }
+    const bool changed = logic != logicLevel || colour != markerCode || newLevel != level;
+    logicLevel = logic;
+    markerCode = colour;
+    level = static_cast<uint16_t>(newLevel);
+    return changed;
+}
+
+CTerminal* CTerminal::GetDisplayPartner() {
+    CTerminal* candidates[2] = {nullptr, nullptr};
+    if (!ownerDestroyed) candidates[0] = this;
+    auto* n = dynamic_cast<CTerminal*>(GetFarLink());
+    if (n && n != this && !n->ownerDestroyed && n->GetFarLink() == this) candidates[1] = n;
+    for (CTerminal* c : candidates)
+        if (c && c->markerCode == kMarkerFixedPicture) return nullptr;
+    // The one on the better side: right, left, bottom, top.
+    auto rank = [](int side) {
+        switch (side) {
+            case 1: return 0;
+            case 3: return 1;
+            case 2: return 2;
+            default: return 3;
+        }
+    };
+    CTerminal* best = nullptr;
+    for (CTerminal* c : candidates)
+        if (c && (!best || rank(c->orientation) < rank(best->orientation))) best = c;
+    return best;
+}
+
+uint32_t CTerminal::AcceptResult(const NodeSolution& solution, bool destroyed, uint32_t, double low, double high) {
+    value = solution.At(node);
+    current = accumulator;
+    accumulator = 0.0;
+    if (destroyed) {
+        // Redrawn once when the owner goes; nothing on later steps.
+        if (ownerDestroyed) return 0;
+        direction = kDirectionNone;
+        logicLevel = kLogicLow;
+        ownerDestroyed = 1;
+        markerCode = kMarkerNone;
+        level = 0;
+        if (CTerminal* partner = GetDisplayPartner(); partner && partner->markerCode == kMarkerNone)
+            partner->markerCode = kMarkerPlain;
+        return kRedrawDraw | kRedrawErase;
+    }
+    uint32_t flags = 0;
+    if (ownerDestroyed) {
+        ownerDestroyed = 0;
+        if (CTerminal* partner = GetDisplayPartner()) partner->markerCode = kMarkerPlain;
+        flags = kRedrawDraw | kRedrawErasePartner | kRedrawDrawPartner;
+    }
+    if (UpdateCurrentDirection()) flags |= kRedrawArrow;
+    previousMarkerCode = markerCode;
+    previousLevel = level;
+    if (UpdateIndicator(low, high)) flags |= kRedrawIndicator;
+    return flags;
+}
+
+void CTerminal::RedrawParts(uint32_t redraw, uint32_t drawFlags) {
+    CTerminal* partner = (redraw & (kRedrawErasePartner | kRedrawDrawPartner)) ? GetDisplayPartner() : nullptr;
+    if (redraw & kRedrawErase) Erase();
+    if (partner && (redraw & kRedrawErasePartner)) partner->Erase();
+    if (partner && (redraw & kRedrawDrawPartner)) partner->Draw(drawFlags);
+    if (redraw & kRedrawDraw) Draw(drawFlags);
+    if (redraw & kRedrawArrow) DrawCurrentArrow(drawFlags);
+    if (redraw & kRedrawIndicator) DrawIndicator(previousMarkerCode, previousLevel, drawFlags);
+}
+
+void CTerminal::DrawCurrentArrow(uint32_t) {
+    // The arrow picture (frame = direction code) is painted by the drawing
+    // layer, beside the segment.
+}
+
+void CTerminal::DrawIndicator(int, int, uint32_t) {
+    // The voltage or logic indicator is painted by the drawing layer at the
+    // click area.
+}
+
+void CTerminal::Draw(uint32_t) {
+    // The terminal picture, its end dot and junction dot are painted by the
+    // drawing layer.
+}
+
+void CTerminal::Erase() { CWire::Erase(); }
+
+// --- Net values ---
+
+bool CTerminal::GatherNetValues(double& v, double& i, CWire* from, CWire* from2, const NodeSolution& solution,
+                                GatherWalk* walk) {
+    if (!from) {
+        v = value;
+        i = (orientation == 1 || orientation == 2) ? -current : current;
+        return true;
+    }
+    if (IsElectricalWireKind(kind)) {
+        CWire::GatherNetValues(v, i, from, from2, solution, walk);
+        i += current;
+        return true;
+    }
+    if (value != 0.0 || current != 0.0) {
+        v = value;
+        i = current;
+        return true;
+    }
+    return CWire::GatherNetValues(v, i, from, from2, solution, walk);
+}
+
+// --- Part operations ---
+
+bool CTerminal::IsTerminal() { return true; }
+bool CTerminal::IsEditablePart() { return false; }
+bool CTerminal::HasEndAt(CPoint) { return false; }
+
+void CTerminal::OnCircuitEdited() {
+    direction = kDirectionEditing;
+    if (markerCode != kMarkerFixedPicture) markerCode = kMarkerNone;
+}
+
+void CTerminal::OnEditSuspendToggled() {
+    direction = kDirectionNone;
+    logicLevel = kLogicLow;
+    if (GetDisplayPartner() == this) markerCode = kMarkerPlain;
+}
+
+void CTerminal::AfterLoad(CCircuit* circuit, int pass) {
+    CWire::AfterLoad(circuit, pass);
+    if (pass == 1 && circuit) {
+        UpdateCurrentDirection();
+        UpdateIndicator(circuit->GetLogicLevels().lowInputLevel, circuit->GetLogicLevels().highInputLevel);
+    }
+}
+
+void CTerminal::ReplaceConnection(CPart* oldPart, CPart* newPart) {
+    if (pendingPartner_ && pendingPartner_ == oldPart) {
+        auto* w = dynamic_cast<CWire*>(newPart);
+        if (w && (w->ContainsPoint(GetStartPoint()) || w->ContainsPoint(GetEndPoint()))) SetPendingPartner(w);
+    }
+    CWire::ReplaceConnection(oldPart, newPart);
+}
+
+int CTerminal::ApplyRotation(int newOrientation, int oldOrientation, int, int, CFloatPoint centre, int, int) {
+    const CPoint nearTurned = RoundPoint(RotatePointInRectF(oldOrientation, newOrientation, ToFloat(GetNearEnd()), centre, true, -1));
+    const CPoint farTurned = RoundPoint(RotatePointInRectF(oldOrientation, newOrientation, ToFloat(GetFarEnd()), centre, true, -1));
+    const int dx = nearTurned.x - farTurned.x, dy = nearTurned.y - farTurned.y;
+    int side = orientation;
+    if (dx < -2) side = 1;
+    else if (dx > 2) side = 3;
+    else if (dy < -2) side = 2;
+    else if (dy > 2) side = 0;
+    CCircuit* circuit = owner_ ? owner_->GetCircuit() : nullptr;
+    const int g = circuit ? circuit->gridSize : kDefaultGrid;
+    const CPoint farPoint(SnapToGrid(farTurned.x, g), SnapToGrid(farTurned.y, g));
+    // A terminal that moves away leaves what it was joined to.
+    if (GetFarLink() && GetFarLink() != this) Disconnect(circuit);
+    orientation = side;
+    const CSize out = Outwards(side);
+    const int len = GetLength();
+    PlaceAt(CPoint(farPoint.x - out.cx * len, farPoint.y - out.cy * len), nullptr);
+    PlaceClickArea();
+    return side;
+}
+
+void CTerminal::Disconnect(CCircuit* circuit) {
+    CWire* farLink = GetFarLink();
+    if (!farLink || farLink == this) return;
+    const CPoint farPoint = GetFarEnd();
+    // Take the terminal out of the ring at its far end.
+    CWire* before = FindRingPredecessor(farPoint);
+    bool remains = false;
+    if (before && before != this) {
+        if (before == farLink) before->SetLinkAt(farPoint, nullptr);  // two joined ends
+        else before->SetLinkAt(farPoint, farLink);
+        remains = true;
+    }
+    if (orientation == 1 || orientation == 2) SetEndLink(nullptr);
+    else SetStartLink(nullptr);
+    // What stays joined keeps the net's number; the terminal takes a new one.
+    if (remains && circuit) {
+        const int fresh = circuit->AllocateNode();
+        if (fresh > 0) node = static_cast<uint16_t>(fresh);
+    }
+}
+
+void CTerminal::DetachConnections(CCircuit* circuit) {
+    // Only the far end leads anywhere; the run of wires there goes with the
+    // terminal, up to the next terminal or junction.
+    const bool farIsStart = !(orientation == 1 || orientation == 2);
+    CWire* farLink = GetFarLink();
+    if (farLink && farLink != this) {
+        GatherWalk seen;
+        seen.Visit(this);
+        std::vector<CWire*> doomed;
+        CWire* remains = DetachRunBeyond(farIsStart, circuit, seen, doomed);
+        if (farIsStart) SetStartLink(nullptr);
+        else SetEndLink(nullptr);
+        for (CWire* w : doomed) delete w;
+        // What stays joined keeps the net's number; the terminal takes a new
+        // one, which its owner gives back when it goes.
+        if (remains && circuit) {
+            const int fresh = circuit->AllocateNode();
+            if (fresh > 0) node = static_cast<uint16_t>(fresh);
+        }
+    }
+    CPart::DetachConnections(circuit);
+}
+
+CPoint CTerminal::GetOwnerRelativePoint(CCircuit*) {
+    CPoint far = GetFarEnd();
+    if (!owner_) return far;
+    CPoint ref;
+    owner_->GetReferencePoint(ref);
+    const CPoint rel(far.x - ref.x, far.y - ref.y);
+    const int o = owner_->orientation;
+    if (o < 0 || o > 7) return rel;
+    return RotatePointInRect(o, 0, rel, CPoint(0, 0), true, -1);
+}
+
+// --- Stored form ---
+
+namespace {
+// Keeps the click area out of the child list while the wire part of the
+// record is written, and puts it back also when writing fails.
+class ClickAreaAside {
+public:
+    explicit ClickAreaAside(CTerminal* t) : t_(t), area_(t->GetClickArea()) {
+        if (area_) t_->RemoveChild(area_);
+    }
+    ~ClickAreaAside() {
+        if (area_) t_->AddChild(area_);
+    }
+    ClickAreaAside(const ClickAreaAside&) = delete;
+    ClickAreaAside& operator=(const ClickAreaAside&) = delete;
+    bool HadArea() const { return area_ != nullptr; }
+
+private:
+    CTerminal* t_;
+    CDummyPart* area_;
+};
+}  // namespace
+
+void CTerminal::Serialize(CArchive& ar) {
+    const uint16_t v = Ctx().fileVersion;
+    if (ar.IsStoring()) {
+        bool hadArea;
+        {
+            ClickAreaAside aside(this);
+            hadArea = aside.HadArea();
+            CWire::Serialize(ar);
+        }
+        if (v <= 2) ar << static_cast<uint16_t>(OldWireDirection(orientation));
+        ar << static_cast<uint16_t>(markerCode + (hadArea ? 0 : 100)) << value << current;
+        if (v > 3) ar << static_cast<uint16_t>(ownerDestroyed);
+        if (HasProductNibble(v)) ar << uint16_t{0};
+        if (IsFileVersionAtLeast(v, 0x10B3, 0x20B1)) ar << static_cast<uint32_t>(ownerTag);
+        return;
+    }
+    CWire::Serialize(ar);
+    uint16_t w = 0;
+    if (v <= 2) {
+        ar >> w;
+        orientation = ConvertOldWireDirection(w);
+    }
+    ar >> w;
+    const bool withArea = w < 100;
+    markerCode = withArea ? w : w - 100;
+    ar >> value >> current;
+    ownerDestroyed = 0;
+    if (v > 3) {
+        ar >> w;
+        ownerDestroyed = w;
+    }
+    if (HasProductNibble(v)) ar >> w;  // reserved
+    if (IsFileVersionAtLeast(v, 0x10B3, 0x20B1)) {
+        uint32_t tag = 0;
+        ar >> tag;
+        ownerTag = static_cast<int32_t>(tag);
+    }
+    // A stored click area (from a writer that kept it) is replaced.
+    if (CDummyPart* stored = GetClickArea()) {
+        RemoveChild(stored);
+        ar.Discard(stored);
+    }
+    if (withArea) CreateClickArea(0);
+}
+
+// --- CCBRailTerminal ---
+
+int CCBRailTerminal::CanConnect(CPoint point, CCircuit* circuit, int otherKind, CPart* other) {
+    if (inner) return kConnectRefused;
+    return CTerminal::CanConnect(point, circuit, otherKind, other);
+}
+
+bool CCBRailTerminal::HasInfoAt(int, int) { return false; }
+
+void CCBRailTerminal::DrawCurrentArrow(uint32_t) {
+    // Drawn by the drawing layer above the segment's centre.
+}
+
+void CCBRailTerminal::Draw(uint32_t) {
+    // The rail-terminal pictures (by side and inner flag) are painted by the
+    // drawing layer.
+}
+
+void CCBRailTerminal::Serialize(CArchive& ar) {
+    CTerminal::Serialize(ar);
+    if (ar.IsStoring()) ar << inner;
+    else ar >> inner;
+}
+
+// --- CCtrlBlockTerminal ---
+
+int CCtrlBlockTerminal::Describe(std::string& text, int stringId, CCircuit* circuit, int x, int y) {
+    int answer = CTerminal::Describe(text, stringId, circuit, x, y);
+    text = name + " : " + text;
+    return answer;
+}
+
+void CCtrlBlockTerminal::Serialize(CArchive& ar) {
+    CTerminal::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << name << static_cast<uint32_t>(tag);
+        return;
+    }
+    uint32_t t = 0;
+    ar >> name >> t;
+    tag = static_cast<int32_t>(t);
+}
+
+// --- The ground terminal ---
+
+CTerminal* GroundTerminal() {
+    static CTerminal* ground = [] {
+        auto* t = new CTerminal;
+        t->node = 0;
+        return t;
+    }();
+    return ground;
+}

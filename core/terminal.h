@@ -1,0 +1,178 @@
+// Terminals: the connection points of components.
+//
+// A terminal is a short straight segment that starts on the edge of its
+// component's picture and points outwards; being a wire segment, it takes
+// part in the wire network like one. Its orientation field holds the side it
+// sits on (0 top, 1 right, 2 bottom, 3 left). The near end (at the part)
+// links to the terminal itself, the far end to what is joined there. After
+// each accepted step it holds its node's value and the current that flowed
+// into the component through it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/wire.h"
+
+class CComponent;
+class CDummyPart;
+
+// Marker codes of a terminal's indicator.
+enum TerminalMarker : int {
+    kMarkerPositive = 0,
+    kMarkerPositiveBeyond = 1,
+    kMarkerNegative = 2,
+    kMarkerNegativeBeyond = 3,
+    kMarkerFixedPicture = 7,
+    kMarkerPlain = 8,
+    kMarkerNone = 9,
+};
+
+// Current direction codes.
+enum TerminalDirection : int {
+    kDirectionNone = 0,
+    kDirectionIncreasing = 1,
+    kDirectionDecreasing = 2,
+    kDirectionEditing = 3,
+};
+
+// Logic level codes.
+enum TerminalLogic : int { kLogicLow = 4, kLogicBetween = 5, kLogicHigh = 6 };
+
+// Redraw flags answered by AcceptResult.
+enum TerminalRedraw : uint32_t {
+    kRedrawDraw = 0x1,
+    kRedrawErase = 0x2,
+    kRedrawIndicator = 0x4,
+    kRedrawArrow = 0x8,
+    kRedrawErasePartner = 0x10,
+    kRedrawDrawPartner = 0x20,
+};
+
+class CTerminal : public CWire {
+public:
+    DECLARE_SERIAL(CTerminal)
+
+    // A terminal as loading creates it.
+    CTerminal();
+    // A terminal on a side of its part: the near end at the point, the far
+    // end the terminal's length outwards; with a click area.
+    static CTerminal* CreateAt(int side, CPoint nearPoint, int node, int kind, int ownerTag);
+    ~CTerminal() override;
+
+    // Length from near to far end by wire kind.
+    static int LengthOfKind(int kind);
+    int GetLength() const { return LengthOfKind(kind); }
+
+    // --- What CTerminal adds after the wire interface. ---
+    virtual void SetMarkerStyle(bool on);
+    virtual uint32_t AcceptResult(const NodeSolution& solution, bool ownerDestroyed, uint32_t drawFlags, double low,
+                                  double high);
+    virtual void RedrawParts(uint32_t redrawFlags, uint32_t drawFlags);
+    virtual bool UpdateIndicator(double low, double high);
+    virtual void CreateClickArea(int flags);
+    virtual void DrawCurrentArrow(uint32_t drawFlags);
+    virtual void DrawIndicator(int previousCode, int previousLevel, uint32_t drawFlags);
+
+    // --- Wire and part operations. ---
+    bool GatherNetValues(double& value, double& current, CWire* from, CWire* from2, const NodeSolution& solution,
+                         GatherWalk* walk = nullptr) override;
+    bool IsTerminal() override;
+    bool IsEditablePart() override;
+    bool HasEndAt(CPoint point) override;
+    void DetachConnections(CCircuit* circuit) override;
+    void Erase() override;
+    void OnCircuitEdited() override;
+    void OnEditSuspendToggled() override;
+    void AfterLoad(CCircuit* circuit, int pass) override;
+    void ReplaceConnection(CPart* oldPart, CPart* newPart) override;
+    int ApplyRotation(int newOrientation, int oldOrientation, int result, int ignored, CFloatPoint centre, int ignored2,
+                      int ignored3) override;
+    void Draw(uint32_t drawFlags) override;
+    void Serialize(CArchive& ar) override;
+
+    // --- Not virtual. ---
+    CPoint GetNearEnd() const;
+    CPoint GetFarEnd() const;
+    int GetSide() const { return orientation; }
+    // The link at the far end (what the terminal is joined to).
+    CWire* GetFarLink() const;
+    // Joined at both ends: the near end to itself, the far end to a wire or
+    // terminal. Only such terminals count for a component's ratings.
+    bool IsConnected() const;
+    bool UpdateCurrentDirection();
+    CTerminal* GetDisplayPartner();
+    // The far end relative to the owner's reference point, turned back by
+    // the owner's orientation (independent of how the owner is turned).
+    CPoint GetOwnerRelativePoint(CCircuit* circuit);
+    void SetCurrent(double value) { current = value; }
+    // Places the terminal: near end at the point, the far end by its length
+    // outwards from its side, joined to `farLink` (or free).
+    void PlaceAt(CPoint nearPoint, CWire* farLink);
+    // Leaves the ring at the far end; when something stays joined there it
+    // keeps the net's number and the terminal takes a new one.
+    void Disconnect(CCircuit* circuit);
+    // Re-places the click area over the terminal.
+    void PlaceClickArea();
+    CDummyPart* GetClickArea() const;
+
+    // The solver's view of a terminal.
+    unsigned GetNode() const { return node; }
+    double& CurrentAccumulator() { return accumulator; }
+
+    CComponent* GetOwner() const { return owner_; }
+    void SetOwner(CComponent* owner);
+    CWire* GetPendingPartner() const { return pendingPartner_; }
+    void SetPendingPartner(CWire* partner);
+
+    // --- Fields. ---
+    double value = 0.0;
+    double current = 0.0;
+    int32_t markerCode = kMarkerPlain;
+    int32_t ownerDestroyed = 0;
+    double accumulator = 0.0;
+    int32_t direction = kDirectionNone;
+    int32_t logicLevel = kLogicLow;
+    uint16_t level = 0;
+    uint16_t previousLevel = 0;
+    int32_t previousMarkerCode = kMarkerPlain;
+    int32_t ownerTag = 0;
+
+protected:
+    void ForgetPart(CPart* gone) override;
+
+private:
+    CComponent* owner_ = nullptr;     // the component whose child this is; not owned
+    CWire* pendingPartner_ = nullptr;  // joined at the far end when the owner is dropped
+};
+
+// The terminal of a control-block rail; the inner one (on the inside of
+// the block) refuses every connection.
+class CCBRailTerminal : public CTerminal {
+public:
+    DECLARE_SERIAL(CCBRailTerminal)
+
+    int CanConnect(CPoint point, CCircuit* circuit, int otherKind, CPart* other) override;
+    bool HasInfoAt(int x, int y) override;
+    void DrawCurrentArrow(uint32_t drawFlags) override;
+    void Draw(uint32_t drawFlags) override;
+    void Serialize(CArchive& ar) override;
+
+    uint16_t inner = 0;
+};
+
+// A named terminal on the outline of a control block.
+class CCtrlBlockTerminal : public CTerminal {
+public:
+    DECLARE_SERIAL(CCtrlBlockTerminal)
+
+    int Describe(std::string& text, int stringId, CCircuit* circuit, int x, int y) override;
+    void Serialize(CArchive& ar) override;
+
+    std::string name;
+    int32_t tag = 0;
+};
+
+// The one terminal whose node is always the reference node 0; components
+// pass it to the stamp operations wherever something goes to ground.
+CTerminal* GroundTerminal();
