@@ -7,6 +7,7 @@
 #include "core/circuit_hooks.h"
 #include "core/context.h"
 #include "core/profile_settings.h"
+#include "core/solver/matrix.h"
 #include "instruments/scope_toolbar.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
@@ -48,7 +49,8 @@ double ScaleByThousands(double x, int n, bool up) {
 CCircuit::CCircuit()
     : sizeManager_(std::make_unique<CCircuitSizeManager>(this)),
       defaultFont_(ProcessDefaultFont()),
-      storedScope_(std::make_unique<CScopeToolbar>()) {
+      storedScope_(std::make_unique<CScopeToolbar>()),
+      solver_(std::make_unique<CMatrix>()) {
     chipType18 = LoadStringResource(kIdsChip18);
     chipType28 = LoadStringResource(kIdsChip28);
     programmer = LoadStringResource(kIdsSelectProgrammer);

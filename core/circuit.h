@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,10 @@
 #include "text/char_format.h"
 #include "text/question_range.h"
 
+class CComponent;
+class CMatrix;
 class CScopeToolbar;
+struct NodeSolution;
 
 // Group codes of the part iterator and the list primitives.
 enum CircuitGroup : int {
@@ -252,6 +256,78 @@ public:
     CScopeToolbar& GetScopeSettings();
     void AttachScopeSettings(CScopeToolbar* open) { openScope_ = open; }
 
+    // --- Run control and the simulation step (circuit_run.cpp). ---
+    // Requests of RunControl.
+    enum RunRequest : int {
+        kRunStart = 0,
+        kRunStop = 1,
+        kRunIdle = 2,
+        kRunResetTimeBase = 3,
+        kRunStopSounds = 4,
+        kRunStep = 5,
+        kRunChanged = 6,
+        kRunTimer = 7,
+    };
+    // Decides whether to step, arms or kills the step timer and paces the
+    // refresh; answers whether idle steps are wanted.
+    bool RunControl(int request);
+    // One sample step; answers whether it was accepted (false when it was
+    // abandoned, or the solver could not be had).
+    bool Step();
+    void ScheduleSteps(int request, int period);
+    void ArmStepTimer(int period);
+    void KillStepTimer(bool force);
+    bool WantsIdleSteps() const;
+    // 200 in slow motion, else 1000 / sample rate truncated, at least 50.
+    int GetStepPeriod() const;
+    // Answers whether the rate changed; a rate that is not a positive
+    // number is refused.
+    bool SetSampleRate(double rate);
+    // The rate the parts ask for, with the strength of their demand (4:
+    // the rate must be used).
+    int GetRequiredSampleRate(double& rate);
+    void UpdateSampleRate();
+    void ResetTimeBase(bool resetScope);
+    bool SetSoundSampleLength(int samples);
+    void SetSoundRecording(int on);
+    void SetAutoPlaySound(int on);
+    void SetAutoPlayLength(int samples);
+    void StopSoundOutput();
+    // The sound-sampling dialog, with the design paused while it shows.
+    void ShowSampleSettingsDialog();
+    void StopComponentSounds();
+    // The user starts editing: the run stops until ToggleEditSuspend.
+    void OnCircuitEdited() override;
+    void ToggleEditSuspend(bool recordSnapshot);
+    // Gives node 0 to the second terminal of the component that the
+    // element kinds choose (a capacitor, source or battery), or to none.
+    void ChooseReferenceNode();
+    // Numbers the nets again so that the solver's system fills in little
+    // (circuit_nodes.cpp); answers whether anything was renumbered.
+    bool OrderNodes();
+    // Frees the solver and deletes the parts; with reinitialise a new
+    // design's state follows, the option flags kept.
+    void ResetSimulation(bool reinitialise);
+    // Request 3 is adding a probe.
+    bool IsEditAllowed(int request, bool flag) const;
+    void AnimateExplosions();
+    void RecordSamples();
+    // The samples the probes recorded as a tab-separated text table, put
+    // on the clipboard; nothing when the user cancels (or memory fails).
+    std::optional<std::string> CopyProbeDataToClipboard();
+    // The table for the ticked quantity bits.
+    std::string BuildProbeDataText(uint32_t ticked);
+    // The quantity bits any colour probe measures.
+    uint32_t MeasuredProbeQuantities();
+    // The ticks of the "Copy Probe Data" dialog, kept while the design is
+    // open (all fifteen quantities at first).
+    uint32_t copyProbeTicks = 0xFFFF & ~0x800u;
+    CMatrix& GetSolver();
+    // The node values of the last solve (empty before the first step).
+    NodeSolution GetSolution() const;
+    // Solve passes of the last step that reached the solve loop.
+    int GetLastStepPasses() const { return lastStepPasses_; }
+
     // --- Fields the rest of the program reads and writes directly. ---
     uint16_t gridSize = 8;
     CPart* referencePart = nullptr;
@@ -360,6 +436,37 @@ private:
     CQuestionRange questionRange_;
     CScopeToolbar* openScope_ = nullptr;
     std::unique_ptr<CScopeToolbar> storedScope_;
+    // Run control (circuit_run.cpp).
+    bool AbortOnPendingInput();
+    void DropTimerBacklog();
+    void AcceptStep(const std::vector<CComponent*>& all, const std::vector<CComponent*>& active,
+                    const std::vector<CComponent*>& flow);
+    void AbandonStep();
+    std::unique_ptr<CMatrix> solver_;
+    // The parts of the last step, kept from step to step.
+    struct StepParts;
+    struct StepPartsDeleter {
+        void operator()(StepParts* p) const;
+    };
+    std::unique_ptr<StepParts, StepPartsDeleter> stepParts_;
+    int lastStepPasses_ = 0;
+    bool solveCapReported_ = false;
+};
+
+// Pauses a design for its lifetime (a dialog that must not run beside the
+// simulation); the design resumes at its end unless it was paused already
+// or the guard was released.
+class CPauseGuard {
+public:
+    explicit CPauseGuard(CCircuit* circuit);
+    ~CPauseGuard();
+    CPauseGuard(const CPauseGuard&) = delete;
+    CPauseGuard& operator=(const CPauseGuard&) = delete;
+    void Release() { resume_ = false; }
+
+private:
+    CCircuit* circuit_;
+    bool resume_ = false;
 };
 
 // Walks every part of a design, group by group: COMPONENTS, FLOWOBJECTS,
@@ -391,6 +498,16 @@ private:
     bool othersFirst_;
     bool singleList_ = false;
 };
+
+// Process-wide pacing of run control: when the view was last refreshed
+// (milliseconds of the clock service) and which explosion text the status
+// bar shows.
+struct RunPacing {
+    uint64_t lastRefresh = 0;
+    bool bangShown = false;
+};
+RunPacing& GetRunPacing();
+void ResetRunPacing();
 
 // Small shared routines kept with the design.
 double ScaleByThousands(double x, int n, bool up);

@@ -23,6 +23,14 @@ struct CircuitPartHooks {
     int (*probeColour)(CPart* probe) = nullptr;
     // CProbe::AttachToTarget: the probe re-reads its target's quantities.
     void (*attachProbe)(CPart* probe) = nullptr;
+    // CProbe::RecordSample: the probe stores the current value of each
+    // quantity it measures at the sample index (0-9998; the probe adds the
+    // design's ring start).
+    void (*recordProbeSample)(CPart* probe, int index) = nullptr;
+    // CProbe::GetSample: one quantity's value at a sample index.
+    double (*probeSample)(CPart* probe, int index, uint32_t quantity) = nullptr;
+    // The quantity bits the probe measures (0xffff: no target).
+    uint32_t (*probeQuantities)(CPart* probe) = nullptr;
     // The number of selected parts among a control block's contents.
     int (*countSelectedContents)(CPart* block) = nullptr;
 };

@@ -3,4 +3,5 @@
 void LinkAllPartClasses() {
     LinkTextPartClasses();
     LinkWireAndComponentClasses();
+    LinkElectronicClasses();
 }

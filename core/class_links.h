@@ -12,3 +12,6 @@ void LinkTextPartClasses();
 // Wires, terminals, cross-overs, the destroyed-part marker and the
 // component base (core/part_classes.cpp).
 void LinkWireAndComponentClasses();
+// Handles, resistive components, sources and rails
+// (components/electronic/electronic_classes.cpp).
+void LinkElectronicClasses();

@@ -255,7 +255,7 @@ void CComponent::AfterSolve() {
 void CComponent::CountInternalNodes(uint16_t*) {}
 void CComponent::PrepareStep() {}
 void CComponent::Stamp(CMatrix&) {}
-void CComponent::FindNextEvent(CComponent*&, double&, const NodeSolution&) {}
+void CComponent::FindNextEvent(CState*&, double&, const NodeSolution&) {}
 void CComponent::ResetState() { ResetDisplayState(); }
 void CComponent::ResetDisplayState() { displayState = 0; }
 
@@ -298,9 +298,17 @@ std::string& CComponent::GetXmlClassName(std::string& out) {
     return out;
 }
 
-void CComponent::PaintImage(uint32_t) {
-    // The picture (width and height exchanged for the quarter-turned
-    // orientations) is painted by the drawing layer.
+void CComponent::PaintImage(uint32_t drawFlags) {
+    if (visual_) {
+        // The display state picks the frame only while the design animates;
+        // a state beyond the strip (a damaged file) shows the first frame.
+        int frame = (drawFlags & kAnimation) ? displayState : 0;
+        if (frame >= visual_->GetFrameCount()) frame = 0;
+        // Destroyed: 1 the faded symbol, 2 the grey silhouette of a picture.
+        const int variant = IsDestroyed() ? (pictorial != 0 ? 2 : 1) : 0;
+        visual_->BlitOriented(bounds.left, bounds.top, frame, variant, orientation);
+    }
+    if (IsSelected()) DrawSelectionFrame(drawFlags);
 }
 
 CPart* CComponent::GetValueChild() {
@@ -414,12 +422,7 @@ void CComponent::OnRemoved() {
     for (CPart* c = firstChild; c; c = c->next) c->OnRemoved();
 }
 
-void CComponent::Draw(uint32_t drawFlags) {
-    // Frame: the display state while the animation option is on; variant:
-    // the destroyed forms. The drawing layer paints the picture.
-    PaintImage(drawFlags);
-    if (IsSelected()) DrawSelectionFrame(drawFlags);
-}
+void CComponent::Draw(uint32_t drawFlags) { PaintImage(drawFlags); }
 
 void CComponent::Select(uint32_t drawFlags) {
     CPartCircuit::Select(drawFlags);

@@ -21,6 +21,7 @@
 #include "core/wire.h"
 
 class CMatrix;
+class CState;
 class CTerminal;
 class CVisual;
 
@@ -62,7 +63,9 @@ public:
     // The earliest state change of the component's models: when it comes
     // before `fraction`, the component goes to `earliest` and `fraction`
     // takes its value.
-    virtual void FindNextEvent(CComponent*& earliest, double& fraction, const NodeSolution& solution);
+    // Offers each piecewise-linear model the input the solution gives it;
+    // a model that left its segment before `fraction` becomes `earliest`.
+    virtual void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution);
     // After an accepted step: the rating check and the power.
     virtual void AfterSolve();
     virtual void LoadRatings(int stringId);
@@ -100,6 +103,9 @@ public:
 
     // --- Part operations. ---
     void Serialize(CArchive& ar) override;
+    // The standard element of a component (CXmlExporter::WriteComponentPart);
+    // classes with properties of their own write their element themselves.
+    void ExportXml(CXmlExporter& xml) override;
     void AfterLoad(CCircuit* circuit, int pass) override;
     int AttachToCircuit(CCircuit* circuit) override;
     void CreateDefaultChildren() override;

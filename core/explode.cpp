@@ -42,8 +42,22 @@ int CExplode::GetAnimationFrame() const {
 }
 
 void CExplode::Draw(uint32_t) {
-    // While the counter is above 1 the explosion picture (frame
-    // GetAnimationFrame) is painted by the drawing layer at the click area.
+    const int frame = GetAnimationFrame();
+    CVisual* v = CPictureLibrary::Instance().FindSet(kExplosionPictureSet);
+    if (frame < 0 || !v) return;
+    // At the click area; a marker drawn before its first animation step has
+    // none yet and shows where that area will be.
+    const CPoint at = clickArea_ ? clickArea_->bounds.TopLeft() : ClickAreaRect().TopLeft();
+    v->BlitTransparent(at.x, at.y, frame, 0, 0);
+}
+
+CRect CExplode::ClickAreaRect() const {
+    int w = 32, h = 32;
+    if (CVisual* v = CPictureLibrary::Instance().FindSet(kExplosionPictureSet)) {
+        w = v->GetFrameWidth();
+        h = v->GetFrameHeight();
+    }
+    return CRect(CPoint((bounds.left + bounds.right - w) / 2, (bounds.top + bounds.bottom - h) / 2), CSize(w, h));
 }
 
 void CExplode::Animate(uint32_t drawFlags) {
@@ -64,12 +78,7 @@ void CExplode::Animate(uint32_t drawFlags) {
     if (frameCounter != kFirstFrameCount) return;
     // A click area the size of the explosion picture, centred on the part,
     // forwards clicks to the marker while it animates.
-    int w = 32, h = 32;
-    if (CVisual* v = CPictureLibrary::Instance().FindSet(kExplosionPictureSet)) {
-        w = v->GetFrameWidth();
-        h = v->GetFrameHeight();
-    }
-    const CRect area(CPoint((bounds.left + bounds.right - w) / 2, (bounds.top + bounds.bottom - h) / 2), CSize(w, h));
+    const CRect area = ClickAreaRect();
     clickArea_ = AddChild(new CDummyPart(area, this));
     sprite_ = ActiveViewHost().CreateSprite(this, area, drawFlags);
 }

@@ -53,6 +53,9 @@ public:
     int AskReplace(bool askDelete, bool block);
     // The explanation shown by AskReplace (without the block flag).
     std::string GetReplaceText() const;
+    // Where the click area goes: the explosion picture's size, centred on
+    // the marker's bounds.
+    CRect ClickAreaRect() const;
 
     double rating = 0.0;
     double measured = 0.0;

@@ -6,7 +6,10 @@
 #include "core/circuit.h"
 #include "core/context.h"
 #include "core/part_geometry.h"
+#include "core/part_pictures.h"
 #include "core/part_view.h"
+#include "graphics/primitives.h"
+#include "graphics/visual/visual.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
 
@@ -705,6 +708,7 @@ void CPart::Redraw(uint32_t drawFlags) {
 void CPart::OnDetach(int) {}
 
 void CPart::Erase() {
+    EraseRect(bounds);
     for (CPart* c = firstChild; c; c = c->next) c->Erase();
 }
 
@@ -721,9 +725,9 @@ void CPart::Refresh(uint32_t drawFlags) { Redraw(drawFlags); }
 void CPart::SetEndMark(int, CPoint) {}
 void CPart::Draw(uint32_t drawFlags) { DrawSelectionFrame(drawFlags); }
 
-void CPart::DrawSelectionFrame(uint32_t) {
-    // The hatched frame on the bounds, shown while IsSelectionVisible, is
-    // painted by the drawing layer.
+void CPart::DrawSelectionFrame(uint32_t drawFlags) {
+    if (!IsSelectionVisible(drawFlags)) return;
+    FrameRectHatched(bounds, nullptr, kSelectionFrameBackground);
 }
 
 bool CPart::IsSelectionVisible(uint32_t drawFlags) {
@@ -937,6 +941,6 @@ CSpecial::CSpecial() {
 bool CSpecial::IsEditablePart() { return true; }
 
 void CSpecial::Draw(uint32_t drawFlags) {
-    // The picture itself is copied by the drawing layer.
+    if (CVisual* beam = SharedPictures(kBeamPictureSet)) beam->BlitOriented(bounds.left, bounds.top, 0, 0, 0);
     if (IsSelected()) DrawSelectionFrame(drawFlags);
 }

@@ -244,22 +244,7 @@ void CTerminal::RedrawParts(uint32_t redraw, uint32_t drawFlags) {
     if (redraw & kRedrawIndicator) DrawIndicator(previousMarkerCode, previousLevel, drawFlags);
 }
 
-void CTerminal::DrawCurrentArrow(uint32_t) {
-    // The arrow picture (frame = direction code) is painted by the drawing
-    // layer, beside the segment.
-}
-
-void CTerminal::DrawIndicator(int, int, uint32_t) {
-    // The voltage or logic indicator is painted by the drawing layer at the
-    // click area.
-}
-
-void CTerminal::Draw(uint32_t) {
-    // The terminal picture, its end dot and junction dot are painted by the
-    // drawing layer.
-}
-
-void CTerminal::Erase() { CWire::Erase(); }
+// Drawing: terminal_draw.cpp.
 
 // --- Net values ---
 
@@ -469,15 +454,6 @@ int CCBRailTerminal::CanConnect(CPoint point, CCircuit* circuit, int otherKind, 
 }
 
 bool CCBRailTerminal::HasInfoAt(int, int) { return false; }
-
-void CCBRailTerminal::DrawCurrentArrow(uint32_t) {
-    // Drawn by the drawing layer above the segment's centre.
-}
-
-void CCBRailTerminal::Draw(uint32_t) {
-    // The rail-terminal pictures (by side and inner flag) are painted by the
-    // drawing layer.
-}
 
 void CCBRailTerminal::Serialize(CArchive& ar) {
     CTerminal::Serialize(ar);

@@ -10,7 +10,10 @@
 
 #include "core/circuit.h"
 #include "core/context.h"
+#include "core/part_pictures.h"
 #include "core/terminal.h"
+#include "graphics/primitives.h"
+#include "graphics/visual/visual.h"
 #include "platform/engineering_format.h"
 #include "platform/string_table.h"
 
@@ -377,14 +380,37 @@ void CWire::SetEndMark(int on, CPoint point) {
     if (on) {
         dotX = point.x - 3;
         dotY = point.y - 3;
+    } else if (CVisual* dot = SharedPictures(kJunctionPictureSet)) {
+        EraseRect(CRect(CPoint(dotX, dotY), dot->GetFrameSize(0)));
     }
+    Draw(0);
 }
 
 void CWire::Draw(uint32_t) {
-    // The segment and its junction dot are painted by the drawing layer.
+    // Kind 2 (linear links) is dotted; the end pixel is set on its own so
+    // that the whole segment is drawn, both end points included.
+    const int style = kind == kWireLinear ? PS_DOT : PS_SOLID;
+    CPoint a, b;
+    if (orientation == kWireRising || orientation == kWireRising18) {
+        a = CPoint(bounds.left, bounds.bottom - 1);
+        b = CPoint(bounds.right - 1, bounds.top);
+    } else if (orientation % 2 == 0) {
+        a = CPoint(bounds.left, bounds.top);
+        b = CPoint(bounds.left, bounds.bottom - 1);
+    } else {
+        a = CPoint(bounds.left, bounds.top);
+        b = CPoint(bounds.right - 1, bounds.top);
+    }
+    DrawLine(a.x, a.y, b.x, b.y, kBlack, style, 1);
+    DrawLine(b.x, b.y, b.x, b.y, kBlack, style, 1);
+    DrawJunction();
 }
 
-int CWire::DrawJunction() { return junction; }
+int CWire::DrawJunction() {
+    if (junction)
+        if (CVisual* dot = SharedPictures(kJunctionPictureSet)) dot->BlitTransparent(dotX, dotY, 0, 0, 0);
+    return junction;
+}
 
 // --- Nodes (the simple ones; nets are in wire_net.cpp) ---
 
@@ -473,7 +499,10 @@ bool CCrossOver::HasEndAt(CPoint) { return false; }
 int CCrossOver::OnMouseDown(CCircuit*, int, int) { return 0; }
 
 void CCrossOver::Draw(uint32_t) {
-    // The marker picture (frame = style) is painted by the drawing layer.
+    // The picture holds both wires where they cross, so it is copied
+    // opaque: the hop replaces the plain crossing.
+    if (style == kHidden) return;
+    if (CVisual* v = SharedPictures(kCrossOverPictureSet)) v->BlitOriented(bounds.left + 1, bounds.top, style, 0, 0);
 }
 
 void CCrossOver::AfterLoad(CCircuit* circuit, int pass) {

@@ -10,20 +10,53 @@ MessageAnswer UiService::MessageBox(const std::string& text, MessageStyle, Messa
 void UiService::SetStatusText(const std::string&) {}
 void UiService::SetWaitCursor(bool) {}
 void UiService::HidePartPropertiesFor(const void*) {}
+bool UiService::ChooseProbeQuantities(uint32_t, uint32_t&) { return true; }
+bool UiService::ChooseSampleSettings(int&, int&) { return false; }
 void UiService::AddWarning(const std::string& line) { warnings_.push_back(line); }
+
+bool StepHost::ArmStepTimer(int) { return true; }
+void StepHost::KillStepTimer() {}
+PendingInput StepHost::PeekInput() { return PendingInput::None; }
+void StepHost::DropMouseMove() {}
+bool StepHost::TakeTimerMessage() { return false; }
+bool StepHost::IsDragging() { return false; }
+void StepHost::RefreshViews(bool) {}
+void StepHost::InvalidateGraphPane() {}
+const void* StepHost::ActiveDesign() { return nullptr; }
+bool StepHost::ScopeRecording() { return false; }
+bool StepHost::ScopeWantsRecording() { return false; }
+void StepHost::ScopeNewSample(int) {}
+void StepHost::ScopeRedraw() {}
+void StepHost::ScopeReset() {}
+void StepHost::StartScopeRefreshTimer() {}
+void StepHost::StopScopeRefreshTimer() {}
+void StepHost::SetBuzzerSound(bool) {}
+void StepHost::StopSound() {}
+
+bool Clipboard::SetText(const std::string& text) {
+    text_ = text;
+    return true;
+}
 
 Services& GetServices() {
     static UiService defaultUi;
     static SystemClock defaultClock;
-    static Services services{&defaultUi, &defaultClock};
+    static StepHost defaultHost;
+    static Clipboard defaultClipboard;
+    static Services services{&defaultUi, &defaultClock, &defaultHost, &defaultClipboard};
     return services;
 }
 
 UiService& Ui() { return *GetServices().ui; }
+StepHost& Host() { return *GetServices().stepHost; }
+Clipboard& TheClipboard() { return *GetServices().clipboard; }
 
-ServiceScope::ServiceScope(UiService* ui, Clock* clock) : saved_(GetServices()) {
+ServiceScope::ServiceScope(UiService* ui, Clock* clock, StepHost* stepHost, Clipboard* clipboard)
+    : saved_(GetServices()) {
     if (ui) GetServices().ui = ui;
     if (clock) GetServices().clock = clock;
+    if (stepHost) GetServices().stepHost = stepHost;
+    if (clipboard) GetServices().clipboard = clipboard;
 }
 
 ServiceScope::~ServiceScope() { GetServices() = saved_; }

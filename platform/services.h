@@ -3,6 +3,7 @@
 // implementations at start-up and tests install fakes.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,14 @@ public:
     // Load warnings of the design being read (shown after the load).
     virtual void AddWarning(const std::string& line);
     virtual const std::vector<std::string>& Warnings() const { return warnings_; }
+    // The "Copy Probe Data" dialog: `ticked` holds the quantity bits ticked
+    // so far (those no probe measures already cleared) and takes the
+    // user's choice; false when the user cancels. The default keeps them.
+    virtual bool ChooseProbeQuantities(uint32_t measured, uint32_t& ticked);
+    // The sound-sampling dialog: the sample length (samples) and the
+    // auto-play length (milliseconds) in and out; false on Cancel, which
+    // the default answers.
+    virtual bool ChooseSampleSettings(int& sampleLength, int& autoPlayMilliseconds);
     virtual void ClearWarnings() { warnings_.clear(); }
 
 protected:
@@ -62,19 +71,81 @@ public:
     virtual void SetCheck(int state) = 0;
 };
 
+// What a running design needs of the view that shows it: the step timer
+// (timer 1 of the view's window), a look at the input waiting in the queue,
+// the refresh after a step, and the view's graph pane (scope) and sound. The
+// default answers for a run without a window: the timer is taken as set and
+// never fires, no input waits, there is no scope and no sound.
+enum class PendingInput { None, MouseMove, Other };
+
+class StepHost {
+public:
+    virtual ~StepHost() = default;
+    // Sets (or resets) the step timer with the period in milliseconds;
+    // false when the timer cannot be set.
+    virtual bool ArmStepTimer(int periodMs);
+    virtual void KillStepTimer();
+    // The first input message waiting, left in the queue.
+    virtual PendingInput PeekInput();
+    // Removes the mouse move that PeekInput answered.
+    virtual void DropMouseMove();
+    // Removes a waiting step-timer message; answers whether there was one.
+    virtual bool TakeTimerMessage();
+    // Whether the view holds the mouse capture (a drag is in progress).
+    virtual bool IsDragging();
+    // The view's two refresh operations after a step (redraw, with the
+    // design extent measured again when `remeasure`; then its owner).
+    virtual void RefreshViews(bool remeasure);
+    // Invalidates the graph pane without erasing, when the frame shows it.
+    virtual void InvalidateGraphPane();
+    // The design the active view shows (compared by address), or null.
+    virtual const void* ActiveDesign();
+    // --- The graph pane (scope). ---
+    // Whether the active view has a scope pane that records.
+    virtual bool ScopeRecording();
+    // Whether the scope asks for recording although no probe is in use.
+    virtual bool ScopeWantsRecording();
+    virtual void ScopeNewSample(int timeCounter);
+    virtual void ScopeRedraw();
+    virtual void ScopeReset();
+    virtual void StartScopeRefreshTimer();
+    virtual void StopScopeRefreshTimer();
+    // --- Sound. ---
+    virtual void SetBuzzerSound(bool on);
+    virtual void StopSound();
+};
+
+// The system clipboard as plain text.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    // Puts the text on the clipboard; false when it could not. The default
+    // keeps it in memory (Text() reads it back).
+    virtual bool SetText(const std::string& text);
+    virtual const std::string& Text() const { return text_; }
+
+protected:
+    std::string text_;
+};
+
 // The installed services of the process.
 struct Services {
     UiService* ui;
     Clock* clock;
+    StepHost* stepHost = nullptr;
+    Clipboard* clipboard = nullptr;
 };
 
 Services& GetServices();
 UiService& Ui();
+StepHost& Host();
+Clipboard& TheClipboard();
 // Installs a service for the lifetime of the returned guard; the previous
 // one comes back when the guard ends. Passing null keeps the current one.
 class ServiceScope {
 public:
-    explicit ServiceScope(UiService* ui, Clock* clock = nullptr);
+    explicit ServiceScope(UiService* ui, Clock* clock = nullptr, StepHost* stepHost = nullptr,
+                          Clipboard* clipboard = nullptr);
     ~ServiceScope();
     ServiceScope(const ServiceScope&) = delete;
     ServiceScope& operator=(const ServiceScope&) = delete;

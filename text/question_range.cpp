@@ -2,7 +2,14 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
+#include "core/circuit.h"
 #include "platform/file_paths.h"
+#include "platform/services.h"
+#include "platform/string_table.h"
+#include "text/design_services.h"
+#include "text/question_dialogs.h"
 
 IMPLEMENT_SERIAL(CQuestionRange, CObject, 2)
 
@@ -40,13 +47,14 @@ char32_t FoldCase(char32_t c) {
     }
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+}  // namespace
+
+bool TextEqualsIgnoringCase(std::string_view a, std::string_view b) {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size())
         if (FoldCase(NextCodePoint(a, i)) != FoldCase(NextCodePoint(b, j))) return false;
     return i == a.size() && j == b.size();
 }
-}  // namespace
 
 CQuestionAnswer::CQuestionAnswer(const CQuestionAnswer& other)
     : number(other.number),
@@ -71,7 +79,7 @@ CQuestionAnswer::~CQuestionAnswer() { LeaveOwner(); }
 
 bool CQuestionAnswer::IsCorrect() const {
     switch (kind) {
-        case kTyped: return EqualIgnoringCase(userAnswer, correctText);
+        case kTyped: return TextEqualsIgnoringCase(userAnswer, correctText);
         case kCorrectPicture: return chosen != 0;
         default: return false;
     }
@@ -214,4 +222,84 @@ void CQuestionRange::Score(CQuestionScore& score) const {
         if (a->IsAnswered()) ++score.answered;
     }
     score.total = highestNumber_;
+}
+
+// --- Numbering, results and linked documents ---
+
+CQuestionAnswer* GetPartQuestionAnswer(CPart* part) {
+    auto* holder = dynamic_cast<CQuestionHolder*>(part);
+    return holder ? holder->GetAnswerRecord() : nullptr;
+}
+
+std::vector<CCircuit*> CQuestionRange::NumberedDesigns() const {
+    std::vector<CCircuit*> designs;
+    if (design_) designs.push_back(design_);
+    for (CQuestionRange* link : links_) {
+        if (!link || !link->design_) break;
+        designs.push_back(link->design_);
+    }
+    return designs;
+}
+
+void CQuestionRange::CheckQuestionNumbers() {
+    const int before = highestNumber_;
+    DetachQuestions();
+    const std::vector<CCircuit*> designs = NumberedDesigns();
+    auto forEachRecord = [&designs](auto&& visit) {
+        for (CCircuit* design : designs) {
+            CPartIterator it(design);
+            while (CPart* p = it.Next())
+                if (CQuestionAnswer* a = GetPartQuestionAnswer(p)) visit(a);
+        }
+    };
+    int highest = 0;
+    forEachRecord([&highest](CQuestionAnswer* a) { highest = std::max(highest, a->number); });
+    // Numbers beyond those in use never size the table.
+    highestNumber_ = std::min(highest, kMaxQuestionNumber);
+    if (highestNumber_ != before || table_.size() != static_cast<size_t>(highestNumber_)) ResizeTable(highestNumber_);
+
+    bool clashReported = false;
+    forEachRecord([&](CQuestionAnswer* a) {
+        if (a->AttachToRange(this) != kQuestionNumberTaken) return;
+        CQuestionAnswer* holder = GetAnswer(a->number);
+        if (holder && a->kind != CQuestionAnswer::kTyped && holder->kind != CQuestionAnswer::kTyped) {
+            a->kind = CQuestionAnswer::kPicture;
+            Ui().MessageBox(fmt::format("{}{}", LoadStringResource(kIdsTwoCorrectPictures), a->number), MessageStyle::Ok,
+                            MessageAnswer::Ok);
+        } else if (!clashReported) {
+            clashReported = true;
+            Ui().MessageBox(fmt::format("{}{}", LoadStringResource(kIdsDuplicateQuestion), a->number), MessageStyle::Ok,
+                            MessageAnswer::Ok);
+        }
+    });
+}
+
+CQuestionScore CQuestionRange::ShowResults() {
+    CQuestionScore score;
+    Score(score);
+    CQuestionResultsDlg dlg;
+    dlg.total = score.total;
+    dlg.inMemory = score.inTable;
+    dlg.answered = score.answered;
+    dlg.correct = score.correct;
+    dlg.filesOpen = static_cast<int>(links_.size()) + 1;
+    if (auto show = GetQuestionDialogHooks().showResults) show(dlg);
+    return score;
+}
+
+void CQuestionRange::CloseLinkedDocuments(CCircuit* except) {
+    auto close = GetDesignServiceHooks().closeDocument;
+    if (!close) return;
+    // The list is copied: a closing document takes its set out of it.
+    std::vector<CCircuit*> designs;
+    for (CQuestionRange* link : links_)
+        if (link && link->design_) designs.push_back(link->design_);
+    if (design_) designs.push_back(design_);
+    for (CCircuit* d : designs)
+        if (d != except) close(d);
+}
+
+void UpdateQuestionRange(CCircuit* design) {
+    if (!design) return;
+    if (CQuestionRange* master = design->GetQuestionRange().GetMaster()) master->CheckQuestionNumbers();
 }

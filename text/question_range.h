@@ -7,15 +7,25 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/archive.h"
 
 class CCircuit;
+class CPart;
 class CQuestionRange;
 
 // Highest question number in use; also caps the table a file can ask for.
 constexpr int kMaxQuestionNumber = 9999;
+
+// Messages of the numbering.
+constexpr int kIdsDuplicateQuestion = 36586;
+constexpr int kIdsTwoCorrectPictures = 36617;
+
+// Compares two texts without regard to letter case (the letters of
+// Windows-1252, whatever their UTF-8 length).
+bool TextEqualsIgnoringCase(std::string_view a, std::string_view b);
 
 // Results of CQuestionRange::Register.
 enum QuestionRegisterResult {
@@ -62,6 +72,18 @@ private:
     CQuestionRange* owner_ = nullptr;  // not owned, not stored
 };
 
+// A part that carries an answer record (question boxes, picture answers).
+class CQuestionHolder {
+public:
+    // The record while the part is a question part, else null.
+    virtual CQuestionAnswer* GetAnswerRecord() = 0;
+
+protected:
+    ~CQuestionHolder() = default;
+};
+// The record of a part that is a question part now, else null.
+CQuestionAnswer* GetPartQuestionAnswer(CPart* part);
+
 // Counts filled by CQuestionRange::Score (the caller zeroes them).
 struct CQuestionScore {
     int total = 0;
@@ -95,6 +117,19 @@ public:
     void AddLink(CQuestionRange* other);
     void RemoveLink(CQuestionRange* other);
     void Score(CQuestionScore& score) const;
+    // Rebuilds the table from the question parts of its own design and of
+    // the designs of its links (run on the master): the highest number met
+    // sizes the table, then every record registers. A clash of numbers
+    // keeps the record met first and is reported once per numbering; a
+    // second correct picture of a number becomes a wrong one, with a
+    // message each time.
+    void CheckQuestionNumbers();
+    // The counts of the results dialog, shown through the dialog hook
+    // (and answered).
+    CQuestionScore ShowResults();
+    // The document of every linked set's design, then of its own design,
+    // closes, except the given design's.
+    void CloseLinkedDocuments(CCircuit* except);
 
     CCircuit* GetDesign() const { return design_; }
     void SetDesign(CCircuit* design) { design_ = design; }
@@ -111,6 +146,9 @@ public:
 private:
     friend class CQuestionAnswer;
     void Forget(CQuestionAnswer* answer);
+    // The designs the numbering walks: its own, then those of its links
+    // up to the first link without one.
+    std::vector<CCircuit*> NumberedDesigns() const;
 
     CCircuit* design_ = nullptr;  // not owned
     int32_t highestNumber_ = 0;
@@ -119,3 +157,7 @@ private:
     std::vector<CQuestionAnswer*> table_;  // entry n - 1: question n; not owned
     std::vector<CQuestionRange*> links_;   // not owned
 };
+
+// The master of the design's question set rebuilds its numbering; nothing
+// without a design or a master.
+void UpdateQuestionRange(CCircuit* design);

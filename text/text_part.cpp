@@ -12,6 +12,11 @@
 #include "text/rtf/rtf_reader.h"
 #include "text/rtf/rtf_rewrite.h"
 #include "text/value_label.h"
+// The classes of the label and picture modules, for the class-link table.
+#include "core/part_resize.h"
+#include "text/group_box.h"
+#include "text/picture.h"
+#include "text/text_label.h"
 
 // CText and CValue have no schema numbers of their own; files carry 2.
 IMPLEMENT_SERIAL(CText, CPartCircuit, 2)
@@ -313,6 +318,8 @@ void LinkTextPartClasses() {
         RUNTIME_CLASS(CText),       RUNTIME_CLASS(CTextCallsParent), RUNTIME_CLASS(CValue),
         RUNTIME_CLASS(CDummyValue), RUNTIME_CLASS(CThermValue),      RUNTIME_CLASS(CFixedValue),
         RUNTIME_CLASS(CSineValue),  RUNTIME_CLASS(COpampSupply),     RUNTIME_CLASS(CMeter),
+        RUNTIME_CLASS(CPartResize), RUNTIME_CLASS(CTextLabel),       RUNTIME_CLASS(CGroupBox),
+        RUNTIME_CLASS(CPicture),
     };
     (void)records;
 }

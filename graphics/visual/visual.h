@@ -16,17 +16,21 @@
 // terminals).
 //
 // Loading is lazy and happens once per set; sets live as long as the
-// program (one per class, shared by all its parts). Drawing a frame into a
-// drawing context belongs to the drawing layer, which takes the pixels from
-// here.
+// program (one per class, shared by all its parts). A frame is drawn onto
+// the drawing context's current device context (graphics/drawing_context.h)
+// with CVisual::Draw and its short forms, as a block copy: opaque, or
+// transparent where the picture has its background colour.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "graphics/bitmap.h"
+#include "graphics/draw_types.h"
 #include "platform/geometry.h"
 
 // Pixels 0xAARRGGBB (always opaque), rows top to bottom.
@@ -68,6 +72,31 @@ bool DecodePng(const uint8_t* data, size_t size, CVisualBitmap* out, std::string
 bool LoadPngFile(const std::string& path, CVisualBitmap* out, std::string* error);
 bool EncodePng(const CVisualBitmap& bitmap, std::vector<uint8_t>* out);
 bool SavePngFile(const CVisualBitmap& bitmap, const std::string& path);
+
+// A device bitmap with the same pixels (empty when it cannot be made).
+CBitmap ToDeviceBitmap(const CVisualBitmap& bitmap);
+
+// What CVisual::Draw copies: one frame of an orientation, or an area of it.
+struct VisualDrawArgs {
+    int destX = 0;  // where the frame's top-left corner goes
+    int destY = 0;
+    int frame = 0;     // only the low 16 bits count
+    int recolour = 0;  // 0 as stored, 1 faded, 2 or more a grey silhouette; other values act as 1
+    int offsetX = 0;   // an area of the frame: added to both the destination
+    int offsetY = 0;   // and the source position
+    int width = 0;     // the size copied (the frame size of the orientation
+    int height = 0;    // for a whole frame)
+    int orientation = 0;
+    uint32_t rop = SRCCOPY;  // raster operation of the copy
+    // Pixels of the picture's background colour leave the destination as it
+    // was (the raster operation does not apply then).
+    bool transparent = false;
+};
+
+// Command ids of the orientation buttons: 36043 + orientation code.
+constexpr int kOrientationCommandBase = 36043;
+// Size of one cell of an orientation icon strip.
+constexpr int kOrientationIconSize = 32;
 
 // One picture set as its manifest describes it.
 struct CVisualDescription {
@@ -114,6 +143,16 @@ public:
     // The orientation mask, as the rotation commands of a property page
     // list it (no icon strip is built here).
     uint32_t BuildOrientationIcons() const { return desc_.orientationMask; }
+    // The orientation buttons of a property page. On entry ids[0] and ids[1]
+    // may hold the low and high halves of the design's option flags; ids
+    // (room for 8) receives the command ids of the allowed orientations in
+    // the order 0, 4, 1, 5, 2, 6, 3, 7. Without a strip bitmap the answer is
+    // the orientation mask. With one, the strip gets one 32 x 32 icon per
+    // listed orientation: read from iconFile when one is named, else made
+    // from frame 0 of that orientation's picture (scaled down to fit, thin
+    // lines kept); the answer is the number of ids, or -1 when there is no
+    // picture (or the file cannot be read) and so no strip.
+    int BuildOrientationIcons(int* ids, CBitmap* strip, const std::string& iconFile = {});
 
     // The margin a part leaves around its picture: (1, 1), or (0, 0) for a
     // set without border inset.
@@ -147,6 +186,20 @@ public:
     // grey silhouette; other values act as 1. Empty without picture.
     CVisualBitmap GetFrame(int frame, int orientation, int recolour = 0);
 
+    // --- Drawing (on the drawing context's current device context; nothing
+    // without one). ---
+    // Copies the area of one frame, tinted when asked. Draws nothing for an
+    // orientation that is not allowed or has no picture, or a frame beyond
+    // the strip; the area is cut to the frame, so that no neighbouring frame
+    // shows. Raises CResourceException when a tinted copy cannot be made.
+    void Draw(const VisualDrawArgs& args);
+    // The upright frame at (x, y).
+    void DrawOriented(int x, int y, int frame, int recolour, uint32_t rop);
+    // The whole frame of the orientation at (x, y), copied opaque.
+    void BlitOriented(int x, int y, int frame, int recolour, int orientation);
+    // The same, transparent where the picture has its background colour.
+    void BlitTransparent(int x, int y, int frame, int recolour, int orientation);
+
     // The terminal marks of frame 0 of the upright picture, in the order a
     // component scans them (right edge top to bottom, bottom edge right to
     // left, left edge bottom to top, top edge left to right).
@@ -164,6 +217,8 @@ public:
 private:
     bool LoadBase();
     CVisualBitmap Generate(int orientation) const;
+    // The picture of an orientation as a device bitmap (made once).
+    const CBitmap* DeviceBitmap(int orientation);
 
     CVisualDescription desc_;
     std::array<CVisualBitmap, 8> bitmaps_{};
@@ -172,6 +227,7 @@ private:
     // picture, or of an orientation's own picture (a turned picture keeps
     // the upright picture's, whatever lands in its corner).
     std::array<uint32_t, 8> keys_{};
+    std::array<std::unique_ptr<CBitmap>, 8> device_{};
     bool loaded_ = false;
     bool fromMemory_ = false;
     std::string error_;

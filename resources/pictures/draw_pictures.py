@@ -2,11 +2,23 @@
 
 explosion.png  the burst a destroyed component shows, five frames
 junction.png   the dot where three or more wire ends meet
-crossover.png  the hop where two wires cross without joining, three styles
+crossover.png  where two wires cross without joining, three styles; drawn
+               opaque over both wires, so each frame holds both of them
+lead*.png      terminal leads of each length, six frames (plain, destroyed
+               owner twice, and the same three while editing); drawn turned
+               for the top and bottom sides
+arrow.png      the current arrow over a lead: none, towards +x, towards -x
+indicator.png  voltage bars in the four marker colours, the three logic
+               levels and the fixed marker
+enddot.png     the free end of a terminal while editing
+beam.png       the diverging beam
 """
 import math
 
 from pngdraw import BLACK, ORANGE, RED, WHITE, YELLOW, Canvas, strip
+
+LIGHT_GREY = (192, 192, 192)
+BLUE = (0, 0, 220)
 
 
 def explosion():
@@ -48,26 +60,85 @@ def junction():
 
 
 def crossover():
+    # The marker's picture lies with the vertical wire in column 1 and the
+    # horizontal wire in row 4; it is drawn opaque, so it shows both.
     frames = []
-    # Style 0: two plain wires; the horizontal one hops over the vertical.
+    # Style 0 (two electrical wires): the vertical wire hops over the
+    # horizontal one in a half circle to the right.
     c = Canvas(5, 8)
-    for x, y in [(1, 0), (2, 1), (3, 2), (3, 3), (3, 4), (3, 5), (2, 6), (1, 7)]:
+    c.hline(0, 4, 4, BLACK)
+    for x, y in [(1, 0), (1, 1), (2, 1), (3, 2), (4, 3), (4, 5), (3, 6), (2, 7), (1, 7)]:
         c.set(x, y, BLACK)
     frames.append(c)
-    # Style 1: a diagonal link crosses: a short bridge of three bars.
+    # Style 1 (a vertical link): the horizontal wire stops short of it.
     c = Canvas(5, 8)
-    for y in (2, 4, 6):
-        c.hline(1, 3, y, BLACK)
+    c.vline(1, 0, 7, BLACK)
+    c.hline(3, 4, 4, BLACK)
     frames.append(c)
-    # Style 2: a horizontal link crosses: a small arch.
+    # Style 2 (a horizontal link): the vertical wire stops short of it.
     c = Canvas(5, 8)
-    for x, y in [(1, 5), (1, 4), (2, 3), (3, 4), (3, 5)]:
-        c.set(x, y, BLACK)
+    c.hline(0, 4, 4, BLACK)
+    c.vline(1, 0, 2, BLACK)
+    c.vline(1, 6, 7, BLACK)
     frames.append(c)
     strip(frames).save("crossover.png")
+
+
+def leads():
+    # A lead covers its segment from end to end: one pixel more than the
+    # terminal's length.
+    for name, length in [("lead.png", 20), ("lead3.png", 12), ("lead4.png", 56), ("lead5.png", 48)]:
+        frames = []
+        for colour in [BLACK, LIGHT_GREY, LIGHT_GREY, BLACK, LIGHT_GREY, LIGHT_GREY]:
+            c = Canvas(length + 1, 1, colour)
+            frames.append(c)
+        strip(frames).save(name)
+
+
+def arrow():
+    frames = []
+    for direction in (0, 1, -1):
+        c = Canvas(7, 5)
+        c.hline(0, 6, 2, BLACK)  # the lead under the arrow
+        if direction:
+            tip = 5 if direction > 0 else 1
+            for i in range(3):  # a filled head, three columns deep
+                x = tip - direction * i
+                c.vline(x, 2 - i, 2 + i, RED)
+        frames.append(c)
+    strip(frames).save("arrow.png")
+
+
+def indicator():
+    colours = [RED, (200, 0, 200), BLUE, (0, 150, 220), (0, 170, 0), ORANGE, RED]
+    frames = [Canvas(4, 8, colour) for colour in colours]
+    fixed = Canvas(4, 8)
+    fixed.rect(0, 0, 3, 7, BLACK)
+    frames.append(fixed)
+    strip(frames).save("indicator.png")
+
+
+def end_dot():
+    c = Canvas(3, 3)
+    c.hline(0, 2, 1, RED)
+    c.vline(1, 0, 2, RED)
+    c.save("enddot.png")
+
+
+def beam():
+    c = Canvas(64, 32)
+    c.disc(5, 15.5, 3.2, ORANGE)
+    for dy in (-12, -6, 0, 6, 12):
+        c.line(9, 15 + (dy > 0), 62, 15 + (dy > 0) + dy, ORANGE)
+    c.save("beam.png")
 
 
 if __name__ == "__main__":
     explosion()
     junction()
     crossover()
+    leads()
+    arrow()
+    indicator()
+    end_dot()
+    beam()

@@ -174,11 +174,14 @@ TEST_F(TextDrawTest, TheTextInTheEditorIsNotDrawnOnScreen) {
     text.EditInPlace(true);
     ASSERT_TRUE(text.IsEditingText());
     Draw(text, kDrawRenderText);
-    EXPECT_TRUE(InkBox(window_.Image()).IsRectEmpty());
-    EXPECT_EQ(CountColour(window_.Image(), kWhite, CRect(0, 0, 240, 120)), 240 * 120);
+    // At most the selection frame on the bounds: the text itself is left to the editor.
+    CRect inside = text.bounds;
+    inside.DeflateRect(1, 1);
+    EXPECT_EQ(CountColour(window_.Image(), kWhite, inside), inside.Width() * inside.Height());
+    EXPECT_TRUE(Inside(InkBox(window_.Image()), text.bounds));
     GetTextEditorHost().Close();
     Draw(text, kDrawRenderText);
-    EXPECT_FALSE(InkBox(window_.Image()).IsRectEmpty());
+    EXPECT_LT(CountColour(window_.Image(), kWhite, inside), inside.Width() * inside.Height());
 }
 
 TEST_F(TextDrawTest, NothingHappensWithoutADrawingContext) {

@@ -1,0 +1,144 @@
+#include "app/vexo_app.h"
+
+#include <cmath>
+#include <ctime>
+#include <exception>
+#include <iostream>
+
+#include "app/app_services.h"
+#include "app/command_line.h"
+#include "app/vexo_doc.h"
+#include "core/circuit.h"
+#include "core/profile_settings.h"
+#include "export/xml_exporter.h"
+#include "platform/random.h"
+
+MessageAnswer CConsoleUiService::MessageBox(const std::string& text, MessageStyle, MessageAnswer defaultAnswer) {
+    err_ << text << '\n';
+    err_.flush();
+    return defaultAnswer;
+}
+
+// --- View without a window ---
+
+CCircuit* CConversionView::GetDesign() const { return document_ ? document_->GetDesign() : nullptr; }
+
+CRect CConversionView::CentrePage(CSize client) {
+    CCircuit* design = GetDesign();
+    if (!design) return CRect(0, 0, 10000, 10000);
+    CRect page = design->GetExtent();
+    const double zoom = (design->GetFlags() & kZoomTwice) ? 2.0 : 1.0;
+    const int scaledWidth = static_cast<int>(std::trunc(page.Width() * zoom));
+    const int scaledHeight = static_cast<int>(std::trunc(page.Height() * zoom));
+    int dx = client.cx > scaledWidth ? static_cast<int>(std::trunc((client.cx - scaledWidth) * 0.5)) : 0;
+    int dy = client.cy > scaledHeight ? static_cast<int>(std::trunc((client.cy - scaledHeight) * 0.5)) : 0;
+    dx = static_cast<int>(std::trunc(dx / zoom));
+    dy = static_cast<int>(std::trunc(dy / zoom));
+    // Whole grid steps; a design without a grid step keeps the exact offset.
+    const int grid = design->gridSize;
+    if (grid > 0) {
+        dx = grid * ((dx + grid / 2) / grid);
+        dy = grid * ((dy + grid / 2) / grid);
+    }
+    const CSize move(dx - page.left, dy - page.top);
+    if (move.cx != 0 || move.cy != 0) {
+        design->OffsetExceptBlocks(move, nullptr, 0);
+        page.OffsetRect(move);
+        design->SetExtent(page);
+    }
+    return page;
+}
+
+// --- Application ---
+
+CVexoApp::CVexoApp(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+CVexoApp::~CVexoApp() {
+    // Views refer to their documents; they go first.
+    activeView_ = nullptr;
+    views_.clear();
+    for (auto& doc : documents_) doc->OnCloseDocument();
+    documents_.clear();
+}
+
+bool CVexoApp::InitInstance(const std::vector<std::string>& args) {
+    ProcessRandom().Seed(static_cast<uint32_t>(std::time(nullptr)));
+    // The default text format of new text comes from the settings file,
+    // which is only read here.
+    LoadOrSaveDefaultFont(true);
+
+    CVexoCommandLineInfo info;
+    ParseCommandLine(info, args);
+    if (info.runEmbedded || info.runAutomated) {
+        // A container would keep the program up as a server; this platform
+        // has none, so start-up ends here.
+        err_ << "vexo: no embedding or automation server on this platform\n";
+        return false;
+    }
+    const std::string name = info.inputName;
+    if (name.empty()) err_ << "usage: vexo DESIGN.wzn > DESIGN.xml\n";
+    else OpenDocumentFile(name);
+    exitCode_ = kExitNoDesign;
+    if (activeView_ && activeView_->GetDesign()) exitCode_ = RunConverter(activeView_->GetDesign(), name);
+    return false;
+}
+
+CVexoDoc* CVexoApp::OpenDocumentFile(const std::string& name) {
+    if (name.empty()) return nullptr;
+    auto doc = std::make_unique<CVexoDoc>();
+    if (!doc->OnOpenDocument(name)) return nullptr;
+    CVexoDoc* opened = doc.get();
+    documents_.push_back(std::move(doc));
+
+    // The desktop program creates a frame and view for the document, which
+    // stay hidden while converting. What they do to the design is done here
+    // without a window: the hidden frame's client area is 0 by 0 when the
+    // view first sizes itself, so centring puts the page at the origin;
+    // then the view is activated, which starts its design.
+    views_.push_back(std::make_unique<CConversionView>(opened));
+    CConversionView* view = views_.back().get();
+    view->CentrePage(CSize(0, 0));
+    ActivateView(view);
+    return opened;
+}
+
+void CVexoApp::ActivateView(CConversionView* view) {
+    if (view == activeView_) return;
+    if (activeView_)
+        if (CCircuit* previous = activeView_->GetDesign()) previous->RunControl(CCircuit::kRunStop);
+    activeView_ = view;
+    // Without a window the step timer never fires and no step runs before
+    // the conversion; starting tells every part that its view is active.
+    if (CCircuit* design = view ? view->GetDesign() : nullptr) design->RunControl(CCircuit::kRunStart);
+}
+
+int CVexoApp::RunConverter(CCircuit* design, const std::string& name) {
+    CXmlExporter exporter(out_, name, design, &err_);
+    return static_cast<int>(exporter.WriteDocument());
+}
+
+// --- The road ---
+
+int RunVexo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    CConsoleUiService ui(err);
+    ServiceScope services(&ui);
+    int code = kExitStartupFailed;
+    try {
+        CVexoApp app(out, err);
+        app.InitInstance(args);
+        code = app.ExitInstance();
+    } catch (const std::bad_alloc&) {
+        err << "vexo: not enough memory\n";
+        code = kExitNoDesign;
+    } catch (const std::exception& e) {
+        err << "vexo: " << e.what() << '\n';
+        code = kExitNoDesign;
+    }
+    // A document that did not reach its reader whole is no success.
+    out.flush();
+    if (!out) {
+        err << "vexo: writing the document to standard output failed\n";
+        return kExitOutputFailed;
+    }
+    return code;
+}

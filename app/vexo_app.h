@@ -1,0 +1,98 @@
+// The application object and the conversion road.
+//
+// Started with a design file, the program opens it like any document,
+// writes the design's XML document form to standard output and ends with
+// the export's result flags as its exit code. No window system is started
+// on this road: the view that the desktop would create for the document
+// exists here as a view without a window (CConversionView), whose effects
+// on the design are replayed so that the document is the same as the
+// desktop program's conversion would write.
+//
+// Exit codes: 1 when start-up ends before the conversion, 2 when no design
+// could be opened (also without an argument), 3 when writing standard
+// output failed, otherwise the result flags of the export (0 or a
+// combination of 0x08, 0x10, 0x20 and 0x40).
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "platform/services.h"
+
+class CCircuit;
+class CVexoDoc;
+
+constexpr int kExitStartupFailed = 1;
+constexpr int kExitNoDesign = 2;
+constexpr int kExitOutputFailed = 3;
+
+// Messages and load warnings as lines on a stream; every question takes
+// its default answer.
+class CConsoleUiService : public UiService {
+public:
+    explicit CConsoleUiService(std::ostream& err) : err_(err) {}
+    MessageAnswer MessageBox(const std::string& text, MessageStyle style, MessageAnswer defaultAnswer) override;
+
+private:
+    std::ostream& err_;
+};
+
+// The design view of a document without a window.
+class CConversionView {
+public:
+    explicit CConversionView(CVexoDoc* document) : document_(document) {}
+
+    // The design the view shows: the document's current one.
+    CCircuit* GetDesign() const;
+    CVexoDoc* GetDocument() const { return document_; }
+
+    // Keeps the page centred in a client area of that size, in whole grid
+    // steps, by moving the design's parts; a client smaller than the page
+    // puts the page at the origin. Answers the page rectangle.
+    CRect CentrePage(CSize client);
+
+private:
+    CVexoDoc* document_;
+};
+
+class CVexoApp {
+public:
+    // The document goes to `out`, every message to `err`.
+    CVexoApp(std::ostream& out, std::ostream& err);
+    ~CVexoApp();
+    CVexoApp(const CVexoApp&) = delete;
+    CVexoApp& operator=(const CVexoApp&) = delete;
+
+    // Start-up on the conversion road; answers false (the program ends
+    // after it; there is no server mode to stay up for).
+    bool InitInstance(const std::vector<std::string>& args);
+    int ExitInstance() { return exitCode_; }
+
+    // Opens a design file as a document with its view, which becomes the
+    // active view; null when the file cannot be opened.
+    CVexoDoc* OpenDocumentFile(const std::string& name);
+    // Writes the design's XML document to the output; answers the result
+    // flags. The name is kept by the exporter and not used.
+    int RunConverter(CCircuit* design, const std::string& name);
+
+    CConversionView* GetActiveView() const { return activeView_; }
+    int GetExitCode() const { return exitCode_; }
+
+private:
+    void ActivateView(CConversionView* view);
+
+    std::ostream& out_;
+    std::ostream& err_;
+    int exitCode_ = kExitStartupFailed;
+    std::vector<std::unique_ptr<CVexoDoc>> documents_;
+    std::vector<std::unique_ptr<CConversionView>> views_;
+    CConversionView* activeView_ = nullptr;
+};
+
+// The whole conversion road: start-up, conversion, the check of the output
+// stream. Messages go to `err` (through the UI service while it runs).
+// Answers the exit code.
+int RunVexo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -1,0 +1,286 @@
+#include "app/vexo_doc.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/app_services.h"
+#include "core/circuit.h"
+#include "core/class_links.h"
+#include "core/context.h"
+#include "core/design_file.h"
+#include "core/registry.h"
+#include "platform/archive.h"
+#include "platform/services.h"
+#include "platform/string_table.h"
+
+namespace {
+
+void ShowMessage(const std::string& text) { Ui().MessageBox(text, MessageStyle::Ok, MessageAnswer::Ok); }
+
+// The file's bytes; false with the reason when it cannot be read whole or
+// is too large to be a design.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        reason = ec ? ec.message() : std::string(std::filesystem::exists(path, ec) ? "not a file" : "no such file");
+        return false;
+    }
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        reason = ec.message();
+        return false;
+    }
+    if (size > kMaxDesignFileSize) {
+        reason = fmt::format("too large to be a design ({} bytes)", size);
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(size));
+    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        reason = "cannot read the whole file";
+        return false;
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes to a temporary file beside the target and renames it over the
+// target, so that a failed save leaves the old file whole.
+bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes, std::string& reason) {
+    const std::filesystem::path target(path);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    if (!ok) reason = std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        reason = std::strerror(errno);
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        reason = std::strerror(errno);
+    }
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+// Puts the process-wide transfer state back as it is outside a transfer.
+struct TransferState {
+    TransferState() { Ctx().wholeDesignTransfer = true; }
+    ~TransferState() {
+        CoreContext& ctx = Ctx();
+        ctx.fileVersion = kThisFileVersion;
+        ctx.topLevelObject = false;
+        ctx.wholeDesignTransfer = false;
+    }
+    TransferState(const TransferState&) = delete;
+    TransferState& operator=(const TransferState&) = delete;
+};
+
+}  // namespace
+
+// --- Item ---
+
+CVexoItem::CVexoItem(CVexoDoc* document) : document_(document), design_(std::make_unique<CCircuit>()) {
+    design_->document = document_;
+}
+
+CVexoItem::~CVexoItem() = default;
+
+void CVexoItem::Serialize(CArchive& ar) { SerializeCircuit(design_, ar, true); }
+
+int CVexoItem::SerializeCircuit(std::unique_ptr<CCircuit>& design, CArchive& ar, bool full) {
+    TransferState transfer;
+    if (ar.IsStoring()) {
+        if (design) ar.WriteObject(design.get());
+        return 1;
+    }
+    Ctx().fileVersion = kThisFileVersion;
+    // Every class a design file can name, and the retired ones through the
+    // registry, must be known before the first object is read.
+    GetPartRegistry();
+    LinkAllPartClasses();
+    std::unique_ptr<CCircuit> loaded;
+    try {
+        loaded.reset(static_cast<CCircuit*>(ar.ReadOwnedObject(RUNTIME_CLASS(CCircuit))));
+    } catch (...) {
+        for (const std::string& w : ar.Warnings()) Ui().AddWarning(w);
+        throw;
+    }
+    for (const std::string& w : ar.Warnings()) Ui().AddWarning(w);
+    if (!loaded) throw CArchiveException(CArchiveException::badClass, "the file holds no design");
+    design = std::move(loaded);
+    design->document = document_;
+    if (full) design->AfterLoad(design.get(), 0);
+    Ctx().fileVersion = kThisFileVersion;
+    return 1;
+}
+
+// --- Document ---
+
+CVexoDoc::CVexoDoc() = default;
+
+CVexoDoc::~CVexoDoc() = default;
+
+CCircuit* CVexoDoc::GetDesign() const { return item_ ? item_->GetDesign() : nullptr; }
+
+void CVexoDoc::DeleteContents() { item_.reset(); }
+
+bool CVexoDoc::OnNewDocument() {
+    DeleteContents();
+    pathName_.clear();
+    item_ = std::make_unique<CVexoItem>(this);
+    item_->GetDesign()->InitDefaults();
+    modified_ = false;
+    return true;
+}
+
+void CVexoDoc::Serialize(CArchive& ar) {
+    if (ar.IsLoading()) item_ = std::make_unique<CVexoItem>(this);
+    if (item_) item_->Serialize(ar);
+}
+
+bool CVexoDoc::OnOpenDocument(const std::string& requested) {
+    std::string path = requested;
+    if (std::string resolved = ResolveShellPath(requested); !resolved.empty()) path = resolved;
+
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!ReadWholeFile(path, bytes, reason)) {
+        ShowMessage(fmt::format("Cannot open {}: {}", requested, reason));
+        return false;
+    }
+    DeleteContents();
+    pathName_ = path;
+    modified_ = false;
+    Ui().ClearWarnings();
+    bool ok = false;
+    try {
+        CArchive ar(bytes.data(), bytes.size());
+        Serialize(ar);
+        ok = GetDesign() != nullptr;
+    } catch (const CArchiveException& e) {
+        reason = e.what();
+    } catch (const std::bad_alloc&) {
+        reason = "not enough memory to read the design";
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    ShowLoadWarnings(path);
+    if (!ok) {
+        DeleteContents();
+        ShowMessage(fmt::format("Cannot open {}: {}", requested, reason.empty() ? "the file holds no design" : reason));
+        return false;
+    }
+    // The file is only read: a read-only design stays read-only.
+    return true;
+}
+
+void CVexoDoc::ShowLoadWarnings(const std::string& path) {
+    const std::vector<std::string>& warnings = Ui().Warnings();
+    if (warnings.empty()) return;
+    std::string text = "Warnings generated when opening simulation: " + path;
+    for (const std::string& w : warnings) text += "\n" + w;
+    Ui().ClearWarnings();
+    ShowMessage(text);
+}
+
+bool CVexoDoc::OnSaveDocument(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && IsFileReadOnly(path)) {
+        std::string text = LoadStringResource(kIdsFileReadOnly);
+        if (size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, path);
+        ShowMessage(text);
+        return false;
+    }
+    if (!item_) return false;
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    try {
+        CArchive ar(bytes);
+        Serialize(ar);
+    } catch (const std::exception& e) {
+        ShowMessage(fmt::format("Cannot save {}: {}", path, e.what()));
+        return false;
+    }
+    if (!WriteFileReplacing(path, bytes, reason)) {
+        ShowMessage(fmt::format("Cannot save {}: {}", path, reason));
+        return false;
+    }
+    pathName_ = path;
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CVexoDoc::DoFileSave() {
+    CCircuit* design = GetDesign();
+    if (design && design->IsLocked()) {
+        ShowMessage(LoadStringResource(kIdsFileLocked));
+        return false;
+    }
+    if (pathName_.empty()) return false;
+    return OnSaveDocument(pathName_);
+}
+
+void CVexoDoc::OnCloseDocument() {
+    DeleteContents();
+    pathName_.clear();
+    modified_ = false;
+}
+
+bool CVexoDoc::FileExists() const {
+    if (pathName_.empty()) return false;
+    std::ifstream in(pathName_, std::ios::binary);
+    return static_cast<bool>(in);
+}
+
+bool CVexoDoc::Reload() {
+    if (!FileExists()) return false;
+    const std::string path = pathName_;
+    DeleteContents();
+    return OnOpenDocument(path);
+}
+
+void CVexoDoc::SetModifiedFlag(bool modified) {
+    CCircuit* design = GetDesign();
+    if (design && !design->IsLocked()) {
+        modified_ = modified;
+        design->pendingChange = 0;
+    } else if (!modified) {
+        modified_ = false;
+    }
+}

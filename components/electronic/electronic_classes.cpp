@@ -1,0 +1,21 @@
+// The class records of the electronic parts, referred to so that a program
+// that loads designs carries them (core/class_links.h).
+#include "components/electronic/handles.h"
+#include "components/electronic/resistive.h"
+#include "components/electronic/sources.h"
+#include "core/class_links.h"
+
+void LinkElectronicClasses() {
+    // Volatile, so that the references stay even where the array is unused.
+    static const CRuntimeClass* volatile records[] = {
+        RUNTIME_CLASS(CToggle),      RUNTIME_CLASS(CKey),        RUNTIME_CLASS(CLatchKey),
+        RUNTIME_CLASS(CSlider),      RUNTIME_CLASS(CLamp),       RUNTIME_CLASS(CMercury),
+        RUNTIME_CLASS(CWaterLevel),  RUNTIME_CLASS(CResistor),   RUNTIME_CLASS(CVResistor),
+        RUNTIME_CLASS(CPot),         RUNTIME_CLASS(CFuse),       RUNTIME_CLASS(CLDR),
+        RUNTIME_CLASS(CLDR_Lamp),    RUNTIME_CLASS(CThermistor), RUNTIME_CLASS(CBattery),
+        RUNTIME_CLASS(CBattery9V),   RUNTIME_CLASS(CVoltRail),   RUNTIME_CLASS(CVSlide),
+        RUNTIME_CLASS(CVZero),       RUNTIME_CLASS(CEarth),      RUNTIME_CLASS(CRailThru),
+        RUNTIME_CLASS(CCtrlBlockRail),
+    };
+    (void)records;
+}

@@ -1,0 +1,120 @@
+#include "components/electronic/electronic_conventions.h"
+
+#include <cstring>
+
+#include "components/electronic/handles.h"
+#include "core/circuit.h"
+#include "core/part_links.h"
+#include "core/terminal.h"
+#include "export/xml_exporter.h"
+#include "graphics/visual/picture_library.h"
+#include "graphics/visual/visual.h"
+#include "text/value_label.h"
+
+CVisual* ElectronicPictures(const char* className) { return CPictureLibrary::Instance().FindClass(className); }
+
+void ApplyClassTraits(CComponent& c, const ElectronicClassTraits& t) {
+    c.SetVisual(ElectronicPictures(t.pictureClass));
+    c.SetImageVariants(t.orientationMask);
+    if (t.onPanel) c.panelId = 1;
+    c.LoadRatings(t.ratingsId);
+}
+
+CValue* AddValueLabel(CComponent& c, const ValueLabelSpec& s, CSize shift) {
+    CValue* label = nullptr;
+    if (c.IsPictorial()) {
+        label = new CDummyValue(s.value, s.displayFactor, s.prefix, s.unit, s.rangeKind);
+    } else {
+        CRect against = c.bounds;
+        against.OffsetRect(shift.cx, shift.cy);
+        label = new CValue(s.value, s.displayFactor, s.prefix, s.unit, s.placement, against, s.rangeKind);
+    }
+    c.AddChild(label);
+    label->SetCircuit(c.circuit);
+    return label;
+}
+
+CValue* ValueLabelOf(CComponent& c) { return dynamic_cast<CValue*>(c.GetValueChild()); }
+
+double LabelValue(CValue* label) { return label ? label->number.GetValue() : 0.0; }
+
+double EffectiveLabelValue(CValue* label) {
+    return label ? label->number.GetValue() * label->number.GetDisplayFactor() : 0.0;
+}
+
+void StampResistance(CMatrix& m, double ohms, TerminalRef a, TerminalRef b) {
+    if (ohms > 0.0) m.AddConductance(1.0 / ohms, a, b);
+    else m.AddShort(a, b);  // also for NaN: never a division by zero
+}
+
+void RequestStep(CCircuit* circuit) {
+    if (circuit) circuit->RunControl(CCircuit::kRunChanged);
+}
+
+CToggle* SliderHandleOf(CComponent& c) { return dynamic_cast<CToggle*>(c.GetSliderChild()); }
+
+CToggle* CopyHandleForPanel(CToggle* handle) {
+    if (!handle) return nullptr;
+    CObject* made = handle->GetRuntimeClass()->CreateObject();
+    auto* copy = dynamic_cast<CToggle*>(made);
+    if (!copy) {
+        delete made;
+        return nullptr;
+    }
+    copy->state = handle->state;
+    copy->orientation = handle->orientation;
+    copy->bounds = handle->bounds;
+    if (handle->pictorial) copy->SetPictorial();
+    copy->AddLink(handle);
+    handle->AddLink(copy);
+    return copy;
+}
+
+CComponent* MakePictorialPanelCopy(CComponent& original) {
+    CObject* made = original.GetRuntimeClass()->CreateObject();
+    auto* copy = dynamic_cast<CComponent*>(made);
+    if (!copy) {
+        delete made;
+        return nullptr;
+    }
+    copy->SetPictorial();
+    copy->isBlockCopy = 1;
+    copy->AttachToCircuit(original.circuit);
+    LinkPartsByName(copy, &original);
+    CToggle* mine = SliderHandleOf(*copy);
+    CToggle* theirs = SliderHandleOf(original);
+    if (mine && theirs) mine->state = theirs->state;
+    return copy;
+}
+
+void AdoptCurrentLayout(CComponent& c, int orientation, const CRect& terminalRelBounds) {
+    c.SetOrientation(orientation);
+    c.terminalRelBounds = terminalRelBounds;
+}
+
+bool IsRetiredClass(const CRuntimeClass* retired, const char* name) {
+    return retired && retired->m_lpszClassName && std::strcmp(retired->m_lpszClassName, name) == 0;
+}
+
+std::string XmlClassNameFor(CComponent& c, const char* xmlName, bool pictorialPrefix) {
+    std::string name = xmlName;
+    if (pictorialPrefix && c.IsPictorial()) name = "pictorial-" + name;
+    return name;
+}
+
+void ExportComponentElement(CComponent& c, CXmlExporter& xml, const std::function<void()>& properties) {
+    std::string name;
+    c.GetXmlClassName(name);
+    xml.OpenPart(name);
+    if (properties) properties();
+    xml.WriteComponentPart(c, false);
+    xml.ClosePart();
+}
+
+void WriteValueProperty(CXmlExporter& xml, const char* key, CValue* label, int mode) {
+    xml.WriteComponentValue(CXmlPropertyTag(key), label, mode);
+}
+
+void WriteNumberPropertyOf(CXmlExporter& xml, const char* key, double value) {
+    xml.WriteNumberProperty(CXmlPropertyTag(key), value, 6);
+}

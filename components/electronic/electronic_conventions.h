@@ -1,0 +1,109 @@
+// What every electronic component of this library shares: how a class
+// sets itself up (picture set, allowed orientations, offset row, panel
+// place, ratings), how it makes its value label, how it stamps a
+// resistance, how it makes the copy a control block shows on its panel,
+// how it takes over the layout of a retired class it was created for, how
+// it writes its XML element, and how it asks the design for a step after a
+// handle changed it. The component classes call these instead of each
+// repeating them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/component.h"
+#include "core/solver/matrix.h"
+
+class CToggle;
+class CValue;
+class CVisual;
+class CXmlExporter;
+
+// --- Construction ---
+
+struct ElectronicClassTraits {
+    const char* pictureClass;  // the class whose picture set is drawn (shared sets name their owner)
+    uint32_t orientationMask;  // bit n: orientation n may be chosen
+    bool onPanel;              // takes a place on a control block's panel
+    int ratingsId;             // string-table id of the ratings text
+};
+
+// The picture set of a class from the program's picture library (null when
+// the library has none for it). The set's nudge row for turned pictures is
+// its own (its manifest entry): the pictures of these classes are drawn on
+// their terminal lines, so their turned forms meet the turned terminals
+// without one.
+CVisual* ElectronicPictures(const char* className);
+
+// Sets the class's picture set and its orientation mask, the panel place
+// and the ratings, in that order.
+void ApplyClassTraits(CComponent& component, const ElectronicClassTraits& traits);
+
+// --- Value labels ---
+
+struct ValueLabelSpec {
+    double value;          // base units
+    double displayFactor;
+    uint8_t prefix;        // Windows-1252 prefix letter, ' ' for none
+    const char* unit;      // " " shows no unit
+    int placement;         // placement code against the component's bounds
+    uint16_t rangeKind;
+};
+
+// An editable label placed against the bounds (moved by `shift`), or, for a
+// pictorial component, a plain number label that is never placed or drawn.
+// The label is added as a child and answered.
+CValue* AddValueLabel(CComponent& component, const ValueLabelSpec& spec, CSize shift = CSize(0, 0));
+// The component's value label (its first CValue before the terminals).
+CValue* ValueLabelOf(CComponent& component);
+// The label's value in base units, and that value times the display factor.
+double LabelValue(CValue* label);
+double EffectiveLabelValue(CValue* label);
+
+// --- Stamps ---
+
+// A resistance between two terminals. A resistance of 0 or below (or not a
+// number), which only a damaged file can give, is an ideal short rather
+// than a division by zero.
+void StampResistance(CMatrix& matrix, double ohms, TerminalRef a, TerminalRef b);
+
+// --- Handles and the network ---
+
+// After a handle changed the component: the design re-evaluates (a step
+// when no timer runs).
+void RequestStep(CCircuit* circuit);
+// The component's first handle of the slider family (GetSliderChild).
+CToggle* SliderHandleOf(CComponent& component);
+
+// --- Panel copies ---
+
+// A new handle of the same class as `handle`, with no owner, linked to it
+// both ways and taking over its state and orientation.
+CToggle* CopyHandleForPanel(CToggle* handle);
+// A whole pictorial copy: a new component of the same class, made pictorial,
+// marked as a panel copy, with its default children, linked to the
+// original by pairing the two trees by class name; the copy's slider takes
+// over the original's slider state.
+CComponent* MakePictorialPanelCopy(CComponent& original);
+
+// --- Retired classes ---
+
+// Turns the component to `orientation` (terminals in their fixed order)
+// and gives it the terminal-relative bounds of its current picture.
+void AdoptCurrentLayout(CComponent& component, int orientation, const CRect& terminalRelBounds);
+// Whether the retired class record has that name.
+bool IsRetiredClass(const CRuntimeClass* retired, const char* name);
+
+// --- XML ---
+
+// The XML class name, with "pictorial-" in front while the component is
+// pictorial when the class has a pictorial form.
+std::string XmlClassNameFor(CComponent& component, const char* xmlName, bool pictorialPrefix);
+// The element of a component: opens the part element with its XML class
+// name, writes the class's properties, then the placement and the pads,
+// and closes the element.
+void ExportComponentElement(CComponent& component, CXmlExporter& xml, const std::function<void()>& properties);
+// Property writers at the precisions the classes use.
+void WriteValueProperty(CXmlExporter& xml, const char* key, CValue* label, int mode);
+void WriteNumberPropertyOf(CXmlExporter& xml, const char* key, double value);

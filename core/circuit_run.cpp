@@ -1,0 +1,654 @@
+// Run control and the simulation step of a design.
+//
+// The view drives a running design from its step timer and from idle
+// processing, both through RunControl, which decides whether to step, arms
+// or kills the timer and paces the refresh. A step numbers the solver's
+// internal nodes, lets every component prepare, collects the ideal links,
+// then solves repeatedly, switching the one model whose input crossed its
+// segment bound earliest, until no model wants to change; branch and link
+// currents follow, and every part accepts the solution.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <typeinfo>
+
+#include "core/circuit.h"
+#include "core/circuit_hooks.h"
+#include "core/component.h"
+#include "core/explode.h"
+#include "core/solver/matrix.h"
+#include "core/solver/state.h"
+#include "core/terminal.h"
+#include "platform/services.h"
+#include "platform/string_table.h"
+
+namespace {
+constexpr int kIdsBang = 68;
+constexpr int kIdsReplaceHint = 69;
+constexpr int kIdsSolveCap = 36700;
+
+constexpr double kIdleRateThreshold = 20.01;  // steps per second; strictly above it the run steps on idle passes
+constexpr int kSlowMotionPeriod = 200;
+constexpr int kExplosionPeriod = 200;
+constexpr int kMinimumPeriod = 50;
+constexpr int kMaximumPeriod = 86400000;  // a day; slower rates are taken as that
+constexpr uint64_t kRefreshInterval = 40;
+constexpr int kWaitCursorPasses = 100;
+// A step whose models keep switching is given up after this many passes
+// (and retried on the next idle pass) rather than hanging the program.
+constexpr int kMaxSolvePasses = 10000;
+constexpr int kSampleCap = 9999;
+constexpr int kHistoryLength = 10;
+constexpr int kMaxReferenceKind = 4;
+// Input messages looked at before a step is given up as if other input
+// were waiting (a host that never empties its queue cannot hang the step).
+constexpr int kMaxInputPeeks = 1000;
+
+uint64_t NowMs() { return GetServices().clock ? GetServices().clock->Milliseconds() : 0; }
+
+CComponent* AsComponent(CPart* p) { return dynamic_cast<CComponent*>(p); }
+
+// The components of one group as the last step found them. A step walks
+// the group and compares each part and its dynamic type with what it
+// found before; only when something differs are the parts classified
+// again (a cast per part costs as much as the rest of a step of a simple
+// part).
+class PartList {
+public:
+    const std::vector<CComponent*>& Components(CPart* group) {
+        size_t i = 0;
+        bool same = true;
+        for (CPart* p = group ? group->firstChild : nullptr; p && same; p = p->next, ++i)
+            same = i < parts_.size() && parts_[i] == p && types_[i] == &typeid(*p);
+        if (!same || i != parts_.size()) Rebuild(group);
+        return components_;
+    }
+
+private:
+    void Rebuild(CPart* group) {
+        parts_.clear();
+        types_.clear();
+        components_.clear();
+        for (CPart* p = group ? group->firstChild : nullptr; p; p = p->next) {
+            parts_.push_back(p);
+            types_.push_back(&typeid(*p));
+            if (CComponent* c = AsComponent(p)) components_.push_back(c);
+        }
+    }
+
+    std::vector<CPart*> parts_;
+    std::vector<const std::type_info*> types_;
+    std::vector<CComponent*> components_;
+};
+
+// Wires and probes read the node values of the last solve through this.
+struct SolutionReaderInstaller {
+    SolutionReaderInstaller() {
+        CWire::currentSolution = [](CCircuit* c) { return c ? c->GetSolution() : NodeSolution{}; };
+    }
+};
+const SolutionReaderInstaller installSolutionReader;
+
+// Every part of the design, group by group.
+template <class F>
+void ForEveryPart(CCircuit* circuit, F f) {
+    CPartIterator it(circuit);
+    while (CPart* p = it.Next()) f(p);
+}
+}  // namespace
+
+struct CCircuit::StepParts {
+    PartList components;
+    PartList flowObjects;
+    std::vector<CComponent*> active;
+    std::vector<CComponent*> flow;
+};
+
+void CCircuit::StepPartsDeleter::operator()(StepParts* p) const { delete p; }
+
+RunPacing& GetRunPacing() {
+    static RunPacing pacing;
+    return pacing;
+}
+
+void ResetRunPacing() { GetRunPacing() = RunPacing{}; }
+
+// --- The solver ---
+
+CMatrix& CCircuit::GetSolver() { return *solver_; }
+
+NodeSolution CCircuit::GetSolution() const {
+    NodeSolution s;
+    s.values = solver_->GetSolution();
+    s.count = s.values ? solver_->GetNodeCount() : 0;
+    return s;
+}
+
+// --- Periods and timers ---
+
+int CCircuit::GetStepPeriod() const {
+    if (slowMotion_) return kSlowMotionPeriod;
+    // A rate read from a file may be 0, negative or not a number: the
+    // timer then runs at its shortest period.
+    if (!(sampleRate > 0.0)) return kMinimumPeriod;
+    const double p = 1000.0 / sampleRate;
+    if (!(p >= kMinimumPeriod)) return kMinimumPeriod;
+    if (p >= kMaximumPeriod) return kMaximumPeriod;
+    return static_cast<int>(p);
+}
+
+bool CCircuit::WantsIdleSteps() const { return (idleStepRequest || buzzerOn) && !(flags_ & kEditSuspends); }
+
+void CCircuit::KillStepTimer(bool force) {
+    if (!stepTimer && !force) return;
+    Host().KillStepTimer();
+    stepTimer = 0;
+}
+
+void CCircuit::ArmStepTimer(int period) {
+    if (stepTimer && stepTimerPeriod == period) return;
+    KillStepTimer(false);
+    if (Host().ArmStepTimer(period)) {
+        stepTimer = 1;
+        stepTimerPeriod = period;
+    } else {
+        idleStepRequest = 1;
+    }
+}
+
+void CCircuit::ScheduleSteps(int request, int period) {
+    StepHost& host = Host();
+    if (!slowMotion_ && sampleRate > kIdleRateThreshold && request != kRunStop) {
+        KillStepTimer(false);
+        idleStepRequest = 1;
+        host.StartScopeRefreshTimer();
+    } else {
+        ArmStepTimer(period ? period : GetStepPeriod());
+        host.StopScopeRefreshTimer();
+    }
+}
+
+// --- Run control ---
+
+bool CCircuit::RunControl(int request) {
+    StepHost& host = Host();
+    const int period = GetStepPeriod();
+    const bool hasWork = (components_ && components_->firstChild) || probeSlotsUsed_ || soundProbe;
+    const bool wanted = (request != kRunIdle || idleStepRequest) && !explosionHold && hasWork;
+    const uint32_t f = GetFlags();
+    host.SetBuzzerSound(buzzerOn && !(f & kMuteSound) && (f & kAnimation) && request != kRunStop && !paused_);
+
+    switch (request) {
+        case kRunStart:
+            ForEveryPart(this, [](CPart* p) { p->OnViewActivated(1); });
+            ScheduleSteps(kRunStart, period);
+            return idleStepRequest != 0;
+        case kRunStop:
+            KillStepTimer(false);
+            host.StopScopeRefreshTimer();
+            idleStepRequest = 0;
+            buzzerOn = 0;
+            ForEveryPart(this, [](CPart* p) { p->OnViewActivated(0); });
+            return false;
+        case kRunTimer:
+            if (!stepTimer) {
+                KillStepTimer(true);
+                return false;
+            }
+            break;
+        case kRunResetTimeBase:
+            ResetTimeBase(true);
+            break;
+        case kRunStopSounds:
+            StopComponentSounds();
+            if (stepTimer) return WantsIdleSteps();
+            break;
+        case kRunChanged:
+            if (stepTimer) return WantsIdleSteps();
+            break;
+        default:
+            break;
+    }
+
+    if (!(f & kAnimation) || paused_) {
+        ArmStepTimer(period);
+        return false;
+    }
+    idleStepRequest = 0;
+    if (wanted) Step();
+    RunPacing& pacing = GetRunPacing();
+    if (explosionHold) {
+        idleStepRequest = 0;
+        ArmStepTimer(kExplosionPeriod);
+        AnimateExplosions();
+        if (!explosionHold) {
+            ShowStatusMessage(LoadStringResource(kIdsReplaceHint));
+        } else {
+            pacing.bangShown = !pacing.bangShown;
+            ShowStatusMessage(LoadStringResource(pacing.bangShown ? kIdsBang : kIdsReplaceHint));
+        }
+    } else {
+        ScheduleSteps(request, period);
+    }
+    const uint64_t now = NowMs();
+    if (now - pacing.lastRefresh > kRefreshInterval) {
+        host.InvalidateGraphPane();
+        pacing.lastRefresh = now;
+    }
+    return WantsIdleSteps();
+}
+
+// --- The step ---
+
+void CCircuit::DropTimerBacklog() {
+    if (stepTimer && Host().TakeTimerMessage()) {
+        KillStepTimer(false);
+        idleStepRequest = 1;
+    }
+}
+
+bool CCircuit::AbortOnPendingInput() {
+    StepHost& host = Host();
+    PendingInput input = PendingInput::None;
+    for (int peeks = 0;; ++peeks) {
+        input = host.PeekInput();
+        if (input != PendingInput::MouseMove || peeks >= kMaxInputPeeks || host.IsDragging()) break;
+        // A mouse move while nothing is dragged is of no interest.
+        host.DropMouseMove();
+    }
+    if (input == PendingInput::None) return false;
+    AbandonStep();
+    return true;
+}
+
+void CCircuit::AbandonStep() {
+    idleStepRequest = 1;
+    Host().RefreshViews(false);
+    KillStepTimer(false);
+    recording = 0;
+}
+
+bool CCircuit::Step() {
+    bool accepted = true;
+    if (components_ && components_->firstChild) {
+        // The parts that take part: components that are not destroyed, in
+        // list order, and the flowchart blocks.
+        if (!stepParts_) stepParts_.reset(new StepParts);
+        const std::vector<CComponent*>& all = stepParts_->components.Components(components_);
+        std::vector<CComponent*>& active = stepParts_->active;
+        std::vector<CComponent*>& flow = stepParts_->flow;
+        active.clear();
+        flow.clear();
+        for (CComponent* c : all)
+            if (!c->IsDestroyed()) active.push_back(c);
+        for (CComponent* c : stepParts_->flowObjects.Components(flowObjects_))
+            if (!c->IsDestroyed()) flow.push_back(c);
+
+        // Internal nodes lie above every net node and live for this step.
+        uint16_t counter = nextFreeNode_;
+        bool overflow = false;
+        for (CComponent* c : active) {
+            const uint16_t before = counter;
+            c->CountInternalNodes(&counter);
+            if (counter < before) overflow = true;  // more nodes than 16 bits number
+        }
+        CMatrix& m = *solver_;
+        if (overflow || !m.Allocate(counter)) {
+            idleStepRequest = 1;
+            return false;
+        }
+        for (CComponent* c : active) c->PrepareStep();
+        for (CComponent* c : flow) c->PrepareStep();
+        auto stampAll = [&] {
+            for (CComponent* c : active) c->Stamp(m);
+            for (CComponent* c : flow) c->Stamp(m);
+        };
+        stampAll();
+        m.BuildLinkForest();
+
+        const NodeSolution solution{m.GetSolution(), m.GetNodeCount()};
+        int pass = 0;
+        int total = 0;
+        bool waitCursor = false;
+        for (;;) {
+            m.Clear();
+            if (pass >= kWaitCursorPasses) {
+                if (!waitCursor) Ui().SetWaitCursor(true);
+                waitCursor = true;
+                pass = 0;
+            }
+            stampAll();
+            m.Solve();
+            ++total;
+            CState* earliest = nullptr;
+            double fraction = 2.0;
+            for (CComponent* c : active) c->FindNextEvent(earliest, fraction, solution);
+            DropTimerBacklog();
+            if (!earliest) break;
+            earliest->SwitchState();
+            if (AbortOnPendingInput()) {
+                accepted = false;
+                break;
+            }
+            ++pass;
+            if (total >= kMaxSolvePasses) {
+                if (!solveCapReported_) {
+                    solveCapReported_ = true;
+                    Ui().MessageBox(LoadStringResource(kIdsSolveCap), MessageStyle::Ok, MessageAnswer::Ok);
+                }
+                AbandonStep();
+                accepted = false;
+                break;
+            }
+        }
+        lastStepPasses_ = total;
+        if (waitCursor) Ui().SetWaitCursor(false);
+        if (!accepted) return false;
+
+        // Currents: the accumulators start from nothing (a failed pass
+        // before may have left some behind).
+        GroundTerminal()->CurrentAccumulator() = 0.0;
+        for (CComponent* c : active)
+            for (CTerminal* t : c->Terminals()) t->CurrentAccumulator() = 0.0;
+        m.BeginBranchCurrents();
+        stampAll();
+        m.BeginLinkCurrents();
+        stampAll();
+        if (!m.EndLinkCurrents()) {
+            // The parts stamped other links than they had listed: the
+            // currents are incomplete, so nothing is accepted.
+            for (CComponent* c : active)
+                for (CTerminal* t : c->Terminals()) t->CurrentAccumulator() = 0.0;
+            return false;
+        }
+        AcceptStep(all, active, flow);
+    }
+    RecordSamples();
+    historyIndex = static_cast<uint16_t>((historyIndex + 1) % kHistoryLength);
+    StepHost& host = Host();
+    host.RefreshViews(false);
+    host.InvalidateGraphPane();
+    return accepted;
+}
+
+void CCircuit::AcceptStep(const std::vector<CComponent*>& all, const std::vector<CComponent*>& active,
+                          const std::vector<CComponent*>& flow) {
+    buzzerOn = 0;
+    recording = 0;
+    changeMask = 0;
+    const NodeSolution solution = GetSolution();
+    for (CComponent* c : all) c->ReadTerminalResults(solution);
+    // The parts that took part in the step: a part is destroyed only by
+    // its own rating check, so none of them can have become so since.
+    for (CComponent* c : active) c->AfterSolve();
+    for (CComponent* c : flow) c->AfterSolve();
+}
+
+void CCircuit::RecordSamples() {
+    StepHost& host = Host();
+    if (host.ScopeRecording()) {
+        if (scopeRedrawRequest) host.ScopeRedraw();
+        if (samplesRecorded >= kSampleCap) {
+            // The ring is full: the newest sample takes the last place and
+            // the ring start moves on.
+            samplesRecorded = kSampleCap - 1;
+            if (++sampleWraps >= kSampleCap) sampleWraps = 0;
+        }
+        if (samplesRecorded < 0) samplesRecorded = 0;
+        if (sampleWraps < 0 || sampleWraps >= kSampleCap) sampleWraps = 0;
+        if (auto record = GetCircuitPartHooks().recordProbeSample; record && probes_)
+            for (CPart* p = probes_->firstChild; p; p = p->next) record(p, samplesRecorded);
+        ++samplesRecorded;
+        ++timeCounter;
+        host.ScopeNewSample(timeCounter);
+    }
+    scopeRedrawRequest = 0;
+    if (probeSlotsUsed_ || soundProbe || host.ScopeWantsRecording()) recording = 1;
+}
+
+void CCircuit::AnimateExplosions() {
+    // Without animation the animation-only display bits are left out.
+    uint32_t f = flags_;
+    if (!(f & kAnimation)) f &= 0xFFE9FF0Fu;
+    std::vector<std::pair<CPart*, CExplode*>> markers;
+    if (components_)
+        for (CPart* p = components_->firstChild; p; p = p->next)
+            if (p->IsDestroyed())
+                if (auto* marker = dynamic_cast<CExplode*>(p->firstChild)) markers.emplace_back(p, marker);
+    for (auto& [part, marker] : markers) marker->Animate(f);
+    explosionHold = 0;
+    for (auto& [part, marker] : markers)
+        if (marker->Advance(part, f)) explosionHold = 1;
+    Host().RefreshViews(false);
+}
+
+// --- The reference node ---
+
+void CCircuit::ChooseReferenceNode() {
+    if (!components_) return;
+    // A reference part the design no longer holds is forgotten.
+    if (referencePart) {
+        bool held = false;
+        for (CPart* p = components_->firstChild; p && !held; p = p->next) held = p == referencePart;
+        if (!held) referencePart = nullptr;
+    }
+    auto secondTerminal = [](CPart* p) -> CTerminal* {
+        CComponent* c = AsComponent(p);
+        return c ? c->GetSecondTerminal() : nullptr;
+    };
+    // Node 0 goes to a number of its own.
+    auto moveNodeZero = [this] {
+        const int fresh = AllocateNode();
+        if (fresh > 0) RenumberNode(0, fresh);
+    };
+    if (referencePart)
+        if (CTerminal* t = secondTerminal(referencePart); t && t->node != 0) moveNodeZero();
+
+    int bestKind = 0;
+    bool bestConnected = false;
+    CPart* candidate = nullptr;
+    for (CPart* p = components_->firstChild; p; p = p->next) {
+        CComponent* c = AsComponent(p);
+        if (!c) continue;
+        const int kind = c->GetElementKind();
+        CTerminal* t = c->GetSecondTerminal();
+        const bool connected = t && t->IsConnected();
+        if (kind > bestKind || (kind == bestKind && connected && !bestConnected)) {
+            candidate = p;
+            bestKind = kind;
+            bestConnected = connected;
+        }
+    }
+    if (candidate && (!referencePart || bestKind > ElementKindOf(referencePart))) {
+        if (referencePart) {
+            moveNodeZero();
+            if (CTerminal* t = secondTerminal(referencePart)) t->SetMarkerStyle(false);
+        }
+        // Parts of the greater kinds tie themselves to node 0.
+        referencePart = bestKind <= kMaxReferenceKind ? candidate : nullptr;
+    }
+    if (referencePart)
+        if (CTerminal* t = secondTerminal(referencePart)) {
+            t->SetMarkerStyle(true);
+            const int n = t->node;
+            if (n != 0) {
+                RenumberNode(n, 0);
+                if (n < nextFreeNode_) {
+                    --nextFreeNode_;
+                    if (nextFreeNode_ != n) RenumberNode(nextFreeNode_, n);
+                }
+            }
+        }
+    if (linkedCircuit && linkedCircuit->mainDesign) linkedCircuit->nextFreeNode_ = nextFreeNode_;
+}
+
+// --- Editing ---
+
+void CCircuit::OnCircuitEdited() {
+    if (paused_) SetPaused(0);
+    RunControl(kRunStop);
+    buzzerOn = 0;
+    recording = 0;
+    ForEveryPart(this, [](CPart* p) { p->OnCircuitEdited(); });
+    flags_ |= kEditSuspends;
+}
+
+void CCircuit::ToggleEditSuspend(bool recordSnapshot) {
+    flags_ ^= kEditSuspends;
+    if (IsSelectionHolder()) {
+        if (components_)
+            for (CPart* p = components_->firstChild; p; p = p->next) p->OnEditSuspendToggled();
+        return;
+    }
+    ChooseReferenceNode();
+    OrderNodes();
+    NotifyProbes();
+    ForEveryPart(this, [](CPart* p) { p->OnEditSuspendToggled(); });
+    Redraw(GetFlags());
+    UpdateSampleRate();
+    RunControl(kRunStart);
+    if (recordSnapshot) RecordUndoSnapshot();
+}
+
+bool CCircuit::IsEditAllowed(int request, bool flag) const {
+    if (request == 3 && probeSlotsUsed_ > (flag ? 3 : 4)) return false;
+    if (explosionHold) return false;
+    return !(flags_ & kFileLocked);
+}
+
+void CCircuit::ResetSimulation(bool reinitialise) {
+    solver_->Free();
+    KillStepTimer(false);
+    if (IsSelectionHolder()) ForgetGroups();
+    else DeleteGroups();
+    if (reinitialise) {
+        const uint32_t keep = flags_;
+        InitDefaults();
+        flags_ = keep;
+    }
+    idleStepRequest = 0;
+}
+
+// --- Sample rate and time base ---
+
+int CCircuit::GetRequiredSampleRate(double& rate) {
+    double best = 0.0;
+    int code = 0;
+    for (CPart* group : {components_, flowObjects_}) {
+        if (!group) continue;
+        for (CPart* p = group->firstChild; p; p = p->next) {
+            CComponent* c = AsComponent(p);
+            if (!c) continue;
+            double r = 0.0;
+            const int k = c->GetRequiredSampleRate(r);
+            if (r > best || k == 4) {
+                best = r;
+                code = k;
+            } else if (r == best && k > code) {
+                code = k;
+            }
+            if (code == 4) {
+                rate = best;
+                return code;
+            }
+        }
+    }
+    rate = best;
+    return code;
+}
+
+void CCircuit::UpdateSampleRate() {
+    double required = 0.0;
+    const int code = GetRequiredSampleRate(required);
+    // The exponent comes from the file: beyond a few hundred the rate is
+    // out of range anyway, and a loop over it must not run for ever.
+    const int e = std::clamp(minimumSampleRateExponent, -120, 120);
+    double minimum = minimumSampleRate * std::pow(1000.0, e);
+    if (!std::isfinite(minimum)) minimum = 0.0;
+    double rate = required;
+    if (minimum > required && code != 4) rate = minimum;
+    SetSampleRate(rate);
+}
+
+bool CCircuit::SetSampleRate(double rate) {
+    if (!(rate > 0.0) || !std::isfinite(rate) || rate == sampleRate) return false;
+    sampleRate = rate;
+    StopSoundOutput();
+    NotifyComponents(2);
+    NotifyComponents(3);
+    ResetTimeBase(true);
+    if (Host().ActiveDesign() == this) {
+        RunControl(kRunStop);
+        RunControl(kRunStart);
+    }
+    return true;
+}
+
+void CCircuit::ResetTimeBase(bool resetScope) {
+    samplesRecorded = 0;
+    timeCounter = 0;
+    NotifyComponents(2);
+    if (resetScope) Host().ScopeReset();
+    soundWritePosition = 0;
+}
+
+bool CCircuit::SetSoundSampleLength(int samples) {
+    if (samples == soundSampleLength) return false;
+    soundSampleLength = samples;
+    StopSoundOutput();
+    NotifyComponents(4);
+    ResetTimeBase(true);
+    return true;
+}
+
+void CCircuit::SetSoundRecording(int on) {
+    if (on && !soundRecording) {
+        StopSoundOutput();
+        ResetTimeBase(true);
+    }
+    soundRecording = on;
+}
+
+void CCircuit::SetAutoPlaySound(int on) {
+    autoPlaySound = on;
+    if (!on) {
+        if (!soundRecording) StopSoundOutput();
+    } else {
+        NotifyComponents(5);
+    }
+}
+
+void CCircuit::SetAutoPlayLength(int samples) { autoPlayLength = samples; }
+
+void CCircuit::StopSoundOutput() { Host().StopSound(); }
+
+void CCircuit::ShowSampleSettingsDialog() {
+    CPauseGuard pause(this);
+    // A rate of 0 from a damaged file would divide by zero.
+    const double rate = soundSampleRate > 0 ? soundSampleRate : 11025.0;
+    int length = soundSampleLength;
+    int milliseconds = static_cast<int>(std::lround(autoPlayLength * 1000.0 / rate));
+    if (!Ui().ChooseSampleSettings(length, milliseconds)) return;
+    SetSoundSampleLength(length);
+    autoPlayLength = static_cast<int>(rate * milliseconds / 1000.0);
+}
+
+void CCircuit::StopComponentSounds() {
+    if (!components_) return;
+    for (CPart* p = components_->firstChild; p; p = p->next)
+        if (CComponent* c = AsComponent(p)) c->StopSound();
+}
+
+// --- Pausing ---
+
+CPauseGuard::CPauseGuard(CCircuit* circuit) : circuit_(circuit) {
+    if (!circuit_ || circuit_->IsPaused()) return;
+    circuit_->SetPaused(1);
+    circuit_->StopSoundOutput();
+    Host().RefreshViews(false);
+    resume_ = true;
+}
+
+CPauseGuard::~CPauseGuard() {
+    if (resume_ && circuit_) circuit_->SetPaused(0);
+}

@@ -1,0 +1,317 @@
+// The conversion road: the program itself run on design files (exit codes,
+// standard output and standard error, the command-line rules, output
+// failures, files left alone), and the same road in this process where a
+// test needs parts that only tests have.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "app/vexo_app.h"
+#include "app/vexo_doc.h"
+#include "core/circuit.h"
+#include "core/component.h"
+#include "core/context.h"
+#include "core/design_file.h"
+#include "export/xml_check.h"
+#include "platform/services.h"
+#include "support/core/design_fixtures.h"
+#include "support/core/net_fixtures.h"
+#include "support/core/test_components.h"
+#include "support/core/test_parts.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct ProcessResult {
+    int code = -1;  // exit code; -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs build/vexo with the arguments in `cwd`, without a display. Standard
+// output goes to `stdoutFd` when one is given (then `out` stays empty).
+ProcessResult RunProgram(const std::vector<std::string>& args, const std::string& cwd, int stdoutFd = -1) {
+    const std::string outPath = cwd + "/../stdout.txt", errPath = cwd + "/../stderr.txt";
+    ProcessResult result;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(cwd.c_str()) != 0) ::_exit(120);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = stdoutFd >= 0 ? stdoutFd : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0) ::_exit(121);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<std::string> all{std::string(VEXO_BINARY_DIR) + "/vexo"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(122);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (stdoutFd < 0) result.out = ReadText(outPath);
+    result.err = ReadText(errPath);
+    return result;
+}
+
+class ConversionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetCoreContext();
+        char pattern[] = "/tmp/vexo-conv-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root = pattern;
+        work = root + "/work";
+        fs::create_directory(work);
+        // Settings are only read; they come from a folder of the test's own.
+        const char* old = std::getenv("VEXO_SETTINGS_DIR");
+        hadSettings = old != nullptr;
+        if (old) savedSettings = old;
+        ::setenv("VEXO_SETTINGS_DIR", (root + "/settings").c_str(), 1);
+    }
+    void TearDown() override {
+        if (hadSettings) ::setenv("VEXO_SETTINGS_DIR", savedSettings.c_str(), 1);
+        else ::unsetenv("VEXO_SETTINGS_DIR");
+        std::error_code ec;
+        fs::remove_all(root, ec);
+        ResetCoreContext();
+    }
+
+    // A design saved by the program's own writer into the test folder.
+    std::string Save(CCircuit& design, const std::string& name) {
+        const std::string path = root + "/" + name;
+        std::string error;
+        EXPECT_TRUE(SaveDesignFile(design, path, &error)) << error;
+        return path;
+    }
+    std::string SavePlainDesign() {
+        auto design = NewTestDesign();
+        design->SetTitle("plain");
+        return Save(*design, "plain.wzn");
+    }
+
+    ScriptedUiService ui;
+    ServiceScope scope{&ui};
+    std::string root, work;
+    std::string savedSettings;
+    bool hadSettings = false;
+};
+
+TEST_F(ConversionTest, WithoutAnArgumentNothingIsWrittenAndTheCodeIs2) {
+    const ProcessResult r = RunProgram({}, work);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("usage"), std::string::npos) << r.err;
+}
+
+TEST_F(ConversionTest, DesignsThatCannotBeOpenedGiveCode2AndAMessage) {
+    DesignFixture later;
+    later.productEntry = 0x20C2;
+    const std::string good = SavePlainDesign();
+    const std::string text = ReadText(good);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;  // none: the file is not there
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing.wzn", {}, "missing.wzn"},
+        {"later.wzn", BuildDesignFileBytes(later), "more recent version"},
+        {"damaged.wzn", std::vector<uint8_t>(text.begin(), text.begin() + static_cast<long>(text.size() * 2 / 3)),
+         "Cannot open"},
+        {"noise.wzn", std::vector<uint8_t>(500, 0xFF), "Cannot open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = root + "/" + c.name;
+        if (!c.bytes.empty()) WriteBytes(path, c.bytes);
+        const ProcessResult r = RunProgram({path}, work);
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(ConversionTest, CommandLineRules) {
+    const std::string design = SavePlainDesign();
+    const ProcessResult plain = RunProgram({design}, work);
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    EXPECT_EQ(xmlcheck::Validate(plain.out), "");
+    EXPECT_EQ(plain.err, "");
+    struct Case {
+        std::vector<std::string> args;
+        int code;  // 0: the same document as the design alone
+    };
+    const Case cases[] = {
+        {{design, "out.xml", "-w", "800", "-h", "600", "-t", "title"}, 0},
+        {{design, "-w", "800"}, 0},  // 800 is the second name
+        {{"-T", design}, 0},         // not the program's flag
+        {{"-W", design, "x", "y"}, 0},
+        {{"-p", design}, 0},
+        {{"-w", "800", design}, 2},  // 800 is the design then
+        {{"-t", "x"}, 2},
+        {{"-Embedding", design}, 1},  // no server to stay up as
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.args) trace += a + " ";
+        SCOPED_TRACE(trace);
+        const ProcessResult r = RunProgram(c.args, work);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.code == 0) EXPECT_EQ(r.out, plain.out);
+        else EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(ConversionTest, APartThatCannotBeExportedGivesCode0x20) {
+    auto design = NewTestDesign();
+    auto* part = new CComponent;
+    part->bounds = CRect(100, 100, 124, 148);
+    design->AddChild(part);
+    const ProcessResult r = RunProgram({Save(*design, "unknown-part.wzn")}, work);
+    EXPECT_EQ(r.code, 0x20) << r.err;
+    EXPECT_EQ(xmlcheck::Validate(r.out), "");
+    EXPECT_EQ(r.out.find("<part "), std::string::npos);
+}
+
+TEST_F(ConversionTest, TheShippedExampleConverts) {
+    const std::string example = std::string(VEXO_SOURCE_DIR) + "/examples/text-and-values.wzn";
+    const ProcessResult r = RunProgram({example}, work);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(xmlcheck::Validate(r.out), "");
+}
+
+TEST_F(ConversionTest, AFailedWriteToStandardOutputGivesCode3) {
+    const std::string design = SavePlainDesign();
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    const ProcessResult disk = RunProgram({design}, work, full);
+    ::close(full);
+    EXPECT_EQ(disk.code, 3);
+    EXPECT_NE(disk.err.find("standard output"), std::string::npos) << disk.err;
+
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);  // nobody reads
+    const ProcessResult pipe = RunProgram({design}, work, fds[1]);
+    ::close(fds[1]);
+    EXPECT_EQ(pipe.code, 3);
+    EXPECT_NE(pipe.err.find("standard output"), std::string::npos) << pipe.err;
+}
+
+TEST_F(ConversionTest, ConversionWritesNoFileAndLeavesTheDesignAlone) {
+    const std::string design = SavePlainDesign();
+    ASSERT_EQ(::chmod(design.c_str(), 0444), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(design.c_str(), &before), 0);
+    const std::string bytes = ReadText(design);
+    const ProcessResult r = RunProgram({design}, work);
+    ASSERT_EQ(r.code, 0) << r.err;
+    struct stat after {};
+    ASSERT_EQ(::stat(design.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(ReadText(design), bytes);
+    EXPECT_TRUE(fs::is_empty(work));
+    EXPECT_FALSE(fs::exists(root + "/settings"));
+}
+
+// --- The road in this process ---
+
+// A stream that takes nothing: every write fails.
+class FailingBuffer : public std::streambuf {
+protected:
+    int overflow(int) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST_F(ConversionTest, AProbeAndAPartThatCannotBeExportedGiveCode0x60) {
+    ScopedTestPartHooks hooks;
+    RegisterTestPartClasses();
+    auto design = NewTestDesign();
+    auto* part = new CComponent;
+    part->bounds = CRect(100, 100, 124, 148);
+    design->AddChild(part);
+    CTestPart* probe = NewTestPart(TestPartKind::Probe, CRect(200, 200, 216, 216));
+    probe->colour = design->AllocateProbeColour();
+    design->AddChild(probe);
+    const std::string path = Save(*design, "probe.wzn");
+    design.reset();
+
+    std::ostringstream out, err;
+    EXPECT_EQ(RunVexo({path}, out, err), 0x60) << err.str();
+    EXPECT_EQ(xmlcheck::Validate(out.str()), "");
+}
+
+TEST_F(ConversionTest, AnOutputStreamThatFailsGivesCode3) {
+    const std::string design = SavePlainDesign();
+    FailingBuffer buffer;
+    std::ostream out(&buffer);
+    std::ostringstream err;
+    EXPECT_EQ(RunVexo({design}, out, err), 3);
+    EXPECT_NE(err.str().find("standard output"), std::string::npos);
+}
+
+TEST_F(ConversionTest, TheHiddenViewPutsThePageAtTheOriginAndStartsTheDesign) {
+    auto design = NewTestDesign();
+    design->SetExtent(CRect(64, 32, 864, 632));
+    auto* part = new CTestConductance;
+    part->AttachToCircuit(design.get());
+    part->Offset(CSize(200, 200));
+    design->AddChild(part);
+    const CRect placed = part->bounds;
+    const std::string path = Save(*design, "offset.wzn");
+    design.reset();
+
+    std::ostringstream out, err;
+    CVexoApp app(out, err);
+    CVexoDoc* doc = app.OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr) << err.str();
+    ASSERT_NE(app.GetActiveView(), nullptr);
+    CCircuit* opened = app.GetActiveView()->GetDesign();
+    ASSERT_EQ(opened, doc->GetDesign());
+    EXPECT_EQ(opened->GetExtent(), CRect(0, 0, 800, 600));
+    CPart* moved = opened->GroupFirst(kGroupComponents);
+    ASSERT_NE(moved, nullptr);
+    CRect expected = placed;
+    expected.OffsetRect(-64, -32);
+    EXPECT_EQ(moved->bounds, expected);
+
+    // In a client larger than the page, the page is centred in whole grid
+    // steps.
+    const CRect page = app.GetActiveView()->CentrePage(CSize(1000, 700));
+    EXPECT_EQ(page, CRect(104, 48, 904, 648));  // 100 and 50 to the nearest steps of 8
+}
+
+}  // namespace

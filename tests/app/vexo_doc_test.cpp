@@ -1,0 +1,228 @@
+// The document without windows: opening, saving, reloading and closing a
+// design file, the transfer state around it, and the messages it gives.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_services.h"
+#include "app/vexo_doc.h"
+#include "core/circuit.h"
+#include "core/context.h"
+#include "core/design_file.h"
+#include "platform/archive.h"
+#include "platform/services.h"
+#include "support/core/design_fixtures.h"
+#include "support/core/net_fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class VexoDocTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetCoreContext();
+        char pattern[] = "/tmp/vexo-doc-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+        auto design = NewTestDesign();
+        design->SetTitle("Saved by the test");
+        design->gridSize = 16;
+        good = dir + "/good.wzn";
+        ASSERT_TRUE(SaveDesignFile(*design, good));
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        ResetCoreContext();
+    }
+    std::string Messages() const {
+        std::string all;
+        for (const std::string& m : ui.messages) all += m + "\n";
+        return all;
+    }
+
+    ScriptedUiService ui;
+    ServiceScope scope{&ui};
+    std::string dir;
+    std::string good;
+};
+
+TEST_F(VexoDocTest, OpenReadsTheDesignThroughTheItem) {
+    CVexoDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(good)) << Messages();
+    ASSERT_NE(doc.GetDesign(), nullptr);
+    EXPECT_EQ(doc.GetDesign()->GetTitle(), "Saved by the test");
+    EXPECT_EQ(doc.GetDesign()->gridSize, 16);
+    EXPECT_EQ(doc.GetDesign()->document, &doc);
+    EXPECT_EQ(doc.GetPathName(), good);
+    EXPECT_FALSE(doc.IsModified());
+    // The transfer state is back to its resting values.
+    EXPECT_EQ(Ctx().fileVersion, kThisFileVersion);
+    EXPECT_FALSE(Ctx().wholeDesignTransfer);
+    EXPECT_TRUE(ui.messages.empty()) << Messages();
+}
+
+TEST_F(VexoDocTest, OpeningLeavesTheFileAsItWas) {
+    ASSERT_EQ(::chmod(good.c_str(), 0444), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(good.c_str(), &before), 0);
+    const std::vector<uint8_t> bytes = ReadBytes(good);
+    CVexoDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(good));
+    struct stat after {};
+    ASSERT_EQ(::stat(good.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);  // still read-only
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(ReadBytes(good), bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(VexoDocTest, FilesThatHoldNoLoadableDesignAreRefusedWithAMessage) {
+    DesignFixture later;
+    later.productEntry = 0x20C2;
+    std::vector<uint8_t> valid = ReadBytes(good);
+    std::vector<uint8_t> truncated(valid.begin(), valid.begin() + static_cast<long>(valid.size() / 2));
+    std::vector<uint8_t> garbage(300);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 37 + 11);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"later.wzn", BuildDesignFileBytes(later), "more recent version"},
+        {"truncated.wzn", truncated, "Cannot open"},
+        {"garbage.wzn", garbage, "Cannot open"},
+        {"empty.wzn", {}, "Cannot open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        const std::string path = dir + "/" + c.name;
+        WriteBytes(path, c.bytes);
+        CVexoDoc doc;
+        EXPECT_FALSE(doc.OnOpenDocument(path));
+        EXPECT_EQ(doc.GetDesign(), nullptr);
+        EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
+        EXPECT_EQ(Ctx().fileVersion, kThisFileVersion);
+        EXPECT_FALSE(Ctx().wholeDesignTransfer);
+        EXPECT_EQ(ReadBytes(path), c.bytes);
+    }
+    ui.messages.clear();
+    CVexoDoc missing;
+    EXPECT_FALSE(missing.OnOpenDocument(dir + "/none.wzn"));
+    EXPECT_NE(Messages().find("none.wzn"), std::string::npos);
+    ui.messages.clear();
+    EXPECT_FALSE(missing.OnOpenDocument(dir));  // a folder
+    EXPECT_NE(Messages().find("Cannot open"), std::string::npos);
+}
+
+TEST_F(VexoDocTest, LoadWarningsAreShownAfterTheLoad) {
+    DesignFixture fixture;
+    fixture.unknownChild = true;  // a part of a class this program does not have
+    const std::string path = dir + "/unknown-part.wzn";
+    WriteBytes(path, BuildDesignFileBytes(fixture));
+    CVexoDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path)) << Messages();
+    ASSERT_EQ(ui.messages.size(), 1u) << Messages();
+    EXPECT_EQ(ui.messages[0].rfind("Warnings generated when opening simulation: " + path + "\n", 0), 0u)
+        << ui.messages[0];
+    EXPECT_TRUE(ui.Warnings().empty());
+}
+
+TEST_F(VexoDocTest, SaveReloadAndClose) {
+    CVexoDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.GetDesign()->SetTitle("First");
+    const std::string path = dir + "/new.wzn";
+    ASSERT_TRUE(doc.OnSaveDocument(path)) << Messages();
+    EXPECT_EQ(doc.GetPathName(), path);
+    EXPECT_TRUE(doc.FileExists());
+    // The saved file is a design file like any other.
+    DesignLoadResult loaded = LoadDesignFile(path);
+    ASSERT_NE(loaded.design, nullptr) << loaded.error;
+    EXPECT_EQ(loaded.design->GetTitle(), "First");
+
+    doc.GetDesign()->SetTitle("Changed");
+    ASSERT_TRUE(doc.Reload());
+    EXPECT_EQ(doc.GetDesign()->GetTitle(), "First");
+
+    doc.OnCloseDocument();
+    EXPECT_EQ(doc.GetDesign(), nullptr);
+    EXPECT_FALSE(doc.FileExists());
+    EXPECT_FALSE(doc.Reload());
+}
+
+TEST_F(VexoDocTest, ReadOnlyFilesAndLockedDesignsAreNotSaved) {
+    CVexoDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(good));
+    const std::vector<uint8_t> bytes = ReadBytes(good);
+    ASSERT_EQ(::chmod(good.c_str(), 0444), 0);
+    doc.GetDesign()->SetTitle("Changed");
+    EXPECT_FALSE(doc.DoFileSave());
+    EXPECT_EQ(Messages(), "Unable to write to " + good + ", it is read-only or opened by someone else.\n");
+    EXPECT_EQ(ReadBytes(good), bytes);
+
+    ui.messages.clear();
+    ASSERT_EQ(::chmod(good.c_str(), 0644), 0);
+    doc.GetDesign()->ToggleFlags(kFileLocked);
+    EXPECT_FALSE(doc.DoFileSave());
+    EXPECT_EQ(Messages(), "This file is locked, and cannot be saved.\n");
+    EXPECT_EQ(ReadBytes(good), bytes);
+}
+
+TEST_F(VexoDocTest, ALockedDesignOnlyTakesAClearOfTheModifiedFlag) {
+    CVexoDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.GetDesign()->pendingChange = 1;
+    doc.SetModifiedFlag(true);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.GetDesign()->pendingChange, 0);
+    doc.GetDesign()->ToggleFlags(kFileLocked);
+    doc.SetModifiedFlag(false);
+    EXPECT_FALSE(doc.IsModified());
+    doc.SetModifiedFlag(true);
+    EXPECT_FALSE(doc.IsModified());
+}
+
+TEST_F(VexoDocTest, SerializeCircuitRestoresTheVersionWordAlsoWhenTheLoadFails) {
+    CVexoDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    CVexoItem item(&doc);
+    std::unique_ptr<CCircuit> design;
+    const std::vector<uint8_t> bytes = ReadBytes(good);
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 40);
+    CArchive broken(cut.data(), cut.size());
+    EXPECT_ANY_THROW(item.SerializeCircuit(design, broken, true));
+    EXPECT_EQ(Ctx().fileVersion, kThisFileVersion);
+    EXPECT_FALSE(Ctx().wholeDesignTransfer);
+    EXPECT_EQ(design, nullptr);
+
+    CArchive whole(bytes.data(), bytes.size());
+    EXPECT_EQ(item.SerializeCircuit(design, whole, true), 1);
+    ASSERT_NE(design, nullptr);
+    EXPECT_EQ(design->document, &doc);
+    EXPECT_EQ(Ctx().fileVersion, kThisFileVersion);
+}
+
+}  // namespace

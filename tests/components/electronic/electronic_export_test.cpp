@@ -1,0 +1,173 @@
+// The XML elements of the electronic parts: class names (with the
+// pictorial prefix where the class has a pictorial form), their properties
+// in order, the pad names, and the rail connectors that write no element.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include "../../export/xml_check.h"
+#include "components/electronic/electronic_conventions.h"
+#include "components/electronic/handles.h"
+#include "components/electronic/resistive.h"
+#include "components/electronic/sources.h"
+#include "electronic_fixture.h"
+#include "export/xml_exporter.h"
+
+namespace {
+
+using namespace electronic_test;
+
+class ElectronicExportTest : public ElectronicTest {
+protected:
+    std::string Export(uint32_t* flags = nullptr) {
+        std::ostringstream out, diagnostics;
+        CXmlExporter xml(out, "test", design.get(), &diagnostics);
+        const uint32_t result = xml.WriteDocument();
+        if (flags) *flags = result;
+        return out.str();
+    }
+};
+
+// What one part element says: its class, then its property lines and pad
+// roles in document order ("key=value" and "pad:role").
+struct Element {
+    std::string cls;
+    std::vector<std::string> items;
+};
+
+std::vector<Element> Elements(const std::string& xml) {
+    std::vector<Element> out;
+    std::istringstream in(xml);
+    static const std::regex part(R"re(<part class="electronics/([^"]+)">)re");
+    static const std::regex prop(R"re(^\s*<p key="([^"]+)"[^>]*>([^<]*)</p>)re");
+    static const std::regex pad(R"re(<pad class="electronics/terminal" role="([^"]+)")re");
+    bool inPart = false, inPad = false;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, part)) {
+            out.push_back({m[1], {}});
+            inPart = true;
+        } else if (line.find("</part>") != std::string::npos) {
+            inPart = false;
+        } else if (inPart && std::regex_search(line, m, pad)) {
+            out.back().items.push_back("pad:" + m[1].str());
+            inPad = true;
+        } else if (inPart && line.find("</pad>") != std::string::npos) {
+            inPad = false;
+        } else if (inPart && !inPad && std::regex_search(line, m, prop)) {
+            if (m[1] != "pos" && m[1] != "orientation") out.back().items.push_back(m[1].str() + "=" + m[2].str());
+        }
+    }
+    return out;
+}
+
+TEST_F(ElectronicExportTest, EachClassWritesItsElementPropertiesAndPads) {
+    struct Case {
+        std::function<CComponent*()> make;
+        bool pictorial;
+        std::string cls;
+        std::vector<std::string> items;
+    };
+    const std::vector<Case> cases = {
+        {[] { return new CResistor; }, false, "resistor", {"resistance=10000", "pad:terminal,t1", "pad:terminal,t2"}},
+        {[] { return new CResistor; }, true, "pictorial-resistor", {"resistance=680", "pad:terminal,t1", "pad:terminal,t2"}},
+        {[] { return new CVResistor; }, false, "vresistor",
+         {"resistance=50", "resistance-max=100", "resistance-frac=0.5", "pad:terminal,t1", "pad:terminal,t2"}},
+        {[] { return new CVResistor; }, true, "pictorial-vresistor",
+         {"resistance=50", "resistance-max=100", "resistance-frac=0.5", "pad:terminal,t1", "pad:terminal,t2"}},
+        {[] { return new CPot; }, false, "potentiometer",
+         {"resistance=10000", "resistance-frac=0.5", "pad:terminal,t1", "pad:terminal,t2", "pad:terminal,wiper"}},
+        {[] { return new CFuse; }, false, "fuse", {"max-i=13", "pad:terminal,t1", "pad:terminal,t2"}},
+        {[] { return new CFuse; }, true, "pictorial-fuse", {"max-i=1", "pad:terminal,t1", "pad:terminal,t2"}},
+        {[] { return new CLDR; }, false, "ldr", {"pad:terminal,t1", "pad:terminal,t2"}},
+        {[] { return new CLDR_Lamp; }, false, "ldr-with-lamp",
+         {"resistance=1e+06", "level=0", "resistance-dark=1e+06", "resistance-min=400", "pad:terminal,t1",
+          "pad:terminal,t2"}},
+        {[] { return new CThermistor; }, false, "thermistor",
+         {"resistance-298K=15000", "temperature=298", "pad:terminal,t1", "pad:terminal,t2"}},
+        {[] { return new CBattery; }, false, "battery",
+         {"voltage=9", "pad:terminal,positive", "pad:terminal,negative"}},
+        {[] { return new CBattery; }, true, "pictorial-battery",
+         {"voltage=1.5", "pad:terminal,positive", "pad:terminal,negative"}},
+        {[] { return new CBattery9V; }, false, "pictorial-battery-9v",
+         {"voltage=9", "pad:terminal,negative", "pad:terminal,positive"}},
+        {[] { return new CVoltRail; }, false, "voltrail", {"voltage=9", "pad:terminal"}},
+        {[] { return new CVSlide; }, false, "vslide",
+         {"voltage=5", "voltage-max=10", "voltage-frac=0.5", "pad:terminal"}},
+        {[] { return new CVZero; }, false, "vzero", {"pad:terminal"}},
+        {[] { return new CEarth; }, false, "earth", {"pad:terminal"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        design = NewElectronicDesign();
+        CComponent* part = c.make();
+        if (c.pictorial) part->SetPictorial();
+        Add(part);
+        uint32_t flags = 0;
+        const std::string xml = Export(&flags);
+        EXPECT_EQ(flags, 0u);
+        EXPECT_EQ(xmlcheck::Validate(xml), "");
+        const std::vector<Element> elements = Elements(xml);
+        ASSERT_EQ(elements.size(), 1u) << xml;
+        EXPECT_EQ(elements[0].cls, c.cls);
+        EXPECT_EQ(elements[0].items, c.items);
+    }
+}
+
+TEST_F(ElectronicExportTest, HandlesShowInTheirOwnersProperties) {
+    auto* lamp = Add(new CLDR_Lamp);
+    dynamic_cast<CLamp*>(lamp->GetSliderChild())->SetPosition(design.get(), 8);
+    auto* th = Add(new CThermistor);
+    dynamic_cast<CMercury*>(th->GetSliderChild())->SetLevel(design.get(), 40);
+    auto* pot = Add(new CPot);
+    dynamic_cast<CSlider*>(pot->GetSliderChild())->SetPosition(design.get(), 7);
+    const std::vector<Element> elements = Elements(Export());
+    auto find = [&](const std::string& cls) -> const Element* {
+        for (const Element& e : elements)
+            if (e.cls == cls) return &e;
+        return nullptr;
+    };
+    const Element* l = find("ldr-with-lamp");
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->items[0], "resistance=2400");
+    EXPECT_EQ(l->items[1], "level=15");
+    const Element* t = find("thermistor");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->items[1], "temperature=274");
+    const Element* p = find("potentiometer");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->items[1], "resistance-frac=0.2");
+}
+
+TEST_F(ElectronicExportTest, RailConnectorsWriteNoElementAndOnlyThePlainOneIsReported) {
+    Add(new CRailThru);
+    uint32_t flags = 0;
+    std::string xml = Export(&flags);
+    EXPECT_TRUE(Elements(xml).empty());
+    EXPECT_EQ(flags, static_cast<uint32_t>(kXmlPartLeftOut));
+    design = NewElectronicDesign();
+    Add(new CCtrlBlockRail);
+    xml = Export(&flags);
+    EXPECT_TRUE(Elements(xml).empty());
+    EXPECT_EQ(flags, 0u);
+    EXPECT_EQ(xmlcheck::Validate(xml), "");
+}
+
+TEST_F(ElectronicExportTest, APlainComponentStillWritesTheStandardElement) {
+    // The element the component base writes for a class without properties
+    // of its own (here under a name the offset table knows).
+    struct CNamedPart : CComponent {
+        std::string& GetXmlClassName(std::string& out) override { return out = "capacitor"; }
+    };
+    auto* part = new CNamedPart;
+    part->SetVisual(ElectronicPictures("CResistor"));
+    Add(part);
+    const std::vector<Element> elements = Elements(Export());
+    ASSERT_EQ(elements.size(), 1u);
+    EXPECT_EQ(elements[0].cls, "capacitor");
+    EXPECT_EQ(elements[0].items, (std::vector<std::string>{"pad:terminal,t1", "pad:terminal,t2"}));
+}
+
+}  // namespace

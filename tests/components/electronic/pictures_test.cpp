@@ -1,0 +1,119 @@
+// Pictures of the component classes: every component class the registry
+// can create has a picture, and makes the terminals its class expects; the
+// turned pictures meet the turned terminals; handles find their picture
+// sets.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "components/electronic/handles.h"
+#include "core/registry.h"
+#include "electronic_fixture.h"
+#include "graphics/visual/visual.h"
+
+namespace {
+
+using namespace electronic_test;
+
+// The terminals each component class makes. A class the registry can
+// create that is missing here fails the test below: give it a row when it
+// joins the program.
+const std::map<std::string, int>& ExpectedTerminals() {
+    static const std::map<std::string, int> table = {
+        {"CResistor", 2}, {"CVResistor", 2}, {"CPot", 3},   {"CFuse", 2},      {"CLDR", 2},
+        {"CLDR_Lamp", 2}, {"CThermistor", 2}, {"CBattery", 2}, {"CBattery9V", 2}, {"CVoltRail", 1},
+        {"CVSlide", 1},   {"CVZero", 1},      {"CEarth", 1},   {"CRailThru", 2},
+    };
+    return table;
+}
+
+class PicturesTest : public ElectronicTest {};
+
+TEST_F(PicturesTest, EveryRegisteredComponentClassHasAPictureAndItsTerminals) {
+    const CPartRegistry& registry = GetPartRegistry();
+    int checked = 0;
+    for (int i = 0; i < registry.Count(); ++i) {
+        const CPartRegistryEntry& row = registry.Row(i);
+        const CRuntimeClass* cls = row.Replacement() ? row.Replacement() : row.PartClass();
+        if (!cls || !cls->IsDerivedFrom(RUNTIME_CLASS(CComponent))) continue;
+        SCOPED_TRACE(::testing::Message() << "command " << row.commandId << ", " << cls->m_lpszClassName);
+        std::unique_ptr<CObject> made(cls->CreateObject());
+        auto* part = dynamic_cast<CComponent*>(made.get());
+        ASSERT_NE(part, nullptr);
+        CVisual* visual = part->GetVisual();
+        ASSERT_NE(visual, nullptr);
+        EXPECT_TRUE(visual->LoadBitmaps()) << visual->GetLoadError();
+        for (int o = 0; o < 8; ++o) {
+            if ((visual->GetOrientationMask() >> o) & 1) {
+                EXPECT_NE(visual->GetBitmap(o), nullptr) << o;
+            }
+        }
+        part->AttachToCircuit(design.get());
+        auto expected = ExpectedTerminals().find(cls->m_lpszClassName);
+        ASSERT_NE(expected, ExpectedTerminals().end()) << "no expected terminal count";
+        EXPECT_EQ(part->GetTerminalCount(), expected->second);
+        // A picture that makes its terminals says how many in its manifest.
+        const int stated = visual->GetDescription().terminalCount;
+        if (stated > 0) {
+            EXPECT_EQ(stated, expected->second);
+        }
+        if (CVisual* pictorial = visual->GetPictorial()) {
+            EXPECT_TRUE(pictorial->LoadBitmaps()) << pictorial->GetLoadError();
+            EXPECT_EQ(pictorial->FindMarks().size(), visual->FindMarks().size());
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, static_cast<int>(ExpectedTerminals().size()));
+}
+
+TEST_F(PicturesTest, TurnedTerminalsMeetTheMarksOfTheTurnedPicture) {
+    // As for every component: the mark lies at the terminal's near end or
+    // the pixel just inside it, in every orientation the class allows.
+    const CSize inwards[4] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
+    for (const auto& [name, count] : ExpectedTerminals()) {
+        if (name == "CRailThru") continue;  // its terminals are not in its picture
+        SCOPED_TRACE(name);
+        std::unique_ptr<CObject> made(CRuntimeClass::FromName(name)->CreateObject());
+        auto* c = dynamic_cast<CComponent*>(made.get());
+        ASSERT_NE(c, nullptr);
+        c->AttachToCircuit(design.get());
+        CVisual* v = c->GetVisual();
+        ASSERT_NE(v, nullptr);
+        c->Offset(CSize(203, 197));
+        for (int o = 0; o < 8; ++o) {
+            if (!((v->GetOrientationMask() >> o) & 1)) continue;
+            c->ApplyRotation(o, c->orientation, 0, 0, {}, 0, 0);
+            EXPECT_EQ(c->bounds.Size(), v->GetFrameSize(o)) << o;
+            for (CTerminal* t : c->Terminals()) {
+                const CPoint n = t->GetNearEnd();
+                const CPoint in = n + inwards[t->orientation & 3];
+                const bool atNear = v->HitTestPixel(n.x - c->bounds.left, n.y - c->bounds.top, o);
+                const bool inside = v->HitTestPixel(in.x - c->bounds.left, in.y - c->bounds.top, o);
+                EXPECT_TRUE(atNear || inside) << "orientation " << o << " side " << t->orientation;
+            }
+        }
+    }
+}
+
+TEST_F(PicturesTest, HandlesFindTheirPictureSets) {
+    for (int id : {kToggleSet, kTogglePictorialSet, kKeySet, kKeyPictorialSet, kLatchKeySet, kSliderTrackSet,
+                   kSliderKnobSet, kSliderWiperSet, kSliderLargeTrackSet, kSliderLargeKnobSet, kLampKnobSet,
+                   kMercuryTrackSet, kMercuryKnobSet, kWaterTankSet, kWaterKnobSet}) {
+        CVisual* v = HandlePictures(id);
+        ASSERT_NE(v, nullptr) << id;
+        EXPECT_TRUE(v->LoadBitmaps()) << id << ": " << v->GetLoadError();
+        EXPECT_TRUE(v->FindMarks().empty()) << id;
+    }
+    // A lever is the size of its picture; its pictorial form of the other.
+    CToggle plain(1, nullptr, 0);
+    CToggle pictorial(1, nullptr, 1);
+    EXPECT_EQ(plain.bounds.Size(), HandlePictures(kToggleSet)->GetFrameSize(0));
+    EXPECT_EQ(pictorial.bounds.Size(), HandlePictures(kTogglePictorialSet)->GetFrameSize(0));
+    EXPECT_EQ(pictorial.GetVisual(), HandlePictures(kTogglePictorialSet));
+    // The slider's knob, track piece and wiper frames exist.
+    EXPECT_EQ(HandlePictures(kSliderKnobSet)->GetFrameCount(), 3);
+    EXPECT_EQ(HandlePictures(kWaterTankSet)->GetFrameCount(), 10);
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The probe samples as clipboard text: header, rows, number forms, the
+// quantity choice and the order of the rows once the ring has wrapped.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/circuit.h"
+#include "core/context.h"
+#include "core/terminal.h"
+#include "platform/services.h"
+#include "support/core/step_components.h"
+#include "support/core/step_designs.h"
+#include "support/core/step_hosts.h"
+
+namespace {
+
+class ChoosingUi : public ScriptedUiService {
+public:
+    bool ChooseProbeQuantities(uint32_t measured, uint32_t& ticked) override {
+        offeredMeasured = measured;
+        offeredTicks = ticked;
+        if (!confirm) return false;
+        ticked = answer;
+        return true;
+    }
+    bool confirm = true;
+    uint32_t answer = 0xFFFFFFFF;
+    uint32_t offeredMeasured = 0;
+    uint32_t offeredTicks = 0;
+};
+
+template <class C>
+C* Find(CCircuit& d) {
+    CPartIterator it(&d);
+    while (CPart* p = it.Next())
+        if (auto* c = dynamic_cast<C*>(p)) return c;
+    return nullptr;
+}
+
+class ProbeTextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetCoreContext();
+        ResetRunPacing();
+        host.scopeRecording = true;
+    }
+    void TearDown() override { ResetCoreContext(); }
+
+    CTestRecordingProbe* AddProbe(CCircuit& d, int colour, CPart* target) {
+        auto* p = new CTestRecordingProbe(&d, colour, target);
+        d.AddChild(p);
+        d.MarkProbeColourUsed(colour);
+        return p;
+    }
+
+    ChoosingUi ui;
+    ManualClock clock;
+    FakeStepHost host;
+    Clipboard clipboard;
+    ServiceScope scope{&ui, &clock, &host, &clipboard};
+    ScopedRecordingProbeHooks hooks;
+};
+
+TEST_F(ProbeTextTest, TwoProbesOfARunAsATable) {
+    // v(n) = 2.5 + v(n-1) / 2 on the capacitor: 2.5 V, then 3.75 V.
+    auto d = MakeRcLadder(1, 1000.0, 1e-6, 5.0, 1000.0);
+    auto* red = AddProbe(*d, 0, Find<CStepSource>(*d));
+    red->mask = 1;  // voltage only
+    AddProbe(*d, 1, Find<CStepCapacitor>(*d));
+    ASSERT_TRUE(d->Step());
+    ASSERT_TRUE(d->Step());
+    const auto text = d->CopyProbeDataToClipboard();
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text,
+              "Time (s)\tRed Probe (V)\tBlue Probe (V)\tBlue Probe (A)\r\n"
+              "0.00000000\t5.00000000\t2.50000000\t0.00250000\r\n"
+              "0.00100000\t5.00000000\t3.75000000\t0.00125000");
+    EXPECT_EQ(clipboard.Text(), *text);
+    EXPECT_EQ(ui.offeredMeasured, 3u);
+
+    // Only voltage ticked: the current column goes, and the choice stays.
+    ui.answer = 1;
+    ASSERT_TRUE(d->CopyProbeDataToClipboard().has_value());
+    EXPECT_EQ(clipboard.Text(),
+              "Time (s)\tRed Probe (V)\tBlue Probe (V)\r\n"
+              "0.00000000\t5.00000000\t2.50000000\r\n"
+              "0.00100000\t5.00000000\t3.75000000");
+    ui.confirm = false;
+    d->CopyProbeDataToClipboard();
+    EXPECT_EQ(ui.offeredTicks, 1u);
+}
+
+TEST_F(ProbeTextTest, CancelCopiesNothing) {
+    auto d = MakeRcLadder(1);
+    AddProbe(*d, 0, Find<CStepCapacitor>(*d));
+    d->Step();
+    clipboard.SetText("before");
+    ui.confirm = false;
+    EXPECT_FALSE(d->CopyProbeDataToClipboard().has_value());
+    EXPECT_EQ(clipboard.Text(), "before");
+}
+
+TEST_F(ProbeTextTest, WithoutProbesTheTextIsTheMessage) {
+    auto d = MakeRcLadder(1);
+    d->Step();
+    EXPECT_EQ(d->CopyProbeDataToClipboard().value_or(""), "There are no probes in the design, so no data.");
+}
+
+TEST_F(ProbeTextTest, ValuesNearZeroAndBeyondTheLimit) {
+    struct Case {
+        double value;
+        const char* cell;
+    };
+    const Case cases[] = {
+        {3e-9, "\t0.0"},
+        {-3e-9, "\t0.0"},
+        {0.0, "\t0.0"},
+        {-2e13, "\t-1000000000000.00000000"},
+        {2e13, "\t1000000000000.00000000"},
+        {1e12, "\t1000000000000.00000000"},
+        {1.5, "\t1.50000000"},
+        {-0.25, "\t-0.25000000"},
+        {6e-9, "\t0.00000001"},
+        {123.456789012, "\t123.45678901"},
+    };
+    auto d = MakeRcLadder(1);
+    auto* probe = AddProbe(*d, 2, Find<CStepCapacitor>(*d));
+    probe->mask = 1;
+    d->sampleRate = 4.0;
+    d->timeCounter = 7;
+    d->samplesRecorded = 1;
+    for (const Case& k : cases) {
+        probe->planes[0][0] = k.value;
+        EXPECT_EQ(d->BuildProbeDataText(0xFFFF), std::string("Time (s)\tPurple Probe (V)\r\n1.50000000") + k.cell)
+            << k.value;
+    }
+}
+
+TEST_F(ProbeTextTest, AfterTheRingWrapsTheRowsRunFromTheOldestSample) {
+    auto d = MakeRcLadder(1);
+    auto* cap = Find<CStepCapacitor>(*d);
+    auto* probe = AddProbe(*d, 3, cap);
+    probe->mask = 1;
+    d->sampleRate = 1.0;
+    // 10001 samples whose values are their numbers: the ring keeps the
+    // latest 9999, from sample 2 on.
+    for (int k = 0; k <= 10000; ++k) {
+        cap->GetTerminal(0)->value = k;
+        cap->GetTerminal(1)->value = 0.0;
+        d->RecordSamples();
+    }
+    ASSERT_EQ(d->samplesRecorded, 9999);
+    ASSERT_EQ(d->sampleWraps, 2);
+    const std::string text = d->BuildProbeDataText(1);
+    const size_t firstRow = text.find("\r\n") + 2;
+    EXPECT_EQ(text.substr(firstRow, text.find("\r\n", firstRow) - firstRow), "2.00000000\t2.00000000");
+    const size_t lastRow = text.rfind("\r\n") + 2;
+    EXPECT_EQ(text.substr(lastRow), "10000.00000000\t10000.00000000");
+    size_t rows = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++rows;
+    EXPECT_EQ(rows, 9999u);  // line ends: after the header and between rows
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+#include "support/core/step_components.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "core/circuit.h"
+#include "core/solver/matrix.h"
+#include "core/terminal.h"
+#include "graphics/visual/picture_library.h"
+
+IMPLEMENT_SERIAL(CStepResistor, CComponent, 1)
+IMPLEMENT_SERIAL(CStepSource, CComponent, 1)
+IMPLEMENT_SERIAL(CStepCapacitor, CComponent, 1)
+IMPLEMENT_SERIAL(CStepDiode, CComponent, 1)
+
+namespace {
+constexpr double kTwoPi = 6.283185307179586;
+
+CVisual* ClassPictures(const char* className) {
+    RegisterStepPictures();
+    return CPictureLibrary::Instance().FindClass(className);
+}
+
+// The value across terminals 0 and 1 after the last accepted step.
+double Across(CComponent& c) {
+    CTerminal* a = c.GetTerminal(0);
+    CTerminal* b = c.GetTerminal(1);
+    return (a ? a->value : 0.0) - (b ? b->value : 0.0);
+}
+}  // namespace
+
+void LinkStepComponentClasses() {
+    static const CRuntimeClass* const classes[] = {
+        RUNTIME_CLASS(CStepResistor),
+        RUNTIME_CLASS(CStepSource),
+        RUNTIME_CLASS(CStepCapacitor),
+        RUNTIME_CLASS(CStepDiode),
+    };
+    (void)classes;
+}
+
+void RegisterStepPictures() {
+    static const bool added = CPictureLibrary::Instance().AddManifest(
+        (std::filesystem::path(__FILE__).parent_path() / "step_pictures").string());
+    (void)added;
+}
+
+CTerminal* StepTerminal(CComponent& c, int index) { return c.GetTerminal(index); }
+
+// --- Resistor ---
+
+CStepResistor::CStepResistor() {
+    SetVisual(ClassPictures("CStepResistor"));
+    LoadRatingsFromText("Default");
+}
+
+void CStepResistor::Serialize(CArchive& ar) {
+    CComponent::Serialize(ar);
+    if (ar.IsStoring()) ar << ohms;
+    else ar >> ohms;
+}
+
+void CStepResistor::Stamp(CMatrix& m) {
+    const auto& t = Terminals();
+    if (t.size() == 2 && ohms > 0.0) m.AddConductance(1.0 / ohms, t[0], t[1]);
+}
+
+std::string& CStepResistor::GetTypeName(std::string& out) { return out = "Resistor"; }
+
+// --- Source ---
+
+CStepSource::CStepSource() {
+    SetVisual(ClassPictures("CStepSource"));
+    LoadRatingsFromText("Default");
+}
+
+void CStepSource::Serialize(CArchive& ar) {
+    CComponent::Serialize(ar);
+    if (ar.IsStoring()) ar << volts << amplitude << frequency;
+    else ar >> volts >> amplitude >> frequency;
+}
+
+void CStepSource::PrepareStep() {
+    // The step solves for the end of the coming sample period.
+    const double rate = circuit && circuit->sampleRate > 0.0 ? circuit->sampleRate : 1.0;
+    value_ = volts;
+    if (amplitude != 0.0) value_ += amplitude * std::sin(kTwoPi * frequency * static_cast<double>(steps + 1) / rate);
+}
+
+void CStepSource::Stamp(CMatrix& m) {
+    const auto& t = Terminals();
+    if (t.size() == 2) m.AddIdealSource(value_, t[0], t[1]);
+}
+
+void CStepSource::AfterSolve() {
+    ++steps;
+    CComponent::AfterSolve();
+}
+
+void CStepSource::OnSoundEvent(int code) {
+    if (code == 2) steps = 0;  // the time base starts again
+}
+
+std::string& CStepSource::GetTypeName(std::string& out) { return out = "Source"; }
+
+// --- Capacitor ---
+
+CStepCapacitor::CStepCapacitor() {
+    SetVisual(ClassPictures("CStepCapacitor"));
+    LoadRatingsFromText("Default");
+}
+
+void CStepCapacitor::Serialize(CArchive& ar) {
+    CComponent::Serialize(ar);
+    if (ar.IsStoring()) ar << farads;
+    else ar >> farads;
+}
+
+void CStepCapacitor::PrepareStep() {
+    const double rate = circuit && circuit->sampleRate > 0.0 ? circuit->sampleRate : 1.0;
+    conductance_ = farads * rate;
+    previous_ = Across(*this);
+}
+
+void CStepCapacitor::Stamp(CMatrix& m) {
+    const auto& t = Terminals();
+    if (t.size() == 2) m.AddBranch(conductance_, -conductance_ * previous_, t[0], t[1], t[0], t[1]);
+}
+
+std::string& CStepCapacitor::GetTypeName(std::string& out) { return out = "Capacitor"; }
+
+// --- Diode ---
+
+CStepDiode::CStepDiode() {
+    SetVisual(ClassPictures("CStepDiode"));
+    LoadRatingsFromText("Default");
+    ResetState();
+}
+
+void CStepDiode::Serialize(CArchive& ar) {
+    CComponent::Serialize(ar);
+    if (ar.IsStoring()) ar << model.m_knee;
+    else ar >> model.m_knee;
+}
+
+void CStepDiode::ResetState() {
+    CComponent::ResetState();
+    // Off: a leak of 5e-11 S below 0 V.
+    const double knee = model.m_knee;
+    model.Init();
+    model.m_knee = knee;
+    model.m_switchCount = 0;
+    model.m_state = 0;
+    model.m_lower = -1e9;
+    model.m_upper = 0.0;
+    model.m_slope = 5e-11;
+}
+
+void CStepDiode::Stamp(CMatrix& m) {
+    const auto& t = Terminals();
+    if (t.size() == 2) m.AddBranch(model.m_slope, model.m_intercept, t[0], t[1], t[0], t[1]);
+}
+
+void CStepDiode::FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) {
+    CTerminal* a = GetTerminal(0);
+    CTerminal* k = GetTerminal(1);
+    const double v = (a ? solution.At(a->node) : 0.0) - (k ? solution.At(k->node) : 0.0);
+    model.FindTransition(earliest, fraction, v);
+}
+
+void CStepDiode::AfterSolve() {
+    model.BeginStep();
+    CComponent::AfterSolve();
+}
+
+std::string& CStepDiode::GetTypeName(std::string& out) { return out = "Diode"; }
+
+// --- Probe ---
+
+namespace {
+constexpr int kRing = 9999;
+constexpr uint32_t kNoTarget = 0xFFFF;
+
+int Position(const CCircuit* design, int index) {
+    int p = index + (design ? design->sampleWraps : 0);
+    if (p >= kRing) p -= kRing;
+    return p;
+}
+
+int PlaneOf(uint32_t mask, uint32_t quantity) {
+    if (mask == kNoTarget) return 0;
+    int plane = -1;
+    for (int bit = 0; bit < 32; ++bit) {
+        const uint32_t q = 1u << bit;
+        if (mask & q) ++plane;
+        if (q == quantity) break;
+    }
+    return plane < 0 ? 0 : plane;
+}
+}  // namespace
+
+CTestRecordingProbe::CTestRecordingProbe(CCircuit* design, int colourSlot, CPart* t) : CTestPart(TestPartKind::Probe) {
+    colour = colourSlot;
+    circuit = design;
+    target = t;
+    mask = t ? t->GetProbeQuantities(0, 0) : kNoTarget;
+    int planesNeeded = 0;
+    for (int bit = 0; bit < 32; ++bit) planesNeeded += (mask >> bit) & 1;
+    if (mask == kNoTarget || planesNeeded == 0) planesNeeded = 1;
+    planes.assign(static_cast<size_t>(planesNeeded), std::vector<double>(kRing, 0.0));
+}
+
+void CTestRecordingProbe::Record(int index) {
+    const size_t p = static_cast<size_t>(Position(circuit, index));
+    if (!target || mask == kNoTarget) {
+        planes[0][p] = 0.0;
+        return;
+    }
+    size_t plane = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        const uint32_t q = 1u << bit;
+        if (!(mask & q)) continue;
+        planes[plane++][p] = target->GetProbeValue(q, bounds.left, bounds.top);
+    }
+}
+
+double CTestRecordingProbe::Sample(int index, uint32_t quantity) const {
+    const size_t plane = static_cast<size_t>(PlaneOf(mask, quantity));
+    if (plane >= planes.size() || index < 0 || index >= kRing) return 0.0;
+    return planes[plane][static_cast<size_t>(Position(circuit, index))];
+}
+
+ScopedRecordingProbeHooks::ScopedRecordingProbeHooks() : saved_(GetCircuitPartHooks()) {
+    CircuitPartHooks& h = GetCircuitPartHooks();
+    h.probeColour = [](CPart* p) {
+        auto* t = dynamic_cast<CTestPart*>(p);
+        return t && t->kind == TestPartKind::Probe ? t->colour : -1;
+    };
+    h.recordProbeSample = [](CPart* p, int index) {
+        if (auto* probe = dynamic_cast<CTestRecordingProbe*>(p)) probe->Record(index);
+    };
+    h.probeSample = [](CPart* p, int index, uint32_t quantity) {
+        auto* probe = dynamic_cast<CTestRecordingProbe*>(p);
+        return probe ? probe->Sample(index, quantity) : 0.0;
+    };
+    h.probeQuantities = [](CPart* p) {
+        auto* probe = dynamic_cast<CTestRecordingProbe*>(p);
+        return probe ? probe->mask : kNoTarget;
+    };
+}
+
+ScopedRecordingProbeHooks::~ScopedRecordingProbeHooks() { GetCircuitPartHooks() = saved_; }

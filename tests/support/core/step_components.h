@@ -1,0 +1,121 @@
+// Test-only components that take part in simulation steps, built on the
+// component base: a resistor, an ideal voltage source (steady, or a sine
+// about its steady value), a capacitor whose companion model is backward
+// Euler, and a piecewise-linear diode on CDiodeModel. Each has two
+// terminals (terminal 0 the first, positive or anode end) and stores its
+// value, so that designs of them can be saved and loaded.
+//
+// A probe that records its target's quantities into a ring, as the scope's
+// probes do, stands in for the probe part in tests of the step and of the
+// probe-data text.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/circuit_hooks.h"
+#include "core/component.h"
+#include "core/solver/state.h"
+#include "support/core/test_parts.h"
+
+// Pulls the classes below into a program that loads designs naming them.
+void LinkStepComponentClasses();
+// Adds their pictures to the program's picture library (once).
+void RegisterStepPictures();
+
+class CStepResistor : public CComponent {
+public:
+    DECLARE_SERIAL(CStepResistor)
+    CStepResistor();
+    void Serialize(CArchive& ar) override;
+    void Stamp(CMatrix& matrix) override;
+    std::string& GetTypeName(std::string& out) override;
+
+    double ohms = 1000.0;
+};
+
+// value[terminal 0] = value[terminal 1] + volts (+ amplitude x sine).
+class CStepSource : public CComponent {
+public:
+    DECLARE_SERIAL(CStepSource)
+    CStepSource();
+    void Serialize(CArchive& ar) override;
+    void PrepareStep() override;
+    void Stamp(CMatrix& matrix) override;
+    void AfterSolve() override;
+    void OnSoundEvent(int code) override;
+    int GetElementKind() override { return 4; }
+    std::string& GetTypeName(std::string& out) override;
+    // The source's value in the coming step.
+    double ValueNow() const { return value_; }
+
+    double volts = 5.0;
+    double amplitude = 0.0;  // volts of the sine, 0 for a steady source
+    double frequency = 0.0;  // hertz of the sine
+    int64_t steps = 0;       // accepted steps since the time base was reset (not stored)
+
+private:
+    double value_ = 0.0;
+};
+
+// Backward Euler: i = C x rate x (v - v_previous), v across terminals 0, 1.
+class CStepCapacitor : public CComponent {
+public:
+    DECLARE_SERIAL(CStepCapacitor)
+    CStepCapacitor();
+    void Serialize(CArchive& ar) override;
+    void PrepareStep() override;
+    void Stamp(CMatrix& matrix) override;
+    int GetElementKind() override { return 1; }
+    std::string& GetTypeName(std::string& out) override;
+
+    double farads = 1e-6;
+
+private:
+    double conductance_ = 0.0;
+    double previous_ = 0.0;
+};
+
+// Anode terminal 0, cathode terminal 1.
+class CStepDiode : public CComponent {
+public:
+    DECLARE_SERIAL(CStepDiode)
+    CStepDiode();
+    void Serialize(CArchive& ar) override;
+    void Stamp(CMatrix& matrix) override;
+    void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
+    void AfterSolve() override;
+    void ResetState() override;
+    std::string& GetTypeName(std::string& out) override;
+
+    CDiodeModel model;
+};
+
+// The resistor's, source's, capacitor's or diode's terminal by index.
+CTerminal* StepTerminal(CComponent& c, int index);
+
+// A stand-in probe: a part of the PROBES group with a colour, a target
+// component and one ring plane per measured quantity.
+class CTestRecordingProbe : public CTestPart {
+public:
+    CTestRecordingProbe(CCircuit* design, int colourSlot, CPart* target);
+    void Record(int index);
+    double Sample(int index, uint32_t quantity) const;
+
+    CPart* target = nullptr;
+    uint32_t mask = 0xFFFF;
+    std::vector<std::vector<double>> planes;
+};
+
+// Installs the probe answers for CTestRecordingProbe (record, read,
+// quantities, colour) for its lifetime, keeping every other hook.
+class ScopedRecordingProbeHooks {
+public:
+    ScopedRecordingProbeHooks();
+    ~ScopedRecordingProbeHooks();
+    ScopedRecordingProbeHooks(const ScopedRecordingProbeHooks&) = delete;
+    ScopedRecordingProbeHooks& operator=(const ScopedRecordingProbeHooks&) = delete;
+
+private:
+    CircuitPartHooks saved_;
+};

@@ -1,0 +1,104 @@
+// Loads a design, runs simulation steps without a window and prints the
+// node value and current of every component terminal: a tool for measuring
+// and checking the simulation.
+//
+//   vexo-bench DESIGN [--steps N] [--rate R]
+//
+// N accepted steps are run (1 by default), at R steps per simulated second
+// when given (else the design's own rate). The time the steps took goes to
+// standard error; standard output gets one line per terminal of every
+// component, in group and chain order:
+//   class name, component number, terminal index, node, value, current
+// separated by tabs, the numbers with 9 significant digits.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "core/circuit.h"
+#include "core/component.h"
+#include "core/design_file.h"
+#include "core/headless_run.h"
+#include "core/terminal.h"
+#include "support/core/step_components.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: vexo-bench DESIGN [--steps N] [--rate R]\n");
+    return 2;
+}
+
+template <class T>
+bool Parse(std::string_view text, T& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The test-only step components can be named by the designs measured.
+    LinkStepComponentClasses();
+    std::string path;
+    long steps = 1;
+    double rate = 0.0;
+    bool haveRate = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--steps" && i + 1 < argc) {
+            if (!Parse(std::string_view(argv[++i]), steps) || steps < 0) return Usage();
+        } else if (a == "--rate" && i + 1 < argc) {
+            if (!Parse(std::string_view(argv[++i]), rate) || !(rate > 0.0)) return Usage();
+            haveRate = true;
+        } else if (!a.empty() && a[0] == '-') {
+            return Usage();
+        } else if (path.empty()) {
+            path = a;
+        } else {
+            return Usage();
+        }
+    }
+    if (path.empty()) return Usage();
+
+    DesignLoadResult loaded = LoadDesignFile(path);
+    if (!loaded.design) {
+        std::fprintf(stderr, "vexo-bench: cannot load %s: %s\n", path.c_str(), loaded.error.c_str());
+        return 1;
+    }
+    CCircuit& design = *loaded.design;
+    if (haveRate) design.sampleRate = rate;
+
+    HeadlessRun run(design);
+    const auto t0 = std::chrono::steady_clock::now();
+    const long accepted = steps > 0 ? run.Run(static_cast<int>(std::min<long>(steps, 1L << 30))) : 0;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::fprintf(stderr, "vexo-bench: %ld steps in %.6f s (%.1f steps/s)\n", accepted, seconds,
+                 seconds > 0.0 ? static_cast<double>(accepted) / seconds : 0.0);
+
+    std::string out;
+    CPartIterator it(&design);
+    while (CPart* p = it.Next()) {
+        auto* c = dynamic_cast<CComponent*>(p);
+        if (!c) continue;
+        const char* name = c->GetRuntimeClass()->m_lpszClassName;
+        for (int t = 0; t < c->GetTerminalCount(); ++t) {
+            const CTerminal* term = c->GetTerminal(t);
+            out += fmt::format("{}\t{}\t{}\t{}\t{:.9g}\t{:.9g}\n", name, c->componentNumber, t, term->node, term->value,
+                               term->current);
+        }
+    }
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "vexo-bench: cannot write the results\n");
+        return 3;
+    }
+    if (accepted < steps) {
+        std::fprintf(stderr, "vexo-bench: only %ld of %ld steps were accepted\n", accepted, steps);
+        return 1;
+    }
+    return 0;
+}
