@@ -20,13 +20,18 @@
 #include "core/context.h"
 #include "core/design_file.h"
 #include "core/registry.h"
+#include "export/xml_exporter.h"
 #include "platform/archive.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
+#include "text/design_services.h"
 
 namespace {
 
 void ShowMessage(const std::string& text) { Ui().MessageBox(text, MessageStyle::Ok, MessageAnswer::Ok); }
+
+// Every document of the process, counted from construction to destruction.
+int g_documentCount = 0;
 
 // The file's bytes; false with the reason when it cannot be read whole or
 // is too large to be a design.
@@ -152,9 +157,15 @@ int CVexoItem::SerializeCircuit(std::unique_ptr<CCircuit>& design, CArchive& ar,
 
 // --- Document ---
 
-CVexoDoc::CVexoDoc() = default;
+int GetOpenDocumentCount() { return g_documentCount; }
 
-CVexoDoc::~CVexoDoc() = default;
+void CheckOpenDocumentCount() {
+    if (g_documentCount > kMaxQuietDocumentCount) ShowMessage(LoadStringResource(kIdsManyDocumentsOpen));
+}
+
+CVexoDoc::CVexoDoc() { ++g_documentCount; }
+
+CVexoDoc::~CVexoDoc() { --g_documentCount; }
 
 CCircuit* CVexoDoc::GetDesign() const { return item_ ? item_->GetDesign() : nullptr; }
 
@@ -163,6 +174,7 @@ void CVexoDoc::DeleteContents() { item_.reset(); }
 bool CVexoDoc::OnNewDocument() {
     DeleteContents();
     pathName_.clear();
+    CheckOpenDocumentCount();
     item_ = std::make_unique<CVexoItem>(this);
     item_->GetDesign()->InitDefaults();
     modified_ = false;
@@ -190,6 +202,8 @@ bool CVexoDoc::OnOpenDocument(const std::string& requested) {
     Ui().ClearWarnings();
     bool ok = false;
     try {
+        // Pictures are looked for beside the design being read.
+        DesignLoadPathScope designPath(path);
         CArchive ar(bytes.data(), bytes.size());
         Serialize(ar);
         ok = GetDesign() != nullptr;
@@ -207,7 +221,18 @@ bool CVexoDoc::OnOpenDocument(const std::string& requested) {
         return false;
     }
     // The file is only read: a read-only design stays read-only.
+    CheckOpenDocumentCount();
     return true;
+}
+
+void CVexoDoc::ExportTerminalDefinitions(const std::string& folder, const std::string& name) {
+    const std::string base = folder + name;
+    std::ifstream in(base + ".xml");
+    if (!in) ShowMessage(LoadStringResource(kIdsFailedToOpenFile));
+    std::ofstream out(base + "_termdefs.txt");
+    if (!out) ShowMessage(LoadStringResource(kIdsFailedToOpenFile));
+    CXmlExporter exporter(out, base, GetDesign());
+    exporter.WriteTerminalDefinitions(in);
 }
 
 void CVexoDoc::ShowLoadWarnings(const std::string& path) {

@@ -78,6 +78,13 @@ public:
     // The design through the item; null when there is none.
     CCircuit* GetDesign() const;
 
+    // Copies the part-definition file FOLDERNAME.xml (folder and name
+    // joined as they are) into FOLDERNAME_termdefs.txt, with the definition
+    // pads of this design's component of each part class put where the
+    // file marks them. Each file that cannot be opened is reported and the
+    // copy goes on without it. No command of the program calls this.
+    void ExportTerminalDefinitions(const std::string& folder, const std::string& name);
+
 private:
     void ShowLoadWarnings(const std::string& path);
 
@@ -86,6 +93,15 @@ private:
     bool modified_ = false;
 };
 
+// The number of documents that exist in the process.
+int GetOpenDocumentCount();
+// With more than 11 documents open, warns that they use up the computer's
+// resources; the document that is opening opens all the same.
+void CheckOpenDocumentCount();
+constexpr int kMaxQuietDocumentCount = 11;
+
 // String ids of the document's messages.
+constexpr int kIdsFailedToOpenFile = 14003;   // "Failed to open file."
+constexpr int kIdsManyDocumentsOpen = 35101;  // "When you open a lot of simulations ..."
 constexpr int kIdsFileLocked = 36620;    // "This file is locked, and cannot be saved."
 constexpr int kIdsFileReadOnly = 61732;  // "Unable to write to %1, it is read-only or opened by someone else."

@@ -98,6 +98,10 @@ public:
     // rebuilds the bounds; the terminal that ends on each side goes to
     // `perSide` (null where none).
     virtual void LayoutTerminals(int newOrientation, CFloatPoint centre, CCircuit* circuit, CTerminal* perSide[4]);
+    // The point a turn goes about: the centre of the rectangle the terminals
+    // span (the bounds without the drawing nudge of the orientation), its
+    // left and top made even. Subclasses that turn themselves use it too.
+    CFloatPoint GetTurnCentre() const;
     virtual CPart* GetValueChild();
     virtual CPart* GetSliderChild();
 

@@ -174,11 +174,23 @@ void CComponent::LayoutTerminals(int newOrientation, CFloatPoint centre, CCircui
     bounds.OffsetRect(-off.x, -off.y);
 }
 
+CFloatPoint CComponent::GetTurnCentre() const {
+    // The unit the picture was nudged by for drawing must not move the
+    // centre: a centre a unit off can put the turned far ends half a grid
+    // step off the grid, and the snap rounds them the same way on the turn
+    // and on its reverse, taking the part a grid step away.
+    CRect span = bounds;
+    const CPoint nudge = TurnedPixelOffset(orientation);
+    span.OffsetRect(nudge.x, nudge.y);
+    span.OffsetRect(-(span.left % 2), -(span.top % 2));
+    return CFloatPoint{static_cast<float>((span.right - span.left) / 2) - 0.5f + static_cast<float>(span.left),
+                       static_cast<float>((span.bottom - span.top) / 2) - 0.5f + static_cast<float>(span.top)};
+}
+
 int CComponent::ApplyRotation(int newOrientation, int, int, int, CFloatPoint, int, int) {
     if (newOrientation == orientation) return 6;
     Erase();
-    const CFloatPoint centre{static_cast<float>((bounds.right - bounds.left) / 2) - 0.5f + static_cast<float>(bounds.left),
-                             static_cast<float>((bounds.bottom - bounds.top) / 2) - 0.5f + static_cast<float>(bounds.top)};
+    const CFloatPoint centre = GetTurnCentre();
     const int old = orientation;
     CTerminal* perSide[4];
     LayoutTerminals(newOrientation, centre, circuit, perSide);

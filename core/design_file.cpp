@@ -19,6 +19,7 @@
 #include "core/registry.h"
 #include "platform/archive.h"
 #include "platform/services.h"
+#include "text/design_services.h"
 
 namespace {
 // Puts the process-wide transfer state back as it is outside a transfer.
@@ -108,6 +109,9 @@ DesignLoadResult LoadDesignFile(const std::string& path) {
         result.error = fmt::format("cannot read {}", path);
         return result;
     }
+    // Parts that look for files beside the design (pictures) find them
+    // from the design's own path.
+    DesignLoadPathScope designPath(path);
     return LoadDesignFromBytes(bytes.data(), bytes.size());
 }
 

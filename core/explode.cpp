@@ -5,6 +5,7 @@
 #include "core/circuit.h"
 #include "core/component.h"
 #include "core/part_view.h"
+#include "graphics/drawing_context.h"
 #include "graphics/visual/picture_library.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
@@ -104,6 +105,20 @@ std::string CExplode::GetReplaceText() const {
 
 int CExplode::AskReplace(bool askDelete, bool block) {
     const std::string text = block ? LoadStringResource(kIdsReplaceBlock) : GetReplaceText();
+    // No drawing reaches the view while a question is open; it resumes
+    // however the questions end.
+    struct DrawingPaused {
+        // A pause already under way is the caller's to end.
+        bool mine = GetDrawingContext().currentDC && !GetDrawingContext().savedDC;
+        DrawingPaused() {
+            if (mine) SuspendDrawing();
+        }
+        ~DrawingPaused() {
+            if (mine) ResumeDrawing();
+        }
+        DrawingPaused(const DrawingPaused&) = delete;
+        DrawingPaused& operator=(const DrawingPaused&) = delete;
+    } paused;
     UiService& ui = Ui();
     if (ui.MessageBox(text, MessageStyle::YesNo, MessageAnswer::Yes) == MessageAnswer::Yes) return kExplodeReplace;
     if (!askDelete) return kExplodeKeep;

@@ -11,6 +11,7 @@
 #include "core/context.h"
 #include "core/design_file.h"
 #include "platform/services.h"
+#include "support/core/test_components.h"
 #include "support/core/test_parts.h"
 
 namespace {
@@ -25,11 +26,18 @@ void Fail(const char* what) {
     std::fprintf(stderr, "fuzz_design: %s\n", what);
     std::abort();
 }
+
+// The seed designs also hold the test components. Naming their class
+// records links them into the program; the loader must find them by name.
+void CheckSeedComponents() {
+    for (const CRuntimeClass* cls : {RUNTIME_CLASS(CTestConductance), RUNTIME_CLASS(CTestSource)})
+        if (CRuntimeClass::FromName(cls->m_lpszClassName) != cls) Fail("a test component is not registered");
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static QuietUi ui;
-    static bool registered = (RegisterTestPartClasses(), true);
+    static bool registered = (RegisterTestPartClasses(), RegisterTestPictures(), CheckSeedComponents(), true);
     (void)registered;
     ServiceScope scope(&ui);
     ScopedTestPartHooks hooks;

@@ -1,5 +1,7 @@
 #include "text/design_services.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "core/circuit.h"
@@ -25,7 +27,20 @@ std::string GetDesignDocumentPath(CCircuit* design) {
     return LoadingDesignPath();
 }
 
-DesignLoadPathScope::DesignLoadPathScope(std::string path) : saved_(std::exchange(LoadingDesignPath(), std::move(path))) {}
+namespace {
+// A design named relative to the current folder is known by its full path
+// (the current folder is only read), so that its own folder is always
+// known.
+std::string FullDesignPath(std::string path) {
+    if (path.empty() || path[0] == '/') return path;
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    return ec ? path : full.lexically_normal().string();
+}
+}  // namespace
+
+DesignLoadPathScope::DesignLoadPathScope(std::string path)
+    : saved_(std::exchange(LoadingDesignPath(), FullDesignPath(std::move(path)))) {}
 
 DesignLoadPathScope::~DesignLoadPathScope() { LoadingDesignPath() = std::move(saved_); }
 

@@ -43,7 +43,8 @@ DesignServiceHooks& GetDesignServiceHooks();
 std::string GetDesignDocumentPath(CCircuit* design);
 
 // While a design file is read and its after-load runs, the parts that look
-// for files beside it (pictures) take this path as the design's.
+// for files beside it (pictures) take this path as the design's; a path
+// relative to the current folder is taken in its full form.
 class DesignLoadPathScope {
 public:
     explicit DesignLoadPathScope(std::string path);

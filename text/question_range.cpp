@@ -201,6 +201,13 @@ void CQuestionRange::AddLink(CQuestionRange* other) {
     if (!other || other == this) return;
     if (IsFollower()) {
         links_.clear();
+        // A follower takes its answers from a master: named to another
+        // follower, it joins that one's master, so that followers never
+        // link to each other (and never without end).
+        if (other->IsFollower()) {
+            other = other->GetMaster();
+            if (!other || other == this || other->IsFollower()) return;
+        }
         other->AddLink(this);
     }
     if (std::find(links_.begin(), links_.end(), other) == links_.end()) links_.push_back(other);

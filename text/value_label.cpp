@@ -7,6 +7,7 @@
 #include "graphics/primitives.h"
 #include "platform/archive.h"
 #include "platform/text_encoding.h"
+#include "text/numbers/number_exchange.h"
 #include "text/rtf/rich_text.h"
 
 IMPLEMENT_SERIAL(CValue, CText, 2)
@@ -394,4 +395,13 @@ int COpampSupply::PlaceBeside(int side, CPart* anchor, CPart* owner, const CPoin
         moveTo(GetClickArea(1), o.left - 36, o.top + 6);
     }
     return side;
+}
+
+int DDX_ValueBox(PropertyExchange& dx, int controlId, CValue& value, const CNumber::Range* customRange) {
+    return DDX_NumberBox(dx, controlId, value.number, &value, customRange);
+}
+
+int DDX_ValueUnitsBox(PropertyExchange& dx, int controlId, int prefixControlId, CValue& value,
+                      const CNumber::Range* customRange) {
+    return DDX_NumberUnitsBox(dx, controlId, prefixControlId, value.number, &value, customRange);
 }

@@ -1,13 +1,14 @@
 // The class records of the electronic parts, referred to so that a program
 // that loads designs carries them (core/class_links.h).
+#include "components/electronic/electronic_classes.h"
+
 #include "components/electronic/handles.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
 #include "core/class_links.h"
 
-void LinkElectronicClasses() {
-    // Volatile, so that the references stay even where the array is unused.
-    static const CRuntimeClass* volatile records[] = {
+const std::vector<const CRuntimeClass*>& ElectronicClassRecords() {
+    static const std::vector<const CRuntimeClass*> records = {
         RUNTIME_CLASS(CToggle),      RUNTIME_CLASS(CKey),        RUNTIME_CLASS(CLatchKey),
         RUNTIME_CLASS(CSlider),      RUNTIME_CLASS(CLamp),       RUNTIME_CLASS(CMercury),
         RUNTIME_CLASS(CWaterLevel),  RUNTIME_CLASS(CResistor),   RUNTIME_CLASS(CVResistor),
@@ -17,5 +18,7 @@ void LinkElectronicClasses() {
         RUNTIME_CLASS(CVZero),       RUNTIME_CLASS(CEarth),      RUNTIME_CLASS(CRailThru),
         RUNTIME_CLASS(CCtrlBlockRail),
     };
-    (void)records;
+    return records;
 }
+
+void LinkElectronicClasses() { (void)ElectronicClassRecords(); }

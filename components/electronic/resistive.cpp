@@ -221,8 +221,7 @@ void CPot::Deselect(uint32_t drawFlags) {
 int CPot::ApplyRotation(int newOrientation, int, int, int, CFloatPoint, int, int) {
     if (newOrientation == orientation) return 6;
     Erase();
-    const CFloatPoint centre{static_cast<float>((bounds.right - bounds.left) / 2) - 0.5f + static_cast<float>(bounds.left),
-                             static_cast<float>((bounds.bottom - bounds.top) / 2) - 0.5f + static_cast<float>(bounds.top)};
+    const CFloatPoint centre = GetTurnCentre();
     CTerminal* perSide[4];
     LayoutTerminals(newOrientation, centre, circuit, perSide);
     const int o = newOrientation & 3;

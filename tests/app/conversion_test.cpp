@@ -163,6 +163,19 @@ TEST_F(ConversionTest, DesignsThatCannotBeOpenedGiveCode2AndAMessage) {
     }
 }
 
+TEST_F(ConversionTest, LoadWarningsGoToStandardErrorAndTheDocumentStillConverts) {
+    DesignFixture fixture;
+    fixture.unknownChild = true;  // a part of a class this program does not have
+    const std::string path = root + "/unknown-class.wzn";
+    WriteBytes(path, BuildDesignFileBytes(fixture));
+    const ProcessResult r = RunProgram({path}, work);
+    // The export ran: its result flags never hold the bits 1, 2 and 4.
+    EXPECT_EQ(r.code & 0x07, 0) << r.code << "\n" << r.err;
+    EXPECT_EQ(xmlcheck::Validate(r.out), "");
+    EXPECT_EQ(r.out.find("Warnings"), std::string::npos);
+    EXPECT_EQ(r.err.rfind("Warnings generated when opening simulation: " + path + "\n", 0), 0u) << r.err;
+}
+
 TEST_F(ConversionTest, CommandLineRules) {
     const std::string design = SavePlainDesign();
     const ProcessResult plain = RunProgram({design}, work);

@@ -19,8 +19,10 @@
 #include "core/design_file.h"
 #include "platform/archive.h"
 #include "platform/services.h"
+#include "platform/string_table.h"
 #include "support/core/design_fixtures.h"
 #include "support/core/net_fixtures.h"
+#include "support/core/test_components.h"
 
 namespace fs = std::filesystem;
 
@@ -223,6 +225,74 @@ TEST_F(VexoDocTest, SerializeCircuitRestoresTheVersionWordAlsoWhenTheLoadFails) 
     ASSERT_NE(design, nullptr);
     EXPECT_EQ(design->document, &doc);
     EXPECT_EQ(Ctx().fileVersion, kThisFileVersion);
+}
+
+TEST_F(VexoDocTest, MoreThanElevenDocumentsWarnButStillOpen) {
+    const std::string warning = LoadStringResource(kIdsManyDocumentsOpen);
+    ASSERT_FALSE(warning.empty());
+    ASSERT_EQ(GetOpenDocumentCount(), 0);
+    std::vector<std::unique_ptr<CVexoDoc>> docs;
+    for (int n = 1; n <= 13; ++n) {
+        SCOPED_TRACE("document " + std::to_string(n));
+        ui.messages.clear();
+        docs.push_back(std::make_unique<CVexoDoc>());
+        // New and opened documents alike.
+        EXPECT_TRUE(n % 2 ? docs.back()->OnNewDocument() : docs.back()->OnOpenDocument(good));
+        EXPECT_NE(docs.back()->GetDesign(), nullptr);
+        EXPECT_EQ(ui.messages, n > 11 ? std::vector<std::string>{warning} : std::vector<std::string>{});
+    }
+    // Closed documents no longer count: with eleven left, none warns.
+    docs.resize(11);
+    ui.messages.clear();
+    EXPECT_TRUE(docs.front()->OnOpenDocument(good));
+    EXPECT_TRUE(ui.messages.empty()) << Messages();
+    docs.clear();
+    EXPECT_EQ(GetOpenDocumentCount(), 0);
+}
+
+TEST_F(VexoDocTest, TerminalDefinitionsGoBesideThePartDefinitionFile) {
+    struct CResistorStandIn : CTestConductance {
+        std::string& GetXmlClassName(std::string& out) override { return out = "resistor"; }
+    };
+    CVexoDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    auto* part = new CResistorStandIn;
+    part->AttachToCircuit(doc.GetDesign());
+    doc.GetDesign()->AddChild(part);
+    const std::string definitions =
+        "<part class=\"electronics/resistor\">\n"
+        "  <!-- terminals_begin -->\n"
+        "  <pad old=\"1\"/>\n"
+        "  <!-- terminals_end -->\n"
+        "</part>\n";
+    WriteBytes(dir + "/parts.xml", std::vector<uint8_t>(definitions.begin(), definitions.end()));
+
+    doc.ExportTerminalDefinitions(dir + "/", "parts");
+    EXPECT_TRUE(ui.messages.empty()) << Messages();
+    const std::vector<uint8_t> bytes = ReadBytes(dir + "/parts_termdefs.txt");
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.find("old=\"1\""), std::string::npos) << text;
+    EXPECT_NE(text.find("role=\"terminal,t1\""), std::string::npos) << text;
+    EXPECT_NE(text.find("role=\"terminal,t2\""), std::string::npos) << text;
+    EXPECT_NE(text.find("</part>"), std::string::npos) << text;
+
+    // Each file that cannot be opened is reported once, and nothing fails
+    // harder than that.
+    const std::string failed = LoadStringResource(kIdsFailedToOpenFile) + "\n";
+    ui.messages.clear();
+    doc.ExportTerminalDefinitions(dir + "/", "missing");
+    EXPECT_EQ(Messages(), failed);
+    EXPECT_TRUE(fs::exists(dir + "/missing_termdefs.txt"));
+
+    ui.messages.clear();
+    fs::remove(dir + "/parts_termdefs.txt");
+    fs::create_directory(dir + "/parts_termdefs.txt");  // the output cannot be a file
+    doc.ExportTerminalDefinitions(dir + "/", "parts");
+    EXPECT_EQ(Messages(), failed);
+
+    ui.messages.clear();
+    doc.ExportTerminalDefinitions(dir + "/no-such-folder/", "parts");
+    EXPECT_EQ(Messages(), failed + failed);
 }
 
 }  // namespace

@@ -128,6 +128,50 @@ TEST_F(ComponentLayoutTest, QuarterTurnAndBackRestoresEverything) {
     }
 }
 
+TEST_F(ComponentLayoutTest, TurnsAndFlipsUndoneFromEveryOrientationLeaveThePartInPlace) {
+    // Pictures whose drawn form is nudged by a unit in the turned
+    // orientations, some with terminals off their centre lines (as a
+    // potentiometer's wiper): a quarter turn either way or a flip, undone,
+    // must not move the part a grid step.
+    struct Picture {
+        int w, h;
+        std::vector<CPoint> marks;
+    };
+    const Picture pictures[] = {
+        {24, 24, {{12, 0}, {23, 4}, {20, 23}, {0, 20}}},
+        {32, 24, {{4, 0}, {4, 23}, {31, 12}}},
+        {8, 24, {{4, 0}, {4, 23}}},
+        {40, 24, {{4, 0}, {36, 0}, {20, 23}}},
+    };
+    // The flip partners of each orientation (horizontal, vertical).
+    const int flips[8][2] = {{4, 6}, {7, 5}, {6, 4}, {5, 7}, {0, 2}, {3, 1}, {2, 0}, {1, 3}};
+    for (const Picture& picture : pictures) {
+        CVisual v(PictureWithMarks(picture.w, picture.h, picture.marks), picture.w, picture.h, 1, 0xFF, 1);
+        for (int from = 0; from < 8; ++from) {
+            const int family = from & 4;
+            const int partners[] = {family | ((from + 1) & 3), family | ((from + 3) & 3), flips[from][0], flips[from][1]};
+            for (int to : partners) {
+                SCOPED_TRACE(::testing::Message() << picture.w << "x" << picture.h << " " << from << " -> " << to);
+                CTestConductance c(&v);
+                c.AttachToCircuit(design.get());
+                c.Offset(CSize(400, 400));
+                if (from != 0) c.ApplyRotation(from, 0, 0, 0, {}, 0, 0);
+                const auto before = StateOf(c);
+                const CRect bounds = c.bounds;
+                CPoint ref;
+                c.GetReferencePoint(ref);
+                ASSERT_EQ(c.ApplyRotation(to, from, 0, 0, {}, 0, 0), 0);
+                c.ApplyRotation(from, to, 0, 0, {}, 0, 0);
+                EXPECT_EQ(StateOf(c), before);
+                EXPECT_EQ(c.bounds, bounds);
+                CPoint back;
+                c.GetReferencePoint(back);
+                EXPECT_EQ(back, ref);
+            }
+        }
+    }
+}
+
 TEST_F(ComponentLayoutTest, TurnedTerminalsMeetTheMarksOfTheTurnedPicture) {
     // Drawn at the bounds' top-left, the turned picture has each terminal's
     // mark on the terminal's line, at its near end or the pixel just inside

@@ -9,6 +9,7 @@
 #include "core/context.h"
 #include "core/explode.h"
 #include "core/terminal.h"
+#include "draw_test_util.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
 #include "support/core/net_fixtures.h"
@@ -375,6 +376,43 @@ TEST(DestroyedPartMarker, ReplaceQuestionTextAndAnswers) {
     ui.answers = {MessageAnswer::Yes};
     marker.AskReplace(true, true);
     EXPECT_EQ(ui.messages.at(0), LoadStringResource(kIdsReplaceBlock));
+}
+
+// While the questions are open nothing is drawn; afterwards drawing goes on
+// where it was, and a pause the caller began is left to the caller.
+class DrawingWatchingUi : public ScriptedUiService {
+public:
+    MessageAnswer MessageBox(const std::string& text, MessageStyle style, MessageAnswer defaultAnswer) override {
+        contexts.push_back(GetDrawingContext().currentDC);
+        return ScriptedUiService::MessageBox(text, style, defaultAnswer);
+    }
+    std::vector<CDC*> contexts;
+};
+
+TEST(DestroyedPartMarker, DrawingPausesWhileTheQuestionsAreOpen) {
+    ResetDrawingContext();
+    CExplode marker(nullptr, CRect(0, 0, 10, 10), 12.5, 9, 10, 'V');
+    {
+        draw_test::Canvas canvas(20, 20);
+        CDC* drawing = GetDrawingContext().currentDC;
+        ASSERT_NE(drawing, nullptr);
+        DrawingWatchingUi ui;
+        ServiceScope scope(&ui);
+        ui.answers = {MessageAnswer::No, MessageAnswer::No};
+        EXPECT_EQ(marker.AskReplace(true, false), kExplodeKeep);
+        ASSERT_EQ(ui.contexts.size(), 2u);
+        EXPECT_EQ(ui.contexts[0], nullptr);
+        EXPECT_EQ(ui.contexts[1], nullptr);
+        EXPECT_EQ(GetDrawingContext().currentDC, drawing);
+
+        SuspendDrawing();
+        ui.answers = {MessageAnswer::Yes};
+        EXPECT_EQ(marker.AskReplace(true, false), kExplodeReplace);
+        EXPECT_EQ(GetDrawingContext().currentDC, nullptr);
+        ResumeDrawing();
+        EXPECT_EQ(GetDrawingContext().currentDC, drawing);
+    }
+    ResetDrawingContext();
 }
 
 }  // namespace

@@ -171,6 +171,56 @@ TEST_F(StoredFormTest, PartTreesRoundTripUnderEveryFileVersion) {
     }
 }
 
+TEST_F(StoredFormTest, ComponentsStoredWithoutNumbersTakeTheLowestFreeOfTheirKind) {
+    // The design already holds conductances 1 and 3 and no source.
+    auto design = NewTestDesign();
+    for (uint32_t n : {1u, 3u}) {
+        auto* c = new CTestConductance;
+        c->AttachToCircuit(design.get());
+        c->Offset(CSize(100 * static_cast<int>(n), 100));
+        c->componentNumber = n;
+        design->GroupAppend(kGroupComponents, c);
+    }
+    // Two conductances and a source read from a word that holds no numbers.
+    auto root = std::make_unique<CPart>();
+    for (int i = 0; i < 2; ++i) {
+        auto* c = new CTestConductance;
+        c->AttachToCircuit(nullptr);
+        c->Offset(CSize(100 * i, 300));
+        c->componentNumber = 7;  // not written under this word
+        root->AppendChild(c);
+    }
+    auto* source = new CTestSource;
+    source->AttachToCircuit(nullptr);
+    source->Offset(CSize(300, 300));
+    root->AppendChild(source);
+    const std::vector<uint8_t> bytes = SavePartTree(*root, 0x10B3, false, true);
+    CArchive ar(bytes.data(), bytes.size());
+    Ctx().fileVersion = 0x10B3;
+    std::unique_ptr<CPart> back(ReadPartObject(ar));
+    ASSERT_NE(back, nullptr);
+    back->SerializeLinks(ar);
+    Ctx().fileVersion = 0x20C1;
+    std::vector<CComponent*> loaded;
+    while (CPart* p = back->firstChild) {
+        back->RemoveChild(p);
+        auto* c = dynamic_cast<CComponent*>(p);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->componentNumber, 0u);
+        design->GroupAppend(kGroupComponents, c);
+        loaded.push_back(c);
+    }
+    ASSERT_EQ(loaded.size(), 3u);
+    for (CComponent* c : loaded) c->AfterLoad(design.get(), 0);
+    EXPECT_EQ(loaded[0]->componentNumber, 2u);
+    EXPECT_EQ(loaded[1]->componentNumber, 4u);
+    EXPECT_EQ(loaded[2]->componentNumber, 1u);
+    // A later pass leaves the numbers alone.
+    for (CComponent* c : loaded) c->AfterLoad(design.get(), 0);
+    EXPECT_EQ(loaded[0]->componentNumber, 2u);
+    EXPECT_EQ(loaded[2]->componentNumber, 1u);
+}
+
 TEST_F(StoredFormTest, DestroyedPartMarkerRecord) {
     CExplode marker(nullptr, CRect(1, 2, 3, 4), 12.5, 9, 13, 'V');
     const std::vector<uint8_t> bytes = SavePartTree(marker, 0x20C1, false, false);

@@ -254,6 +254,44 @@ TEST_F(PartArchiveTest, UnknownChildBecomesPlaceholderAndLaterReferencesStayInSt
     EXPECT_GE(warnings.size(), 2u);  // the stand-in, and the reference to the object that failed
 }
 
+// An unknown class met twice (the second time by its class index), the
+// first object holding a part the stand-in recovers: references after both
+// reach the recovered part and the later sibling, and a reference to the
+// second failed object reads as null.
+TEST_F(PartArchiveTest, RepeatedUnknownClassKeepsIndicesInStep) {
+    ArchiveBytes b;
+    b.NewClass("CPart", 2);                                                         // class 1, root 2
+    b.NewClass("CTestGonePart", 1);                                                 // class 3, A: 4
+    b.OldClass(1).Null().PartBase(CRect(1, 1, 2, 2)).BlockCopy(false).Marker(kNested);  // inside A: 5
+    b.Null().PartBase(CRect(0, 0, 3, 3)).BlockCopy(false).U32(0x12345678).Marker(kNested);
+    b.OldClass(3).Null().PartBase(CRect(4, 4, 5, 5)).BlockCopy(false).U16(0xFFFF).Marker(kNested);  // B: 6
+    b.OldClass(1).Null().PartBase(CRect(6, 6, 7, 7)).BlockCopy(false).Marker(kNested);  // C: 7
+    b.Null();
+    b.PartBase(CRect(0, 0, 9, 9)).BlockCopy(false);
+    // Links: the part inside A, A, B, C, then the root.
+    b.U32(1).Ref(7).Null();
+    b.U32(0).Null();
+    b.U32(0).Null();
+    b.U32(2).Ref(5).Ref(6).Null();
+    b.U32(0).Null();
+
+    auto root = Read(b.bytes, kThisFileVersion, false, true);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(bytesLeft, 0u);
+    auto kids = Children(root.get());
+    ASSERT_EQ(kids.size(), 3u);
+    EXPECT_EQ(kids[0]->options & kPartPlaceholder, kPartPlaceholder);
+    EXPECT_EQ(kids[0]->bounds, CRect(0, 0, 3, 3));
+    EXPECT_EQ(kids[1]->options & kPartPlaceholder, kPartPlaceholder);
+    EXPECT_EQ(kids[1]->bounds, CRect(4, 4, 5, 5));
+    EXPECT_EQ(kids[2]->bounds, CRect(6, 6, 7, 7));
+    CPart* inner = kids[0]->GetFirstChild();
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->bounds, CRect(1, 1, 2, 2));
+    EXPECT_EQ(inner->GetLinks(), std::vector<CPart*>{kids[2]});
+    EXPECT_EQ(kids[2]->GetLinks(), std::vector<CPart*>{inner});
+}
+
 TEST_F(PartArchiveTest, FailedChildWithoutMarkersFailsTheLoad) {
     try {
         Read(ListWithUnknownThirdChild(false), 0x2081);  // this edition before child markers

@@ -122,6 +122,8 @@ TEST_F(ProbeTextTest, ValuesNearZeroAndBeyondTheLimit) {
         {1.5, "\t1.50000000"},
         {-0.25, "\t-0.25000000"},
         {6e-9, "\t0.00000001"},
+        {5e-9, "\t0.00000001"},  // the band is open: its ends are written
+        {-5e-9, "\t-0.00000001"},
         {123.456789012, "\t123.45678901"},
     };
     auto d = MakeRcLadder(1);

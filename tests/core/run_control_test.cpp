@@ -107,6 +107,26 @@ TEST_F(RunControlTest, IdleTicksStepOnlyWhenAskedAndKeepAsking) {
     EXPECT_FALSE(design->WantsIdleSteps());
 }
 
+// However often the run is driven, the graph pane is invalidated only when
+// more than 40 ms have passed since the last time.
+TEST_F(RunControlTest, TheGraphPaneIsRefreshedAtMostEveryFortyMilliseconds) {
+    design->RunControl(CCircuit::kRunStart);  // a slow design: the timer steps
+    clock.Set(1000);
+    design->RunControl(CCircuit::kRunIdle);  // no step: only the pacing acts
+    const int after = host.graphInvalidations;
+    struct Tick {
+        uint64_t advance;
+        bool refreshed;
+    };
+    for (const Tick t : {Tick{40, false}, Tick{1, true}, Tick{20, false}, Tick{20, false}, Tick{1, true}}) {
+        clock.Advance(t.advance);
+        const int before = host.graphInvalidations;
+        design->RunControl(CCircuit::kRunIdle);
+        EXPECT_EQ(host.graphInvalidations - before, t.refreshed ? 1 : 0) << t.advance;
+    }
+    EXPECT_EQ(host.graphInvalidations, after + 2);
+}
+
 TEST_F(RunControlTest, StopAndTimerTicksWithoutATimer) {
     design->RunControl(CCircuit::kRunStart);
     ASSERT_TRUE(host.timerArmed);

@@ -204,6 +204,34 @@ TEST_F(StepTest, ReferenceNodeFollowsTheElementKinds) {
     EXPECT_TRUE(dense());
 }
 
+// Parts joined to nothing: one of the lowest kind never takes node 0, and
+// among parts of one kind the first in the list stays the choice until a
+// connected one comes.
+TEST_F(StepTest, UnconnectedPartsAndTheReferenceNode) {
+    auto d = std::make_unique<CCircuit>();
+    d->InitDefaults();
+    auto add = [&](int kind, int x) {
+        auto* p = new CTestConductance;
+        p->elementKind = kind;
+        p->AttachToCircuit(d.get());
+        p->Offset(CSize(x, 0));
+        d->AddChild(p);
+        return p;
+    };
+    auto* resistor = add(0, 0);
+    ASSERT_FALSE(resistor->GetSecondTerminal()->IsConnected());
+    d->ChooseReferenceNode();
+    EXPECT_EQ(d->referencePart, nullptr);
+
+    auto* first = add(1, 1000);
+    auto* second = add(1, 2000);
+    ASSERT_EQ(d->GetGroup(kGroupComponents)->firstChild, first);
+    d->ChooseReferenceNode();
+    EXPECT_EQ(d->referencePart, first);
+    EXPECT_EQ(first->GetSecondTerminal()->node, 0);
+    EXPECT_NE(second->GetSecondTerminal()->node, 0);
+}
+
 TEST_F(StepTest, PendingInputAbandonsTheStepWithoutAcceptingIt) {
     auto d = MakeDiodeChain(2, 1000.0, 5.0, 0.0, 0.0, 1000.0);
     auto* diode = Find<CStepDiode>(*d);

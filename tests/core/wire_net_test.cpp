@@ -2,7 +2,12 @@
 // deleting runs, node numbers, and gathering a net's value and current.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <random>
+#include <set>
+#include <string>
 
 #include "core/context.h"
 #include "core/terminal.h"
@@ -300,6 +305,101 @@ TEST_F(WireNetTest, AWalkAroundADamagedRingEnds) {
     design->DetachPart(b, 0);
     delete b;
     SUCCEED();
+}
+
+// Random sequences of wires drawn onto free ends and middles of others and
+// wires deleted: after every edit each link names a wire of the design at
+// a shared end, every ring at a point closes, each net carries one number
+// of its own, and the numbers stay 1 ... counter - 1 without gaps.
+class RandomEditsTest : public WireNetTest {
+protected:
+    std::vector<CWire*> Wires() {
+        std::vector<CWire*> out;
+        for (CPart* p = design->GetGroup(kGroupWires)->firstChild; p; p = p->next)
+            if (auto* w = dynamic_cast<CWire*>(p)) out.push_back(w);
+        return out;
+    }
+
+    ::testing::AssertionResult Consistent() {
+        const std::vector<CWire*> ws = Wires();
+        const std::set<CWire*> in(ws.begin(), ws.end());
+        std::map<CWire*, CWire*> parent;
+        for (CWire* w : ws) parent[w] = w;
+        auto root = [&](CWire* w) {
+            while (parent[w] != w) w = parent[w] = parent[parent[w]];
+            return w;
+        };
+        for (CWire* w : ws)
+            for (bool start : {true, false}) {
+                CWire* l = start ? w->GetStartLink() : w->GetEndLink();
+                const CPoint p = start ? w->GetStartPoint() : w->GetEndPoint();
+                if (!l) continue;
+                if (!in.count(l)) return ::testing::AssertionFailure() << "a link names a wire the design lost";
+                if (l->GetStartPoint() != p && l->GetEndPoint() != p)
+                    return ::testing::AssertionFailure() << "a link names a wire with no end at its point";
+                CWire* cur = l;
+                for (size_t guard = 0; cur && cur != w && guard <= ws.size(); ++guard) cur = cur->LinkAt(p);
+                if (cur != w) return ::testing::AssertionFailure() << "the ring at (" << p.x << ", " << p.y << ") does not close";
+                parent[root(w)] = root(l);
+            }
+        std::map<CWire*, int> netNode;
+        std::set<int> used;
+        for (CWire* w : ws) {
+            auto [it, fresh] = netNode.emplace(root(w), w->node);
+            if (!fresh && it->second != w->node) return ::testing::AssertionFailure() << "one net, two numbers";
+            if (fresh && w->node != 0 && !used.insert(w->node).second)
+                return ::testing::AssertionFailure() << "two nets share number " << w->node;
+        }
+        if (static_cast<int>(used.size()) != design->GetNextFreeNode() - 1 ||
+            (!used.empty() && *used.rbegin() >= design->GetNextFreeNode()))
+            return ::testing::AssertionFailure() << used.size() << " numbers in use, counter " << design->GetNextFreeNode();
+        return ::testing::AssertionSuccess();
+    }
+
+    // A new wire whose ends join whatever free end or middle of another
+    // net lies under them.
+    void DrawWire(std::mt19937& rng) {
+        CPoint a(16 * static_cast<int>(rng() % 6), 16 * static_cast<int>(rng() % 6));
+        const int len = 16 * (1 + static_cast<int>(rng() % 3));
+        CPoint b = rng() % 2 ? CPoint(a.x + len, a.y) : CPoint(a.x, a.y + len);
+        if (rng() % 2) std::swap(a, b);
+        const CRect span(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1);
+        for (CWire* w : Wires()) {
+            CRect common;
+            if (common.IntersectRect(span, w->bounds) && common.Width() * common.Height() > 1) return;  // on top of another
+        }
+        CWire* fresh = AddTestWire(*design, a, b, design->AllocateNode());
+        for (CPoint p : {a, b}) {
+            if (!InDesign(fresh)) return;  // merged into the wire it joined
+            const bool freeHere = (!fresh->GetStartLink() && fresh->GetStartPoint() == p) ||
+                                  (fresh->GetStartLink() && !fresh->GetEndLink() && fresh->GetEndPoint() == p);
+            if (!freeHere) continue;
+            for (CWire* x : Wires())
+                if (x != fresh && x->node != fresh->node && x->SegmentIntersects(CRect(p.x, p.y, p.x + 1, p.y + 1)) &&
+                    x->CanConnect(p, design.get(), fresh->kind, fresh) != kConnectRefused) {
+                    EXPECT_TRUE(x->JoinTo(fresh, design.get()));
+                    break;
+                }
+        }
+    }
+};
+
+TEST_F(RandomEditsTest, NetsStayConsistentThroughJoinsAndDeletes) {
+    for (unsigned seed = 1; seed <= 80; ++seed) {
+        design = NewTestDesign();
+        std::mt19937 rng(seed);
+        for (int edit = 0; edit < 60; ++edit) {
+            const std::vector<CWire*> ws = Wires();
+            if (ws.empty() || rng() % 10 < 7) {
+                DrawWire(rng);
+            } else {
+                CWire* victim = ws[rng() % ws.size()];
+                design->DetachPart(victim, 0);
+                delete victim;
+            }
+            ASSERT_TRUE(Consistent()) << "seed " << seed << ", edit " << edit;
+        }
+    }
 }
 
 TEST_F(WireNetTest, LoadedNumbersThatDisagreeAreRenumberedFromTheLinks) {

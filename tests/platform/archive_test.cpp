@@ -137,6 +137,39 @@ TEST(Archive, LargeIndexEscapes) {
     delete m;
 }
 
+TEST(Archive, EscapedTagsAreReadForSmallIndicesToo) {
+    // The 0x7FFF escape may carry any index: a class tag (0x80000000 set),
+    // a back reference and a null, all in the long form.
+    Bytes b;
+    PutClass(b, "CTestNode", 3);  // class 1, object 2
+    Put32(b, 7);
+    Put16(b, 0x7FFF);
+    Put32(b, 0x80000001u);        // an object of class 1: object 3
+    Put32(b, 8);
+    Put16(b, 0x7FFF);
+    Put32(b, 2);                  // back reference to object 2
+    Put16(b, 0x7FFF);
+    Put32(b, 0);                  // null
+    Put16(b, 0x7FFF);
+    Put32(b, 1);                  // index 1 is a class, not an object
+    CArchive in(b.data(), b.size());
+    auto* first = dynamic_cast<CTestNode*>(in.ReadObject());
+    ASSERT_NE(first, nullptr);
+    auto* second = dynamic_cast<CTestNode*>(first->ref);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->value, 8);
+    EXPECT_EQ(second->ref, first);
+    EXPECT_EQ(in.ReadObject(), nullptr);
+    try {
+        in.ReadObject();
+        ADD_FAILURE() << "a back reference to a class record was accepted";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
+    }
+    delete second;
+    delete first;
+}
+
 TEST(Archive, StringForms) {
     struct Case {
         std::string text;
@@ -176,6 +209,35 @@ TEST(Archive, ReadsUtf16Strings) {
     Bytes b = {0xFF, 0xFE, 0xFF, 0x03, 'O', 0, 0xA9, 0x03, 0x3D, 0xD8};  // "OΩ" + lone surrogate
     CArchive in(b.data(), b.size());
     EXPECT_EQ(in.ReadString(), "O\xCE\xA9\xEF\xBF\xBD");
+}
+
+TEST(Archive, ReadsEveryLengthFormAlsoForShortStrings) {
+    // Other writers may use a longer length form than needed; the reader
+    // takes each form, in 8-bit and in UTF-16 strings.
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"WORD length", {0xFF, 0x03, 0x00, 'a', 'b', 'c'}, "abc"},
+        {"DWORD length", {0xFF, 0xFF, 0xFF, 0x03, 0x00, 0x00, 0x00, 'a', 'b', 'c'}, "abc"},
+        {"UTF-16, WORD length", {0xFF, 0xFE, 0xFF, 0xFF, 0x02, 0x00, 'h', 0, 'i', 0}, "hi"},
+        {"UTF-16, DWORD length", {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0, 0, 0, 0xAC, 0x20}, "\xE2\x82\xAC"},
+        {"UTF-16, empty", {0xFF, 0xFE, 0xFF, 0x00}, ""},
+        {"Windows-1252 byte", {0x02, 0x80, 0xB5}, "\xE2\x82\xAC\xC2\xB5"},
+    };
+    for (const Case& c : cases) {
+        Bytes b = c.bytes;
+        b.push_back('!');  // the next item must be left in place
+        CArchive in(b.data(), b.size());
+        EXPECT_EQ(in.ReadString(), c.text) << c.what;
+        EXPECT_EQ(in.BytesLeft(), 1u) << c.what;
+    }
+    // A UTF-16 string whose units run past the end is refused.
+    Bytes cut = {0xFF, 0xFE, 0xFF, 0x03, 'a', 0, 'b'};
+    CArchive in(cut.data(), cut.size());
+    EXPECT_THROW(in.ReadString(), CArchiveException);
 }
 
 TEST(Archive, DamagedInputRaisesArchiveExceptions) {

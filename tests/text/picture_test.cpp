@@ -22,23 +22,6 @@ namespace {
 using namespace question_test;
 using text_test::Bytes;
 
-// A 24-bit ".bmp" file of the size, filled with one colour.
-Bytes BmpFile(int w, int h, uint8_t shade = 0x80) {
-    const uint32_t row = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
-    const uint32_t image = row * static_cast<uint32_t>(h);
-    DesignBytes b;
-    b.U8('B').U8('M').U32(14 + 40 + image).U32(0).U32(14 + 40);
-    b.U32(40).I32(w).I32(h).U16(1).U16(24).U32(0).U32(image).U32(2835).U32(2835).U32(0).U32(0);
-    b.bytes.resize(b.bytes.size() + image, shade);
-    return b.bytes;
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 class PictureTest : public QuestionStateTest {};
 
 TEST_F(PictureTest, WhereAPictureFileIsLookedFor) {

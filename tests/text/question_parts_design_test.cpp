@@ -1,8 +1,17 @@
 // A design holding text labels, question boxes, a locked group box and
 // pictures saves through the design file, loads again with its question
-// set numbered, and saves to the same bytes.
+// set numbered, and saves to the same bytes; the program converts it, with
+// its pictures found beside it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +19,7 @@
 #include "core/circuit.h"
 #include "core/design_file.h"
 #include "core/part_resize.h"
+#include "export/xml_check.h"
 #include "question_support.h"
 #include "text/group_box.h"
 #include "text/picture.h"
@@ -133,6 +143,103 @@ TEST_F(QuestionPartsDesignTest, SavesLoadsAndSavesTheSameBytes) {
     while (at < second.size() && at < third.size() && second[at] == third[at]) ++at;
     EXPECT_TRUE(at == second.size() && at == third.size())
         << "the bytes differ from " << at << " of " << second.size() << " and " << third.size();
+}
+
+struct ProcessResult {
+    int code = -1;  // exit code; -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs build/vexo on the design from the folder `cwd`, without a display
+// and with settings from a folder of its own; the outputs are kept beside
+// `cwd`.
+ProcessResult ConvertWithProgram(const std::string& design, const std::string& cwd) {
+    const std::string outPath = cwd + "/stdout.txt", errPath = cwd + "/stderr.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(cwd.c_str()) != 0) ::_exit(120);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::setenv("VEXO_SETTINGS_DIR", (cwd + "/settings").c_str(), 1);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0) ::_exit(121);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::string program = std::string(VEXO_BINARY_DIR) + "/vexo";
+        std::string argument = design;
+        char* argv[] = {program.data(), argument.data(), nullptr};
+        ::execv(argv[0], argv);
+        ::_exit(122);
+    }
+    ProcessResult result;
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return result;
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadText(outPath);
+    result.err = ReadText(errPath);
+    return result;
+}
+
+TEST_F(QuestionPartsDesignTest, LoadsWithPicturesBesideItAndTheProgramConvertsIt) {
+    Build();
+    // A picture kept in the Pictures folder beside the design.
+    auto* beside = Add(new CPicture);
+    beside->bounds = CRect(300, 10, 320, 30);
+    beside->SetReference(".\\PHOTO.BMP");
+    TempFolder temp;
+    WriteFile(temp / "work/pictures/photo.bmp", BmpFile(7, 5));
+    const std::string path = temp / "work/design.wzn";
+    std::string error;
+    ASSERT_TRUE(SaveDesignFile(design_, path, &error)) << error;
+    ui_.ClearWarnings();
+
+    // Loading from the file finds the picture from the design's own path;
+    // only the missing one is a warning.
+    DesignLoadResult loaded = LoadDesignFile(path);
+    ASSERT_NE(loaded.design, nullptr) << loaded.error;
+    EXPECT_EQ(ui_.Warnings(), (std::vector<std::string>{"Cannot find file : .\\MISSING.BMP"}));
+    CPicture* photo = nullptr;
+    int pictures = 0;
+    CPartIterator it(loaded.design.get());
+    while (CPart* p = it.Next())
+        if (auto* picture = dynamic_cast<CPicture*>(p)) {
+            ++pictures;
+            if (picture->GetReference() == ".\\PHOTO.BMP") photo = picture;
+        }
+    EXPECT_EQ(pictures, 3);
+    ASSERT_NE(photo, nullptr);
+    EXPECT_TRUE(photo->GetDocument().IsLoaded());
+    EXPECT_EQ(photo->bounds, CRect(300, 10, 307, 15));
+
+    // The program converts the design from another folder: a valid
+    // document, the missing picture named on standard error, the one in the
+    // Pictures folder found, the design file left as it was.
+    const std::string saved = ReadText(path);
+    std::filesystem::create_directories(temp / "elsewhere");
+    const ProcessResult r = ConvertWithProgram(path, temp / "elsewhere");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("<document"), std::string::npos) << r.out;
+    EXPECT_EQ(xmlcheck::Validate(r.out), "");
+    EXPECT_NE(r.err.find("Cannot find file : .\\MISSING.BMP"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("PHOTO.BMP"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadText(path), saved);
+
+    // Named relative to the folder the program runs in, the design is still
+    // known by its folder, so its Pictures folder is searched.
+    const ProcessResult here = ConvertWithProgram("design.wzn", temp / "work");
+    EXPECT_EQ(here.code, 0) << here.err;
+    EXPECT_EQ(here.out, r.out);
+    EXPECT_NE(here.err.find("MISSING.BMP"), std::string::npos) << here.err;
+    EXPECT_EQ(here.err.find("PHOTO.BMP"), std::string::npos) << here.err;
 }
 
 }  // namespace

@@ -253,4 +253,28 @@ TEST(QuestionRange, LinksBetweenMasterAndFollowers) {
     EXPECT_EQ(follower.GetMaster(), nullptr);
 }
 
+TEST(QuestionRange, AFollowerNamedToAnotherFollowerJoinsItsMaster) {
+    CQuestionRange master, first, second, lone;
+    for (CQuestionRange* f : {&first, &second, &lone}) f->SetFollower(true);
+    first.AddLink(&master);
+
+    second.AddLink(&first);
+    EXPECT_EQ(second.GetMaster(), &master);
+    EXPECT_EQ(master.GetLinks(), (std::vector<CQuestionRange*>{&first, &second}));
+    EXPECT_EQ(first.GetLinks(), (std::vector<CQuestionRange*>{&master}));
+
+    // Two followers naming each other, or one without a master, link to
+    // nothing.
+    CQuestionRange a, b;
+    a.SetFollower(true);
+    b.SetFollower(true);
+    a.AddLink(&b);
+    b.AddLink(&a);
+    EXPECT_EQ(a.GetMaster(), nullptr);
+    EXPECT_EQ(b.GetMaster(), nullptr);
+    lone.AddLink(&a);
+    EXPECT_TRUE(lone.GetLinks().empty());
+    EXPECT_TRUE(a.GetLinks().empty());
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "core/context.h"
 #include "graphics/drawing_context.h"
 #include "platform/services.h"
+#include "support/core/design_bytes.h"
 #include "text/design_services.h"
 #include "text/question_dialogs.h"
 #include "text/rtf/text_editor_host.h"
@@ -158,5 +160,23 @@ public:
 private:
     std::string path_;
 };
+
+// A 24-bit ".bmp" file of the size, filled with one colour.
+inline std::vector<uint8_t> BmpFile(int w, int h, uint8_t shade = 0x80) {
+    const uint32_t row = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
+    const uint32_t image = row * static_cast<uint32_t>(h);
+    DesignBytes b;
+    b.U8('B').U8('M').U32(14 + 40 + image).U32(0).U32(14 + 40);
+    b.U32(40).I32(w).I32(h).U16(1).U16(24).U32(0).U32(image).U32(2835).U32(2835).U32(0).U32(0);
+    b.bytes.resize(b.bytes.size() + image, shade);
+    return b.bytes;
+}
+
+// Writes the bytes to the path, making its folders first.
+inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
 
 }  // namespace question_test

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
 #include "core/circuit.h"
 #include "core/registry.h"
 #include "graphics/window.h"
+#include "platform/services.h"
 #include "support/core/test_parts.h"
 #include "text_part_support.h"
 
@@ -70,6 +72,68 @@ TEST_F(TextStateTest, ALabelIsItsNumberAsAStringOnly) {
     // Nothing clamps the value in the constructor.
     CValue wild(1e15, 1.0, 'k', "V", kPlaceRight, kOwner, 5);
     EXPECT_DOUBLE_EQ(wild.number.GetValue(), 1e15);
+}
+
+// A property page of text boxes with the red mark of each.
+class BoxPage : public PropertyExchange {
+public:
+    bool saving = false;
+    std::map<int, std::string> text;
+    std::map<int, bool> red;
+
+    bool IsSaving() const override { return saving; }
+    bool HasControl(int id) const override { return text.count(id) != 0; }
+    void ExchangeInt(int, int&) override {}
+    void ExchangeDouble(int, double&) override {}
+    void ExchangeText(int id, std::string& value) override {
+        if (saving) value = text.at(id);
+        else text.at(id) = value;
+    }
+    void ExchangeCheck(int, bool&) override {}
+    void MarkInvalid(int id, bool invalid) override { red[id] = invalid; }
+    void EnableControl(int, bool) override {}
+    void ShowControl(int, bool) override {}
+};
+
+TEST_F(TextStateTest, NumberBoxesOfALabelKeepItsTextInStep) {
+    constexpr int kBox = 45100, kPrefixBox = 45101;
+    CValue r(4700.0, 1.0, 'k', " ", kPlaceRight, kOwner, 5);
+    BoxPage page;
+    page.text[kBox] = "";
+    page.text[kPrefixBox] = "";
+
+    EXPECT_EQ(DDX_ValueUnitsBox(page, kBox, kPrefixBox, r), kNumberUnchanged);
+    EXPECT_EQ(page.text[kBox], "4.7");
+    EXPECT_EQ(page.text[kPrefixBox], "k");
+
+    // Typed entries go through the number with the label as its owner.
+    page.saving = true;
+    page.text[kBox] = "47";
+    EXPECT_EQ(DDX_ValueUnitsBox(page, kBox, kPrefixBox, r), kNumberSet);
+    EXPECT_EQ(r.GetString(), "47k");
+    EXPECT_FALSE(page.red[kBox]);
+
+    page.text[kBox] = "470000";
+    page.text[kPrefixBox] = "M";
+    EXPECT_EQ(DDX_ValueUnitsBox(page, kBox, kPrefixBox, r), kNumberClamped);
+    EXPECT_EQ(r.GetString(), "9999M");  // the mantissa clamped, then the prefix stepped
+    EXPECT_TRUE(page.red[kBox]);
+    EXPECT_FALSE(page.red[kPrefixBox]);
+
+    page.text[kBox] = "12";
+    EXPECT_EQ(DDX_ValueBox(page, kBox, r), kNumberSet);
+    EXPECT_EQ(r.GetString(), "12M");
+    EXPECT_FALSE(page.red[kBox]);
+
+    // A page with bounds of its own: kind 15 takes them before the entry is
+    // clamped.
+    CValue c(10.0, 1.0, ' ', "V", kPlaceRight, kOwner, CNumber::kCustomRangeKind);
+    const CNumber::Range bounds{1, 50, kPrefixNone, kPrefixKilo};
+    page.text[kBox] = "80";
+    EXPECT_EQ(DDX_ValueBox(page, kBox, c, &bounds), kNumberClamped);
+    EXPECT_EQ(c.GetString(), "50V");
+    EXPECT_TRUE(page.red[kBox]);
+    CNumber::ResetCustomRange();
 }
 
 // An owner whose handle layout asks its labels to the left.

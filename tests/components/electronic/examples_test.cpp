@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "../../core/solver/spice_network.h"
 #include "../../export/xml_check.h"
@@ -19,6 +22,12 @@ namespace fs = std::filesystem;
 using namespace electronic_test;
 
 std::string Example(const char* name) { return std::string(VEXO_SOURCE_DIR) + "/examples/" + name; }
+
+// The whole file; empty when it cannot be read.
+std::vector<char> ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class ExamplesTest : public ElectronicTest {
 protected:
@@ -47,6 +56,33 @@ TEST_F(ExamplesTest, EveryExampleConvertsToAValidDocument) {
         ++converted;
     }
     EXPECT_GE(converted, 4);
+}
+
+TEST_F(ExamplesTest, TheShippedExamplesAreWhatTheGeneratorWritesNow) {
+    // An example left behind by a change of the save path or of a builder
+    // would ship a design that this build no longer writes.
+    spicecheck::TempDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const spicecheck::ProcessResult r =
+        spicecheck::RunProcess({std::string(VEXO_TOOLS_DIR) + "/examplegen", dir.Path().string()}, dir.Path());
+    ASSERT_TRUE(r.started);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    int written = 0;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+        if (entry.path().extension() != ".wzn") continue;
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        ++written;
+        EXPECT_EQ(ReadBytes(entry.path()), ReadBytes(Example(name.c_str())))
+            << "run examplegen " << VEXO_SOURCE_DIR << "/examples";
+    }
+    EXPECT_GT(written, 0);
+    // And every shipped example comes from the generator.
+    for (const auto& entry : fs::directory_iterator(std::string(VEXO_SOURCE_DIR) + "/examples")) {
+        if (entry.path().extension() == ".wzn") {
+            EXPECT_TRUE(fs::exists(dir.Path() / entry.path().filename())) << entry.path().filename();
+        }
+    }
 }
 
 TEST_F(ExamplesTest, TheVoltageDividerSplitsNineVolts) {

@@ -4,9 +4,12 @@
 // sets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "components/electronic/electronic_classes.h"
 #include "components/electronic/handles.h"
 #include "core/registry.h"
 #include "electronic_fixture.h"
@@ -16,28 +19,42 @@ namespace {
 
 using namespace electronic_test;
 
-// The terminals each component class makes. A class the registry can
-// create that is missing here fails the test below: give it a row when it
-// joins the program.
+// The terminals each component class makes. A component class the registry
+// can create, or the electronic library holds, that is missing here fails
+// the test below: give it a row when it joins the program.
 const std::map<std::string, int>& ExpectedTerminals() {
     static const std::map<std::string, int> table = {
         {"CResistor", 2}, {"CVResistor", 2}, {"CPot", 3},   {"CFuse", 2},      {"CLDR", 2},
         {"CLDR_Lamp", 2}, {"CThermistor", 2}, {"CBattery", 2}, {"CBattery9V", 2}, {"CVoltRail", 1},
-        {"CVSlide", 1},   {"CVZero", 1},      {"CEarth", 1},   {"CRailThru", 2},
+        {"CVSlide", 1},   {"CVZero", 1},      {"CEarth", 1},   {"CRailThru", 2},  {"CCtrlBlockRail", 2},
     };
     return table;
 }
 
 class PicturesTest : public ElectronicTest {};
 
-TEST_F(PicturesTest, EveryRegisteredComponentClassHasAPictureAndItsTerminals) {
+// The component classes a design can hold: those the part registry makes
+// (a retired row makes its replacement) and those of the electronic
+// library that no command makes (the control-block rail).
+std::vector<const CRuntimeClass*> ComponentClasses() {
+    std::vector<const CRuntimeClass*> classes;
+    auto take = [&](const CRuntimeClass* cls) {
+        if (!cls || !cls->IsDerivedFrom(RUNTIME_CLASS(CComponent))) return;
+        if (std::find(classes.begin(), classes.end(), cls) == classes.end()) classes.push_back(cls);
+    };
     const CPartRegistry& registry = GetPartRegistry();
-    int checked = 0;
     for (int i = 0; i < registry.Count(); ++i) {
         const CPartRegistryEntry& row = registry.Row(i);
-        const CRuntimeClass* cls = row.Replacement() ? row.Replacement() : row.PartClass();
-        if (!cls || !cls->IsDerivedFrom(RUNTIME_CLASS(CComponent))) continue;
-        SCOPED_TRACE(::testing::Message() << "command " << row.commandId << ", " << cls->m_lpszClassName);
+        take(row.Replacement() ? row.Replacement() : row.PartClass());
+    }
+    for (const CRuntimeClass* cls : ElectronicClassRecords()) take(cls);
+    return classes;
+}
+
+TEST_F(PicturesTest, EveryRegisteredComponentClassHasAPictureAndItsTerminals) {
+    const std::vector<const CRuntimeClass*> classes = ComponentClasses();
+    for (const CRuntimeClass* cls : classes) {
+        SCOPED_TRACE(cls->m_lpszClassName);
         std::unique_ptr<CObject> made(cls->CreateObject());
         auto* part = dynamic_cast<CComponent*>(made.get());
         ASSERT_NE(part, nullptr);
@@ -53,18 +70,30 @@ TEST_F(PicturesTest, EveryRegisteredComponentClassHasAPictureAndItsTerminals) {
         auto expected = ExpectedTerminals().find(cls->m_lpszClassName);
         ASSERT_NE(expected, ExpectedTerminals().end()) << "no expected terminal count";
         EXPECT_EQ(part->GetTerminalCount(), expected->second);
-        // A picture that makes its terminals says how many in its manifest.
+        // A picture that makes its terminals carries one mark for each (and
+        // its manifest entry, where it states a count, says as many); the
+        // rails make theirs in code and their pictures carry none.
         const int stated = visual->GetDescription().terminalCount;
-        if (stated > 0) {
-            EXPECT_EQ(stated, expected->second);
+        const int marks = static_cast<int>(visual->FindMarks().size());
+        if (stated == 0) {
+            EXPECT_EQ(marks, 0);
+        } else {
+            EXPECT_EQ(marks, expected->second);
+            if (stated > 0) {
+                EXPECT_EQ(stated, expected->second);
+            }
         }
         if (CVisual* pictorial = visual->GetPictorial()) {
             EXPECT_TRUE(pictorial->LoadBitmaps()) << pictorial->GetLoadError();
             EXPECT_EQ(pictorial->FindMarks().size(), visual->FindMarks().size());
         }
-        ++checked;
     }
-    EXPECT_GE(checked, static_cast<int>(ExpectedTerminals().size()));
+    // Every class of the table is one of them: a class that lost its
+    // registry row or its library record is noticed.
+    for (const auto& [name, count] : ExpectedTerminals()) {
+        const CRuntimeClass* cls = CRuntimeClass::FromName(name);
+        EXPECT_NE(std::find(classes.begin(), classes.end(), cls), classes.end()) << name;
+    }
 }
 
 TEST_F(PicturesTest, TurnedTerminalsMeetTheMarksOfTheTurnedPicture) {
@@ -72,7 +101,8 @@ TEST_F(PicturesTest, TurnedTerminalsMeetTheMarksOfTheTurnedPicture) {
     // the pixel just inside it, in every orientation the class allows.
     const CSize inwards[4] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
     for (const auto& [name, count] : ExpectedTerminals()) {
-        if (name == "CRailThru") continue;  // its terminals are not in its picture
+        // The rails' terminals are not in their pictures.
+        if (name == "CRailThru" || name == "CCtrlBlockRail") continue;
         SCOPED_TRACE(name);
         std::unique_ptr<CObject> made(CRuntimeClass::FromName(name)->CreateObject());
         auto* c = dynamic_cast<CComponent*>(made.get());

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "components/electronic/electronic_conventions.h"
 #include "components/electronic/handles.h"
@@ -75,6 +76,11 @@ TEST_F(ResistiveTest, TwoTerminalPartsStampTheirResistance) {
         {"ldr in the dark", [&] { return Add(new CLDR); }, 1.0 / CLDR::kDarkConductance, 1e-3},
         {"thermistor at 298 K", [&] { return Add(new CThermistor); }, 15000.0, 1e-6},
         {"lamp ldr as made (dark)", [&] { return Add(new CLDR_Lamp); }, 1e6, 1e-3},
+        // Values of 0 or below come only from damaged files: an ideal short,
+        // never a division by zero.
+        {"variable resistor below 0 ohms", [&] { return labelled(new CVResistor, -100.0, kPrefixNone); }, 0.0, 0.0},
+        {"thermistor of 0 ohms", [&] { return labelled(new CThermistor, 0.0, kPrefixNone); }, 0.0, 0.0},
+        {"lamp ldr below 0 ohms", [&] { return labelled(new CLDR_Lamp, -400.0, kPrefixNone); }, 0.0, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,6 +208,20 @@ TEST_F(ResistiveTest, TurningThePotentiometerPutsItsSliderOnTheNextSide) {
         EXPECT_EQ(slider->orientation, side == 0 ? 3 : side - 1) << o;
     }
     EXPECT_EQ(pot->ApplyRotation(0, 0, 0, 0, {}, 0, 0), 6);
+}
+
+TEST_F(ResistiveTest, APotentiometerTurnedAndTurnedBackStaysWhereItWas) {
+    auto* pot = Add(new CPot);
+    const CRect bounds = pot->bounds;
+    std::vector<CPoint> ends;
+    for (int t = 0; t < pot->GetTerminalCount(); ++t) ends.push_back(pot->GetTerminal(t)->bounds.TopLeft());
+    for (int o : {1, 2, 3}) {
+        ASSERT_EQ(pot->ApplyRotation(o, 0, 0, 0, {}, 0, 0), 0);
+        ASSERT_EQ(pot->ApplyRotation(0, o, 0, 0, {}, 0, 0), 0);
+        EXPECT_EQ(pot->bounds, bounds) << o;
+        for (int t = 0; t < pot->GetTerminalCount(); ++t)
+            EXPECT_EQ(pot->GetTerminal(t)->bounds.TopLeft(), ends[t]) << "orientation " << o << ", terminal " << t;
+    }
 }
 
 TEST_F(ResistiveTest, AFuseHoldsAtItsRatingAndBlowsJustAboveIt) {
@@ -404,6 +424,67 @@ TEST_F(ResistiveTest, PanelCopiesOfHandlesAreLinkedAndTakeTheState) {
     ASSERT_NE(copySlider, nullptr);
     ASSERT_EQ(copySlider->GetLinks().size(), 1u);
     EXPECT_EQ(copySlider->GetLinks()[0], SliderHandleOf(*vr));
+}
+
+TEST_F(ResistiveTest, SettingsAndTheLightLinkSurviveTheDesignFile) {
+    auto* pot = Add(new CPot);
+    dynamic_cast<CSlider*>(pot->GetSliderChild())->SetPosition(design.get(), 7);
+    auto* th = Add(new CThermistor);
+    dynamic_cast<CMercury*>(th->GetSliderChild())->SetLevel(design.get(), 30);
+    auto* lamp = Add(new CLDR_Lamp);
+    dynamic_cast<CLamp*>(lamp->GetSliderChild())->SetPosition(design.get(), 10);
+    auto* fuse = Add(new CFuse);
+    SetLabelValue(*fuse, 2.5, kPrefixNone);
+    // The LDR's light link is stored with the links: any part will do here.
+    auto* source = Add(new CResistor);
+    SetLabelValue(*source, 33.0, kPrefixNone);
+    auto* ldr = Add(new CLDR);
+    ldr->LinkLightSource(source);
+
+    std::vector<std::string> warnings;
+    auto loaded = RoundTrip(*design, &warnings);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+
+    auto* p = Find<CPot>(*loaded);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetWiper(), 4);
+    auto* wiperSlider = dynamic_cast<CSlider*>(p->GetSliderChild());
+    ASSERT_NE(wiperSlider, nullptr);
+    EXPECT_EQ(wiperSlider->state, 7);
+    EXPECT_EQ(wiperSlider->GetOwner(), p);
+
+    auto* t = Find<CThermistor>(*loaded);
+    ASSERT_NE(t, nullptr);
+    auto* tl = dynamic_cast<CThermValue*>(ValueLabelOf(*t));
+    ASSERT_NE(tl, nullptr);
+    EXPECT_DOUBLE_EQ(tl->number.GetDisplayFactor(), CThermistor::FactorAt(314 - 30));
+    auto* mercury = dynamic_cast<CMercury*>(t->GetSliderChild());
+    ASSERT_NE(mercury, nullptr);
+    EXPECT_EQ(mercury->state, 30);
+    EXPECT_EQ(mercury->GetOwner(), t);
+
+    auto* l = Find<CLDR_Lamp>(*loaded);
+    ASSERT_NE(l, nullptr);
+    auto* ll = dynamic_cast<CFixedValue*>(ValueLabelOf(*l));
+    ASSERT_NE(ll, nullptr);
+    EXPECT_DOUBLE_EQ(LabelValue(ll), 400.0 * 7 + 400.0);
+    EXPECT_EQ(l->displayState, 13);
+    auto* lampSlider = dynamic_cast<CLamp*>(l->GetSliderChild());
+    ASSERT_NE(lampSlider, nullptr);
+    EXPECT_EQ(lampSlider->state, 10);
+    EXPECT_EQ(lampSlider->GetOwner(), l);
+
+    auto* f = Find<CFuse>(*loaded);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(LabelValue(ValueLabelOf(*f)), 2.5);
+
+    auto* d = Find<CLDR>(*loaded);
+    ASSERT_NE(d, nullptr);
+    auto* r = Find<CResistor>(*loaded);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(LabelValue(ValueLabelOf(*r)), 33.0);
+    EXPECT_EQ(d->GetLightSource(), r);
 }
 
 TEST_F(ResistiveTest, ARetiredSidewaysResistorComesBackTurned) {

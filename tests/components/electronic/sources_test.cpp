@@ -112,20 +112,24 @@ TEST_F(SourceTest, TheAdjustableRailFollowsItsSlider) {
 }
 
 TEST_F(SourceTest, TheRailConnectorJoinsItsNetsExactly) {
-    auto* rail = Add(new CRailThru);
-    ASSERT_EQ(rail->GetTerminalCount(), 2);
-    // t1 points left, t2 right; they cross over the rail.
-    EXPECT_EQ(rail->GetTerminal(0)->GetSide(), 3);
-    EXPECT_EQ(rail->GetTerminal(1)->GetSide(), 1);
-    EXPECT_EQ(rail->GetTerminal(0)->GetClickArea(), nullptr);
-    EXPECT_NE(rail->GetTerminal(1)->GetClickArea(), nullptr);
-    EXPECT_EQ(rail->GetHitClass(), 4u);
-    StampRig rig(*rail, {1, 2});
-    RigTerminal feed;
-    feed.node = 1;
-    ASSERT_TRUE(rig.Solve([&](CMatrix& m) { m.AddIdealSource(3.25, &feed, nullptr); }));
-    EXPECT_EQ(rig.V(1), 3.25);
-    EXPECT_EQ(rig.links, 2u);
+    // The control block's input rail is built and stamps as the plain one,
+    // on rail terminals.
+    for (CRailThru* rail : {static_cast<CRailThru*>(Add(new CRailThru)), Add<CRailThru>(new CCtrlBlockRail)}) {
+        SCOPED_TRACE(rail->GetRuntimeClass()->m_lpszClassName);
+        ASSERT_EQ(rail->GetTerminalCount(), 2);
+        // t1 points left, t2 right; they cross over the rail.
+        EXPECT_EQ(rail->GetTerminal(0)->GetSide(), 3);
+        EXPECT_EQ(rail->GetTerminal(1)->GetSide(), 1);
+        EXPECT_EQ(rail->GetTerminal(0)->GetClickArea(), nullptr);
+        EXPECT_NE(rail->GetTerminal(1)->GetClickArea(), nullptr);
+        EXPECT_EQ(rail->GetHitClass(), 4u);
+        StampRig rig(*rail, {1, 2});
+        RigTerminal feed;
+        feed.node = 1;
+        ASSERT_TRUE(rig.Solve([&](CMatrix& m) { m.AddIdealSource(3.25, &feed, nullptr); }));
+        EXPECT_EQ(rig.V(1), 3.25);
+        EXPECT_EQ(rig.links, 2u);
+    }
 }
 
 TEST_F(SourceTest, BothEndsOfARailConnectorShowTheSameIndicator) {
@@ -191,6 +195,25 @@ TEST_F(SourceTest, TheNineVoltBatteryMeasuresFromItsNegativeTerminal) {
     auto* label = ValueLabelOf(*nine);
     ASSERT_NE(dynamic_cast<CDummyValue*>(label), nullptr);
     EXPECT_EQ(LabelValue(label), 9.0);
+}
+
+TEST_F(SourceTest, TheTerminalsSitWhereThePicturesShowThePolarity) {
+    // The cell's long plate and its "+" are at the top; the 9 V battery has
+    // both snaps on top, the positive one on the left.
+    for (bool pictorial : {false, true}) {
+        SCOPED_TRACE(pictorial ? "pictorial" : "schematic");
+        auto* cell = new CBattery;
+        if (pictorial) cell->SetPictorial();
+        Add(cell);
+        ASSERT_EQ(cell->GetTerminalCount(), 2);
+        EXPECT_LT(cell->GetTerminal(0)->GetNearEnd().y, cell->GetTerminal(1)->GetNearEnd().y);
+    }
+    auto* nine = Add(new CBattery9V);
+    ASSERT_EQ(nine->GetTerminalCount(), 2);
+    const CPoint negative = nine->GetTerminal(0)->GetNearEnd();
+    const CPoint positive = nine->GetTerminal(1)->GetNearEnd();
+    EXPECT_EQ(negative.y, positive.y);
+    EXPECT_LT(positive.x, negative.x);
 }
 
 TEST_F(SourceTest, TurningABatteryASideMovesItsLabelOneUnitLower) {

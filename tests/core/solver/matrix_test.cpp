@@ -7,6 +7,8 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <numeric>
+#include <random>
 #include <vector>
 
 #include "platform/services.h"
@@ -317,6 +319,43 @@ TEST(MatrixTest, ConflictingParallelSourcesCarryUnboundedCurrentAndAreIgnored) {
     EXPECT_EQ(v3.second->acc, -1e30);
 }
 
+// A loop of two ratio links whose ratios multiply to 1 but whose offsets
+// disagree: v1 = 0.5 v2 + 0.5 (node 2 joins the tree at the link's A end)
+// and v2 = 2 v1. The circulating current is carried through the ratios,
+// and node 2 is tied with the conflicting offset counted as 0.
+TEST(MatrixTest, ConflictingLoopOfRatioLinksCirculatesTheUnboundedCurrent) {
+    Circuit c(3);
+    Terminal* a2 = c.T(2);
+    Terminal* b1 = c.T(1);
+    Terminal* a1 = c.T(1);
+    Terminal* b2 = c.T(2);
+    c.Add([=](CMatrix& m) { m.AddIdealLink(0.5, 0.5, a2, b1); });
+    c.Add([=](CMatrix& m) { m.AddIdealLink(2.0, 0.0, a1, b2); });
+    c.R(1, 0, 1.0);
+    c.R(2, 0, 1.0);
+    c.I(0, 1, 1.0);
+    ASSERT_TRUE(c.m.Allocate(3));
+    c.Stamp();
+    c.m.BuildLinkForest();
+    ASSERT_EQ(c.m.GetLinkCount(), 2u);
+    EXPECT_EQ(c.m.GetLink(0).mark, 2);
+    EXPECT_EQ(c.m.GetLink(1).mark, 2);
+    EXPECT_EQ(c.m.GetLink(0).current, 5e29);
+    EXPECT_EQ(c.m.GetLink(1).current, 1e30);
+    EXPECT_EQ(c.m.GetDepth(2), 1u);
+    EXPECT_EQ(c.m.GetTieRatio(2), 2.0);
+    EXPECT_EQ(c.m.GetTieOffset(2), 0.0);
+
+    // 1 A into node 1 with v2 = 2 v1 and 1 ohm at each: v1 = 1 / 5.
+    ASSERT_TRUE(c.Step());
+    EXPECT_DOUBLE_EQ(c.v(1), 0.2);
+    EXPECT_DOUBLE_EQ(c.v(2), 0.4);
+    EXPECT_EQ(a2->acc, 5e29);
+    EXPECT_EQ(b1->acc, -1e30);
+    EXPECT_EQ(a1->acc, 1e30);
+    EXPECT_EQ(b2->acc, -5e29);
+}
+
 TEST(MatrixTest, EqualParallelSourcesShareTheCurrent) {
     Circuit c(2);
     auto a = c.V(1, 0, 5.0);
@@ -604,6 +643,142 @@ TEST(MatrixTest, RepeatedPassesOfAStepSubstituteOnly) {
         EXPECT_NEAR(c.v(3), amps * 30.0, 1e-12 * amps * 30.0);
     }
     EXPECT_EQ(c.m.GetFactorisationCount(), 1u);
+}
+
+
+// --- the same with controlled branches and ties ------------------------------
+
+// Controlled branches make the system unsymmetric (a row's first entry and
+// a column's first entry differ), and tied nodes move their stamps to their
+// roots' rows and columns with ratios and offsets. The solver's numbers must
+// still be those of the plain dense elimination over the untied nodes.
+TEST(MatrixTest, ControlledBranchesAndTiesGiveTheNumbersOfDenseElimination) {
+    struct Branch {
+        double G, I;
+        int a, b, c, d;
+    };
+    struct Link {
+        double ratio, offset;
+        int a, b;
+    };
+    for (uint32_t seed : {31u, 32u, 33u, 34u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        auto uniform = [&] { return (rng() >> 5) * (1.0 / 134217728.0); };
+        const int nodes = 30 + static_cast<int>(rng() % 40);
+        auto node = [&] { return static_cast<int>(rng() % static_cast<uint32_t>(nodes + 1)); };
+        std::vector<Branch> branches;
+        // Every node reaches the reference through resistors.
+        for (int k = 1; k <= nodes; ++k) {
+            const int other = static_cast<int>(rng() % static_cast<uint32_t>(k));
+            branches.push_back({1.0 / (10.0 + 1000.0 * uniform()), 0.0, k, other, k, other});
+        }
+        for (int k = 0; k < nodes; ++k) {
+            const int a = node(), b = node();
+            if (a != b) branches.push_back({1.0 / (10.0 + 1000.0 * uniform()), 0.0, a, b, a, b});
+        }
+        // Controlled sources: sensed between one pair, injected between another.
+        for (int k = 0; k < nodes / 2; ++k)
+            branches.push_back({1e-4 * (uniform() - 0.5), 1e-3 * (uniform() - 0.5), node(), node(), node(), node()});
+        // A tie forest: sources, shorts and ratio links, some to the reference.
+        std::vector<int> group(static_cast<size_t>(nodes) + 1);
+        std::iota(group.begin(), group.end(), 0);
+        auto find = [&](int x) {
+            while (group[x] != x) x = group[x] = group[group[x]];
+            return x;
+        };
+        const double ratios[] = {1.0, 2.0, -0.5, 3.0};
+        std::vector<Link> links;
+        for (int tries = 0; static_cast<int>(links.size()) < nodes / 4 && tries < 10 * nodes; ++tries) {
+            const int a = node(), b = 1 + static_cast<int>(rng() % static_cast<uint32_t>(nodes));
+            if (find(a) == find(b)) continue;
+            group[find(a)] = find(b);
+            links.push_back({ratios[rng() % 4], 10.0 * (uniform() - 0.5), a, b});
+        }
+
+        std::deque<Terminal> terms;
+        auto at = [&](int n) -> Terminal* {
+            terms.push_back({});
+            terms.back().node = static_cast<uint16_t>(n);
+            return &terms.back();
+        };
+        std::vector<std::function<void(CMatrix&)>> parts;
+        for (const Branch& b : branches) {
+            Terminal *ta = at(b.a), *tb = at(b.b), *tc = at(b.c), *td = at(b.d);
+            parts.push_back([=](CMatrix& m) { m.AddBranch(b.G, b.I, ta, tb, tc, td); });
+        }
+        for (const Link& l : links) {
+            Terminal *ta = at(l.a), *tb = at(l.b);
+            parts.push_back([=](CMatrix& m) { m.AddIdealLink(l.ratio, l.offset, ta, tb); });
+        }
+        CMatrix m;
+        const unsigned n = static_cast<unsigned>(nodes) + 1;
+        ASSERT_TRUE(m.Allocate(n));
+        for (auto& p : parts) p(m);
+        m.BuildLinkForest();
+        m.Clear();
+        for (auto& p : parts) p(m);
+        m.Solve();
+
+        // The reference: the whole system by node, stamped as the tie forest
+        // says, eliminated over the untied nodes in node order.
+        std::vector<int> root(n);
+        for (unsigned k = 0; k < n; ++k) {
+            root[k] = static_cast<int>(k);
+            for (unsigned r = 0; r < n; ++r)
+                if (find(static_cast<int>(r)) == find(static_cast<int>(k)) && m.GetDepth(r) == 0) root[k] = static_cast<int>(r);
+        }
+        auto tied = [&](int k) { return m.GetDepth(static_cast<unsigned>(k)) > 0; };
+        std::vector<double> M(size_t(n) * n, 0.0), rhs(n, 0.0), x(n, 0.0);
+        auto e = [&](int row, int col) -> double& { return M[size_t(row) * n + size_t(col)]; };
+        for (const Branch& br : branches) {
+            int a = br.a, b = br.b, c = br.c, d = br.d;
+            double ca = br.G, cb = -br.G, source = br.I, fc = 1.0, fd = -1.0;
+            if (tied(a)) ca = br.G * m.GetTieRatio(a), source += br.G * m.GetTieOffset(a), a = root[a];
+            if (tied(b)) cb = -br.G * m.GetTieRatio(b), source -= br.G * m.GetTieOffset(b), b = root[b];
+            if (tied(c)) fc = m.GetTieRatio(c), c = root[c];
+            if (tied(d)) fd = -m.GetTieRatio(d), d = root[d];
+            e(c, a) += fc * ca;
+            e(d, a) += fd * ca;
+            e(c, b) += fc * cb;
+            e(d, b) += fd * cb;
+            rhs[c] += fc * source;
+            rhs[d] += fd * source;
+        }
+        auto unknown = [&](unsigned k) { return k >= 1 && !tied(static_cast<int>(k)); };
+        for (unsigned i = 1; i < n; ++i) {
+            if (!unknown(i)) continue;
+            double pivot = e(i, i);
+            if (pivot == 0.0) pivot = e(i, i) = 1e-18;
+            for (unsigned j = i + 1; j < n; ++j)
+                if (unknown(j)) rhs[j] -= (rhs[i] / pivot) * e(j, i);
+            for (unsigned j = i + 1; j < n; ++j) {
+                if (!unknown(j)) continue;
+                const double f = e(i, j) / pivot;
+                if (f == 0.0) continue;
+                for (unsigned k = i + 1; k < n; ++k)
+                    if (unknown(k)) e(k, j) -= f * e(k, i);
+            }
+        }
+        for (unsigned a = n - 1; a >= 1; --a) {
+            if (!unknown(a)) continue;
+            const double value = -rhs[a] / e(a, a);
+            for (unsigned k = 1; k < a; ++k)
+                if (unknown(k)) rhs[k] += value * e(k, a);
+            x[a] = value;
+        }
+        for (unsigned k = 1; k < n; ++k)
+            if (!unknown(k)) x[k] = m.GetTieOffset(k) + m.GetTieRatio(k) * x[root[k]];
+
+        ASSERT_LT(m.GetUntiedCount(), n - 1);  // some nodes are tied
+        for (unsigned k = 1; k < n; ++k) {
+            ASSERT_TRUE(std::isfinite(x[k])) << "node " << k;
+            EXPECT_EQ(m.GetValue(k), x[k]) << "node " << k;
+        }
+        // Every link holds.
+        for (const Link& l : links)
+            EXPECT_NEAR(m.GetValue(l.b), l.ratio * m.GetValue(l.a) + l.offset, 1e-9 * (1.0 + std::fabs(m.GetValue(l.b))));
+    }
 }
 
 }  // namespace

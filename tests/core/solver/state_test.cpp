@@ -339,6 +339,39 @@ TEST_F(LogicTest, AMoreDecisiveInputTakesOver) {
     EXPECT_EQ(g.m_state, state);  // the output line did not move
 }
 
+// Inputs of opposite sense: input 0 counts as true when high, input 1 when
+// low. Input 1 takes over only when it is closer to the threshold by more
+// than 1 mV, and then decides with its own sense.
+TEST_F(LogicTest, AnInputTakesOverOnlyByAMarginAndWithItsOwnSense) {
+    struct Case {
+        double input1;
+        bool takesOver;
+    };
+    // Input 0 at 5 V is 2.5 V from the threshold; input 1 at v is T - v
+    // from it: 0.5 mV closer at v = 0.0005, 5 mV closer at v = 0.005.
+    for (const Case k : {Case{0.0005, false}, Case{0.005, true}, Case{4.0, true}}) {
+        SCOPED_TRACE(k.input1);
+        CLogic g;
+        g.SetInputs(0, 2, 0b11, 0b01, 0);
+        g.SetLogicThresholdRamp(T, 0.004);
+        ASSERT_EQ(g.m_decidingPolarity, 0);
+        SetInputs({5.0, k.input1});
+        CState* out = nullptr;
+        double fraction = 2.0;
+        EXPECT_EQ(Search(g, out, fraction), 1);
+        EXPECT_EQ(out, &g);
+        if (!k.takesOver) {
+            EXPECT_EQ(g.m_candidate, 0);
+            continue;
+        }
+        EXPECT_EQ(g.m_candidate, 1);
+        EXPECT_DOUBLE_EQ(fraction, T / (T + 2.5 - (T - k.input1)));
+        g.SwitchState();
+        EXPECT_EQ(g.m_deciding, 1);
+        EXPECT_EQ(g.m_decidingPolarity, 1);
+    }
+}
+
 TEST_F(LogicTest, TheLastCloserInputWinsAndDisabledInputsDoNotCount) {
     CLogic g;
     g.SetInputs(0, 4, 0b0111, 0b1111, 0);
@@ -432,7 +465,7 @@ TEST(DiodeTest, SegmentTable) {
 // Driven from 0 V to a high voltage within one step, the diode climbs by
 // jumps of at most ten segments and ends fully on.
 TEST(DiodeTest, LargeStepReachesFullyOnInJumps) {
-    for (double target : {1.0, 30.0}) {
+    for (double target : {1.0, 30.0, 100.0}) {
         SCOPED_TRACE(target);
         CDiodeModel d = SwitchedDiode();
         int switches = 0;
@@ -546,10 +579,40 @@ TEST(ThyristorTest, GateCurrentFiresAndLowAnodeCurrentTurnsOff) {
     const double u = t.GetAnodeSourceCurrent() + t.GetAnodeConductance() * a;
     EXPECT_EQ(t.FindTransition(out, fraction, g, a), 1);
     ASSERT_EQ(out, &t);
+    // The anode diode sees the anode voltage less the drop on 1 ohm.
+    EXPECT_DOUBLE_EQ(t.m_anode.m_input, a - u * 1.0);
     const double w = u + 0.1 * (a - g);
     EXPECT_DOUBLE_EQ(fraction, 0.005 / (0.01 - w));
     t.SwitchState();
     EXPECT_EQ(t.m_state, 2);
+    // Conducting weakly, the drop is on 100 ohm.
+    out = nullptr;
+    fraction = 2.0;
+    const double u2 = t.GetAnodeSourceCurrent() + t.GetAnodeConductance() * a;
+    t.FindTransition(out, fraction, g, a);
+    EXPECT_DOUBLE_EQ(t.m_anode.m_input, a - u2 * 100.0);
+}
+
+// Off, with the gate diode conducting and the anode below what the gate
+// holds: weak conduction is offered at r / (2r - a).
+TEST(ThyristorTest, LowAnodeVoltageWhileOffOffersWeakConduction) {
+    for (double a : {0.1, -0.2}) {
+        SCOPED_TRACE(a);
+        CThyristorModel t;
+        t.Reset();
+        t.m_gate = SwitchedDiode();
+        t.m_anode = SwitchedDiode();
+        CState* out = nullptr;
+        double fraction = 2.0;
+        const double g = 0.4;
+        ASSERT_EQ(SettleGate(t, g, a, out, fraction), 1);
+        ASSERT_EQ(t.m_gate.m_state, 3);
+        ASSERT_EQ(out, &t);
+        const double r = g + 100.0 * 32.0 * t.m_gate.Evaluate() + 0.089;
+        EXPECT_DOUBLE_EQ(fraction, r / (2.0 * r - a));
+        t.SwitchState();
+        EXPECT_EQ(t.m_state, 2);
+    }
 }
 
 // --- CSqrtModel -----------------------------------------------------------------
@@ -683,6 +746,39 @@ TEST(FetTest, MovesStayBetweenThePresentAndTheWantedCell) {
     }
 }
 
+// When the gate and the drain both move, a second draw decides the drain:
+// one time in ten a partial move, one in ten to the gate's new cell, else
+// it stays.
+TEST(FetTest, WhenGateAndDrainBothMoveOneDrawInTenSendsTheDrainToTheGateCell) {
+    ProcessRandom().Seed(12);
+    const int trials = 2000;
+    int unchanged = 0, partial = 0, followed = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        CFET_Model f;
+        f.m_swap = 0;
+        f.m_gateCell = 2;
+        f.m_drainCell = 0;
+        CState* out = nullptr;
+        double fraction = 2.0;
+        // Overdrive 0.52 wants gate cell 10; a drain voltage of 0.22 wants drain cell 4.
+        const double u1 = 0.52 + f.m_threshold;
+        ASSERT_EQ(f.FindTransition(out, fraction, u1, u1 - 0.22), 1);
+        const int gate = f.m_gateCell + f.m_gateChange;
+        const int drain = f.m_drainCell + f.m_drainChange;
+        ASSERT_GE(gate, 3);
+        ASSERT_LE(gate, 10);
+        if (drain == 0)
+            ++unchanged;
+        else if (drain > 4)
+            ++followed;  // only the gate's cell lies beyond the drain's wanted one
+        else if (drain != gate)
+            ++partial;
+    }
+    EXPECT_NEAR(unchanged / double(trials), 0.8, 0.04);
+    EXPECT_GT(followed, trials / 40);
+    EXPECT_GT(partial, trials / 40);
+}
+
 // --- CLR ------------------------------------------------------------------------
 
 TEST(LRTest, CompanionValues) {
@@ -717,34 +813,46 @@ TEST(LRTest, StepResponseOfASeriesBranch) {
 // When the current falls sharply the detector fires: for that step the
 // branch holds its current (no conductance, the old current as source),
 // then the detector is reset and waits two steps.
+// The same for a current of either sign; a sharp rise is no reversal.
 TEST(LRTest, ReversalHoldsTheCurrentForAStep) {
-    ProcessRandom().Seed(17);
-    CLR lr(10.0);
-    lr.Reset();
-    for (int step = 0; step < 50; ++step) {
-        lr.Prepare(0.1, 1000.0, false);
+    for (double sign : {1.0, -1.0}) {
+        SCOPED_TRACE(sign);
+        ProcessRandom().Seed(17);
+        auto settled = [&] {
+            CLR lr(10.0);
+            lr.Reset();
+            for (int step = 0; step < 50; ++step) {
+                lr.Prepare(0.1, 1000.0, false);
+                CState* out = nullptr;
+                double fraction = 2.0;
+                lr.FindTransition(out, fraction, sign * 1.0);
+                EXPECT_EQ(out, nullptr);
+                lr.Accept(sign * 1.0);
+            }
+            EXPECT_EQ(lr.m_countdown, 0);
+            lr.Prepare(0.1, 1000.0, false);
+            return lr;
+        };
+        CLR rising = settled();
         CState* out = nullptr;
         double fraction = 2.0;
-        lr.FindTransition(out, fraction, 1.0);
-        ASSERT_EQ(out, nullptr);
-        lr.Accept(1.0);
+        EXPECT_EQ(rising.FindTransition(out, fraction, sign * 20.0), 0);
+        EXPECT_EQ(out, nullptr);
+
+        CLR lr = settled();
+        const double held = lr.m_i;
+        EXPECT_EQ(lr.FindTransition(out, fraction, sign * -20.0), 1);
+        ASSERT_EQ(out, &lr.m_detector);
+        out->SwitchState();
+        EXPECT_EQ(lr.m_detector.m_state, 1);
+        EXPECT_EQ(lr.GetConductance(), 0.0);
+        EXPECT_DOUBLE_EQ(lr.GetSourceCurrent(), lr.m_Ieq + lr.m_v * lr.m_G);
+        EXPECT_EQ(lr.Accept(sign * -20.0), held);
+        EXPECT_EQ(lr.m_detector.m_state, 0);
+        EXPECT_EQ(lr.m_countdown, 2);
+        out = nullptr;
+        EXPECT_EQ(lr.FindTransition(out, fraction, sign * -20.0), 0);  // waiting
     }
-    ASSERT_EQ(lr.m_countdown, 0);
-    const double held = lr.m_i;
-    lr.Prepare(0.1, 1000.0, false);
-    CState* out = nullptr;
-    double fraction = 2.0;
-    EXPECT_EQ(lr.FindTransition(out, fraction, -20.0), 1);
-    ASSERT_EQ(out, &lr.m_detector);
-    out->SwitchState();
-    EXPECT_EQ(lr.m_detector.m_state, 1);
-    EXPECT_EQ(lr.GetConductance(), 0.0);
-    EXPECT_DOUBLE_EQ(lr.GetSourceCurrent(), lr.m_Ieq + lr.m_v * lr.m_G);
-    EXPECT_EQ(lr.Accept(-20.0), held);
-    EXPECT_EQ(lr.m_detector.m_state, 0);
-    EXPECT_EQ(lr.m_countdown, 2);
-    out = nullptr;
-    EXPECT_EQ(lr.FindTransition(out, fraction, -20.0), 0);  // waiting
 }
 
 }  // namespace
