@@ -378,10 +378,19 @@ void CComponent::OnEditSuspendToggled() {
 
 bool CComponent::IsEditablePart() { return true; }
 
-bool CComponent::IsDestroyed() { return dynamic_cast<CExplode*>(firstChild) != nullptr; }
+namespace {
+// The destroyed-part marker heads the children of a destroyed component.
+// Asked for every terminal at every step, so the class record is compared
+// rather than going through a dynamic cast.
+CExplode* DestroyedMarker(CPart* first) {
+    return first && first->IsKindOf(RUNTIME_CLASS(CExplode)) ? static_cast<CExplode*>(first) : nullptr;
+}
+}  // namespace
+
+bool CComponent::IsDestroyed() { return DestroyedMarker(firstChild) != nullptr; }
 
 bool CComponent::IsExploding() {
-    auto* marker = dynamic_cast<CExplode*>(firstChild);
+    CExplode* marker = DestroyedMarker(firstChild);
     return marker && marker->IsExploding();
 }
 

@@ -43,11 +43,11 @@ int32_t LengthOf(int64_t hi, int64_t lo) {
 
 int32_t TruncateToInt32(double v) {
     if (!std::isfinite(v)) return 0;
-    const double t = std::trunc(v);
-    // Every product of two 32-bit values divided by 2^n lies well inside the
-    // 64-bit range; the guard only keeps the conversion defined.
-    if (t >= 9.2e18 || t <= -9.2e18) return 0;
-    return Low32(static_cast<int64_t>(t));
+    // The remainder by 2^32 is exact for every double and keeps the low 32
+    // bits of values beyond the 64-bit range too (a MulDivShift by a
+    // negative n), so the conversion below is always in range.
+    const double low = std::fmod(std::trunc(v), 4294967296.0);
+    return Low32(static_cast<int64_t>(low));
 }
 
 Fixed FixedMul(int32_t a, int32_t b) {

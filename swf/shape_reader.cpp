@@ -125,7 +125,10 @@ void ShapeReader::ReadBitmapFill(FillStyle& f, bool morphStyles) {
 }
 
 bool ShapeReader::ReadFills(bool morphStyles) {
-    const int count = ReadCount(morphStyles ? 9 : (hasAlpha ? 5 : 4));
+    // The smallest style of each kind: a gradient without stops is 3 bytes
+    // (4 with the end matrix of a morph), a bitmap fill with an empty matrix
+    // 4 (5 in a morph), whatever the colours carry.
+    const int count = ReadCount(morphStyles ? 4 : 3);
     if (count < 0) return false;
     try {
         fills_.assign(static_cast<size_t>(count) + 1, nullptr);

@@ -46,6 +46,11 @@ TEST(FixedPoint, DivideTruncatesAndAnswersZeroForZeroDivisor) {
 TEST(FixedPoint, MulDivShiftAndTrigonometry) {
     EXPECT_EQ(MulDivShift(65536, -65536, 6), -(1 << 26));
     EXPECT_EQ(MulDivShift(-3, 1, 1), -1);  // -1.5 toward zero
+    // Values beyond the 64-bit range still keep their low 32 bits.
+    EXPECT_EQ(MulDivShift(5, 0x7FFFFFFF, -30), -(1 << 30));  // 10737418235 * 2^30
+    EXPECT_EQ(MulDivShift(3, 0x7FFFFFFF, -31), INT32_MIN);
+    EXPECT_EQ(MulDivShift(-3, 0x7FFFFFFF, -31), INT32_MIN);
+    EXPECT_EQ(MulDivShift(0x7FFFFFFF, 0x7FFFFFFF, -40), 0);
     EXPECT_EQ(FixedSin(90 << 16), 65536);
     EXPECT_EQ(FixedCos(0), 65536);
     EXPECT_EQ(FixedCos(90 << 16), 0);  // 4e-12 truncates to 0

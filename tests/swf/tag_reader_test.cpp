@@ -259,6 +259,47 @@ TEST(ShapeReader, ACountTheDataCannotHoldFailsTheRead) {
     EXPECT_LE(r.FillTableSize(), 1u);
 }
 
+TEST(ShapeReader, ManySmallStylesAreNotMistakenForABrokenCount) {
+    // The smallest legal styles: bitmap fills with an empty matrix (4 bytes,
+    // also in shapes whose colours carry alpha) and gradients without stops
+    // (3 bytes); morph bitmap fills of 5 bytes.
+    struct Case {
+        bool alpha;
+        bool morph;
+        uint8_t type;
+    } cases[] = {
+        {true, false, kFillTiledBitmap}, {false, false, kFillClippedBitmap}, {false, false, kFillLinearGradient},
+        {true, true, kFillTiledBitmap},  {true, true, kFillRadialGradient},
+    };
+    for (const auto& c : cases) {
+        const int count = 40;
+        BitWriter w;
+        w.U8(count);
+        for (int i = 0; i < count; ++i) {
+            w.U8(c.type);
+            if (c.type & 0x40) w.U16(7);
+            w.U8(0);              // matrix: no scale, no rotation, no translation
+            if (c.morph) w.U8(0);  // the end matrix
+            if (c.type & 0x10) w.U8(0);  // no stops
+        }
+        w.U8(0);  // no lines
+        w.U8(0x66);
+        w.U8(0);  // end of the shape
+        const Bytes& data = w.bytes();
+        ShapeReader r;
+        r.hasAlpha = c.alpha;
+        r.morph = c.morph;
+        r.Init(nullptr, data.data(), 0, data.size(), Matrix{});
+        ASSERT_TRUE(r.ReadStyles()) << int(c.type) << " morph " << c.morph;
+        EXPECT_EQ(r.FillCount(), count);
+        EXPECT_EQ(r.FillEntry(count)->type, c.type);
+        EXPECT_EQ(r.FillBits(), 6);
+        Curve curve;
+        EXPECT_EQ(r.GetEdge(curve), kEdgeEnd);
+        EXPECT_FALSE(r.Overrun());
+    }
+}
+
 TEST(ShapeReader, ARecordCutByTheTagEndReadsAsTheEnd) {
     gen::ShapeBuilder s;
     s.fills.push_back(gen::SolidFill(0));

@@ -9,6 +9,7 @@ namespace swf::gen {
 // An object of the stand-in and the sprite timeline it owns.
 struct RecordingDisplayList::Node : DisplayObject {
     std::unique_ptr<Timeline> ownTimeline;
+    std::list<Timeline*>::iterator runningPos;  // its entry in running
 };
 
 namespace {
@@ -83,14 +84,18 @@ DisplayObject* RecordingDisplayList::PlaceObject(DisplayObject* parent, const Pl
     while (*link && (*link)->depth < node->depth) link = &(*link)->next;
     node->next = *link;
     *link = node;
-    Record(fmt::format("place {} char={} type={} matrix={} cx={} ratio={} clip={} name={}", PathOf(node),
-                       info.character ? info.character->id : 0, info.character ? info.character->type : -1,
-                       MatrixText(node->matrix), CxText(node->cxform), node->ratio, node->clipDepth, node->name));
+    if (logging) {
+        Record(fmt::format("place {} char={} type={} matrix={} cx={} ratio={} clip={} name={}", PathOf(node),
+                           info.character ? info.character->id : 0, info.character ? info.character->type : -1,
+                           MatrixText(node->matrix), CxText(node->cxform), node->ratio, node->clipDepth, node->name));
+    }
     if (info.character && info.character->type == kCharSprite) {
         node->ownTimeline = Timeline::NewSprite(info.character, node, this);
         if (node->ownTimeline) {
             node->timeline = node->ownTimeline.get();
-            running.insert(running.begin(), node->timeline);
+            running.push_front(node->timeline);
+            node->runningPos = running.begin();
+            live_.insert(node->timeline);
             node->timeline->SeekFrame(0, false);
         }
     }
@@ -100,7 +105,7 @@ DisplayObject* RecordingDisplayList::PlaceObject(DisplayObject* parent, const Pl
 DisplayObject* RecordingDisplayList::MoveObject(DisplayObject* parent, const PlaceInfo& info) {
     DisplayObject* o = ChildAt(parent, info.depth);
     if (!o || o->scriptPlaced) {
-        Record(fmt::format("move {}/{} ignored", PathOf(parent ? parent : &root_), info.depth));
+        if (logging) Record(fmt::format("move {}/{} ignored", PathOf(parent ? parent : &root_), info.depth));
         return nullptr;
     }
     if ((info.flags & kPlaceCharacter) && info.character && o->character) {
@@ -113,8 +118,10 @@ DisplayObject* RecordingDisplayList::MoveObject(DisplayObject* parent, const Pla
     if (info.flags & kPlaceMatrix) o->matrix = info.matrix;
     if (info.flags & kPlaceCxform) o->cxform = info.cxform;
     if (info.flags & kPlaceRatio) o->ratio = info.ratio;
-    Record(fmt::format("move {} char={} matrix={} cx={} ratio={}", PathOf(o), o->character ? o->character->id : 0,
-                       MatrixText(o->matrix), CxText(o->cxform), o->ratio));
+    if (logging) {
+        Record(fmt::format("move {} char={} matrix={} cx={} ratio={}", PathOf(o), o->character ? o->character->id : 0,
+                           MatrixText(o->matrix), CxText(o->cxform), o->ratio));
+    }
     return o;
 }
 
@@ -141,8 +148,13 @@ void RecordingDisplayList::Destroy(DisplayObject* object) {
     auto* node = static_cast<Node*>(object);
     if (node->ownTimeline) {
         Timeline* t = node->ownTimeline.get();
-        running.erase(std::remove(running.begin(), running.end(), t), running.end());
-        std::erase_if(actions, [t](const QueuedAction& a) { return a.timeline == t; });
+        running.erase(node->runningPos);
+        live_.erase(t);
+        // Only a timeline that queued actions has any to drop.
+        if (auto queued = queuedBy_.find(t); queued != queuedBy_.end()) {
+            queuedBy_.erase(queued);
+            std::erase_if(actions, [t](const QueuedAction& a) { return a.timeline == t; });
+        }
     }
     // A level root still pointing at its object forgets it.
     if (node->timeline && node->timeline->IsLevelRoot() && node->timeline->Object() == node) {
@@ -156,7 +168,7 @@ void RecordingDisplayList::Destroy(DisplayObject* object) {
 void RecordingDisplayList::RemoveObject(DisplayObject* parent, uint16_t depth) {
     DisplayObject* o = ChildAt(parent, depth);
     if (!o) return;
-    Record(fmt::format("remove {}", PathOf(o)));
+    if (logging) Record(fmt::format("remove {}", PathOf(o)));
     Unlink(o);
     Destroy(o);
 }
@@ -164,7 +176,7 @@ void RecordingDisplayList::RemoveObject(DisplayObject* parent, uint16_t depth) {
 void RecordingDisplayList::BeginRebuild(DisplayObject* parent) {
     DisplayObject* p = parent ? parent : &root_;
     if (oldChildren_) EndRebuild();  // one replay at a time
-    Record(fmt::format("rebuild {}", PathOf(p)));
+    if (logging) Record(fmt::format("rebuild {}", PathOf(p)));
     rebuildParent_ = p;
     oldChildren_ = p->firstChild;
     p->firstChild = nullptr;
@@ -187,26 +199,29 @@ void RecordingDisplayList::SetBackgroundColor(uint32_t colour, int priority) {
     if (priority <= backgroundPriority) return;
     background = colour;
     backgroundPriority = priority;
-    Record(fmt::format("background {:08x}", colour));
+    if (logging) Record(fmt::format("background {:08x}", colour));
 }
 
 void RecordingDisplayList::PushAction(const ActionData& data, Timeline* timeline) {
     actions.push_back({data, timeline});
+    ++queuedBy_[timeline];
     const uint8_t* bytes = timeline ? timeline->Bytes() : nullptr;
     const int first = bytes && data.offset < data.end ? bytes[data.offset] : -1;
-    Record(fmt::format("action {} frame={} length={} first={}", timeline ? PathOf(timeline->Object()) : "-",
-                       timeline ? timeline->CurrentFrame() : -1, data.end - data.offset, first));
+    if (logging) {
+        Record(fmt::format("action {} frame={} length={} first={}", timeline ? PathOf(timeline->Object()) : "-",
+                           timeline ? timeline->CurrentFrame() : -1, data.end - data.offset, first));
+    }
 }
 
 void RecordingDisplayList::SetTextVariable(Timeline* timeline, std::string_view name, std::string_view value) {
-    Record(fmt::format("text {} {}={}", timeline ? PathOf(timeline->Object()) : "-", name, value));
+    if (logging) Record(fmt::format("text {} {}={}", timeline ? PathOf(timeline->Object()) : "-", name, value));
 }
 
 void RecordingDisplayList::StepSprites() {
-    const std::vector<Timeline*> now = running;
+    const std::vector<Timeline*> now(running.begin(), running.end());
     for (Timeline* t : now) {
         // Stepping one sprite may remove another.
-        if (std::find(running.begin(), running.end(), t) != running.end()) t->StepFrame(1, false);
+        if (live_.count(t)) t->StepFrame(1, false);
     }
 }
 

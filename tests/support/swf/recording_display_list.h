@@ -8,8 +8,11 @@
 #pragma once
 
 #include <deque>
+#include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "swf/display_port.h"
@@ -52,7 +55,9 @@ public:
     bool logging = true;
     uint32_t background = 0xFFFFFFFF;
     int backgroundPriority = 0;
-    std::vector<Timeline*> running;  // sprite timelines, newest first
+    // Sprite timelines, newest first. A list, so that a movie of thousands
+    // of sprite instances removes each in constant time.
+    std::list<Timeline*> running;
 
 private:
     struct Node;
@@ -66,6 +71,8 @@ private:
     DisplayObject* oldChildren_ = nullptr;
     int instances_ = 0;
     int objects_ = 0;
+    std::unordered_set<const Timeline*> live_;              // the timelines in running
+    std::unordered_map<const Timeline*, int> queuedBy_;     // actions pushed per timeline
 };
 
 }  // namespace swf::gen
