@@ -381,9 +381,9 @@ bool CComponent::IsEditablePart() { return true; }
 namespace {
 // The destroyed-part marker heads the children of a destroyed component.
 // Asked for every terminal at every step, so the class record is compared
-// rather than going through a dynamic cast.
+// rather than going through a dynamic cast (the marker has no subclasses).
 CExplode* DestroyedMarker(CPart* first) {
-    return first && first->IsKindOf(RUNTIME_CLASS(CExplode)) ? static_cast<CExplode*>(first) : nullptr;
+    return first && first->GetRuntimeClass() == RUNTIME_CLASS(CExplode) ? static_cast<CExplode*>(first) : nullptr;
 }
 }  // namespace
 
