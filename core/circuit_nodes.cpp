@@ -93,33 +93,12 @@ bool CCircuit::OrderNodes() {
     for (uint32_t v = 0; v < n; ++v) oldPosition[v] = v;
     newPosition[0] = 0;
     for (uint32_t i = 0; i < order.size(); ++i) newPosition[order[i]] = i + 1;
-    // Renumbering walks the whole design once per node: only worth it for
-    // a clearly narrower system.
+    // Only worth it for a clearly narrower system.
     if (Profile(adj, newPosition) * 4 >= Profile(adj, oldPosition) * 3) return false;
 
-    // Node `inverse[k]` becomes k; each cycle of the permutation goes
-    // through the free number.
-    std::vector<uint32_t> inverse(n);
-    for (uint32_t v = 0; v < n; ++v) inverse[newPosition[v]] = v;
-    std::vector<char> done(n, 0);
-    const int spare = static_cast<int>(n);
-    for (uint32_t s = 1; s < n; ++s) {
-        if (done[s] || inverse[s] == s) {
-            done[s] = 1;
-            continue;
-        }
-        RenumberNode(static_cast<int>(s), spare);
-        uint32_t slot = s;
-        for (;;) {
-            done[slot] = 1;
-            const uint32_t from = inverse[slot];
-            if (from == s) {
-                RenumberNode(spare, static_cast<int>(slot));
-                break;
-            }
-            RenumberNode(static_cast<int>(from), static_cast<int>(slot));
-            slot = from;
-        }
-    }
+    // One walk over the design gives every node its new number.
+    std::vector<uint16_t> to(n);
+    for (uint32_t v = 0; v < n; ++v) to[v] = static_cast<uint16_t>(newPosition[v]);
+    RemapNodes(to);
     return true;
 }

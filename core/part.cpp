@@ -450,6 +450,10 @@ void CPart::RenumberNode(int from, int to) {
     for (CPart* c = firstChild; c; c = c->next) c->RenumberNode(from, to);
 }
 
+void CPart::RemapNodes(const std::vector<uint16_t>& to) {
+    for (CPart* c = firstChild; c; c = c->next) c->RemapNodes(to);
+}
+
 void CPart::ReplaceConnection(CPart* oldPart, CPart* newPart) {
     for (CPart* c = firstChild; c; c = c->next) c->ReplaceConnection(oldPart, newPart);
 }

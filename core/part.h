@@ -164,6 +164,9 @@ public:
     virtual bool HasEndAt(CPoint point);
     virtual void DetachConnections(CCircuit* circuit);
     virtual void RenumberNode(int from, int to);
+    // Gives every node number k the number to[k] in one walk (numbers past
+    // the end of the table stay as they are).
+    virtual void RemapNodes(const std::vector<uint16_t>& to);
     virtual void ReplaceConnection(CPart* oldPart, CPart* newPart);
     virtual void NumberNodes(int first, int& counter);
     virtual void ClearNodeNumbers();

@@ -419,6 +419,11 @@ void CWire::RenumberNode(int from, int to) {
     CPart::RenumberNode(from, to);
 }
 
+void CWire::RemapNodes(const std::vector<uint16_t>& to) {
+    if (node < to.size()) node = to[node];
+    CPart::RemapNodes(to);
+}
+
 void CWire::ClearNodeNumbers() {
     node = 0;
     CPart::ClearNodeNumbers();

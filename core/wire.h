@@ -104,6 +104,7 @@ public:
     bool HasEndAt(CPoint point) override;
     void DetachConnections(CCircuit* circuit) override;
     void RenumberNode(int from, int to) override;
+    void RemapNodes(const std::vector<uint16_t>& to) override;
     void NumberNodes(int first, int& counter) override;
     void ClearNodeNumbers() override;
     bool IsEditablePart() override;
