@@ -137,8 +137,10 @@ void CVisual::DrawOriented(int x, int y, int frame, int recolour, uint32_t rop) 
     Draw(a);
 }
 
-void CVisual::BlitOriented(int x, int y, int frame, int recolour, int orientation) {
-    const CSize size = GetFrameSize(orientation);
+namespace {
+// A whole frame of the picture turned to `orientation`, its top left at (x, y).
+void BlitFrame(CVisual& visual, int x, int y, int frame, int recolour, int orientation, bool transparent) {
+    const CSize size = visual.GetFrameSize(orientation);
     VisualDrawArgs a;
     a.destX = x;
     a.destY = y;
@@ -147,21 +149,17 @@ void CVisual::BlitOriented(int x, int y, int frame, int recolour, int orientatio
     a.width = size.cx;
     a.height = size.cy;
     a.orientation = orientation;
-    Draw(a);
+    a.transparent = transparent;
+    visual.Draw(a);
+}
+}  // namespace
+
+void CVisual::BlitOriented(int x, int y, int frame, int recolour, int orientation) {
+    BlitFrame(*this, x, y, frame, recolour, orientation, false);
 }
 
 void CVisual::BlitTransparent(int x, int y, int frame, int recolour, int orientation) {
-    const CSize size = GetFrameSize(orientation);
-    VisualDrawArgs a;
-    a.destX = x;
-    a.destY = y;
-    a.frame = frame;
-    a.recolour = recolour;
-    a.width = size.cx;
-    a.height = size.cy;
-    a.orientation = orientation;
-    a.transparent = true;
-    Draw(a);
+    BlitFrame(*this, x, y, frame, recolour, orientation, true);
 }
 
 int CVisual::BuildOrientationIcons(int* ids, CBitmap* strip, const std::string& iconFile) {
