@@ -4,6 +4,7 @@
 #include <ctime>
 #include <exception>
 #include <iostream>
+#include <utility>
 
 #include "app/app_services.h"
 #include "app/command_line.h"
@@ -12,6 +13,8 @@
 #include "core/profile_settings.h"
 #include "export/xml_exporter.h"
 #include "platform/random.h"
+#include "text/design_services.h"
+#include "text/question_range.h"
 
 MessageAnswer CConsoleUiService::MessageBox(const std::string& text, MessageStyle, MessageAnswer defaultAnswer) {
     err_ << text << '\n';
@@ -51,9 +54,42 @@ CRect CConversionView::CentrePage(CSize client) {
 
 // --- Application ---
 
-CVexoApp::CVexoApp(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+namespace {
+
+// The application whose documents the design side sees.
+CVexoApp* g_app = nullptr;
+
+std::string DocumentPathOf(CCircuit* design) {
+    const auto* doc = design ? static_cast<const CVexoDoc*>(design->document) : nullptr;
+    return doc ? FullDesignPath(doc->GetPathName()) : std::string();
+}
+
+CCircuit* OpenDocumentForDesign(const std::string& path) { return g_app ? g_app->OpenAnswerDocument(path) : nullptr; }
+
+std::vector<CCircuit*> OpenDesigns() {
+    std::vector<CCircuit*> designs;
+    if (g_app)
+        for (CVexoDoc* doc : g_app->GetDocuments())
+            if (CCircuit* design = doc->GetDesign()) designs.push_back(design);
+    return designs;
+}
+
+}  // namespace
+
+CVexoApp::CVexoApp(std::ostream& out, std::ostream& err) : out_(out), err_(err) {
+    DesignServiceHooks& hooks = GetDesignServiceHooks();
+    savedDocumentPath_ = std::exchange(hooks.documentPath, &DocumentPathOf);
+    savedOpenDocument_ = std::exchange(hooks.openDocument, &OpenDocumentForDesign);
+    savedOpenDesigns_ = std::exchange(hooks.openDesigns, &OpenDesigns);
+    savedApp_ = std::exchange(g_app, this);
+}
 
 CVexoApp::~CVexoApp() {
+    DesignServiceHooks& hooks = GetDesignServiceHooks();
+    hooks.documentPath = savedDocumentPath_;
+    hooks.openDocument = savedOpenDocument_;
+    hooks.openDesigns = savedOpenDesigns_;
+    g_app = savedApp_;
     // Views refer to their documents; they go first.
     activeView_ = nullptr;
     views_.clear();
@@ -100,6 +136,27 @@ CVexoDoc* CVexoApp::OpenDocumentFile(const std::string& name) {
     view->CentrePage(CSize(0, 0));
     ActivateView(view);
     return opened;
+}
+
+std::vector<CVexoDoc*> CVexoApp::GetDocuments() const {
+    std::vector<CVexoDoc*> docs;
+    for (const auto& doc : documents_) docs.push_back(doc.get());
+    return docs;
+}
+
+CCircuit* CVexoApp::OpenAnswerDocument(const std::string& path) {
+    if (path.empty()) return nullptr;
+    const std::string wanted = FullDesignPath(ToLocalPath(path));
+    for (const auto& doc : documents_)
+        if (CCircuit* design = doc->GetDesign(); design && TextEqualsIgnoringCase(FullDesignPath(doc->GetPathName()), wanted))
+            return design;
+    // A name whose letter case differs from the file's finds it all the same.
+    std::string local = FindExistingFile(path);
+    if (local.empty()) local = ToLocalPath(path);
+    CConversionView* active = activeView_;
+    CVexoDoc* opened = OpenDocumentFile(local);
+    if (active) ActivateView(active);
+    return opened ? opened->GetDesign() : nullptr;
 }
 
 void CVexoApp::ActivateView(CConversionView* view) {

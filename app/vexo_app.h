@@ -81,6 +81,14 @@ public:
     CConversionView* GetActiveView() const { return activeView_; }
     int GetExitCode() const { return exitCode_; }
 
+    // The open documents in the order they were opened.
+    std::vector<CVexoDoc*> GetDocuments() const;
+    // The design of the document on the file: one already open on it
+    // (letter case aside), else a newly opened one, after which the view
+    // that was active is active again. Null when the file cannot be
+    // opened. Designs open their answer files through this.
+    CCircuit* OpenAnswerDocument(const std::string& path);
+
 private:
     void ActivateView(CConversionView* view);
 
@@ -90,6 +98,11 @@ private:
     std::vector<std::unique_ptr<CVexoDoc>> documents_;
     std::vector<std::unique_ptr<CConversionView>> views_;
     CConversionView* activeView_ = nullptr;
+    // The design-service entries this application replaced.
+    std::string (*savedDocumentPath_)(CCircuit*) = nullptr;
+    CCircuit* (*savedOpenDocument_)(const std::string&) = nullptr;
+    std::vector<CCircuit*> (*savedOpenDesigns_)() = nullptr;
+    CVexoApp* savedApp_ = nullptr;
 };
 
 // The whole conversion road: start-up, conversion, the check of the output

@@ -220,6 +220,9 @@ bool CVexoDoc::OnOpenDocument(const std::string& requested) {
         ShowMessage(fmt::format("Cannot open {}: {}", requested, reason.empty() ? "the file holds no design" : reason));
         return false;
     }
+    // Designs already open that name this file as their answer file link
+    // to it.
+    GetDesign()->ResolveQuestionFilesOfOpenDocuments();
     // The file is only read: a read-only design stays read-only.
     CheckOpenDocumentCount();
     return true;

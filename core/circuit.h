@@ -249,6 +249,17 @@ public:
     const std::string& GetTitle() const { return title_; }
     void SetTitle(std::string title) { title_ = std::move(title); }
     CQuestionRange& GetQuestionRange() { return questionRange_; }
+    // --- Answer files (circuit_questions.cpp). ---
+    // The master of the question set renumbers; nothing without a master.
+    void UpdateQuestionRange();
+    // Links a follower to the question set of the design its answer file
+    // names. Without `other` the file is opened as a document (one already
+    // open answers as it is); with `other` only that design is considered,
+    // and only when its document is the answer file.
+    void ResolveQuestionFile(CCircuit* other);
+    // Every open design waiting for this design as its answer file links
+    // to it.
+    void ResolveQuestionFilesOfOpenDocuments();
     uint16_t GetProductTableEntry(int product) const;
     uint16_t GetDesignFormatVersion() const { return designFormatVersion_; }
     // The scope settings the design stores: the open scope's when one is

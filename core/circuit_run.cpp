@@ -506,6 +506,7 @@ void CCircuit::ToggleEditSuspend(bool recordSnapshot) {
     ForEveryPart(this, [](CPart* p) { p->OnEditSuspendToggled(); });
     Redraw(GetFlags());
     UpdateSampleRate();
+    UpdateQuestionRange();
     RunControl(kRunStart);
     if (recordSnapshot) RecordUndoSnapshot();
 }

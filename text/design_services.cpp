@@ -27,17 +27,12 @@ std::string GetDesignDocumentPath(CCircuit* design) {
     return LoadingDesignPath();
 }
 
-namespace {
-// A design named relative to the current folder is known by its full path
-// (the current folder is only read), so that its own folder is always
-// known.
 std::string FullDesignPath(std::string path) {
     if (path.empty() || path[0] == '/') return path;
     std::error_code ec;
     std::filesystem::path full = std::filesystem::absolute(path, ec);
     return ec ? path : full.lexically_normal().string();
 }
-}  // namespace
 
 DesignLoadPathScope::DesignLoadPathScope(std::string path)
     : saved_(std::exchange(LoadingDesignPath(), FullDesignPath(std::move(path)))) {}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CCircuit;
 class CPicture;
@@ -35,12 +36,23 @@ struct DesignServiceHooks {
     // against the base path; on OK the current file becomes the full path
     // chosen and, when asked for, its form relative to the base path.
     bool (*chooseFile)(int kind, const std::string& basePath, std::string& current, std::string* relative) = nullptr;
+    // The file opened as a design document through the application (a
+    // document already open on it answers as it is); the view that was
+    // active stays active. The document's design, or null when the file
+    // cannot be opened.
+    CCircuit* (*openDocument)(const std::string& path) = nullptr;
+    // The designs of the open design documents, in the application's order.
+    std::vector<CCircuit*> (*openDesigns)() = nullptr;
 };
 DesignServiceHooks& GetDesignServiceHooks();
 
 // The path of the design's document: the installed answer, else the path
 // of the design file being loaded (DesignLoadPathScope), else empty.
 std::string GetDesignDocumentPath(CCircuit* design);
+
+// A design path in its full form: one relative to the current folder is
+// made absolute (the current folder is only read, never changed).
+std::string FullDesignPath(std::string path);
 
 // While a design file is read and its after-load runs, the parts that look
 // for files beside it (pictures) take this path as the design's; a path

@@ -200,14 +200,15 @@ CQuestionRange* CQuestionRange::GetMaster() {
 void CQuestionRange::AddLink(CQuestionRange* other) {
     if (!other || other == this) return;
     if (IsFollower()) {
-        links_.clear();
         // A follower takes its answers from a master: named to another
         // follower, it joins that one's master, so that followers never
         // link to each other (and never without end).
         if (other->IsFollower()) {
             other = other->GetMaster();
-            if (!other || other == this || other->IsFollower()) return;
+            if (!other || other == this || other->IsFollower()) other = nullptr;
         }
+        DropFollowerLinks(other);
+        if (!other) return;
         other->AddLink(this);
     }
     if (std::find(links_.begin(), links_.end(), other) == links_.end()) links_.push_back(other);
@@ -216,9 +217,18 @@ void CQuestionRange::AddLink(CQuestionRange* other) {
 void CQuestionRange::RemoveLink(CQuestionRange* other) {
     if (links_.empty()) return;
     if (IsFollower())
-        links_.clear();
+        DropFollowerLinks(nullptr);
     else
         std::erase(links_, other);
+}
+
+void CQuestionRange::DropFollowerLinks(CQuestionRange* keep) {
+    // The masters it leaves forget it too: a master that kept it would
+    // still number the questions of its design, also after that design
+    // has gone.
+    for (CQuestionRange* link : links_)
+        if (link && link != keep && link != this) std::erase(link->links_, this);
+    links_.clear();
 }
 
 void CQuestionRange::Score(CQuestionScore& score) const {

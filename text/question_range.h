@@ -22,6 +22,9 @@ constexpr int kMaxQuestionNumber = 9999;
 // Messages of the numbering.
 constexpr int kIdsDuplicateQuestion = 36586;
 constexpr int kIdsTwoCorrectPictures = 36617;
+// Messages of answer files.
+constexpr int kIdsAnswerFileNotOpened = 36585;
+constexpr int kIdsAnswerFileInvalid = 36603;
 
 // Compares two texts without regard to letter case (the letters of
 // Windows-1252, whatever their UTF-8 length).
@@ -146,6 +149,9 @@ public:
 private:
     friend class CQuestionAnswer;
     void Forget(CQuestionAnswer* answer);
+    // A follower drops its links; each master it leaves, other than
+    // `keep`, takes it out of its own list.
+    void DropFollowerLinks(CQuestionRange* keep);
     // The designs the numbering walks: its own, then those of its links
     // up to the first link without one.
     std::vector<CCircuit*> NumberedDesigns() const;

@@ -253,6 +253,30 @@ TEST(QuestionRange, LinksBetweenMasterAndFollowers) {
     EXPECT_EQ(follower.GetMaster(), nullptr);
 }
 
+TEST(QuestionRange, AMasterAFollowerLeavesForgetsIt) {
+    CQuestionRange first, second;
+    auto follower = std::make_unique<CQuestionRange>();
+    follower->SetFollower(true);
+    follower->AddLink(&first);
+    // Linked to another master: the first one no longer lists it.
+    follower->AddLink(&second);
+    EXPECT_TRUE(first.GetLinks().empty());
+    EXPECT_EQ(second.GetLinks(), (std::vector<CQuestionRange*>{follower.get()}));
+    // Linked again to the master it has: its place in the list stays.
+    CQuestionRange other;
+    other.SetFollower(true);
+    other.AddLink(&second);
+    follower->AddLink(&second);
+    EXPECT_EQ(second.GetLinks(), (std::vector<CQuestionRange*>{follower.get(), &other}));
+    // Dropping its links takes it out of the master's list, so that the
+    // master keeps no pointer to a set that has gone.
+    follower->RemoveLink(nullptr);
+    EXPECT_EQ(second.GetLinks(), (std::vector<CQuestionRange*>{&other}));
+    follower->AddLink(&first);
+    follower.reset();
+    EXPECT_TRUE(first.GetLinks().empty());
+}
+
 TEST(QuestionRange, AFollowerNamedToAnotherFollowerJoinsItsMaster) {
     CQuestionRange master, first, second, lone;
     for (CQuestionRange* f : {&first, &second, &lone}) f->SetFollower(true);

@@ -73,6 +73,15 @@ TEST_F(QuestionSetTest, NumbersSizeTheTableAndGapsStayEmpty) {
     EXPECT_EQ(range.GetTableLength(), 2u);
 }
 
+TEST_F(QuestionSetTest, SwitchingBetweenEditingAndRunningRenumbers) {
+    Box(design_, 1);
+    CTextLabel* four = Box(design_, 4);
+    design_.ToggleEditSuspend(false);
+    CQuestionRange& range = design_.GetQuestionRange();
+    EXPECT_EQ(range.GetTableLength(), 4u);
+    EXPECT_EQ(range.GetAnswer(4), &four->answer);
+}
+
 TEST_F(QuestionSetTest, NumbersBeyondThoseInUseStayOutOfTheTable) {
     Box(design_, 65535);
     CTextLabel* two = Box(design_, 2);
