@@ -1,12 +1,6 @@
 #include "app/vexo_doc.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -22,6 +16,7 @@
 #include "core/registry.h"
 #include "export/xml_exporter.h"
 #include "platform/archive.h"
+#include "platform/file_io.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
 #include "text/design_services.h"
@@ -32,76 +27,6 @@ void ShowMessage(const std::string& text) { Ui().MessageBox(text, MessageStyle::
 
 // Every document of the process, counted from construction to destruction.
 int g_documentCount = 0;
-
-// The file's bytes; false with the reason when it cannot be read whole or
-// is too large to be a design.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        reason = ec ? ec.message() : std::string(std::filesystem::exists(path, ec) ? "not a file" : "no such file");
-        return false;
-    }
-    const uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        reason = ec.message();
-        return false;
-    }
-    if (size > kMaxDesignFileSize) {
-        reason = fmt::format("too large to be a design ({} bytes)", size);
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    bytes.resize(static_cast<size_t>(size));
-    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        reason = "cannot read the whole file";
-        return false;
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes to a temporary file beside the target and renames it over the
-// target, so that a failed save leaves the old file whole.
-bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes, std::string& reason) {
-    const std::filesystem::path target(path);
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    if (!ok) reason = std::strerror(errno);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        reason = std::strerror(errno);
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        reason = std::strerror(errno);
-    }
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
-}
 
 // Puts the process-wide transfer state back as it is outside a transfer.
 struct TransferState {
@@ -192,7 +117,7 @@ bool CVexoDoc::OnOpenDocument(const std::string& requested) {
 
     std::vector<uint8_t> bytes;
     std::string reason;
-    if (!ReadWholeFile(path, bytes, reason)) {
+    if (!ReadFileBytes(path, kMaxDesignFileSize, bytes, reason)) {
         ShowMessage(fmt::format("Cannot open {}: {}", requested, reason));
         return false;
     }

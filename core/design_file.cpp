@@ -2,14 +2,6 @@
 
 #include "core/class_links.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <new>
 
 #include <fmt/format.h>
@@ -18,6 +10,7 @@
 #include "core/context.h"
 #include "core/registry.h"
 #include "platform/archive.h"
+#include "platform/file_io.h"
 #include "platform/services.h"
 #include "text/design_services.h"
 
@@ -40,22 +33,6 @@ struct TransferScope {
     TransferScope& operator=(const TransferScope&) = delete;
 };
 
-std::string SystemError(const std::string& what, const std::string& path) {
-    return fmt::format("{} {}: {}", what, path, std::strerror(errno));
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 }  // namespace
 
 DesignLoadResult LoadDesignFromBytes(const uint8_t* data, size_t size) {
@@ -93,20 +70,10 @@ DesignLoadResult LoadDesignFromBytes(const uint8_t* data, size_t size) {
 
 DesignLoadResult LoadDesignFile(const std::string& path) {
     DesignLoadResult result;
-    std::error_code ec;
-    uint64_t size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        result.error = fmt::format("cannot open {}: {}", path, ec.message());
-        return result;
-    }
-    if (size > kMaxDesignFileSize) {
-        result.error = fmt::format("{} is too large to be a design ({} bytes)", path, size);
-        return result;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        result.error = fmt::format("cannot read {}", path);
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!ReadFileBytes(path, kMaxDesignFileSize, bytes, reason)) {
+        result.error = fmt::format("cannot open {}: {}", path, reason);
         return result;
     }
     // Parts that look for files beside the design (pictures) find them
@@ -135,27 +102,7 @@ bool SaveDesignFile(CCircuit& design, const std::string& path, std::string* erro
         return fail(fmt::format("cannot store the design: {}", e.what()));
     }
 
-    std::filesystem::path target(path);
-    std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return fail(SystemError("cannot create a temporary file in", folder.string()));
-    // The new file keeps the old one's permissions.
-    struct stat st {};
-    mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    std::string reason = ok ? std::string() : SystemError("cannot write", temp);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        reason = SystemError("cannot write", temp);
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        reason = SystemError("cannot replace", path);
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return fail(reason);
-    }
+    std::string reason;
+    if (!WriteFileReplacing(path, bytes, reason)) return fail(reason);
     return true;
 }
