@@ -31,6 +31,14 @@ std::string SystemError(const char* what, const std::string& path) {
     return fmt::format("{} {}: {}", what, path, std::strerror(errno));
 }
 
+// The permissions of a file made anew: what the process's file-creation
+// mask allows of read and write for everyone.
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 }  // namespace
 
 bool ReadFileBytes(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes, std::string& reason) {
@@ -62,7 +70,13 @@ bool ReadFileBytes(const std::string& path, uint64_t maxSize, std::vector<uint8_
 }
 
 bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes, std::string& reason) {
-    const std::filesystem::path target(path);
+    // Through a symbolic link the file it names is replaced; the link stays.
+    std::filesystem::path target(path);
+    std::error_code ec;
+    if (std::filesystem::is_symlink(target, ec)) {
+        std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
+        if (!ec) target = resolved;
+    }
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temp.data());
@@ -71,16 +85,16 @@ bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& byt
         return false;
     }
     struct stat st {};
-    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
     bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     if (!ok) reason = SystemError("cannot write", temp);
     if (::close(fd) != 0 && ok) {
         ok = false;
         reason = SystemError("cannot write", temp);
     }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
         ok = false;
-        reason = SystemError("cannot replace", path);
+        reason = SystemError("cannot replace", target.string());
     }
     if (!ok) ::unlink(temp.c_str());
     return ok;
