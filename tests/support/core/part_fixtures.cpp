@@ -1,5 +1,7 @@
 #include "support/core/part_fixtures.h"
 
+#include <algorithm>
+
 #include "core/context.h"
 #include "core/part.h"
 #include "platform/archive.h"
@@ -54,7 +56,9 @@ std::vector<uint8_t> SavePartTree(CPart& root, uint16_t fileVersion, bool topLev
 
 std::vector<uint8_t> EncodePartFuzzInput(uint8_t versionIndex, bool topLevel, bool withLinks,
                                          const std::vector<uint8_t>& archive) {
-    std::vector<uint8_t> input = {versionIndex, static_cast<uint8_t>((topLevel ? 1 : 0) | (withLinks ? 2 : 0))};
-    input.insert(input.end(), archive.begin(), archive.end());
+    std::vector<uint8_t> input(archive.size() + 2);
+    input[0] = versionIndex;
+    input[1] = static_cast<uint8_t>((topLevel ? 1 : 0) | (withLinks ? 2 : 0));
+    std::copy(archive.begin(), archive.end(), input.begin() + 2);
     return input;
 }
