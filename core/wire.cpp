@@ -452,7 +452,10 @@ CCrossOver::~CCrossOver() {
     if (CCrossOver* p = partner_) {
         SetPartner(nullptr);
         p->SetPartner(nullptr);
-        delete p;
+        // The partner goes too when its wire holds it. One that its wire
+        // does not hold (links from a damaged file) belongs to whatever
+        // part does, and stays there.
+        if (p->wire_ && p->wire_->HasChild(p)) delete p;
     }
 }
 

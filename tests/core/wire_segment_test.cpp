@@ -211,6 +211,30 @@ TEST(CrossOvers, AWireGoingTakesTheMarkersOfBothWires) {
     EXPECT_EQ(b.firstChild, nullptr);
 }
 
+TEST(CrossOvers, APartnerItsWireDoesNotHoldStaysWithItsOwnParent) {
+    // Links from a damaged file: two markers side by side under a plain
+    // part, partnered and naming a wire that holds neither of them.
+    CWire elsewhere;
+    auto root = std::make_unique<CPart>();
+    auto* first = new CCrossOver;
+    auto* second = new CCrossOver;
+    root->AddChild(first);
+    root->AddChild(second);
+    for (CCrossOver* x : {first, second}) x->SetWire(&elsewhere);
+    first->SetPartner(second);
+    second->SetPartner(first);
+    // Deleting the first leaves the second where it is, unpaired.
+    root->RemoveChild(first);
+    delete first;
+    ASSERT_EQ(root->firstChild, second);
+    EXPECT_EQ(second->GetPartner(), nullptr);
+    first = new CCrossOver;
+    root->AddChild(first);
+    first->SetPartner(second);
+    second->SetPartner(first);
+    root.reset();  // the children go one by one, each once
+}
+
 TEST(CrossOvers, OldDesignsGetMarkersWhereWiresCross) {
     ResetCoreContext();
     auto design = NewTestDesign();
