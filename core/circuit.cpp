@@ -42,6 +42,9 @@ const DesignRootInstaller installDesignRoot;
 }  // namespace
 
 double ScaleByThousands(double x, int n, bool up) {
+    // Past 240 steps every finite number has become infinite or 0, so a
+    // count from a file is cut there without changing the answer.
+    n = std::min(n, 240);
     for (int i = 0; i < n; ++i) x *= up ? 1000.0 : 0.001;
     return x;
 }

@@ -1,15 +1,17 @@
 // Reads a whole design file from bytes and runs its after-load pass. A
-// design that loads is saved, and what was saved must load again and save
-// to the same bytes.
+// design that loads is written as its XML document, as the converter does,
+// and saved; what was saved must load again and save to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <vector>
 
 #include "core/circuit.h"
 #include "core/context.h"
 #include "core/design_file.h"
+#include "export/xml_exporter.h"
 #include "platform/services.h"
 #include "support/core/test_components.h"
 #include "support/core/test_parts.h"
@@ -45,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     DesignLoadResult loaded = LoadDesignFromBytes(data, size);
     if (loaded.design) {
+        std::ostringstream xml, messages;
+        CXmlExporter exporter(xml, "fuzz.wzn", loaded.design.get(), &messages);
+        exporter.WriteDocument();
         std::vector<uint8_t> saved = SaveDesignToBytes(*loaded.design);
         DesignLoadResult again = LoadDesignFromBytes(saved.data(), saved.size());
         if (!again.design) Fail(("a saved design does not load: " + again.error).c_str());

@@ -4,6 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+# A fixed seed makes the short run in the checks repeatable: the same inputs
+# in the same order, so a run is cut short but never differs. Longer
+# searches set VEXO_FUZZ_SEED to 0 for a new seed each time.
+seed=${VEXO_FUZZ_SEED:-1}
 # Outside libraries' exit-time leaks (fontconfig) are suppressed as in the tests.
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 
@@ -18,7 +22,7 @@ for target in build-fuzz/fuzz/fuzz_*; do
   [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/
   echo "fuzz: $name for ${seconds}s"
   log=$(mktemp)
-  if ! "$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 "$work" >"$log" 2>&1; then
+  if ! "$target" -seed="$seed" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 "$work" >"$log" 2>&1; then
     tail -n 80 "$log"
     echo "fuzz: $name found a failure" >&2
     exit 1

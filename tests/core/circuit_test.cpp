@@ -280,6 +280,20 @@ TEST_F(CircuitTest, FreeComponentNumbers) {
     delete probe;
 }
 
+TEST(ScaleByThousandsTest, StepsOfAThousandAndCountsFromDamagedFiles) {
+    EXPECT_EQ(ScaleByThousands(5.0, 2, true), 5e6);
+    EXPECT_DOUBLE_EQ(ScaleByThousands(5.0, 2, false), 5e-6);
+    EXPECT_EQ(ScaleByThousands(5.0, 0, true), 5.0);
+    EXPECT_EQ(ScaleByThousands(5.0, -3, true), 5.0);
+    // Counts far beyond any number's range give what the full count would.
+    EXPECT_EQ(ScaleByThousands(1e-300, 2000000000, true), HUGE_VAL);
+    EXPECT_EQ(ScaleByThousands(-1e300, 2000000000, true), -HUGE_VAL);
+    EXPECT_EQ(ScaleByThousands(1e300, 2000000000, false), 0.0);
+    EXPECT_EQ(ScaleByThousands(4.9e-324, 240, true), HUGE_VAL);  // the smallest number, the cut
+    EXPECT_EQ(ScaleByThousands(1.7e308, 240, false), 0.0);
+    EXPECT_EQ(ScaleByThousands(0.0, 2000000000, true), 0.0);
+}
+
 TEST_F(CircuitTest, SnapToGrid) {
     struct Case {
         CPoint in, out;
