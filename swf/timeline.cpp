@@ -46,7 +46,8 @@ Timeline::Timeline(DisplayListPort* list, int level) : level_(level), list_(list
 std::unique_ptr<Timeline> Timeline::NewSprite(Character* sprite, DisplayObject* object, DisplayListPort* list) {
     if (!sprite || sprite->type != kCharSprite || !sprite->owner) return nullptr;
     Timeline* root = sprite->owner;
-    if (!root->data_ || root->liveSprites_ >= kMaxSpriteTimelines) return nullptr;
+    if (!root->data_ || root->liveSprites_ >= kMaxSpriteTimelines || root->spritesMade_ >= kMaxSpritesPerStep)
+        return nullptr;
     int nesting = 1;
     if (object && object->parent && object->parent->timeline) nesting = object->parent->timeline->nesting_ + 1;
     if (nesting > kMaxSpriteNesting) return nullptr;
@@ -64,6 +65,7 @@ std::unique_ptr<Timeline> Timeline::NewSprite(Character* sprite, DisplayObject* 
     t->framesLoaded_ = kAllFramesLoaded;  // a sprite's tag arrived whole
     t->headerRead_ = true;
     ++root->liveSprites_;
+    ++root->spritesMade_;
     return t;
 }
 
@@ -483,7 +485,29 @@ int Timeline::RunTo(int frame) {
     return result;
 }
 
+namespace {
+// The outermost step or seek of a level's movie opens a new allowance of
+// sprite instances; calls made while it runs share it.
+class StepAllowance {
+public:
+    StepAllowance(Timeline* self, Timeline* root, int& depth, int& made) : depth_(depth) {
+        if (self == root && depth_++ == 0) made = 0;
+        counted_ = self == root;
+    }
+    ~StepAllowance() {
+        if (counted_) --depth_;
+    }
+    StepAllowance(const StepAllowance&) = delete;
+    StepAllowance& operator=(const StepAllowance&) = delete;
+
+private:
+    int& depth_;
+    bool counted_ = false;
+};
+}  // namespace
+
 int Timeline::SeekFrame(int frame, bool exact) {
+    StepAllowance allowance(this, root_, root_->stepDepth_, root_->spritesMade_);
     if (error_ != 0) return error_;
     if (!root_->headerRead_) return kTagWait;
     if (!object_ && IsLevelRoot() && list_) {
@@ -528,6 +552,7 @@ int Timeline::SeekFrame(int frame, bool exact) {
 }
 
 int Timeline::StepFrame(int delta, bool force) {
+    StepAllowance allowance(this, root_, root_->stepDepth_, root_->spritesMade_);
     if (!playing_ && !force) return kTagDone;
     int target = currentFrame_ + delta;
     if (IsLevelRoot() && target >= framesLoaded_) target = framesLoaded_ - 1;

@@ -42,6 +42,10 @@ constexpr int kAllFramesLoaded = 16000;
 // this many at once: a sprite that places itself cannot recurse without end.
 constexpr int kMaxSpriteNesting = 32;
 constexpr int kMaxSpriteTimelines = 2048;
+// And a level's movie makes at most this many sprite instances from one
+// step or seek of its own to the next: a sprite that replaces itself on
+// every frame cannot make work that doubles with every level of nesting.
+constexpr int kMaxSpritesPerStep = 4096;
 
 // Tag codes the reader knows.
 enum TagCode : int {
@@ -173,6 +177,8 @@ public:
     size_t LastLabelPosition() const { return lastLabel_; }
     int Nesting() const { return nesting_; }
     int LiveSprites() const { return root_->liveSprites_; }
+    // Sprite instances made since the level's movie last stepped or sought.
+    int SpritesMadeThisStep() const { return root_->spritesMade_; }
     const std::vector<std::pair<std::string, std::string>>& Variables() const { return variables_; }
 
 private:
@@ -239,6 +245,8 @@ private:
     uint32_t jpegTables_ = 0;
     uint32_t jpegTablesEnd_ = 0;
     int liveSprites_ = 0;
+    int spritesMade_ = 0;
+    int stepDepth_ = 0;
 
     // Frame-rate report of the level-0 movie.
     int rateFrames_ = 0;

@@ -465,6 +465,35 @@ TEST(TimelineTags, SpritesThatPlaceThemselvesAreBounded) {
     for (Timeline* s : list.running) EXPECT_LE(s->Nesting(), kMaxSpriteNesting);
 }
 
+TEST(TimelineTags, ASpriteThatReplacesItselfMakesBoundedWork) {
+    // Each instance places the sprite and then replaces it at the same
+    // depth: without an allowance the instances made double with every
+    // level of nesting.
+    gen::TagStream self;
+    self.Tag(gen::kPlaceObject2, gen::PlaceObject2Body(1, Place2().Id(2).At(Matrix{})));
+    self.Tag(gen::kPlaceObject2, gen::PlaceObject2Body(1, Place2().Id(2).At(Matrix{})));
+    self.ShowFrame();
+    MovieWriter m;
+    m.Tag(gen::kDefineSprite, gen::DefineSpriteBody(2, self));
+    m.Tag(gen::kPlaceObject2, gen::PlaceObject2Body(1, Place2().Id(2).At(Matrix{})));
+    m.ShowFrame();
+    m.ShowFrame();
+    RecordingDisplayList list;
+    list.logging = false;
+    Timeline t(&list);
+    Feed(t, m.Finish().bytes);
+    ASSERT_EQ(t.SeekFrame(0, false), kTagDone);
+    EXPECT_EQ(t.SpritesMadeThisStep(), kMaxSpritesPerStep);
+    EXPECT_LE(t.LiveSprites(), kMaxSpriteTimelines);
+    // Stepping sprites between steps of the movie shares the allowance;
+    // the movie's next step opens a new one.
+    list.StepSprites();
+    EXPECT_EQ(t.SpritesMadeThisStep(), kMaxSpritesPerStep);
+    t.StepFrame(1, false);
+    EXPECT_EQ(t.SpritesMadeThisStep(), 0);
+    EXPECT_EQ(t.CurrentFrame(), 1);
+}
+
 TEST(TimelineTags, SpritesRunTheirOwnFramesAndNames) {
     RecordingDisplayList list;
     Timeline t(&list);
