@@ -45,7 +45,7 @@ constexpr int kMaxSpriteTimelines = 2048;
 // And a level's movie makes at most this many sprite instances from one
 // step or seek of its own to the next: a sprite that replaces itself on
 // every frame cannot make work that doubles with every level of nesting.
-constexpr int kMaxSpritesPerStep = 4096;
+constexpr int kMaxSpritesPerStep = 1024;
 
 // Tag codes the reader knows.
 enum TagCode : int {
