@@ -48,6 +48,21 @@ std::string SaidBy(const Timeline& t, const ActionData& a) {
 
 void Feed(Timeline& t, const Bytes& b) { t.AddData(b.data(), b.size()); }
 
+// A movie of `frames` frames whose sprite 2, placed at depth 1, places
+// itself at depth 1 and then at `secondDepth` in its only frame; at the same
+// depth the second instance replaces the first.
+Bytes SelfPlacingMovie(uint16_t secondDepth, int frames) {
+    gen::TagStream self;
+    self.Tag(gen::kPlaceObject2, gen::PlaceObject2Body(1, Place2().Id(2).At(Matrix{})));
+    self.Tag(gen::kPlaceObject2, gen::PlaceObject2Body(secondDepth, Place2().Id(2).At(Matrix{})));
+    self.ShowFrame();
+    MovieWriter m;
+    m.Tag(gen::kDefineSprite, gen::DefineSpriteBody(2, self));
+    m.Tag(gen::kPlaceObject2, gen::PlaceObject2Body(1, Place2().Id(2).At(Matrix{})));
+    for (int i = 0; i < frames; ++i) m.ShowFrame();
+    return m.Finish().bytes;
+}
+
 TEST(TimelineHeader, ShortAndForeignFilesNeverLeaveTheHeaderState) {
     struct Case {
         Bytes bytes;
@@ -447,18 +462,10 @@ TEST(TimelineTags, FreedCharactersStayValidForPlacedObjectsAndComeBackOnReplay) 
 }
 
 TEST(TimelineTags, SpritesThatPlaceThemselvesAreBounded) {
-    gen::TagStream self;
-    self.Tag(gen::kPlaceObject2, gen::PlaceObject2Body(1, Place2().Id(2).At(Matrix{})));
-    self.Tag(gen::kPlaceObject2, gen::PlaceObject2Body(2, Place2().Id(2).At(Matrix{})));
-    self.ShowFrame();
-    MovieWriter m;
-    m.Tag(gen::kDefineSprite, gen::DefineSpriteBody(2, self));
-    m.Tag(gen::kPlaceObject2, gen::PlaceObject2Body(1, Place2().Id(2).At(Matrix{})));
-    m.ShowFrame();
     RecordingDisplayList list;
     list.logging = false;
     Timeline t(&list);
-    Feed(t, m.Finish().bytes);
+    Feed(t, SelfPlacingMovie(2, 1));
     ASSERT_EQ(t.SeekFrame(0, false), kTagDone);
     EXPECT_LE(t.LiveSprites(), kMaxSpriteTimelines);
     EXPECT_GT(t.LiveSprites(), kMaxSpriteNesting);
@@ -469,19 +476,10 @@ TEST(TimelineTags, ASpriteThatReplacesItselfMakesBoundedWork) {
     // Each instance places the sprite and then replaces it at the same
     // depth: without an allowance the instances made double with every
     // level of nesting.
-    gen::TagStream self;
-    self.Tag(gen::kPlaceObject2, gen::PlaceObject2Body(1, Place2().Id(2).At(Matrix{})));
-    self.Tag(gen::kPlaceObject2, gen::PlaceObject2Body(1, Place2().Id(2).At(Matrix{})));
-    self.ShowFrame();
-    MovieWriter m;
-    m.Tag(gen::kDefineSprite, gen::DefineSpriteBody(2, self));
-    m.Tag(gen::kPlaceObject2, gen::PlaceObject2Body(1, Place2().Id(2).At(Matrix{})));
-    m.ShowFrame();
-    m.ShowFrame();
     RecordingDisplayList list;
     list.logging = false;
     Timeline t(&list);
-    Feed(t, m.Finish().bytes);
+    Feed(t, SelfPlacingMovie(1, 2));
     ASSERT_EQ(t.SeekFrame(0, false), kTagDone);
     EXPECT_EQ(t.SpritesMadeThisStep(), kMaxSpritesPerStep);
     EXPECT_LE(t.LiveSprites(), kMaxSpriteTimelines);
