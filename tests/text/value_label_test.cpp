@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
 
 #include "core/circuit.h"
 #include "core/registry.h"
 #include "graphics/window.h"
+#include "numbers/text_box_page.h"
 #include "platform/services.h"
 #include "support/core/test_parts.h"
 #include "text_part_support.h"
@@ -74,31 +74,11 @@ TEST_F(TextStateTest, ALabelIsItsNumberAsAStringOnly) {
     EXPECT_DOUBLE_EQ(wild.number.GetValue(), 1e15);
 }
 
-// A property page of text boxes with the red mark of each.
-class BoxPage : public PropertyExchange {
-public:
-    bool saving = false;
-    std::map<int, std::string> text;
-    std::map<int, bool> red;
-
-    bool IsSaving() const override { return saving; }
-    bool HasControl(int id) const override { return text.count(id) != 0; }
-    void ExchangeInt(int, int&) override {}
-    void ExchangeDouble(int, double&) override {}
-    void ExchangeText(int id, std::string& value) override {
-        if (saving) value = text.at(id);
-        else text.at(id) = value;
-    }
-    void ExchangeCheck(int, bool&) override {}
-    void MarkInvalid(int id, bool invalid) override { red[id] = invalid; }
-    void EnableControl(int, bool) override {}
-    void ShowControl(int, bool) override {}
-};
 
 TEST_F(TextStateTest, NumberBoxesOfALabelKeepItsTextInStep) {
     constexpr int kBox = 45100, kPrefixBox = 45101;
     CValue r(4700.0, 1.0, 'k', " ", kPlaceRight, kOwner, 5);
-    BoxPage page;
+    TextBoxPage page;
     page.text[kBox] = "";
     page.text[kPrefixBox] = "";
 

@@ -2,35 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
-#include "platform/services.h"
+#include "text_box_page.h"
 
 namespace {
 
-// A property page made of text boxes, with the red marking of each.
-class FakePage : public PropertyExchange {
-public:
-    bool saving = false;
-    std::map<int, std::string> text;
-    std::map<int, bool> red;
-
-    bool IsSaving() const override { return saving; }
-    bool HasControl(int id) const override { return text.count(id) != 0; }
-    void ExchangeInt(int, int&) override {}
-    void ExchangeDouble(int, double&) override {}
-    void ExchangeText(int id, std::string& value) override {
-        auto it = text.find(id);
-        if (it == text.end()) return;
-        if (saving) value = it->second;
-        else it->second = value;
-    }
-    void ExchangeCheck(int, bool&) override {}
-    void MarkInvalid(int id, bool invalid) override { red[id] = invalid; }
-    void EnableControl(int, bool) override {}
-    void ShowControl(int, bool) override {}
-};
 
 struct CountingOwner : CNumberOwner {
     int calls = 0;
@@ -51,7 +28,7 @@ protected:
     void TearDown() override { CNumber::ResetCustomRange(); }
 
     CNumber number;
-    FakePage page;
+    TextBoxPage page;
 };
 
 TEST_F(NumberExchangeTest, LoadingShowsMantissaAndPrefixAndClearsTheMarks) {
