@@ -452,7 +452,7 @@ void CComponent::DoPropertyExchange(PropertyExchange& dx) {
     if (dx.IsSaving()) Redraw(DesignFlags(circuit));
 }
 
-void CComponent::InitPropertyPage(CWnd*) {}
+void CComponent::InitPropertyPage(PropertyPageHost*) {}
 
 bool CComponent::AcceptsTextEdit(CPart* edited) {
     CPart* value = GetValueChild();

@@ -137,7 +137,7 @@ public:
     void Select(uint32_t drawFlags) override;
     void Deselect(uint32_t drawFlags) override;
     void DoPropertyExchange(PropertyExchange& dx) override;
-    void InitPropertyPage(CWnd* bar) override;
+    void InitPropertyPage(PropertyPageHost* page) override;
     bool AcceptsTextEdit(CPart* edited) override;
     bool HasPropertyPage() override;
     int ApplyRotation(int newOrientation, int oldOrientation, int result, int ignored, CFloatPoint centre, int ignored2,

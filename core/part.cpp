@@ -777,7 +777,7 @@ void CPart::DoPropertyExchange(PropertyExchange& dx) {
     }
 }
 
-void CPart::OnPropertyCommand(CWnd*, int) {}
+void CPart::OnPropertyCommand(PropertyPageHost*, int) {}
 
 int CPart::OnUpdatePropertyControl(CmdUI& ui) {
     CCircuit* circuit = GetCircuit();
@@ -796,8 +796,8 @@ int CPart::OnUpdatePropertyControl(CmdUI& ui) {
     return 1;
 }
 
-void CPart::OnPropertyEditNotify(CWnd*, int, int) {}
-void CPart::InitPropertyPage(CWnd*) {}
+void CPart::OnPropertyEditNotify(PropertyPageHost*, int, int) {}
+void CPart::InitPropertyPage(PropertyPageHost*) {}
 void CPart::OnPropertyPageClosed(int) {}
 int CPart::GetEditPrecision(int) { return 4; }
 int CPart::GetEditDecimals(int) { return -1; }

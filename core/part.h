@@ -18,7 +18,7 @@
 class CCircuit;
 class CXmlExporter;
 class CVexoView;
-class CWnd;
+class PropertyPageHost;
 class CmdUI;
 class PropertyExchange;
 
@@ -232,10 +232,10 @@ public:
     virtual void SelectIfLinked(CCircuit* other);
     virtual void SelectIfInRect(const CRect& rect, uint32_t drawFlags, int wholly);
     virtual void DoPropertyExchange(PropertyExchange& dx);
-    virtual void OnPropertyCommand(CWnd* bar, int controlId);
+    virtual void OnPropertyCommand(PropertyPageHost* page, int controlId);
     virtual int OnUpdatePropertyControl(CmdUI& ui);
-    virtual void OnPropertyEditNotify(CWnd* bar, int controlId, int gained);
-    virtual void InitPropertyPage(CWnd* bar);
+    virtual void OnPropertyEditNotify(PropertyPageHost* page, int controlId, int gained);
+    virtual void InitPropertyPage(PropertyPageHost* page);
     virtual void OnPropertyPageClosed(int value);
     virtual int GetEditPrecision(int controlId);
     virtual int GetEditDecimals(int controlId);

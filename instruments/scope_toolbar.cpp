@@ -100,7 +100,7 @@ std::string& CScopeToolbar::GetDefaultName(std::string& out) {
     return out;
 }
 
-void CScopeToolbar::InitPropertyPage(CWnd* page) { propertyPage_ = page; }
+void CScopeToolbar::InitPropertyPage(PropertyPageHost* page) { propertyPage_ = page; }
 void CScopeToolbar::OnPropertyPageClosed(int) { propertyPage_ = nullptr; }
 
 bool CScopeToolbar::HasPropertyPage() { return true; }

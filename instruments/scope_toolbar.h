@@ -57,9 +57,9 @@ public:
     bool HasPropertyPage() override;
     bool CanUseControlPanel(CCircuit* circuit) override;
     int GetEditDecimals(int controlId) override;
-    void InitPropertyPage(CWnd* page) override;
+    void InitPropertyPage(PropertyPageHost* page) override;
     void OnPropertyPageClosed(int value) override;
-    CWnd* GetPropertyPage() const { return propertyPage_; }
+    PropertyPageHost* GetPropertyPage() const { return propertyPage_; }
 
     // The first operation after the part interface: the scope view that
     // shows these settings.
@@ -97,7 +97,7 @@ private:
     void ReadOldestForm(CArchive& ar);
 
     CScope* scope_ = nullptr;
-    CWnd* propertyPage_ = nullptr;  // the open property page, not owned
+    PropertyPageHost* propertyPage_ = nullptr;  // the open property page, not owned
     CNumber samples_;
     int reRecord_ = 1;
     std::vector<std::unique_ptr<CScopeTrace>> traces_;

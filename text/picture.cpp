@@ -439,7 +439,7 @@ int CPicture::OnUpdatePropertyControl(CmdUI& ui) {
     return CPartCircuit::OnUpdatePropertyControl(ui);
 }
 
-void CPicture::OnPropertyCommand(CWnd* bar, int controlId) {
+void CPicture::OnPropertyCommand(PropertyPageHost* page, int controlId) {
     const std::string designPath = GetDesignDocumentPath(circuit);
     const QuestionDialogHooks& dialogs = GetQuestionDialogHooks();
     switch (controlId) {
@@ -491,7 +491,7 @@ void CPicture::OnPropertyCommand(CWnd* bar, int controlId) {
             ReorderSelectedParts(circuit, controlId == kIdBringToFront ? 16 : 2);
             InvalidateDesignView(circuit);
             return;
-        default: CPartCircuit::OnPropertyCommand(bar, controlId); return;
+        default: CPartCircuit::OnPropertyCommand(page, controlId); return;
     }
     NotifyDesignEdited(circuit);
     InvalidateDesignView(circuit);

@@ -126,7 +126,7 @@ public:
     void Draw(uint32_t drawFlags) override;
     void DoPropertyExchange(PropertyExchange& dx) override;
     int OnUpdatePropertyControl(CmdUI& ui) override;
-    void OnPropertyCommand(CWnd* bar, int controlId) override;
+    void OnPropertyCommand(PropertyPageHost* page, int controlId) override;
 
     // --- The picture's own operations. ---
     CQuestionAnswer* GetAnswerRecord() override;

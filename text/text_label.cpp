@@ -440,7 +440,7 @@ void CTextLabel::DoPropertyExchange(PropertyExchange& dx) {
     flags = border ? (flags | kTextBorder) : (flags & ~kTextBorder);
 }
 
-void CTextLabel::OnPropertyCommand(CWnd* bar, int controlId) {
+void CTextLabel::OnPropertyCommand(PropertyPageHost* page, int controlId) {
     RichTextEditorWindow* editor = IsAttachedToEditor() ? GetTextEditorHost().Window() : nullptr;
     switch (controlId) {
         case kIdLabelReset: {
@@ -477,7 +477,7 @@ void CTextLabel::OnPropertyCommand(CWnd* bar, int controlId) {
                 if (e.id == controlId && editor) editor->ToggleSelectionEffect(e.effect);
             break;
         }
-        default: CText::OnPropertyCommand(bar, controlId); break;
+        default: CText::OnPropertyCommand(page, controlId); break;
     }
 }
 

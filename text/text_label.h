@@ -85,7 +85,7 @@ public:
     void Draw(uint32_t drawFlags) override;
     void Deselect(uint32_t drawFlags) override;
     void DoPropertyExchange(PropertyExchange& dx) override;
-    void OnPropertyCommand(CWnd* bar, int controlId) override;
+    void OnPropertyCommand(PropertyPageHost* page, int controlId) override;
     bool HasPropertyPage() override;
 
     // --- Text operations. ---

@@ -11,7 +11,7 @@
 #include "core/circuit.h"
 #include "core/registry.h"
 #include "graphics/window.h"
-#include "numbers/text_box_page.h"
+#include "support/core/fake_property_page.h"
 #include "platform/services.h"
 #include "support/core/test_parts.h"
 #include "text_part_support.h"
@@ -78,7 +78,7 @@ TEST_F(TextStateTest, ALabelIsItsNumberAsAStringOnly) {
 TEST_F(TextStateTest, NumberBoxesOfALabelKeepItsTextInStep) {
     constexpr int kBox = 45100, kPrefixBox = 45101;
     CValue r(4700.0, 1.0, 'k', " ", kPlaceRight, kOwner, 5);
-    TextBoxPage page;
+    FakePropertyPage page;
     page.text[kBox] = "";
     page.text[kPrefixBox] = "";
 

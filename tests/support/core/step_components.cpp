@@ -41,7 +41,7 @@ void LinkStepComponentClasses() {
 
 void RegisterStepPictures() {
     static const bool added = CPictureLibrary::Instance().AddManifest(
-        (std::filesystem::path(__FILE__).parent_path() / "step_pictures").string());
+        (std::filesystem::path(VEXO_SUPPORT_DIR) / "step_pictures").string());
     (void)added;
 }
 

@@ -8,7 +8,7 @@ IMPLEMENT_SERIAL(CTestConductance, CComponent, 1)
 IMPLEMENT_SERIAL(CTestSource, CComponent, 1)
 
 std::string TestPicturesDirectory() {
-    return (std::filesystem::path(__FILE__).parent_path() / "pictures").string();
+    return (std::filesystem::path(VEXO_SUPPORT_DIR) / "pictures").string();
 }
 
 void RegisterTestPictures() {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "text_box_page.h"
+#include "../../support/core/fake_property_page.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ protected:
     void TearDown() override { CNumber::ResetCustomRange(); }
 
     CNumber number;
-    TextBoxPage page;
+    FakePropertyPage page;
 };
 
 TEST_F(NumberExchangeTest, LoadingShowsMantissaAndPrefixAndClearsTheMarks) {
