@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/saturate.h"
+
 // What the command line asks of the application as a whole: a file to
 // open, or a start by an embedding container or for automation.
 class CCommandLineInfo {
@@ -42,6 +44,3 @@ public:
 // Runs every argument (without the program name) through the record.
 void ParseCommandLine(CCommandLineInfo& info, const std::vector<std::string>& args);
 
-// The decimal value of the digits an argument begins with (after an
-// optional sign); 0 when it begins with none; saturated at the int range.
-int ParseLeadingInt(const std::string& text);

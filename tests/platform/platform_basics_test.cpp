@@ -2,6 +2,10 @@
 // Windows-1252 boundary, the string table and the service scope.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -126,3 +130,22 @@ TEST(Services, ScopeInstallsFakesAndRestoresTheDefaults) {
 }
 
 }  // namespace
+
+#include "platform/saturate.h"
+
+TEST(SaturateTest, ConversionsHoldAtTheEndsOfTheRange) {
+    struct Case { double in; int out; };
+    const Case cases[] = {
+        {0.0, 0}, {2.9, 2}, {-2.9, -2}, {std::nan(""), 0}, {1e300, INT_MAX}, {-1e300, INT_MIN},
+        {2147483647.0, INT_MAX}, {2147483648.0, INT_MAX}, {-2147483649.0, INT_MIN},
+        {std::numeric_limits<double>::infinity(), INT_MAX},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SaturateToInt(c.in), c.out) << c.in;
+    EXPECT_EQ(SaturateToInt64(1e30), INT64_MAX);
+    EXPECT_EQ(SaturateToInt64(-1e30), INT64_MIN);
+    EXPECT_EQ(SaturateToInt64(std::nan("")), 0);
+    EXPECT_EQ(SaturateToInt(int64_t{1} << 40), INT_MAX);
+    EXPECT_EQ(ParseLeadingInt("-99999999999999999999x"), INT_MIN);
+    EXPECT_EQ(ParseLeadingInt("+12ab"), 12);
+    EXPECT_EQ(ParseLeadingInt("x12"), 0);
+}
