@@ -116,9 +116,9 @@ bool CVexoDoc::OnOpenDocument(const std::string& requested) {
     if (std::string resolved = ResolveShellPath(requested); !resolved.empty()) path = resolved;
 
     std::vector<uint8_t> bytes;
-    std::string reason;
-    if (!ReadFileBytes(path, kMaxDesignFileSize, bytes, reason)) {
-        ShowMessage(fmt::format("Cannot open {}: {}", requested, reason));
+    std::string message;
+    if (!ReadDesignFileBytes(path, requested, bytes, message)) {
+        ShowMessage(message);
         return false;
     }
     DeleteContents();
@@ -126,23 +126,32 @@ bool CVexoDoc::OnOpenDocument(const std::string& requested) {
     modified_ = false;
     Ui().ClearWarnings();
     bool ok = false;
-    try {
+    bool laterVersion = false;
+    size_t stoppedAt = 0;
+    std::string reason;
+    {
         // Pictures are looked for beside the design being read.
         DesignLoadPathScope designPath(path);
         CArchive ar(bytes.data(), bytes.size());
-        Serialize(ar);
-        ok = GetDesign() != nullptr;
-    } catch (const CArchiveException& e) {
-        reason = e.what();
-    } catch (const std::bad_alloc&) {
-        reason = "not enough memory to read the design";
-    } catch (const std::exception& e) {
-        reason = e.what();
+        try {
+            Serialize(ar);
+            ok = GetDesign() != nullptr;
+        } catch (const CLaterVersionException&) {
+            laterVersion = true;
+        } catch (const CArchiveException& e) {
+            reason = e.what();
+        } catch (const std::bad_alloc&) {
+            reason = "not enough memory to read the design";
+        } catch (const std::exception& e) {
+            reason = e.what();
+        }
+        stoppedAt = ar.Position();
     }
     ShowLoadWarnings(path);
     if (!ok) {
         DeleteContents();
-        ShowMessage(fmt::format("Cannot open {}: {}", requested, reason.empty() ? "the file holds no design" : reason));
+        ShowMessage(DescribeLoadFailure(ClassifyLoadFailure(bytes.data(), bytes.size(), laterVersion), requested,
+                                        stoppedAt, reason));
         return false;
     }
     // Designs already open that name this file as their answer file link

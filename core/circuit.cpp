@@ -94,7 +94,7 @@ void CCircuit::InitDefaults() {
     recording = 0;
     idleStepRequest = 0;
     buzzerOn = 0;
-    sparePointer = nullptr;
+    reservedPointer = nullptr;
     probeSlots_.fill(0);
     if (IsSelectionHolder()) ForgetGroups();
     else DeleteGroups();

@@ -355,6 +355,8 @@ public:
     int soundRecording = 0;
     int soundWritePosition = 0;
     int singleList = 0;
+    // The answer of the last mouse-up on the selection; cleared when a
+    // mouse-up starts.
     int dragResult = 0;
     int timeCounter = 0;
     uint16_t meterSamples = 20;
@@ -378,18 +380,24 @@ public:
     std::string flowTexts[2];
     std::string programmer;
     std::string chipPackage;
+    // Set to 1 whenever the design is stored. Only the flag: the file holds
+    // no marker between the extension block and the probe slots.
     int storeMarker = 0;
-    void* sharedPointer = nullptr;
-    int sharedInt = 1;
-    int sharedStoredInt = 0;
+    // Kept for the flowchart programming side, which owns their meaning;
+    // nothing reads them yet and none of them is stored.
+    void* flowReservedPointer = nullptr;
+    int flowReservedInt = 1;
+    int flowReservedStoredInt = 0;
     int gridMirror = 1;
     int signedCurrents = 1;
-    void* sparePointer = nullptr;
+    // A pointer with no use yet, cleared by InitDefaults.
+    void* reservedPointer = nullptr;
     std::string answerFileRecord;
     int answerFileFlag = 0;
     std::array<uint8_t, 16> answerFileBytes{};
     int pendingChange = 0;
     int mainDesign = 1;
+    // An int with no use yet.
     int spareInt = 0;
     CCircuit* linkedCircuit = nullptr;
     CCircuit* selectionPartner = nullptr;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/circuit.h"
+#include "core/design_file.h"
 #include "core/context.h"
 #include "core/part_archive.h"
 #include "instruments/scope_toolbar.h"
@@ -394,7 +395,7 @@ void CCircuit::Serialize(CArchive& ar) {
     if (Ctx().wholeDesignTransfer) Ui().ClearWarnings();
     DeleteGroups();
     if (!SerializeVersionHeaderLoad(ar))
-        throw CArchiveException(CArchiveException::badSchema, "the design was made by a later version");
+        throw CLaterVersionException();
     const bool named = HasProductNibble(Ctx().fileVersion);
     if (named) {
         LoadNamedGroups(ar);

@@ -99,169 +99,338 @@ public:
     CPart(const CPart&) = delete;
     CPart& operator=(const CPart&) = delete;
 
-    // --- The virtual interface, in slot order. ---
+    // --- The virtual interface. ---
+    // Every part answers these; the base gives the behaviour most parts
+    // keep, and a hook whose base does nothing is there for the subclasses
+    // that need it. Components append their simulation operations
+    // (core/component.h).
+
+    // Stored form (the design file; see core/part_archive.h).
+    // The whole part: base fields, block-copy flag, children.
     void Serialize(CArchive& ar) override;
-    // The placement properties (GetXmlPlacement) through the exporter's
-    // writers; subclasses write their own element.
-    virtual void ExportXml(CXmlExporter& xml);
-    virtual CPoint GetReferencePoint(CPoint& out);
-    virtual int AttachToCircuit(CCircuit* circuit);
-    virtual void CreateDefaultChildren();
-    virtual CRect BeginDragImage(CRect& out, CCircuit* circuit);
-    virtual void LoadImages();
-    virtual void AdaptFromLegacyClass(const CRuntimeClass* retired);
+    // The fields every part stores (bounds, selection, options, orientation).
     virtual void SerializeBase(CArchive& ar);
+    // The flag that marks a control block's panel copy.
     virtual void SerializeBlockCopyFlag(CArchive& ar);
-    virtual void SerializeChildren(CArchive& ar, int mode);
+    // The child list; `markerMode` 0 none, 1 top-level marker, 2 nested marker.
+    virtual void SerializeChildren(CArchive& ar, int markerMode);
+    // The link section: links, control block and references to other parts.
     virtual void SerializeLinks(CArchive& ar);
+    // Runs once the whole design is read: children first, then the retired
+    // class's adaptation and the option defaults of old files.
     virtual void AfterLoad(CCircuit* circuit, int pass);
+    // The part was created for a retired class: take over its layout.
+    virtual void AdaptFromLegacyClass(const CRuntimeClass* retired);
+    // Kept for the interface's shape; answers 0.
     virtual int ReservedSlot15();
-    virtual int OnMouseDown(CCircuit* circuit, int x, int y);
-    virtual int OnLButtonDown(CCircuit* circuit, int x, int y, int extra);
-    virtual void OnMouseDrag(CCircuit* circuit, int x, int y);
-    virtual int OnMouseUp(CCircuit* circuit, int x, int y);
-    virtual void SetControlState(CPart* handle, int state);
-    virtual bool ForwardsClickToParent();
-    virtual void OnClickForwarded(int flag, int keyFlags);
-    virtual bool SelectsOnClick();
-    virtual void SetForwardedClick(int flag, CPart* clicked);
-    virtual int DragHandle(int first, int dx, int dy, CCircuit* circuit, int last);
+
+    // Joining a design.
+    // A new part joins a design: default children, then its property page.
+    virtual int AttachToCircuit(CCircuit* circuit);
+    // Makes the terminals, labels and handles a new part starts with.
+    virtual void CreateDefaultChildren();
+    // Picks the property page template (sets `propertyPageId`).
     virtual void ChoosePropertyPage();
+    // Reloads pictures (every child too).
+    virtual void LoadImages();
+    // The design the part belongs to (null for parts that do not keep one).
+    virtual CCircuit* GetCircuit();
+    virtual void SetCircuit(CCircuit* circuit);
+
+    // Children and the part chain.
+    // Puts the part first in the child chain (null is ignored); answers it.
+    virtual CPart* AddChild(CPart* part);
+    // Puts the part last in the child chain.
+    virtual void AppendChild(CPart* part);
+    // Unlinks a direct child; false when it was not one.
+    virtual bool RemoveChild(CPart* part);
+    // Deletes every child.
+    virtual void DeleteChildren();
+    // Whether the part is a direct child.
+    virtual bool HasChild(CPart* part);
+    // The part in this subtree whose direct child is `part`, or null.
+    virtual CPart* FindParentOf(CPart* part);
+    // The next part of the chain this one is in.
+    virtual CPart* GetNext();
+    // Whether a container (control block, group box) takes the part.
+    virtual bool AcceptsChild(CPart* part);
+
+    // Mouse and dragging on the sheet (see core/part_geometry.h).
+    // A press on the part; the base starts moving it. Answers a view code.
+    virtual int OnMouseDown(CCircuit* circuit, int x, int y);
+    // The left button pressed with extra key state; the base forwards to OnMouseDown.
+    virtual int OnLButtonDown(CCircuit* circuit, int x, int y, int keyFlags);
+    // The pointer moved with the button held.
+    virtual void OnMouseDrag(CCircuit* circuit, int x, int y);
+    // The button was released; the base ends a drag. Answers a view code.
+    virtual int OnMouseUp(CCircuit* circuit, int x, int y);
+    // A handle child changed: `state` is its new state (levers, keys, sliders).
+    virtual void SetControlState(CPart* handle, int state);
+    // True when a click on the part is taken by its parent.
+    virtual bool ForwardsClickToParent();
+    // Tells a clicked part that its parent took the click.
+    virtual void OnClickForwarded(int forwarded, int keyFlags);
+    // Whether a click selects the part.
+    virtual bool SelectsOnClick();
+    // On the parent of a forwarded click: records it (1 and the clicked
+    // part) or clears it (0 and null).
+    virtual void SetForwardedClick(int forwarded, CPart* clicked);
+    // Drags a handle of the part: phase `first`, by (dx, dy), `last` when the drag ends.
+    virtual int DragHandle(int first, int dx, int dy, CCircuit* circuit, int last);
+    // A resize handle asks whether the part may take the new size; true to accept.
     virtual int CheckResize(CCircuit* circuit, int fromX, int fromY, int toX, int toY, int handle);
+    // A resize starts and ends.
     virtual void BeginResize();
     virtual void EndResize();
-    virtual void AccumulateInertia(CCircuit* circuit, int phase, int id, double amount, int extra);
+    // A mechanical handle moves its owner: phase 0 grab, 1 move by `amount`, 2 release.
+    virtual void AccumulateInertia(CCircuit* circuit, int phase, int handleId, double amount, int reserved);
+    // Starts dragging the part from (x, y); answers the cursor to show.
     virtual int BeginDrag(CCircuit* circuit, int x, int y);
+    // Whether the dragged part may be dropped where it is.
     virtual bool CanDropHere(CCircuit* circuit);
+    // Drops the dragged part.
     virtual void Drop(CCircuit* circuit);
+    // Joins or leaves the control block under the part after a move.
     virtual void UpdateBlockMembership(CCircuit* circuit);
+    // Around moving a dragged part onto `target` at (x, y).
     virtual void BeforeDragMove(CPart* target, int x, int y);
     virtual void AfterDragMove(CPart* target, int x, int y);
-    virtual CPart* FindLockedGroupBox();
-    virtual CPart* AddChild(CPart* part);
-    virtual void AppendChild(CPart* part);
-    virtual bool RemoveChild(CPart* part);
+    // Starts moving the part (the base's press), with or without the drag cursor.
     virtual int BeginMove(CCircuit* circuit, int x, int y, bool withCursor);
+    // Makes the parts the part contains visible before it is lifted.
+    virtual int ShowContainedParts(CCircuit* circuit);
+    virtual int ApplyContainedVisibility(int visible);
+    // The marker of a drop target or link partner, on the part and every child.
     virtual void SetHighlight(const void* marker);
     virtual const void* GetHighlight();
-    virtual bool IsGroupBox();
-    virtual int GetToolTip(CPoint point, uint32_t circuitFlags, CCircuit* circuit);
-    virtual uint32_t GetProbeQuantities(int x, int y);
-    virtual double GetProbeValue(uint32_t quantity, int x, int y);
-    virtual bool AcceptsProbeAt(int x, int y);
-    virtual CRect GetAttachRect(CRect& out, int x, int y);
-    virtual CPart* FindAttachedPart(bool withRect, int x, int y, int& count, CPart* excluded);
-    virtual void OnCircuitEdited();
-    virtual void OnEditSuspendToggled();
-    virtual void OnEditLockChanged(int locked);
-    virtual void OnCircuitOptionChanged();
-    virtual bool AcceptsChild(CPart* part);
-    virtual int ShowContainedParts(CCircuit* circuit);
-    virtual int ApplyContainedVisibility(int value);
-    virtual int CanConnect(CPoint point, CCircuit* circuit, int otherKind, CPart* other);
-    virtual bool IsTerminal();
-    virtual bool IsWire();
-    virtual bool HasEndAt(CPoint point);
-    virtual void DetachConnections(CCircuit* circuit);
-    virtual void RenumberNode(int from, int to);
-    // Gives every node number k the number to[k] in one walk (numbers past
-    // the end of the table stay as they are).
-    virtual void RemapNodes(const std::vector<uint16_t>& to);
-    virtual void ReplaceConnection(CPart* oldPart, CPart* newPart);
-    virtual void NumberNodes(int first, int& counter);
-    virtual void ClearNodeNumbers();
-    virtual int LinkLightSource(CPart* source);
-    virtual double GetLightOutput();
-    virtual bool IsControlHandle();
-    virtual bool IsEditablePart();
-    virtual bool IsVisibleEditablePart();
-    virtual bool IsSelected();
-    virtual bool IsDestroyed();
-    virtual bool IsExploding();
-    virtual void RemoveExplosion();
-    virtual bool IsEditingText();
-    virtual int PictureStateDown();
-    virtual int PictureStateUp();
-    virtual bool IsBodyPart();
-    virtual bool HasChild(CPart* part);
-    virtual CPart* FindParentOf(CPart* part);
-    virtual CPart* GetControlledPart();
-    virtual CPart* GetNext();
-    virtual CCircuit* GetCircuit();
-    virtual int GetQuestionAnswer();
-    virtual bool IsResizable();
-    virtual bool CanChangeValue(CCircuit* circuit);
-    virtual bool IsPictorial();
-    virtual void SetPictorial();
-    virtual bool HasInfoAt(int x, int y);
-    virtual int Describe(std::string& text, int stringId, CCircuit* circuit, int x, int y);
-    virtual void NotifyView(int code, CVexoView* view);
-    virtual void OnViewActivated(int active);
-    virtual void ApplyStyleFrom(CPart* clicked);
-    virtual void SetCircuit(CCircuit* circuit);
+
+    // Geometry and hit tests.
     virtual void SetBounds(const CRect& rect);
+    // The part's own point for the XML form and placement.
+    virtual CPoint GetReferencePoint(CPoint& out);
+    // The sprite rectangle for dragging the part.
+    virtual CRect BeginDragImage(CRect& out, CCircuit* circuit);
+    // The topmost part of this subtree at the point, or null.
     virtual CPart* HitTest(CPoint point);
     virtual CPart* HitTestExcluding(CPoint point, CPart* excluded);
+    // The point lies in the bounds (right and bottom excluded).
     virtual bool ContainsPoint(CPoint point);
+    // The bounds, or a child, meet the rectangle.
     virtual bool IntersectsRect(int left, int top, int right, int bottom);
+    // Whether a wire touches the part (within the control block, if given).
     virtual bool TouchesWire(CPart* wire, CCircuit* circuit, CPart* block);
+    // Moves the part and its children.
     virtual void Offset(CSize delta);
+    // Moves the part and the children that belong to none of the blocks.
     virtual void OffsetExceptBlocks(CSize delta, CPart* const* blocks, int count);
+    // Unites the bounds of the part and its descendants into the rectangle.
     virtual int UnionBounds(CRect& rect);
     virtual void UnionBoundsExceptBlocks(CRect& rect, bool includeSelf, CPart* const* blocks, int count);
+    // The part (or a child) overlaps the other part.
     virtual bool Overlaps(CPart* other);
+    // `wholly` 0: the bounds meet the rectangle; 1: they lie inside it.
     virtual bool IsInRect(const CRect& rect, int wholly);
+    // The hit class bits that the hit test filters and ranks with.
     virtual uint32_t GetHitClass();
+    // The drawing layer (pictorial components above the others).
     virtual int GetLayer();
-    virtual void RefreshDisplay();
-    virtual void DeleteChildren();
-    virtual void OnRemoved();
-    virtual int PrepareDelete(CCircuit* circuit);
-    virtual void RedrawIfOverlapping(CPart* other, uint32_t drawFlags);
-    virtual void Redraw(uint32_t drawFlags);
-    virtual void OnDetach(int flag);
-    virtual void Erase();
-    virtual void RedrawInRect(uint32_t drawFlags, int mode, const CRect* rect, CPart* excluded);
-    virtual void Refresh(uint32_t drawFlags);
-    virtual void SetEndMark(int on, CPoint point);
+    // The part takes a new size (resizable parts and their children).
+    virtual bool IsResizable();
+    // The locked group box the part lies in, or null.
+    virtual CPart* FindLockedGroupBox();
+
+    // Turning and placing (see core/orientation.h).
+    // The part turns about its centre rather than about its reference point.
+    virtual bool RotatesAboutCentre();
+    // Turns the part from `oldOrientation` to `newOrientation` about
+    // `centre`; answers `result` or the part's own answer. The reserved
+    // arguments are passed through unused.
+    virtual int ApplyRotation(int newOrientation, int oldOrientation, int result, int reserved, CFloatPoint centre,
+                              int reserved2, int reserved3);
+    // Places a child (label, handle, click area) on a side of its owner.
+    virtual int PlaceBeside(int side, CPart* anchor, CPart* owner, const CPoint* offset);
+    // Applies a setting text such as "Orient:3"; false when it does not apply.
+    virtual bool ApplyOrientationName(const std::string& text, CCircuit* circuit);
+    // Where a part's handle children go when it turns; answers the entry count.
+    virtual int GetHandleLayout(CHandleLayout& layout);
+
+    // Drawing and selection (see graphics/drawing_context.h).
+    // Draws the part (the base: its selection frame).
     virtual void Draw(uint32_t drawFlags);
+    // Draws the part and then every child.
+    virtual void Redraw(uint32_t drawFlags);
+    virtual void Refresh(uint32_t drawFlags);
+    // Redraws the part when it overlaps the other one, else its children.
+    virtual void RedrawIfOverlapping(CPart* other, uint32_t drawFlags);
+    // Redraws what meets the rectangle (mode bit 0x4), leaving out `excluded`.
+    virtual void RedrawInRect(uint32_t drawFlags, int mode, const CRect* rect, CPart* excluded);
+    // Fills the bounds with the sheet background, then every child.
+    virtual void Erase();
+    // Re-reads the display state from the part's values (every child).
+    virtual void RefreshDisplay();
+    // Shows or hides an end mark at the point (wires).
+    virtual void SetEndMark(int on, CPoint point);
     virtual void DrawSelectionFrame(uint32_t drawFlags);
     virtual bool IsSelectionVisible(uint32_t drawFlags);
     virtual void Select(uint32_t drawFlags);
     virtual void Deselect(uint32_t drawFlags);
+    virtual bool IsSelected();
+    // Parts that may exist once in a design select themselves when the other design has theirs.
     virtual void SelectIfLinked(CCircuit* other);
     virtual void SelectIfInRect(const CRect& rect, uint32_t drawFlags, int wholly);
+    // Copies the style (font, colours) of the clicked part (every child).
+    virtual void ApplyStyleFrom(CPart* clicked);
+    // The view that shows the design changed (every child).
+    virtual void NotifyView(int code, CVexoView* view);
+    // The part's view was activated (1) or deactivated (0).
+    virtual void OnViewActivated(int active);
+    // Picture frames for the pressed and released look of a button.
+    virtual int PictureStateDown();
+    virtual int PictureStateUp();
+
+    // Removal.
+    // The part left the design (every child of a component too).
+    virtual void OnRemoved();
+    // The part is about to be lifted out of the design.
+    virtual int PrepareDelete(CCircuit* circuit);
+    // The part is taken off its owner.
+    virtual void OnDetach(int flag);
+    // Drops the part's connections to wires and nets (every child).
+    virtual void DetachConnections(CCircuit* circuit);
+    // The explosion marker of a destroyed part goes.
+    virtual void RemoveExplosion();
+
+    // Design events.
+    // The design was edited: run state and caches start again.
+    virtual void OnCircuitEdited();
+    // Editing was suspended or resumed (a run starts or stops).
+    virtual void OnEditSuspendToggled();
+    // The design was locked (1) or unlocked (0).
+    virtual void OnEditLockChanged(int locked);
+    // A design option (logic family, symbol style, units) changed.
+    virtual void OnCircuitOptionChanged();
+
+    // Networks (terminals, wires and the nodes of the solver).
+    // Whether a wire end of kind `otherKind` may join the part at the point.
+    virtual int CanConnect(CPoint point, CCircuit* circuit, int otherKind, CPart* other);
+    virtual bool IsTerminal();
+    virtual bool IsWire();
+    virtual bool HasEndAt(CPoint point);
+    // Node `from` becomes node `to` (every child).
+    virtual void RenumberNode(int from, int to);
+    // Gives every node number k the number to[k] in one walk (numbers past
+    // the end of the table stay as they are).
+    virtual void RemapNodes(const std::vector<uint16_t>& to);
+    // A connection to `oldPart` now goes to `newPart` (every child).
+    virtual void ReplaceConnection(CPart* oldPart, CPart* newPart);
+    // Numbers the part's nets from `first`, counting on in `counter`.
+    virtual void NumberNodes(int first, int& counter);
+    virtual void ClearNodeNumbers();
+    // Light: pairs a light source with a light-dependent part (0: no optical role).
+    virtual int LinkLightSource(CPart* source);
+    // The light a source gives now.
+    virtual double GetLightOutput();
+
+    // What kind of part this is.
+    virtual bool IsGroupBox();
+    // A handle that sets its owner's control state.
+    virtual bool IsControlHandle();
+    // The part the handle operates, or null.
+    virtual CPart* GetControlledPart();
+    // The user can select and edit the part.
+    virtual bool IsEditablePart();
+    // Editable and not inside a locked group box.
+    virtual bool IsVisibleEditablePart();
+    virtual bool IsDestroyed();
+    virtual bool IsExploding();
+    virtual bool IsEditingText();
+    // Counts as a body for hit tests (no background hit-class bits).
+    virtual bool IsBodyPart();
+    // A flowchart block.
+    virtual bool IsFlowElement();
+    virtual bool IsPictorial();
+    virtual void SetPictorial();
+    // The answer a question part holds (0 for others).
+    virtual int GetQuestionAnswer();
+    // The value may change now (design unlocked, or the part allows it).
+    virtual bool CanChangeValue(CCircuit* circuit);
+
+    // Probes.
+    // The quantity bits a probe may measure at (x, y).
+    virtual uint32_t GetProbeQuantities(int x, int y);
+    virtual double GetProbeValue(uint32_t quantity, int x, int y);
+    virtual bool AcceptsProbeAt(int x, int y);
+    // The rectangle a probe attached at (x, y) marks.
+    virtual CRect GetAttachRect(CRect& out, int x, int y);
+    // Counts the probes of the active design attached to the part (also at
+    // the same attach rectangle with `withRect`).
+    virtual CPart* FindAttachedPart(bool withRect, int x, int y, int& count, CPart* excluded);
+
+    // Information bubbles.
+    // Whether the part describes itself at (x, y).
+    virtual bool HasInfoAt(int x, int y);
+    // The description at (x, y) into `text`; answers the cursor code to show (0: none).
+    virtual int Describe(std::string& text, int stringId, CCircuit* circuit, int x, int y);
+    // The tool tip of a resting pointer; answers a cursor code (0: none).
+    virtual int GetToolTip(CPoint point, uint32_t circuitFlags, CCircuit* circuit);
+
+    // The property page (values go through PropertyExchange, the page
+    // through PropertyPageHost).
+    // The three lock check boxes, and the part's own values.
     virtual void DoPropertyExchange(PropertyExchange& dx);
+    // A button or list on the page was used.
     virtual void OnPropertyCommand(PropertyPageHost* page, int controlId);
+    // Enables a page control by the lock rules; answers whether it handled it.
     virtual int OnUpdatePropertyControl(CmdUI& ui);
+    // An edit box gained (1) or lost (0) the focus.
     virtual void OnPropertyEditNotify(PropertyPageHost* page, int controlId, int gained);
+    // Fills the page when it opens.
     virtual void InitPropertyPage(PropertyPageHost* page);
+    // The page closed: forget anything kept of it.
     virtual void OnPropertyPageClosed(int value);
+    // Significant digits, decimals (-1: use the digits) and spin step of a number box.
     virtual int GetEditPrecision(int controlId);
     virtual int GetEditDecimals(int controlId);
     virtual double GetEditSpinStep(int controlId);
+    // The name a new part of this kind gets.
     virtual std::string& GetDefaultName(std::string& out);
+    // A child's in-place text edit ended; false refuses the text.
     virtual bool AcceptsTextEdit(CPart* edited);
     virtual bool HasPropertyPage();
+    // The part's control panel may be used now.
     virtual bool CanUseControlPanel(CCircuit* circuit);
+    // The part whose page a child shows, or null.
     virtual CPart* GetPropertyPageOwner();
-    virtual int GetHandleLayout(CHandleLayout& layout);
-    virtual bool RotatesAboutCentre();
-    virtual int ApplyRotation(int newOrientation, int oldOrientation, int result, int ignored, CFloatPoint centre,
-                              int ignored2, int ignored3);
-    virtual int PlaceBeside(int side, CPart* anchor, CPart* owner, const CPoint* offset);
-    virtual bool ApplyOrientationName(const std::string& text, CCircuit* circuit);
-    virtual void CopyStateFrom(CPart* other);
-    virtual int GetToolbarItems(CControlToolBarLayout& layout, int ignored);
-    virtual int OnToolbarCommand(int a, int b, int c);
-    virtual int GetToolButtons(int a, int b);
-    virtual int GetToolButtonState(int a, int b);
-    virtual int OnToolButton(int a, int b, int c);
+    // The property bar's expanded group boxes, kept per part.
     virtual void CopyMapTo(std::map<int, int>& map);
     virtual void CopyMapFrom(const std::map<int, int>& map);
-    virtual bool IsFlowElement();
+    // Copies the run state of another part of the same class.
+    virtual void CopyStateFrom(CPart* other);
+
+    // The control tool bar and the tool buttons.
+    // The items the part offers on the control tool bar (the base: preset 4).
+    virtual int GetToolbarItems(CControlToolBarLayout& layout, int reserved);
+    // A control tool-bar item was used.
+    virtual int OnToolbarCommand(int commandId, int value, int flags);
+    // The tool buttons of the part's class (their commands and picture);
+    // answers how many there are, 0 for none.
+    virtual int GetToolButtons(int commandIds, int bitmap);
+    // The state (enabled, checked) of one of those buttons.
+    virtual int GetToolButtonState(int button, int state);
+    // The part was added with tool button `button`; code 8 asks the view to
+    // apply `setting` (a setting text such as "Orient:3").
+    virtual int OnToolButton(int button, int reserved, int setting);
+
+    // The XML document (see export/xml_exporter.h).
+    // The placement properties; subclasses write their own element.
+    virtual void ExportXml(CXmlExporter& xml);
+
+    // Control blocks and links (see core/part_links.h).
+    // The copy a control block shows of the part on its panel, or null.
     virtual CPart* CreateBlockCopy();
+    // Cuts every link of the part.
     virtual void UnlinkAll();
+    // Sets the owning control block of the part and every child.
     virtual void SetControlBlock(CPart* block);
 
     // --- Operations that are not virtual. ---

@@ -20,9 +20,16 @@ for target in build-fuzz/fuzz/fuzz_*; do
   seeds=fuzz/corpus/${name#fuzz_}
   work=$(mktemp -d)
   [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/
+  # Every shipped example is a design seed too: the larger ones let the
+  # mutations reach long part lists.
+  [ "$name" = fuzz_design ] && cp examples/*.wzn "$work"/
   echo "fuzz: $name for ${seconds}s"
   log=$(mktemp)
-  if ! "$target" -seed="$seed" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 "$work" >"$log" 2>&1; then
+  # Inputs grow from the seeds' sizes towards the limit; a longer search
+  # lets them grow faster, so that inputs far larger than any seed are tried.
+  len_control=100
+  [ "$seconds" -ge 60 ] && len_control=10
+  if ! "$target" -seed="$seed" -max_total_time="$seconds" -max_len=65536 -len_control="$len_control" -rss_limit_mb=2048 -timeout=10 "$work" >"$log" 2>&1; then
     tail -n 80 "$log"
     echo "fuzz: $name found a failure" >&2
     exit 1

@@ -13,17 +13,19 @@ packages=(
   ngspice libxml2-utils libjpeg-turbo-progs python3-yaswfp imagemagick unrtf
 )
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "setup.sh: run as root (it installs Debian packages)" >&2
-  exit 1
-fi
-
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
+  # Only installing needs root; a machine that has every package needs
+  # nothing from this script.
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "setup.sh: these Debian packages are missing: ${missing[*]}" >&2
+    echo "setup.sh: run this script as root to install them" >&2
+    exit 1
+  fi
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
   apt-get install -y --no-install-recommends "${missing[@]}"

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
 
     DesignLoadResult loaded = LoadDesignFile(path);
     if (!loaded.design) {
-        std::fprintf(stderr, "vexo-bench: cannot load %s: %s\n", path.c_str(), loaded.error.c_str());
+        std::fprintf(stderr, "vexo-bench: %s\n", loaded.error.c_str());
         return 1;
     }
     CCircuit& design = *loaded.design;

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
 
     DesignLoadResult loaded = LoadDesignFile(in);
     if (!loaded.design) {
-        std::fprintf(stderr, "vexo-render: cannot load %s: %s\n", in.c_str(), loaded.error.c_str());
+        std::fprintf(stderr, "vexo-render: %s\n", loaded.error.c_str());
         return 1;
     }
     for (const std::string& w : loaded.warnings) std::fprintf(stderr, "vexo-render: %s: %s\n", in.c_str(), w.c_str());

@@ -269,7 +269,9 @@ std::string& CPot::GetXmlClassName(std::string& out) { return out = "potentiomet
 void CPot::ExportXml(CXmlExporter& xml) {
     ExportComponentElement(*this, xml, [&] {
         WriteValueProperty(xml, "resistance", ValueLabelOf(*this), 0);
-        WriteNumberPropertyOf(xml, "resistance-frac", static_cast<double>(displayState) / kSteps);
+        // The same wiper the network sees, so a damaged stored position never
+        // exports a fraction outside 0 to 1.
+        WriteNumberPropertyOf(xml, "resistance-frac", static_cast<double>(GetWiper()) / kSteps);
     });
 }
 

@@ -213,9 +213,11 @@ def battery9v():
 
 
 def voltrail():
+    # The supply rail: a bold bar across the lead, readable at 1:1.
     c = Canvas(8, 8)
-    c.ring(4, 3, 2.5, BLACK)
-    c.vline(4, 6, 7, BLACK)
+    c.hline(1, 6, 1, BLACK)
+    c.hline(1, 6, 2, BLACK)
+    c.vline(4, 3, 7, BLACK)
     c.save("voltrail.png")
 
 

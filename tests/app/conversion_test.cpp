@@ -135,31 +135,59 @@ TEST_F(ConversionTest, WithoutAnArgumentNothingIsWrittenAndTheCodeIs2) {
     EXPECT_NE(r.err.find("usage"), std::string::npos) << r.err;
 }
 
-TEST_F(ConversionTest, DesignsThatCannotBeOpenedGiveCode2AndAMessage) {
+TEST_F(ConversionTest, DesignsThatCannotBeOpenedGiveCode2AndOnePlainLine) {
     DesignFixture later;
     later.productEntry = 0x20C2;
     const std::string good = SavePlainDesign();
     const std::string text = ReadText(good);
+    std::vector<uint8_t> laterRecord(text.begin(), text.end());
+    // The version record's word (0x20C1) raised past this version's.
+    for (size_t i = 0; i + 1 < laterRecord.size(); ++i)
+        if (laterRecord[i] == 0xC1 && laterRecord[i + 1] == 0x20) {
+            laterRecord[i] = 0xFF;
+            break;
+        }
+    std::vector<uint8_t> noise(3000);
+    uint32_t seed = 12345;
+    for (uint8_t& b : noise) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    const size_t cut = text.size() * 2 / 3;
+    enum Kind { kAbsent, kFolder, kFile, kUnreadable };
     struct Case {
         const char* name;
-        std::vector<uint8_t> bytes;  // none: the file is not there
-        const char* message;
+        Kind kind;
+        std::vector<uint8_t> bytes;
+        std::string words;  // the plain words after "Cannot open NAME: "
     };
-    const Case cases[] = {
-        {"missing.wzn", {}, "missing.wzn"},
-        {"later.wzn", BuildDesignFileBytes(later), "more recent version"},
-        {"damaged.wzn", std::vector<uint8_t>(text.begin(), text.begin() + static_cast<long>(text.size() * 2 / 3)),
-         "Cannot open"},
-        {"noise.wzn", std::vector<uint8_t>(500, 0xFF), "Cannot open"},
+    const std::vector<Case> cases = {
+        {"missing.wzn", kAbsent, {}, "there is no such file."},
+        {"folder.wzn", kFolder, {}, "it is a folder, not a design file."},
+        {"empty.wzn", kFile, {}, "the file is empty."},
+        {"noise.wzn", kFile, noise, "it is not a design file."},
+        {"text.wzn", kFile, {'h', 'e', 'l', 'l', 'o', '\n'}, "it is not a design file."},
+        {"truncated.wzn", kFile, std::vector<uint8_t>(text.begin(), text.begin() + static_cast<long>(cut)),
+         "the design file is damaged; reading stopped at byte " + std::to_string(cut)},
+        {"later-record.wzn", kFile, laterRecord, "it was made by a later version of the program and was not opened."},
+        {"later-product.wzn", kFile, BuildDesignFileBytes(later),
+         "it was made by a later version of the program and was not opened."},
+        {"unreadable.wzn", kUnreadable, {1, 2, 3}, "the file cannot be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Root reads every file, so that row only runs for other users.
+        if (c.kind == kUnreadable && ::geteuid() == 0) continue;
         const std::string path = root + "/" + c.name;
-        if (!c.bytes.empty()) WriteBytes(path, c.bytes);
+        if (c.kind == kFolder) fs::create_directory(path);
+        if (c.kind == kFile || c.kind == kUnreadable) WriteBytes(path, c.bytes);
+        if (c.kind == kUnreadable) fs::permissions(path, fs::perms::none);
         const ProcessResult r = RunProgram({path}, work);
         EXPECT_EQ(r.code, 2) << r.err;
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        const std::string line = "Cannot open " + path + ": " + c.words;
+        EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+        // The plain line is the last one; a later version's own message may
+        // stand before it, but nothing says the file was opened.
+        EXPECT_EQ(r.err.back(), '\n');
+        EXPECT_EQ(r.err.find("Cannot open", r.err.find(line) + 1), std::string::npos) << r.err;
     }
 }
 

@@ -171,3 +171,27 @@ TEST_F(ElectronicExportTest, APlainComponentStillWritesTheStandardElement) {
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged file can hold a wiper position past the end of the track; the
+// document shows the wiper the network uses, never a fraction above 1.
+TEST_F(ElectronicExportTest, APotentiometerWiperPastTheTrackExportsTheClampedFraction) {
+    struct Case {
+        uint16_t stored;
+        const char* fraction;
+    };
+    const Case cases[] = {{20, "resistance-frac=1"}, {21, "resistance-frac=1"}, {65535, "resistance-frac=1"},
+                          {5, "resistance-frac=0.25"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        design = NewElectronicDesign();
+        auto* pot = Add(new CPot);
+        pot->displayState = c.stored;
+        const std::vector<Element> elements = Elements(Export());
+        ASSERT_EQ(elements.size(), 1u);
+        EXPECT_EQ(elements[0].items[1], c.fraction);
+    }
+}
+
+}  // namespace

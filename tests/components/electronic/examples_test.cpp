@@ -117,9 +117,21 @@ TEST_F(ExamplesTest, TheFuseBlowsOnTheFirstStep) {
     auto* fuse = Find<CFuse>(*d);
     ASSERT_NE(fuse, nullptr);
     EXPECT_FALSE(fuse->IsDestroyed());
+    auto* load = Find<CResistor>(*d);
+    ASSERT_NE(load, nullptr);
     HeadlessRun run(*d);
     run.Run(1);
     EXPECT_TRUE(fuse->IsDestroyed());
+    // Once blown it stays out of the network: the later steps leave the
+    // load without voltage or current.
+    for (int step = 2; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(run.Run(1), 1);
+        EXPECT_TRUE(fuse->IsDestroyed());
+        EXPECT_EQ(load->GetTerminal(0)->value - load->GetTerminal(1)->value, 0.0);
+        EXPECT_EQ(load->GetTerminal(0)->current, 0.0);
+        EXPECT_EQ(load->GetTerminal(1)->current, 0.0);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "instruments/scope_toolbar.h"
 #include "support/core/design_bytes.h"
 #include "support/core/scope_fixtures.h"
+#include "support/core/step_designs.h"
 #include "support/core/test_parts.h"
 #include "text/char_format.h"
 
@@ -267,6 +268,10 @@ std::vector<NamedDesignFile> DesignFileSeeds() {
     add("later-product-entry", f);
     auto sample = BuildSampleDesign();
     seeds.push_back({"built-in-code", SaveDesignToBytes(*sample)});
+    // Larger designs, so that mutations reach deep part lists, long link
+    // sections and many nets.
+    seeds.push_back({"resistor-grid-8x8", SaveDesignToBytes(*MakeResistorGrid(8, 8))});
+    seeds.push_back({"rc-ladder-40", SaveDesignToBytes(*MakeRcLadder(40))});
     return seeds;
 }
 
