@@ -153,8 +153,12 @@ int CVPulse::GetRequiredSampleRate(double& rate) {
 }
 
 void CVPulse::RefreshDisplay() {
-    if (CSineValue* label = GetLabel()) phase = label->phaseOffset / 360.0;
-    if (!std::isfinite(phase)) phase = 0.0;
+    // The page allows offsets beyond a whole turn either way; the phase is a
+    // fraction of a cycle, or the square and triangle would leave their
+    // swing on the first step.
+    double p = 0.0;
+    if (CSineValue* label = GetLabel()) p = label->phaseOffset / 360.0;
+    phase = std::isfinite(p) ? p - std::floor(p) : 0.0;
     EvaluateWaveform();
 }
 
