@@ -16,6 +16,7 @@
 #include "components/electronic/sources.h"
 #include "core/headless_run.h"
 #include "core/orientation.h"
+#include "core/registry.h"
 #include "core/part_view.h"
 #include "electronic_fixture.h"
 #include "text/meter_text.h"
@@ -404,6 +405,31 @@ TEST_F(MotorTest, TheRotorAdvancesAtMostThreeFramesAStep) {
     EXPECT_EQ(layout.items[1].commandId, 36044);
     EXPECT_EQ(layout.items[0].flags & 2, 2);
     EXPECT_EQ(layout.items[1].flags & 2, 2);
+}
+
+// --- Retired classes ---
+
+TEST_F(MeterTest, RetiredSidewaysMetersAndMotorComeBackTurned) {
+    GetPartRegistry();
+    struct Case {
+        const char* retired;
+        int orientation;
+        bool meterBounds;
+    };
+    for (const Case& c : {Case{"CAmmeterH", 3, true}, Case{"CVoltmeterH", 3, true}, Case{"CMotorH", 1, false}}) {
+        SCOPED_TRACE(c.retired);
+        const CRuntimeClass* retired = CRuntimeClass::FromName(c.retired);
+        ASSERT_NE(retired, nullptr);
+        std::unique_ptr<CObject> made(retired->CreateObject());
+        auto* part = dynamic_cast<CComponent*>(made.get());
+        ASSERT_NE(part, nullptr);
+        part->AttachToCircuit(design.get());
+        part->AdaptFromLegacyClass(part->legacyClass ? part->legacyClass : retired);
+        EXPECT_EQ(part->orientation, c.orientation);
+        if (c.meterBounds) {
+            EXPECT_EQ(part->terminalRelBounds, CRect(-12, 0, 12, 24));
+        }
+    }
 }
 
 }  // namespace
