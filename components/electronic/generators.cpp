@@ -104,8 +104,20 @@ void CVPulse::AfterSolve() {
 int CVPulse::GetElementKind() { return signalType == kSine ? 2 : 3; }
 
 CSineValue* CVPulse::GetLabel() {
-    CPart* value = GetValueChild();
-    return value && value->IsKindOf(RUNTIME_CLASS(CSineValue)) ? static_cast<CSineValue*>(value) : nullptr;
+    // The step asks for it every time: the search runs once.
+    if (!label_) {
+        CPart* value = GetValueChild();
+        if (value && value->IsKindOf(RUNTIME_CLASS(CSineValue))) {
+            label_ = static_cast<CSineValue*>(value);
+            HoldReference(label_);
+        }
+    }
+    return label_;
+}
+
+void CVPulse::ForgetPart(CPart* gone) {
+    if (gone == label_) label_ = nullptr;
+    CComponent::ForgetPart(gone);
 }
 
 double CVPulse::GetFrequency() {

@@ -82,6 +82,7 @@ public:
     // per step the phase alternates between the quarter points.
     void AdvancePhase();
 
+    // The label, found once and then kept (until it goes away).
     CSineValue* GetLabel();
     double GetFrequency();
     void SetSignalType(int type);
@@ -91,6 +92,12 @@ public:
     int32_t signalType = kSine;
     int32_t phasePending = 0;
     int32_t frequencyPending = 0;
+
+protected:
+    void ForgetPart(CPart* gone) override;
+
+private:
+    CSineValue* label_ = nullptr;  // a child, not owned here
 };
 
 // Drives the label's current out of its positive terminal; a diode model
