@@ -70,11 +70,12 @@ def meter(letter, name):
 
 # --- Buzzer ---
 
-def sound_waves(c, colour):
-    for r in (3, 5):
-        for a in range(-50, 51, 10):
+def sound_waves(c, cx, colour):
+    """Two short arcs to the right of a sounder centred on (cx, 12)."""
+    for r in (5, 7):
+        for a in range(-40, 41, 8):
             t = math.radians(a)
-            c.set(round(17 + r * math.cos(t)), round(12 + r * math.sin(t)), colour)
+            c.set(round(cx + r * math.cos(t)), round(11.5 + r * math.sin(t)), colour)
 
 
 def buzzer():
@@ -82,17 +83,19 @@ def buzzer():
     frames = []
     for sounding in (False, True):
         c = Canvas(24, 24)
-        c.vline(12, 0, 5, BLACK)
-        c.vline(12, 18, 23, BLACK)
-        # The half-round body with its flat side to the left.
-        c.rect(4, 6, 12, 17, BLACK)
-        for y in range(6, 18):
-            dx = round(math.sqrt(max(0.0, 36 - (y - 11.5) ** 2)))
-            c.set(12 + dx, y, BLACK)
-        c.hline(12, 14, 6, BLACK)
-        c.hline(12, 14, 17, BLACK)
+        # The leads end at the body: a box with the sounder's dome on its
+        # right-hand side.
+        c.vline(12, 0, 6, BLACK)
+        c.vline(12, 17, 23, BLACK)
+        c.rect(7, 7, 15, 16, BLACK)
+        prev = None
+        for y in range(7, 17):
+            dx = round(math.sqrt(max(0.0, 20.25 - (y - 11.5) ** 2)))
+            if prev:
+                c.line(prev[0], prev[1], 15 + dx, y, BLACK)
+            prev = (15 + dx, y)
         if sounding:
-            sound_waves(c, RED)
+            sound_waves(c, 16, RED)
         frames.append(c)
     strip(frames).save("buzzer.png")
 
@@ -101,12 +104,11 @@ def buzzer():
         p = Canvas(24, 24)
         p.vline(12, 0, 5, RED)
         p.vline(12, 18, 23, BLACK)
-        p.disc(11, 12, 7, CASE)
-        p.ring(11, 12, 7, DARK)
-        p.disc(11, 12, 1, LIGHT)
+        p.disc(12, 12, 6, CASE)
+        p.ring(12, 12, 6, DARK)
+        p.disc(12, 12, 1, LIGHT)
         if sounding:
-            sound_waves(p, YELLOW)
-            p.set(21, 12, RED)
+            sound_waves(p, 14, RED)
         frames.append(p)
     strip(frames).save("buzzer_pictorial.png")
 
