@@ -248,17 +248,16 @@ void CVPulse::DoPropertyExchange(PropertyExchange& dx) {
 std::string& CVPulse::GetXmlClassName(std::string& out) { return out = "vpulse"; }
 
 void CVPulse::ExportXml(CXmlExporter& xml) {
-    xml.OpenPart("vpulse");
-    const char* type = signalType == kSquare ? "Square" : signalType == kTriangle ? "Triangular" : "Sinusoidal";
-    xml.WriteTextProperty(CXmlPropertyTag("signal-type"), type);
-    if (CSineValue* label = GetLabel()) {
-        WriteValueProperty(xml, "frequency", label, 0);
-        WriteNumberPropertyOf(xml, "amplitude", label->amplitude.GetValue());
-        WriteNumberPropertyOf(xml, "amplitude-offset", label->amplitudeOffset.GetValue());
-        WriteNumberPropertyOf(xml, "phase-offset", label->phaseOffset);
-    }
-    xml.WriteComponentPart(*this, false);
-    xml.ClosePart();
+    ExportComponentElement(*this, xml, [&] {
+        const char* type = signalType == kSquare ? "Square" : signalType == kTriangle ? "Triangular" : "Sinusoidal";
+        xml.WriteTextProperty(CXmlPropertyTag("signal-type"), type);
+        if (CSineValue* label = GetLabel()) {
+            WriteValueProperty(xml, "frequency", label, 0);
+            WriteNumberPropertyOf(xml, "amplitude", label->amplitude.GetValue());
+            WriteNumberPropertyOf(xml, "amplitude-offset", label->amplitudeOffset.GetValue());
+            WriteNumberPropertyOf(xml, "phase-offset", label->phaseOffset);
+        }
+    });
 }
 
 // --- CCurrent ---
