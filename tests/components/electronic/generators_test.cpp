@@ -79,6 +79,10 @@ TEST_F(GeneratorTest, WaveformsWithOffsetAndPhase) {
         {"triangle with offset", CVPulse::kTriangle, -1.0, 0.0, {-1.0, 0.25, 1.5, 2.75, 4.0, 2.75, 1.5, 0.25, -1.0}},
         {"square", CVPulse::kSquare, 0.0, 0.0, {5.0, 5.0, 5.0, 5.0, 5.0, 0.0, 0.0, 0.0, 5.0}},
         {"square half a cycle on", CVPulse::kSquare, 1.0, 180.0, {6.0, 1.0, 1.0, 1.0, 6.0, 6.0, 6.0, 6.0, 6.0}},
+        // Offsets beyond a turn either way start within the cycle, never
+        // outside the waveform's swing.
+        {"square a turn and a half on", CVPulse::kSquare, 1.0, 540.0, {6.0, 1.0, 1.0, 1.0, 6.0, 6.0, 6.0, 6.0, 6.0}},
+        {"triangle a quarter back", CVPulse::kTriangle, 0.0, -90.0, {2.5, 1.25, 0.0, 1.25, 2.5, 3.75, 5.0, 3.75, 2.5}},
         {"sine a quarter on", CVPulse::kSine, 2.0, 90.0,
          {7.0, 2.0 + 5.0 * std::sqrt(0.5), 2.0, 2.0 - 5.0 * std::sqrt(0.5), -3.0, 2.0 - 5.0 * std::sqrt(0.5), 2.0,
           2.0 + 5.0 * std::sqrt(0.5), 7.0}},
