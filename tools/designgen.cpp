@@ -6,8 +6,46 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "components/electronic/generators.h"
+#include "components/electronic/meters.h"
+#include "components/electronic/spaces.h"
+#include "core/design_file.h"
 #include "support/core/design_fixtures.h"
+#include "support/electronic/electronic_designs.h"
+
+namespace {
+
+// A design of the meters, the buzzer, the motor, the generators, the
+// resistor network, a resizable space and the two containers, each on its
+// own, saved by the program.
+NamedDesignFile OutputPartsSeed() {
+    auto design = NewElectronicDesign();
+    design->SetTitle("Output parts");
+    ElectronicLayout lay(*design);
+    int x = 96;
+    auto place = [&](CComponent* part) {
+        lay.Place(part, CPoint(x, 96));
+        x += 96;
+    };
+    place(new CAmmeter);
+    place(new CVoltmeter);
+    place(new CBuzzer);
+    place(new CMotor);
+    place(new CVPulse);
+    place(new CCurrent);
+    place(new CResistors);
+    auto* space = new CGenericResizableSpace;
+    space->AttachToCircuit(design.get());
+    space->Offset(CSize(96, 320));
+    design->AddChild(space);
+    design->AddChild(new COptoContainerList);
+    design->AddChild(new COptoContainer);
+    return {"output-parts", SaveDesignToBytes(*design)};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -15,7 +53,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     int written = 0;
-    for (const NamedDesignFile& seed : DesignFileSeeds()) {
+    std::vector<NamedDesignFile> seeds = DesignFileSeeds();
+    seeds.push_back(OutputPartsSeed());
+    for (const NamedDesignFile& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.name + ".wzn";
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(seed.bytes.data()), static_cast<std::streamsize>(seed.bytes.size()));

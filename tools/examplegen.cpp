@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "components/electronic/generators.h"
+#include "components/electronic/meters.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
 #include "core/circuit.h"
@@ -86,6 +89,38 @@ std::unique_ptr<CCircuit> BuildBlowingFuse() {
     return design;
 }
 
+// A signal generator's 1 Hz square wave (0 to 5 V) sounds a buzzer through
+// an ammeter, a voltmeter across the buzzer: for half of each second the
+// buzzer sounds and about 21 mA flows.
+std::unique_ptr<CCircuit> BuildBuzzerSquareWave() {
+    auto design = NewElectronicDesign();
+    design->SetTitle("A buzzer on a square wave");
+    ElectronicLayout lay(*design);
+    auto* generator = lay.Place(new CVPulse, CPoint(120, 200));
+    generator->SetSignalType(CVPulse::kSquare);
+    if (CSineValue* label = generator->GetLabel()) {
+        label->SetMantissa(1.0, kPrefixNone);
+        label->amplitude.SetMantissa(5.0, kPrefixNone);
+    }
+    lay.Place(new CEarth, ElectronicLayout::FarEnd(*generator, 1));
+    // The ammeter lies across the top wire, its ends left and right.
+    auto* ammeter = lay.Place(new CAmmeter, CPoint(184, 120), 1);
+    CPoint left = ElectronicLayout::FarEnd(*ammeter, 0);
+    CPoint right = ElectronicLayout::FarEnd(*ammeter, 1);
+    if (left.x > right.x) std::swap(left, right);
+    lay.Path({CPoint(120, 200), CPoint(120, left.y), left});
+    const CPoint top(304, right.y);
+    lay.Wire(right, top);
+    auto* buzzer = lay.Place(new CBuzzer, top);
+    lay.Place(new CEarth, ElectronicLayout::FarEnd(*buzzer, 1));
+    const CPoint meterTop(400, top.y);
+    lay.Wire(top, meterTop);
+    auto* voltmeter = lay.Place(new CVoltmeter, meterTop);
+    lay.Wire(ElectronicLayout::FarEnd(*voltmeter, 1), ElectronicLayout::FarEnd(*buzzer, 1));
+    design->UpdateSampleRate();
+    return design;
+}
+
 struct Example {
     const char* fileName;
     std::unique_ptr<CCircuit> (*build)();
@@ -96,6 +131,7 @@ constexpr Example kExamples[] = {
     {"voltage-divider.wzn", &BuildVoltageDivider},
     {"potentiometer-rail.wzn", &BuildPotentiometerRail},
     {"fuse-blows.wzn", &BuildBlowingFuse},
+    {"buzzer-square-wave.wzn", &BuildBuzzerSquareWave},
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "components/electronic/spaces.h"
 #include "core/part.h"
 #include "support/core/part_fixtures.h"
 
@@ -57,6 +58,16 @@ int main(int argc, char** argv) {
                 ++written;
             }
         }
+    }
+    // A resizable space under each word: its frame among the children in
+    // later files, stored in place after its sizes in older ones.
+    for (size_t i = 0; i < std::size(kPartFuzzFileVersions); ++i) {
+        CGenericResizableSpace space;
+        space.CreateDefaultChildren();
+        auto input = EncodePartFuzzInput(static_cast<uint8_t>(i), false, false,
+                                         SavePartTree(space, kPartFuzzFileVersions[i], false, false));
+        if (!Write(dir + "/" + fmt::format("space-{:04x}.bin", kPartFuzzFileVersions[i]), input)) return 1;
+        ++written;
     }
     std::printf("partgen: %d inputs in %s\n", written, dir.c_str());
     return 0;

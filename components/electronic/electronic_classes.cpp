@@ -2,9 +2,12 @@
 // that loads designs carries them (core/class_links.h).
 #include "components/electronic/electronic_classes.h"
 
+#include "components/electronic/generators.h"
 #include "components/electronic/handles.h"
+#include "components/electronic/meters.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
+#include "components/electronic/spaces.h"
 #include "core/class_links.h"
 
 const std::vector<const CRuntimeClass*>& ElectronicClassRecords() {
@@ -17,6 +20,10 @@ const std::vector<const CRuntimeClass*>& ElectronicClassRecords() {
         RUNTIME_CLASS(CBattery9V),   RUNTIME_CLASS(CVoltRail),   RUNTIME_CLASS(CVSlide),
         RUNTIME_CLASS(CVZero),       RUNTIME_CLASS(CEarth),      RUNTIME_CLASS(CRailThru),
         RUNTIME_CLASS(CCtrlBlockRail),
+        // Meters, buzzer and motor; generators; spaces and containers.
+        RUNTIME_CLASS(CAmmeter), RUNTIME_CLASS(CVoltmeter), RUNTIME_CLASS(CBuzzer), RUNTIME_CLASS(CMotor),
+        RUNTIME_CLASS(CVPulse), RUNTIME_CLASS(CCurrent), RUNTIME_CLASS(CResistors),
+        RUNTIME_CLASS(CGenericResizableSpace), RUNTIME_CLASS(COptoContainerList), RUNTIME_CLASS(COptoContainer),
     };
     return records;
 }

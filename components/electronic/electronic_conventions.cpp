@@ -118,3 +118,11 @@ void WriteValueProperty(CXmlExporter& xml, const char* key, CValue* label, int m
 void WriteNumberPropertyOf(CXmlExporter& xml, const char* key, double value) {
     xml.WriteNumberProperty(CXmlPropertyTag(key), value, 6);
 }
+
+void MarkRecordingChanged(CCircuit* circuit) {
+    if (circuit) circuit->recording = 1;
+}
+
+void RequestScopeRedraw(CCircuit* circuit) {
+    if (circuit) circuit->scopeRedrawRequest = 1;
+}

@@ -107,3 +107,12 @@ void ExportComponentElement(CComponent& component, CXmlExporter& xml, const std:
 // Property writers at the precisions the classes use.
 void WriteValueProperty(CXmlExporter& xml, const char* key, CValue* label, int mode);
 void WriteNumberPropertyOf(CXmlExporter& xml, const char* key, double value);
+
+// --- The design's change and redraw requests ---
+
+// The circuit's changed flag: the design's recording flag, which makes the
+// step record its results (never the change mask of transmitters and
+// receivers).
+void MarkRecordingChanged(CCircuit* circuit);
+// The circuit's redraw request: the scope is redrawn after the step.
+void RequestScopeRedraw(CCircuit* circuit);

@@ -9,7 +9,9 @@
 
 #include "../../export/xml_check.h"
 #include "components/electronic/electronic_conventions.h"
+#include "components/electronic/generators.h"
 #include "components/electronic/handles.h"
+#include "components/electronic/meters.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
 #include "electronic_fixture.h"
@@ -98,6 +100,20 @@ TEST_F(ElectronicExportTest, EachClassWritesItsElementPropertiesAndPads) {
          {"voltage=5", "voltage-max=10", "voltage-frac=0.5", "pad:terminal"}},
         {[] { return new CVZero; }, false, "vzero", {"pad:terminal"}},
         {[] { return new CEarth; }, false, "earth", {"pad:terminal"}},
+        // Meters, buzzer, generators.
+        {[] { return new CAmmeter; }, false, "ammeter", {"pad:terminal,t1", "pad:terminal,t2"}},
+        {[] { return new CVoltmeter; }, false, "voltmeter", {"pad:terminal,t1", "pad:terminal,t2"}},
+        {[] { return new CBuzzer; }, false, "buzzer", {"pad:terminal,t1", "pad:terminal,t2"}},
+        {[] { return new CBuzzer; }, true, "pictorial-buzzer", {"pad:terminal,t1", "pad:terminal,t2"}},
+        {[] { return new CVPulse; }, false, "vpulse",
+         {"signal-type=Sinusoidal", "frequency=500", "amplitude=5", "amplitude-offset=0", "phase-offset=0",
+          "pad:terminal,t1", "pad:terminal,t2"}},
+        {[] { return new CCurrent; }, false, "current", {"current=1", "pad:terminal,positive", "pad:terminal,negative"}},
+        {[] { return new CResistors; }, false, "8-resistors",
+         {"resistance=220", "pad:terminal,t1", "pad:terminal,t2", "pad:terminal,t3", "pad:terminal,t4",
+          "pad:terminal,t5", "pad:terminal,t6", "pad:terminal,t7", "pad:terminal,t8", "pad:terminal,t9",
+          "pad:terminal,t10", "pad:terminal,t11", "pad:terminal,t12", "pad:terminal,t13", "pad:terminal,t14",
+          "pad:terminal,t15", "pad:terminal,t16"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cls);

@@ -11,6 +11,8 @@
 #include "../../core/solver/spice_network.h"
 #include "../../export/xml_check.h"
 #include "components/electronic/electronic_conventions.h"
+#include "components/electronic/generators.h"
+#include "components/electronic/meters.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
 #include "core/headless_run.h"
@@ -132,6 +134,38 @@ TEST_F(ExamplesTest, TheFuseBlowsOnTheFirstStep) {
         EXPECT_EQ(load->GetTerminal(0)->current, 0.0);
         EXPECT_EQ(load->GetTerminal(1)->current, 0.0);
     }
+}
+
+TEST_F(ExamplesTest, TheSquareWaveSoundsTheBuzzerForHalfOfEachSecond) {
+    auto d = Load("buzzer-square-wave.wzn");
+    ASSERT_NE(d, nullptr);
+    auto* ammeter = Find<CAmmeter>(*d);
+    auto* voltmeter = Find<CVoltmeter>(*d);
+    auto* buzzer = Find<CBuzzer>(*d);
+    auto* generator = Find<CVPulse>(*d);
+    ASSERT_TRUE(ammeter && voltmeter && buzzer && generator);
+    EXPECT_EQ(generator->signalType, CVPulse::kSquare);
+    EXPECT_EQ(d->sampleRate, 20.0);
+    HeadlessRun run(*d);
+    int sounding = 0, silent = 0, switches = 0;
+    bool last = false;
+    for (int step = 0; step < 80; ++step) {
+        ASSERT_EQ(run.Run(1), 1);
+        const double amps = std::fabs(ammeter->GetTerminal(0)->current);
+        const double volts = voltmeter->GetTerminal(0)->value - voltmeter->GetTerminal(1)->value;
+        const bool on = buzzer->displayState == 1;
+        // The ammeter carries the buzzer's current; the voltmeter reads it.
+        EXPECT_NEAR(amps, std::fabs(volts) * CBuzzer::kConductance, 1e-9);
+        EXPECT_TRUE(std::fabs(volts) < 1e-9 || std::fabs(volts - 5.0) < 1e-9) << volts;
+        EXPECT_EQ(on, volts > 3.0);
+        if (step > 0 && on != last) ++switches;
+        last = on;
+        (on ? sounding : silent) += 1;
+    }
+    // Ten steps on and ten off in each second of 20 steps.
+    EXPECT_EQ(sounding, 40);
+    EXPECT_EQ(silent, 40);
+    EXPECT_GE(switches, 7);
 }
 
 }  // namespace

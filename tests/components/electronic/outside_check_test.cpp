@@ -11,9 +11,11 @@
 #include <sstream>
 
 #include "../../core/solver/spice_network.h"
+#include "components/electronic/generators.h"
 #include "components/electronic/handles.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
+#include "core/headless_run.h"
 #include "electronic_fixture.h"
 
 namespace {
@@ -162,6 +164,52 @@ TEST_F(OutsideCheck, AnAdjustableRailThroughAVariableResistorConnectorAndFuse) {
     Tie(lay, End(rail, 0), End(other, 0));
     Tie(lay, End(other, 1), End(zero, 0));
     Check();
+}
+
+TEST_F(OutsideCheck, CurrentSourcesIntoTheResistorNetwork) {
+    // 1 mA through one resistor of a network (pin 4 to pin 13), the other
+    // pins left open; 25 mA into the eight of a second network side by side.
+    ElectronicLayout lay(*design);
+    auto* source = lay.Place(new CCurrent, CPoint(96, 96));
+    SetLabelValue(*source, 1.0, kPrefixMilli);
+    auto* single = lay.Place(new CResistors, CPoint(200, 96));
+    SetLabelValue(*single, 470.0, kPrefixNone);
+    auto* earth = lay.Place(new CEarth, CPoint(300, 96));
+    Tie(lay, End(source, 0), End(single, 3));
+    Tie(lay, End(single, 12), End(earth, 0));
+    Tie(lay, End(source, 1), End(earth, 0));
+
+    auto* big = lay.Place(new CCurrent, CPoint(500, 96));
+    SetLabelValue(*big, 25.0, kPrefixMilli);
+    auto* parallel = lay.Place(new CResistors, CPoint(600, 96));
+    auto* ground = lay.Place(new CEarth, CPoint(700, 96));
+    for (int k = 0; k < CResistors::kPairs; ++k) {
+        Tie(lay, End(big, 0), End(parallel, k));
+        Tie(lay, End(parallel, 15 - k), End(ground, 0));
+    }
+    Tie(lay, End(big, 1), End(ground, 0));
+    Check();
+}
+
+TEST_F(OutsideCheck, OneMilliampereIntoNothingStaysNearAThousandVolts) {
+    // The closed form: below the knee the model conducts 2.2962e-8 / 1000 S,
+    // so the current drives it over 1000 V, into the segments above the knee
+    // whose conductance doubles every 17.8 mV; the voltage ends where their
+    // current reaches 1 mA.
+    ElectronicLayout lay(*design);
+    auto* source = lay.Place(new CCurrent, CPoint(96, 96));
+    SetLabelValue(*source, 1.0, kPrefixMilli);
+    lay.Place(new CEarth, End(source, 1));
+    HeadlessRun run(*design);
+    ASSERT_EQ(run.Run(2), 2);
+    const double v = source->GetTerminal(0)->value - source->GetTerminal(1)->value;
+    const CDiodeModel& m = source->compliance;
+    EXPECT_GT(v, 1000.0);
+    EXPECT_LT(v, 1000.0 + CDiodeModel::kOnSpan);
+    // The model's line at that voltage carries the whole current.
+    EXPECT_NEAR(m.Evaluate(v), 1e-3, 1e-9);
+    EXPECT_GE(v, m.m_lower - 1e-9);
+    EXPECT_LE(v, m.m_upper + 1e-9);
 }
 
 }  // namespace

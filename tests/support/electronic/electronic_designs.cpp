@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "components/electronic/electronic_conventions.h"
+#include "components/electronic/generators.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
 #include "core/terminal.h"
@@ -148,6 +149,23 @@ std::string ElectronicSpiceDeck(CCircuit& design, std::map<TerminalKey, int>* ne
             resistor(t(0), t(1), 1.0 / ldr->GetConductance());
         } else if (dynamic_cast<CFuse*>(c) || dynamic_cast<CRailThru*>(c)) {
             if (c->GetTerminalCount() >= 2) shortBetween(t(0), t(1));
+        }
+    }
+    // Current sources (their compliance model below its knee, a leak across
+    // them) and resistor networks.
+    for (CComponent* c : parts) {
+        auto t = [&](int i) { return net(c->GetTerminal(i)); };
+        if (auto* source = dynamic_cast<CCurrent*>(c)) {
+            if (source->GetTerminalCount() < 2) continue;
+            ++element;
+            // SPICE drives the current from its first node through the
+            // source to its second: from negative to positive here.
+            deck += fmt::format("I{} {} {} DC {}\n", element, t(1), t(0), Num(LabelValue(ValueLabelOf(*c))));
+            if (source->compliance.m_slope > 0.0) resistor(t(0), t(1), 1.0 / source->compliance.m_slope);
+        } else if (dynamic_cast<CResistors*>(c)) {
+            if (c->GetTerminalCount() < 2 * CResistors::kPairs) continue;
+            for (int k = 0; k < CResistors::kPairs; ++k)
+                resistor(t(k), t(2 * CResistors::kPairs - 1 - k), LabelValue(ValueLabelOf(*c)));
         }
     }
     deck += ".op\n.end\n";
