@@ -2,9 +2,11 @@
 // that loads designs carries them (core/class_links.h).
 #include "components/electronic/electronic_classes.h"
 
+#include "components/electronic/diodes.h"
 #include "components/electronic/handles.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
+#include "components/electronic/transistors.h"
 #include "core/class_links.h"
 
 const std::vector<const CRuntimeClass*>& ElectronicClassRecords() {
@@ -17,6 +19,10 @@ const std::vector<const CRuntimeClass*>& ElectronicClassRecords() {
         RUNTIME_CLASS(CBattery9V),   RUNTIME_CLASS(CVoltRail),   RUNTIME_CLASS(CVSlide),
         RUNTIME_CLASS(CVZero),       RUNTIME_CLASS(CEarth),      RUNTIME_CLASS(CRailThru),
         RUNTIME_CLASS(CCtrlBlockRail),
+        // Junction devices and transistors.
+        RUNTIME_CLASS(CDiode), RUNTIME_CLASS(CLED), RUNTIME_CLASS(CLED_G), RUNTIME_CLASS(CLED_Y),
+        RUNTIME_CLASS(CZener), RUNTIME_CLASS(CThyristor), RUNTIME_CLASS(CNPN), RUNTIME_CLASS(CPNP),
+        RUNTIME_CLASS(CMOSFETn), RUNTIME_CLASS(CMOSFETp), RUNTIME_CLASS(CPhotoQ), RUNTIME_CLASS(CIsolator),
     };
     return records;
 }

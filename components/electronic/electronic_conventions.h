@@ -107,3 +107,11 @@ void ExportComponentElement(CComponent& component, CXmlExporter& xml, const std:
 // Property writers at the precisions the classes use.
 void WriteValueProperty(CXmlExporter& xml, const char* key, CValue* label, int mode);
 void WriteNumberPropertyOf(CXmlExporter& xml, const char* key, double value);
+
+// --- Light bars ---
+
+// Draws a part whose light grows from the bottom: while the design
+// animates and `level` is above 0, frame 0 for the top rows and frame 1 for
+// the bottom level + 1 rows, else `darkFrame` whole; without animation the
+// component's own picture.
+void DrawLightBar(CComponent& component, uint32_t drawFlags, int level, int darkFrame);

@@ -27,6 +27,9 @@ const std::map<std::string, int>& ExpectedTerminals() {
         {"CResistor", 2}, {"CVResistor", 2}, {"CPot", 3},   {"CFuse", 2},      {"CLDR", 2},
         {"CLDR_Lamp", 2}, {"CThermistor", 2}, {"CBattery", 2}, {"CBattery9V", 2}, {"CVoltRail", 1},
         {"CVSlide", 1},   {"CVZero", 1},      {"CEarth", 1},   {"CRailThru", 2},  {"CCtrlBlockRail", 2},
+        // Junction devices and transistors.
+        {"CDiode", 2}, {"CLED", 2}, {"CLED_G", 2}, {"CLED_Y", 2}, {"CZener", 2}, {"CThyristor", 3},
+        {"CNPN", 3}, {"CPNP", 3}, {"CMOSFETn", 3}, {"CMOSFETp", 3}, {"CPhotoQ", 2}, {"CIsolator", 4},
     };
     return table;
 }
