@@ -14,6 +14,7 @@
 #include "core/circuit.h"
 #include "core/design_file.h"
 #include "support/electronic/electronic_designs.h"
+#include "support/electronic/junction_designs.h"
 #include "text/numbers/number.h"
 #include "text/text_part.h"
 #include "text/value_label.h"
@@ -96,6 +97,8 @@ constexpr Example kExamples[] = {
     {"voltage-divider.wzn", &BuildVoltageDivider},
     {"potentiometer-rail.wzn", &BuildPotentiometerRail},
     {"fuse-blows.wzn", &BuildBlowingFuse},
+    {"red-led.wzn", &BuildRedLedExample},
+    {"transistor-switch.wzn", &BuildTransistorSwitchExample},
 };
 
 }  // namespace
