@@ -117,7 +117,13 @@ void CNPN::Serialize(CArchive& ar) {
     double gain = kDefaultGain;
     if (version == kVersionWithStoredGain) ar >> gain;
     auto* label = new CDummyValue(gain, 1.0, ' ', "hFE", kKindGain);
-    AddChild(label);
+    if (IsDestroyed()) {
+        // The destroyed-part marker stays the first child.
+        label->next = firstChild->next;
+        firstChild->next = label;
+    } else {
+        AddChild(label);
+    }
     label->SetCircuit(circuit);
 }
 

@@ -437,13 +437,15 @@ TEST_F(TransistorTest, OldFilesGetAGainLabelWithTheStoredGain) {
     struct Case {
         uint16_t version;
         double gain;
+        bool destroyed;
     };
-    for (const Case& c : {Case{2, 100.0}, Case{3, 47.5}}) {
-        SCOPED_TRACE(c.version);
+    for (const Case& c : {Case{2, 100.0, false}, Case{3, 47.5, false}, Case{3, 47.5, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.version << (c.destroyed ? " destroyed" : ""));
         COldFormNPN old;
         old.AttachToCircuit(design.get());
         old.DeleteTerminals();
         old.DeleteChildren();
+        if (c.destroyed) old.AddChild(new CExplode);
         old.circuit = nullptr;
         std::vector<uint8_t> bytes;
         {
@@ -462,6 +464,7 @@ TEST_F(TransistorTest, OldFilesGetAGainLabelWithTheStoredGain) {
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->number.GetUnit(), "hFE");
         EXPECT_EQ(label->number.GetRangeKind(), 11);
+        EXPECT_EQ(q->IsDestroyed(), c.destroyed);
     }
 }
 
