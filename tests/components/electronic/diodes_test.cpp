@@ -140,6 +140,21 @@ TEST_F(DiodeTest, AZenerLabelBelowTheForwardDropBreaksDownAtTheKnee) {
     EXPECT_EQ(z->GetBreakdownOffset(), 0.0);
 }
 
+TEST_F(DiodeTest, EachDiodeOfAChainDropsItsJunctionVoltage) {
+    design = BuildDiodeChain(5);
+    Run();
+    for (int i = 0; i < 5; ++i) {
+        CDiode* d = Find<CDiode>(*design, i);
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->GetTerminal(0)->IsConnected());
+        EXPECT_TRUE(d->GetTerminal(1)->IsConnected());
+        const double v = TerminalDifference(d->GetTerminal(0), d->GetTerminal(1));
+        EXPECT_GT(v, 0.4);
+        EXPECT_LT(v, 0.8);
+        EXPECT_NEAR(d->GetTerminal(0)->current, d->GetCurrent(), 1e-9);
+    }
+}
+
 class ThyristorTest : public JunctionTest {
 protected:
     // Anode from a rail through 1 kohm, cathode earthed, gate from a second

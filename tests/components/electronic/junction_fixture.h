@@ -6,13 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
-
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
 #include "core/explode.h"
 #include "core/headless_run.h"
 #include "electronic_fixture.h"
+#include "support/electronic/junction_designs.h"
 #include "text/value_label.h"
 
 namespace electronic_test {
@@ -21,7 +20,7 @@ class JunctionTest : public ElectronicTest {
 public:
     void SetUp() override {
         ElectronicTest::SetUp();
-        lay_ = std::make_unique<ElectronicLayout>(*design);
+        lay_ = std::make_unique<TiedLayout>(*design);
     }
     void TearDown() override {
         lay_.reset();
@@ -31,26 +30,14 @@ public:
     void Fresh() {
         lay_.reset();
         design = NewElectronicDesign();
-        lay_ = std::make_unique<ElectronicLayout>(*design);
-        ties_ = 0;
-        column_ = 0;
+        lay_ = std::make_unique<TiedLayout>(*design);
     }
 
     template <class C>
     C* Put(C* part, int orientation = 0) {
-        column_ += 120;
-        return lay_->Place(part, CPoint(column_, 96), orientation);
+        return lay_->Put(part, orientation);
     }
-    static CPoint End(CComponent* c, int terminal) { return ElectronicLayout::FarEnd(*c, terminal); }
-    // Joins two terminals by a wire of its own.
-    // The wires run from left to right: a wire's ends are joined in the
-    // order the layout meets them, its left end first.
-    void Tie(CComponent* a, int ta, CComponent* b, int tb) {
-        CPoint p = End(a, ta), q = End(b, tb);
-        if (q.x < p.x) std::swap(p, q);
-        const int row = 2000 + 16 * ties_++;
-        lay_->Path({p, CPoint(p.x, row), CPoint(q.x, row), q});
-    }
+    void Tie(CComponent* a, int ta, CComponent* b, int tb) { lay_->Tie(a, ta, b, tb); }
     // A rail of `volts`, a resistor of `ohms`, an earth.
     CVoltRail* Rail(double volts) {
         auto* r = Put(new CVoltRail);
@@ -81,9 +68,7 @@ public:
     // The destroyed-part marker of a part, or null.
     static CExplode* MarkerOf(CComponent* c) { return c->IsDestroyed() ? dynamic_cast<CExplode*>(c->firstChild) : nullptr; }
 
-    std::unique_ptr<ElectronicLayout> lay_;
-    int ties_ = 0;
-    int column_ = 0;
+    std::unique_ptr<TiedLayout> lay_;
 };
 
 }  // namespace electronic_test

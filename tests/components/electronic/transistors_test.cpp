@@ -111,6 +111,24 @@ TEST_F(TransistorTest, AGainOfZeroFromAFileStepsWithoutADivisionByZero) {
     }
 }
 
+TEST_F(TransistorTest, ALadderOfInvertersAlternatesFromStageToStage) {
+    design = BuildInverterLadder(6);
+    Run();
+    for (int i = 0; i < 6; ++i) {
+        CNPN* q = Find<CNPN>(*design, i);
+        ASSERT_NE(q, nullptr);
+        for (CTerminal* t : q->Terminals()) EXPECT_TRUE(t->IsConnected());
+    }
+    // Stages in the order they were placed: on, off, on ...
+    int on = 0;
+    for (int i = 0; i < 6; ++i) {
+        const double vc = Find<CNPN>(*design, i)->GetTerminal(0)->value;
+        EXPECT_TRUE(vc < 0.2 || vc > 4.5) << vc;  // off: loaded by the next base
+        on += vc < 0.2 ? 1 : 0;
+    }
+    EXPECT_EQ(on, 3);
+}
+
 // --- Ratings ---
 
 struct RatingCase {

@@ -1,5 +1,7 @@
 #include "support/electronic/junction_designs.h"
 
+#include <utility>
+
 #include "components/electronic/diodes.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
@@ -58,6 +60,69 @@ std::unique_ptr<CCircuit> BuildJunctionPartsSample() {
         if (n++ >= 12) part->SetPictorial();
         lay.Place(part, CPoint(x, 96));
         x += 96;
+    }
+    return design;
+}
+
+void TiedLayout::Tie(CComponent* a, int ta, CComponent* b, int tb) {
+    CPoint p = ElectronicLayout::FarEnd(*a, ta), q = ElectronicLayout::FarEnd(*b, tb);
+    if (q.x < p.x) std::swap(p, q);
+    const int row = 2000 + 16 * ties_++;
+    lay_.Path({p, CPoint(p.x, row), CPoint(q.x, row), q});
+}
+
+namespace {
+
+CVoltRail* RailOf(TiedLayout& lay, double volts) {
+    auto* rail = lay.Put(new CVoltRail);
+    SetLabelValue(*rail, volts, kPrefixNone);
+    return rail;
+}
+
+CResistor* ResistorOf(TiedLayout& lay, double ohms) {
+    auto* r = lay.Put(new CResistor);
+    SetLabelValue(*r, ohms, kPrefixNone);
+    return r;
+}
+
+}  // namespace
+
+std::unique_ptr<CCircuit> BuildInverterLadder(int stages) {
+    auto design = NewElectronicDesign();
+    design->SetTitle("A ladder of transistor inverters");
+    TiedLayout lay(*design);
+    CComponent* drive = RailOf(lay, 5.0);
+    for (int i = 0; i < stages; ++i) {
+        auto* base = ResistorOf(lay, 10000.0);
+        auto* q = lay.Put(new CNPN);
+        auto* load = ResistorOf(lay, 1000.0);
+        CVoltRail* rail = RailOf(lay, 5.0);
+        auto* earth = lay.Put(new CEarth);
+        lay.Tie(drive, 0, base, 0);
+        lay.Tie(base, 1, q, 1);
+        lay.Tie(q, 0, load, 1);
+        lay.Tie(load, 0, rail, 0);
+        lay.Tie(q, 2, earth, 0);
+        drive = q;  // its collector (terminal 0) drives the next base
+    }
+    return design;
+}
+
+std::unique_ptr<CCircuit> BuildDiodeChain(int count) {
+    auto design = NewElectronicDesign();
+    design->SetTitle("A chain of diodes");
+    TiedLayout lay(*design);
+    CComponent* from = RailOf(lay, 9.0);
+    int fromTerminal = 0;
+    for (int i = 0; i < count; ++i) {
+        auto* r = ResistorOf(lay, 100.0);
+        auto* d = lay.Put(new CDiode);
+        auto* earth = lay.Put(new CEarth);
+        lay.Tie(from, fromTerminal, r, 0);
+        lay.Tie(r, 1, d, 0);
+        lay.Tie(d, 1, earth, 0);
+        from = r;
+        fromTerminal = 1;
     }
     return design;
 }
