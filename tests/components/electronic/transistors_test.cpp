@@ -514,4 +514,22 @@ TEST_F(TransistorTest, TheTransistorsKeepTheirClassesAndGainThroughAFile) {
     EXPECT_EQ(Find<CIsolator>(*back)->GetTerminalCount(), 4);
 }
 
+// As the design fuzz target checks its inputs: what a loaded design saves
+// loads again and saves to the same bytes.
+TEST_F(TransistorTest, EveryJunctionClassSavesToTheSameBytesAfterLoading) {
+    for (auto build : {&BuildJunctionPartsSample, &BuildRedLedExample, &BuildTransistorSwitchExample}) {
+        design = build();
+        Run(2);
+        std::vector<uint8_t> bytes = SaveDesignToBytes(*design);
+        for (int round = 0; round < 2; ++round) {
+            DesignLoadResult loaded = LoadDesignFromBytes(bytes.data(), bytes.size());
+            ASSERT_TRUE(loaded.error.empty()) << loaded.error;
+            EXPECT_TRUE(loaded.warnings.empty());
+            std::vector<uint8_t> again = SaveDesignToBytes(*loaded.design);
+            if (round == 1) EXPECT_EQ(again, bytes);
+            bytes = std::move(again);
+        }
+    }
+}
+
 }  // namespace
