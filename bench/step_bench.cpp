@@ -17,6 +17,7 @@
 #include "core/design_file.h"
 #include "core/headless_run.h"
 #include "platform/services.h"
+#include "step_measure.h"
 #include "support/core/step_components.h"
 #include "support/core/step_designs.h"
 #include "tests/core/solver/spice_network.h"
@@ -53,16 +54,7 @@ void Steps(benchmark::State& state, Design d) {
         state.SkipWithError("cannot make the design");
         return;
     }
-    HeadlessRun run(*design);
-    run.Run(20);  // past the first steps, whose models still switch
-    int64_t accepted = 0, passes = 0;
-    for (auto _ : state) {
-        accepted += design->Step() ? 1 : 0;
-        passes += design->GetLastStepPasses();
-    }
-    state.counters["steps/s"] = benchmark::Counter(static_cast<double>(accepted), benchmark::Counter::kIsRate);
-    state.counters["solves/step"] = accepted ? static_cast<double>(passes) / static_cast<double>(accepted) : 0.0;
-    state.counters["unknowns"] = static_cast<double>(design->GetSolver().GetUntiedCount());
+    step_measure::MeasureSteps(state, *design);
 }
 
 // Numbering the nets for the solver when a run starts.
@@ -80,41 +72,6 @@ void OrderNodes(benchmark::State& state, Design d) {
     }
 }
 
-struct NgspiceTimes {
-    double analysisSeconds = -1.0;
-    double accepted = -1.0;
-    double processSeconds = 0.0;
-    std::string error;
-};
-
-double StatOf(const std::string& out, std::string_view key) {
-    const size_t at = out.find(key);
-    if (at == std::string::npos) return -1.0;
-    const size_t eol = out.find('\n', at);
-    return spicecheck::detail::ParseDouble(std::string_view(out).substr(at + key.size(), eol - at - key.size()))
-        .value_or(-1.0);
-}
-
-NgspiceTimes RunNgspiceTransient(const std::string& deck) {
-    NgspiceTimes t;
-    spicecheck::TempDir dir;
-    {
-        std::ofstream out(dir.Path() / "deck.cir", std::ios::binary);
-        out << deck;
-    }
-    const auto t0 = std::chrono::steady_clock::now();
-    const spicecheck::ProcessResult p = spicecheck::RunProcess({"ngspice", "-b", "deck.cir"}, dir.Path());
-    t.processSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (!p.started) {
-        t.error = "ngspice could not be started";
-        return t;
-    }
-    t.analysisSeconds = StatOf(p.output, "Transient analysis time =");
-    t.accepted = StatOf(p.output, "Accepted timepoints =");
-    if (t.analysisSeconds < 0 || t.accepted < 0) t.error = "no run statistics from ngspice:\n" + p.output;
-    return t;
-}
-
 // Ours and ngspice's steps per second over the same number of steps of
 // the same circuit and the same fixed step.
 void Versus(benchmark::State& state, Design d, int steps) {
@@ -126,25 +83,7 @@ void Versus(benchmark::State& state, Design d, int steps) {
             state.SkipWithError("cannot make the design");
             return;
         }
-        const std::string deck = SpiceTransientDeck(*design, kRate, steps);
-        HeadlessRun run(*design);
-        const auto t0 = std::chrono::steady_clock::now();
-        const int accepted = run.Run(steps);
-        const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        const NgspiceTimes ng = RunNgspiceTransient(deck);
-        if (!ng.error.empty()) {
-            state.SkipWithError(ng.error.c_str());
-            return;
-        }
-        state.SetIterationTime(ours);
-        const double oursRate = accepted / ours;
-        // ngspice reports its analysis time in milliseconds: at least one.
-        const double theirRate = ng.accepted / std::max(ng.analysisSeconds, 1e-3);
-        state.counters["ours_steps/s"] = oursRate;
-        state.counters["ngspice_steps/s"] = theirRate;
-        state.counters["ngspice_points"] = ng.accepted;
-        state.counters["ratio"] = oursRate / theirRate;
-        state.counters["ngspice_process_s"] = ng.processSeconds;
+        step_measure::CompareWithNgspice(state, *design, SpiceTransientDeck(*design, kRate, steps), steps);
     }
 }
 

@@ -46,6 +46,9 @@ NamedDesignFile OutputPartsSeed() {
 }
 
 }  // namespace
+#include "core/design_file.h"
+#include "support/core/design_fixtures.h"
+#include "support/electronic/junction_designs.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -61,6 +64,16 @@ int main(int argc, char** argv) {
         out.write(reinterpret_cast<const char*>(seed.bytes.data()), static_cast<std::streamsize>(seed.bytes.size()));
         if (!out) {
             std::fprintf(stderr, "designgen: cannot write %s\n", path.c_str());
+            return 1;
+        }
+        ++written;
+    }
+    // Junction devices and transistors, saved by the program.
+    {
+        const std::string path = std::string(argv[1]) + "/junction-parts.wzn";
+        std::string error;
+        if (!SaveDesignFile(*BuildJunctionPartsSample(), path, &error)) {
+            std::fprintf(stderr, "designgen: %s\n", error.c_str());
             return 1;
         }
         ++written;

@@ -17,6 +17,7 @@
 #include "core/circuit.h"
 #include "core/design_file.h"
 #include "support/electronic/electronic_designs.h"
+#include "support/electronic/junction_designs.h"
 #include "text/numbers/number.h"
 #include "text/text_part.h"
 #include "text/value_label.h"
@@ -132,6 +133,8 @@ constexpr Example kExamples[] = {
     {"potentiometer-rail.wzn", &BuildPotentiometerRail},
     {"fuse-blows.wzn", &BuildBlowingFuse},
     {"buzzer-square-wave.wzn", &BuildBuzzerSquareWave},
+    {"red-led.wzn", &BuildRedLedExample},
+    {"transistor-switch.wzn", &BuildTransistorSwitchExample},
 };
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include "components/electronic/electronic_classes.h"
 
 #include "components/electronic/generators.h"
+#include "components/electronic/diodes.h"
 #include "components/electronic/handles.h"
 #include "components/electronic/meters.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
 #include "components/electronic/spaces.h"
+#include "components/electronic/transistors.h"
 #include "core/class_links.h"
 
 const std::vector<const CRuntimeClass*>& ElectronicClassRecords() {
@@ -24,6 +26,10 @@ const std::vector<const CRuntimeClass*>& ElectronicClassRecords() {
         RUNTIME_CLASS(CAmmeter), RUNTIME_CLASS(CVoltmeter), RUNTIME_CLASS(CBuzzer), RUNTIME_CLASS(CMotor),
         RUNTIME_CLASS(CVPulse), RUNTIME_CLASS(CCurrent), RUNTIME_CLASS(CResistors),
         RUNTIME_CLASS(CGenericResizableSpace), RUNTIME_CLASS(COptoContainerList), RUNTIME_CLASS(COptoContainer),
+        // Junction devices and transistors.
+        RUNTIME_CLASS(CDiode), RUNTIME_CLASS(CLED), RUNTIME_CLASS(CLED_G), RUNTIME_CLASS(CLED_Y),
+        RUNTIME_CLASS(CZener), RUNTIME_CLASS(CThyristor), RUNTIME_CLASS(CNPN), RUNTIME_CLASS(CPNP),
+        RUNTIME_CLASS(CMOSFETn), RUNTIME_CLASS(CMOSFETp), RUNTIME_CLASS(CPhotoQ), RUNTIME_CLASS(CIsolator),
     };
     return records;
 }

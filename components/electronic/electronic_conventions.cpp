@@ -1,5 +1,6 @@
 #include "components/electronic/electronic_conventions.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "components/electronic/handles.h"
@@ -125,4 +126,33 @@ void MarkRecordingChanged(CCircuit* circuit) {
 
 void RequestScopeRedraw(CCircuit* circuit) {
     if (circuit) circuit->scopeRedrawRequest = 1;
+}
+
+void DrawLightBar(CComponent& c, uint32_t drawFlags, int level, int darkFrame) {
+    CVisual* v = c.GetVisual();
+    if (!(drawFlags & kAnimation) || !v) {
+        c.CComponent::Draw(drawFlags);
+        return;
+    }
+    const int h = v->GetFrameHeight();
+    const int a = std::min(level, h - 1);
+    VisualDrawArgs args;
+    args.destX = c.bounds.left;
+    args.destY = c.bounds.top;
+    args.recolour = c.IsDestroyed() ? c.pictorial + 1 : 0;
+    args.width = v->GetFrameWidth();
+    if (a > 0) {
+        args.frame = 0;
+        args.height = h - a - 1;
+        v->Draw(args);
+        args.frame = 1;
+        args.offsetY = h - a - 1;
+        args.height = a + 1;
+        v->Draw(args);
+    } else {
+        args.frame = darkFrame;
+        args.height = h;
+        v->Draw(args);
+    }
+    if (c.IsSelected()) c.DrawSelectionFrame(drawFlags);
 }

@@ -116,3 +116,10 @@ void WriteNumberPropertyOf(CXmlExporter& xml, const char* key, double value);
 void MarkRecordingChanged(CCircuit* circuit);
 // The circuit's redraw request: the scope is redrawn after the step.
 void RequestScopeRedraw(CCircuit* circuit);
+// --- Light bars ---
+
+// Draws a part whose light grows from the bottom: while the design
+// animates and `level` is above 0, frame 0 for the top rows and frame 1 for
+// the bottom level + 1 rows, else `darkFrame` whole; without animation the
+// component's own picture.
+void DrawLightBar(CComponent& component, uint32_t drawFlags, int level, int darkFrame);

@@ -398,33 +398,8 @@ void CLDR_Lamp::SetControlState(CPart*, int state) {
 }
 
 void CLDR_Lamp::Draw(uint32_t drawFlags) {
-    CVisual* v = GetVisual();
-    if (!(drawFlags & kAnimation) || !v) {
-        CComponent::Draw(drawFlags);
-        return;
-    }
-    const int h = v->GetFrameHeight();
-    const int a = std::min<int>(displayState, h - 1);
-    VisualDrawArgs args;
-    args.destX = bounds.left;
-    args.destY = bounds.top;
-    args.recolour = DestroyedRecolour(*this);
-    args.width = v->GetFrameWidth();
-    if (a > 0) {
-        // The lit lamp grows from the bottom with the brightness.
-        args.frame = 0;
-        args.height = h - a - 1;
-        v->Draw(args);
-        args.frame = 1;
-        args.offsetY = h - a - 1;
-        args.height = a + 1;
-        v->Draw(args);
-    } else {
-        args.frame = 2;
-        args.height = h;
-        v->Draw(args);
-    }
-    if (IsSelected()) DrawSelectionFrame(drawFlags);
+    // The lit lamp grows from the bottom with the brightness; dark, frame 2.
+    DrawLightBar(*this, drawFlags, displayState, 2);
 }
 
 int CLDR_Lamp::GetToolbarItems(CControlToolBarLayout& layout, int ignored) {

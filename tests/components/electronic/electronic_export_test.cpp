@@ -8,12 +8,14 @@
 #include <sstream>
 
 #include "../../export/xml_check.h"
+#include "components/electronic/diodes.h"
 #include "components/electronic/electronic_conventions.h"
 #include "components/electronic/generators.h"
 #include "components/electronic/handles.h"
 #include "components/electronic/meters.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
+#include "components/electronic/transistors.h"
 #include "electronic_fixture.h"
 #include "export/xml_exporter.h"
 
@@ -114,6 +116,30 @@ TEST_F(ElectronicExportTest, EachClassWritesItsElementPropertiesAndPads) {
           "pad:terminal,t5", "pad:terminal,t6", "pad:terminal,t7", "pad:terminal,t8", "pad:terminal,t9",
           "pad:terminal,t10", "pad:terminal,t11", "pad:terminal,t12", "pad:terminal,t13", "pad:terminal,t14",
           "pad:terminal,t15", "pad:terminal,t16"}},
+        // Junction devices and transistors.
+        {[] { return new CDiode; }, false, "diode", {"pad:terminal,anode", "pad:terminal,cathode"}},
+        {[] { return new CDiode; }, true, "diode", {"pad:terminal,anode", "pad:terminal,cathode"}},
+        {[] { return new CLED; }, false, "red-led", {"pad:terminal,anode", "pad:terminal,cathode"}},
+        {[] { return new CLED; }, true, "pictorial-red-led", {"pad:terminal,anode", "pad:terminal,cathode"}},
+        {[] { return new CLED_G; }, true, "pictorial-green-led", {"pad:terminal,anode", "pad:terminal,cathode"}},
+        {[] { return new CLED_Y; }, false, "yellow-led", {"pad:terminal,anode", "pad:terminal,cathode"}},
+        {[] { return new CZener; }, false, "zener", {"voltage=5.1", "pad:terminal,anode", "pad:terminal,cathode"}},
+        {[] { return new CThyristor; }, false, "thyristor",
+         {"pad:terminal,anode", "pad:terminal,signal", "pad:terminal,cathode"}},
+        {[] { return new CNPN; }, false, "npn",
+         {"gain=100", "pad:terminal,collector", "pad:terminal,base", "pad:terminal,emitter"}},
+        {[] { return new CPNP; }, false, "pnp",
+         {"gain=100", "pad:terminal,emitter", "pad:terminal,base", "pad:terminal,collector"}},
+        {[] { return new CMOSFETn; }, false, "mosfetn",
+         {"pad:terminal,drain", "pad:terminal,gate", "pad:terminal,source"}},
+        {[] { return new CMOSFETp; }, false, "mosfetp",
+         {"pad:terminal,drain", "pad:terminal,gate", "pad:terminal,source"}},
+        {[] { return new CPhotoQ; }, false, "phototransistor",
+         {"current=1e-07", "level=0", "current-dark=1e-07", "current-min=0.0001", "pad:terminal,t1",
+          "pad:terminal,t2"}},
+        {[] { return new CIsolator; }, false, "optoisolator",
+         {"vf=0.967", "max-vce=55", "max-vled=6", "pad:terminal,collector", "pad:terminal,anode",
+          "pad:terminal,cathode", "pad:terminal,emitter"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cls);

@@ -140,4 +140,17 @@ C* Find(CCircuit& d, int nth = 0) {
     return nullptr;
 }
 
+// A part made for a retired class, as loading makes it: through the
+// registry, then adapted.
+template <class C>
+C* FromRetired(const char* retiredName) {
+    const CRuntimeClass* retired = CRuntimeClass::FromName(retiredName);
+    EXPECT_NE(retired, nullptr) << retiredName;
+    CObject* made = retired ? retired->CreateObject() : nullptr;
+    auto* part = dynamic_cast<C*>(made);
+    EXPECT_NE(part, nullptr) << retiredName;
+    if (!part) delete made;
+    return part;
+}
+
 }  // namespace electronic_test

@@ -10,13 +10,17 @@
 
 #include "../../core/solver/spice_network.h"
 #include "../../export/xml_check.h"
+#include "components/electronic/diodes.h"
 #include "components/electronic/electronic_conventions.h"
 #include "components/electronic/generators.h"
 #include "components/electronic/meters.h"
+#include "components/electronic/handles.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
+#include "components/electronic/transistors.h"
 #include "core/headless_run.h"
 #include "electronic_fixture.h"
+#include "support/electronic/junction_designs.h"
 
 namespace {
 
@@ -166,6 +170,50 @@ TEST_F(ExamplesTest, TheSquareWaveSoundsTheBuzzerForHalfOfEachSecond) {
     EXPECT_EQ(sounding, 40);
     EXPECT_EQ(silent, 40);
     EXPECT_GE(switches, 7);
+}
+
+// 9 V across 470 ohms and the LED's 1.9 V: about 15 mA, full brightness.
+TEST_F(ExamplesTest, TheRedLedCarriesTheCurrentItsResistorSets) {
+    auto d = Load("red-led.wzn");
+    ASSERT_NE(d, nullptr);
+    HeadlessRun run(*d);
+    ASSERT_EQ(run.Run(3), 3);
+    auto* led = Find<CLED>(*d);
+    ASSERT_NE(led, nullptr);
+    const double i = led->GetTerminal(0)->current;
+    EXPECT_NEAR(i, 0.015, 0.001);
+    const double drop = led->GetTerminal(0)->value - led->GetTerminal(1)->value;
+    EXPECT_NEAR(i, (9.0 - drop) / kLedExampleOhms, 1e-6);
+    EXPECT_EQ(led->displayState, 10);
+    EXPECT_FALSE(led->IsDestroyed());
+}
+
+TEST_F(ExamplesTest, TheTransistorSwitchLightsItsLedOnlyWithTheWiperUp) {
+    auto d = Load("transistor-switch.wzn");
+    ASSERT_NE(d, nullptr);
+    auto* led = Find<CLED>(*d);
+    auto* q = Find<CNPN>(*d);
+    auto* pot = Find<CPot>(*d);
+    ASSERT_NE(led, nullptr);
+    ASSERT_NE(q, nullptr);
+    ASSERT_NE(pot, nullptr);
+    HeadlessRun run(*d);
+    ASSERT_EQ(run.Run(3), 3);
+    // The wiper half way: the transistor saturates and the LED is bright.
+    EXPECT_LT(q->GetTerminal(0)->value - q->GetTerminal(2)->value, 0.2);
+    EXPECT_NEAR(led->GetTerminal(0)->current, 0.015, 0.001);
+    EXPECT_EQ(led->displayState, 10);
+    // The wiper at the earthed end: no base current, the LED goes dark.
+    auto* slider = dynamic_cast<CSlider*>(pot->GetSliderChild());
+    ASSERT_NE(slider, nullptr);
+    for (int position : {3, 23}) {
+        slider->SetPosition(d.get(), position);
+        ASSERT_EQ(run.Run(3), 3);
+        if (pot->GetTerminal(2)->value < 0.5) break;
+    }
+    ASSERT_LT(pot->GetTerminal(2)->value, 0.5);
+    EXPECT_LT(std::fabs(led->GetTerminal(0)->current), 1e-6);
+    EXPECT_EQ(led->displayState, 0);
 }
 
 }  // namespace

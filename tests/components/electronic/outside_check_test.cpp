@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "../../core/solver/spice_network.h"
 #include "components/electronic/generators.h"
@@ -16,7 +17,15 @@
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
 #include "core/headless_run.h"
+#include "components/electronic/diodes.h"
+#include "components/electronic/electronic_conventions.h"
+#include "components/electronic/handles.h"
+#include "components/electronic/resistive.h"
+#include "components/electronic/sources.h"
+#include "components/electronic/transistors.h"
 #include "electronic_fixture.h"
+#include "support/electronic/junction_spice.h"
+#include "text/value_label.h"
 
 namespace {
 
@@ -25,16 +34,20 @@ using namespace electronic_test;
 class OutsideCheck : public ElectronicTest {
 protected:
     // Joins two terminal ends by a wire that runs down to a row of its own
-    // and back up, so that it meets nothing else on the way.
+    // and back up, so that it meets nothing else on the way. The wires run
+    // from left to right: the layout joins a wire's ends in the order it
+    // meets them, its left end first.
     void Tie(ElectronicLayout& lay, CPoint a, CPoint b) {
+        if (b.x < a.x) std::swap(a, b);
         const int row = 2000 + 16 * ties_++;
         lay.Path({a, CPoint(a.x, row), CPoint(b.x, row), b});
     }
     static CPoint End(CComponent* c, int terminal) { return ElectronicLayout::FarEnd(*c, terminal); }
 
     // Saves the design, steps it once with vexo-bench and compares every
-    // terminal's value with ngspice's voltage of its net.
-    void Check() {
+    // terminal's value with ngspice's voltage of its net, within an
+    // absolute tolerance plus a share of the expected value.
+    void Check(double absolute = 1e-3, double relative = 0.0) {
         std::map<TerminalKey, int> nets;
         const std::string deck = ElectronicSpiceDeck(*design, &nets);
         spicecheck::TempDir dir;
@@ -60,12 +73,18 @@ protected:
             auto net = nets.find({cls, number, index});
             ASSERT_NE(net, nets.end()) << line;
             const double expected = net->second == 0 ? 0.0 : spice.op->voltages.at(net->second);
-            EXPECT_NEAR(value, expected, 1e-3) << cls << "[" << number << "] terminal " << index << "\n" << deck;
+            EXPECT_NEAR(value, expected, absolute + relative * std::fabs(expected)) << cls << "[" << number << "] terminal " << index << "\n" << deck;
             ++compared;
         }
         EXPECT_EQ(compared, static_cast<int>(nets.size())) << bench.output;
         EXPECT_GT(compared, 0);
         if (std::getenv("VEXO_SHOW_OUTSIDE_CHECK")) std::fprintf(stderr, "%s%s", deck.c_str(), bench.output.c_str());
+    }
+
+    // Every terminal of the parts is joined to a net.
+    static void ExpectConnected(std::initializer_list<CComponent*> parts) {
+        for (CComponent* c : parts)
+            for (CTerminal* t : c->Terminals()) EXPECT_TRUE(t->IsConnected()) << c->GetRuntimeClass()->m_lpszClassName;
     }
 
     int ties_ = 0;
@@ -210,6 +229,112 @@ TEST_F(OutsideCheck, OneMilliampereIntoNothingStaysNearAThousandVolts) {
     EXPECT_NEAR(m.Evaluate(v), 1e-3, 1e-9);
     EXPECT_GE(v, m.m_lower - 1e-9);
     EXPECT_LE(v, m.m_upper + 1e-9);
+}
+
+// --- Junction devices and transistors ---
+//
+// The junctions are chains of lines within one segment (17.8 mV) of the
+// exponential the deck's models fit to them, and the MOSFET's channel is a
+// grid of 50 mV cells: node voltages agree within 20 mV (junction
+// voltages) plus 1 % (the currents those voltages set through resistors).
+constexpr double kJunctionVolts = 0.02;
+constexpr double kJunctionShare = 0.01;
+
+TEST(JunctionFit, TheFittedDiodeFollowsTheDoublingSteps) {
+    // About 25.7 mV per e-fold: the current doubles every 17.8 mV.
+    EXPECT_NEAR(junction_spice::EFoldVoltage(), 0.02568, 0.00001);
+    const double is = junction_spice::SaturationCurrent(0.35);
+    const double nvt = junction_spice::EFoldVoltage();
+    // At the knee plus n steps the exponential meets the line's current
+    // at its lower bound, 2.2962e-8 A x 2^n.
+    for (int n : {0, 5, 20}) {
+        const double v = 0.35 + n * CDiodeModel::kStep;
+        EXPECT_NEAR(is * std::exp(v / nvt) / (2.2962e-8 * std::ldexp(1.0, n)), 1.0, 1e-9) << n;
+    }
+}
+
+TEST_F(OutsideCheck, ADiodeAndAZenerWithResistors) {
+    ElectronicLayout lay(*design);
+    auto* rail = lay.Place(new CVoltRail, CPoint(96, 96));
+    SetLabelValue(*rail, 12.0, kPrefixNone);
+    auto* r1 = lay.Place(new CResistor, CPoint(200, 96));
+    SetLabelValue(*r1, 2.2, kPrefixKilo);
+    auto* diode = lay.Place(new CDiode, CPoint(300, 96));
+    auto* r2 = lay.Place(new CResistor, CPoint(400, 96));
+    SetLabelValue(*r2, 1.0, kPrefixKilo);
+    auto* zener = lay.Place(new CZener, CPoint(500, 96));
+    auto* r3 = lay.Place(new CResistor, CPoint(600, 96));
+    SetLabelValue(*r3, 4.7, kPrefixKilo);
+    auto* earth = lay.Place(new CEarth, CPoint(700, 96));
+    // Rail - 2.2k - diode - 1k - zener (reverse) - earth, with 4.7k across
+    // the zener.
+    Tie(lay, End(rail, 0), End(r1, 0));
+    Tie(lay, End(r1, 1), End(diode, 0));
+    Tie(lay, End(diode, 1), End(r2, 0));
+    Tie(lay, End(r2, 1), End(zener, 0));
+    Tie(lay, End(zener, 1), End(earth, 0));
+    Tie(lay, End(zener, 0), End(r3, 0));
+    Tie(lay, End(r3, 1), End(earth, 0));
+    ExpectConnected({diode, zener});
+    Check(kJunctionVolts, kJunctionShare);
+}
+
+TEST_F(OutsideCheck, BipolarTransistorsActiveAndSaturated) {
+    struct Case {
+        bool pnp;
+        double baseOhms;  // 1 Mohm: about 11 uA, active; 10 kohm: saturated
+    };
+    for (const Case& c : {Case{false, 1e6}, Case{false, 1e4}, Case{true, 1e6}, Case{true, 1e4}}) {
+        SCOPED_TRACE(::testing::Message() << (c.pnp ? "PNP" : "NPN") << " base " << c.baseOhms);
+        design = NewElectronicDesign();
+        ties_ = 0;
+        ElectronicLayout lay(*design);
+        CNPN* q = c.pnp ? lay.Place(new CPNP, CPoint(96, 96)) : lay.Place(new CNPN, CPoint(96, 96));
+        auto* rail = lay.Place(new CVoltRail, CPoint(200, 96));
+        SetLabelValue(*rail, 12.0, kPrefixNone);
+        auto* rb = lay.Place(new CResistor, CPoint(300, 96));
+        ValueLabelOf(*rb)->number.SetValue(c.baseOhms);
+        auto* rc = lay.Place(new CResistor, CPoint(400, 96));
+        SetLabelValue(*rc, 1.0, kPrefixKilo);
+        auto* earth = lay.Place(new CEarth, CPoint(500, 96));
+        const int collector = c.pnp ? 2 : 0, emitter = c.pnp ? 0 : 2;
+        // NPN: base and collector fed from the rail, emitter earthed; PNP:
+        // emitter on the rail, base and collector returned to earth.
+        CComponent* feed = c.pnp ? static_cast<CComponent*>(earth) : rail;
+        CComponent* common = c.pnp ? static_cast<CComponent*>(rail) : earth;
+        Tie(lay, End(feed, 0), End(rb, 0));
+        Tie(lay, End(rb, 1), End(q, 1));
+        Tie(lay, End(feed, 0), End(rc, 0));
+        Tie(lay, End(rc, 1), End(q, collector));
+        Tie(lay, End(common, 0), End(q, emitter));
+        ExpectConnected({q});
+        Check(kJunctionVolts, kJunctionShare);
+    }
+}
+
+TEST_F(OutsideCheck, AnNChannelMosfetAgainstALevelOneModel) {
+    // On cell bounds of the overdrive (saturated) and far into the triode
+    // region.
+    for (double gate : {1.05, 1.1, 1.15, 3.0}) {
+        SCOPED_TRACE(gate);
+        design = NewElectronicDesign();
+        ties_ = 0;
+        ElectronicLayout lay(*design);
+        auto* m = lay.Place(new CMOSFETn, CPoint(96, 96));
+        auto* supply = lay.Place(new CVoltRail, CPoint(200, 96));
+        SetLabelValue(*supply, 10.0, kPrefixNone);
+        auto* bias = lay.Place(new CVoltRail, CPoint(300, 96));
+        SetLabelValue(*bias, gate, kPrefixNone);
+        auto* load = lay.Place(new CResistor, CPoint(400, 96));
+        SetLabelValue(*load, 1.0, kPrefixKilo);
+        auto* earth = lay.Place(new CEarth, CPoint(500, 96));
+        Tie(lay, End(supply, 0), End(load, 0));
+        Tie(lay, End(load, 1), End(m, 0));
+        Tie(lay, End(bias, 0), End(m, 1));
+        Tie(lay, End(earth, 0), End(m, 2));
+        ExpectConnected({m});
+        Check(0.02, kJunctionShare);
+    }
 }
 
 }  // namespace

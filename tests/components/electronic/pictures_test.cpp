@@ -30,6 +30,9 @@ const std::map<std::string, int>& ExpectedTerminals() {
         // Meters, buzzer and motor; generators; the resizable space.
         {"CAmmeter", 2}, {"CVoltmeter", 2}, {"CBuzzer", 2}, {"CMotor", 2}, {"CVPulse", 2}, {"CCurrent", 2},
         {"CResistors", 16}, {"CGenericResizableSpace", 0},
+        // Junction devices and transistors.
+        {"CDiode", 2}, {"CLED", 2}, {"CLED_G", 2}, {"CLED_Y", 2}, {"CZener", 2}, {"CThyristor", 3},
+        {"CNPN", 3}, {"CPNP", 3}, {"CMOSFETn", 3}, {"CMOSFETp", 3}, {"CPhotoQ", 2}, {"CIsolator", 4},
     };
     return table;
 }

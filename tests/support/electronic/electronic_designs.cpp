@@ -12,6 +12,7 @@
 #include "components/electronic/sources.h"
 #include "core/terminal.h"
 #include "core/wire.h"
+#include "support/electronic/junction_spice.h"
 #include "text/value_label.h"
 
 std::unique_ptr<CCircuit> NewElectronicDesign() {
@@ -109,8 +110,10 @@ std::string ElectronicSpiceDeck(CCircuit& design, std::map<TerminalKey, int>* ne
         if (a != b) deck += fmt::format("V{} {} {} DC 0\n", element, a, b);
     };
     const bool internal = (design.GetFlags() & kBatteryResistance) != 0;
+    std::string models;
     for (CComponent* c : parts) {
         auto t = [&](int i) { return net(c->GetTerminal(i)); };
+        if (junction_spice::AppendCards(*c, t, element, spare, deck, models)) continue;
         CValue* label = ValueLabelOf(*c);
         if (auto* b = dynamic_cast<CBattery*>(c)) {
             if (b->GetTerminalCount() < 2) continue;
@@ -168,6 +171,7 @@ std::string ElectronicSpiceDeck(CCircuit& design, std::map<TerminalKey, int>* ne
                 resistor(t(k), t(2 * CResistors::kPairs - 1 - k), LabelValue(ValueLabelOf(*c)));
         }
     }
+    deck += models;
     deck += ".op\n.end\n";
     return deck;
 }
