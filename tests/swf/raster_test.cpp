@@ -6,10 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "support/swf/shape_paint.h"
+#include "support/swf/swf_writer.h"
 #include "swf/bit_buffer.h"
 #include "swf/edges.h"
 #include "swf/fill_color.h"
 #include "swf/rasterizer.h"
+#include "swf/timeline.h"
 
 namespace swf {
 namespace {
@@ -410,6 +413,45 @@ TEST(Rasterizer, ManyCoincidentEdgesAndClipFills) {
     EXPECT_FALSE(clipped.Painted(5, 5));
     EXPECT_TRUE(clipped.Painted(15, 5));
     EXPECT_FALSE(clipped.Painted(25, 5));
+}
+
+TEST(ShapeEdgeBuilder, MorphShapesPaintBetweenTheirEnds) {
+    // A square moving right from x 10 to 50 and turning from red to blue,
+    // with an outline that widens.
+    gen::ShapeBuilder start, end;
+    start.MoveTo(10, 8).Fill1(1).Line(1).LineTo(30, 8).LineTo(30, 24).LineTo(10, 24).LineTo(10, 8);
+    end.MoveTo(50, 8).LineTo(70, 8).LineTo(70, 24).LineTo(50, 24).LineTo(50, 8);
+    gen::MorphFillDef fill;
+    fill.startColour = ColorWord(255, 0, 0);
+    fill.endColour = ColorWord(0, 0, 255);
+    gen::MorphLineDef line;
+    line.startWidth = 1;
+    line.endWidth = 3;
+    gen::MovieWriter w;
+    w.Tag(gen::kDefineMorphShape, gen::DefineMorphShapeBody(7, Rect{0, 40, 0, 40}, Rect{0, 80, 0, 40}, {fill}, {line},
+                                                            start, end));
+    w.ShowFrame();
+    const gen::Movie movie = w.Finish();
+    Timeline timeline;
+    timeline.AddData(movie.bytes.data(), movie.bytes.size());
+    timeline.SeekFrame(0, false);
+    Character* c = timeline.FindCharacter(7);
+    ASSERT_NE(c, nullptr);
+    struct Case {
+        Fixed ratio;
+        int left;
+        int red;  // inside; blue is 255 - red
+    };
+    for (const Case& k : {Case{0, 10, 255}, Case{32768, 30, 128}, Case{65535, 49, 1}}) {
+        Canvas canvas(80, 32);
+        const int edges = gen::PaintCharacter(timeline, *c, canvas.raster, canvas.pools, MatrixIdentity(), k.ratio);
+        EXPECT_GT(edges, 4);
+        const uint32_t inside = canvas.Pixel(k.left + 10, 16);
+        EXPECT_EQ(static_cast<int>((inside >> 16) & 0xFF), k.red) << k.ratio;
+        EXPECT_EQ(static_cast<int>(inside & 0xFF), 255 - k.red) << k.ratio;
+        EXPECT_FALSE(canvas.Painted(k.left - 3, 16)) << k.ratio;
+        EXPECT_TRUE(canvas.Painted(k.left, 16)) << k.ratio;
+    }
 }
 
 }  // namespace
