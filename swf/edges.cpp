@@ -1,6 +1,7 @@
 #include "swf/edges.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -29,6 +30,16 @@ int32_t Clamp(int32_t v, int32_t lim) { return std::clamp(v, -lim, lim); }
 Point ClampPoint(Point p, int32_t lim) { return {Clamp(p.x, lim), Clamp(p.y, lim)}; }
 
 bool FillsReady(const EdgeTarget& t) { return t.rasterizer && t.rasterizer->Attached(); }
+
+// A vector scaled to a length, rounded to the nearest unit. (Scaling by a
+// 16.16 ratio truncates toward zero, which would make every stroke up to
+// two units narrower than its width: a one-pixel anti-aliased line would
+// cover half its row.)
+Point RoundedNormal(Point v, int32_t length) {
+    const double len = std::hypot(static_cast<double>(v.x), static_cast<double>(v.y));
+    if (len <= 0) return v;
+    return {static_cast<int32_t>(std::lround(v.x * (length / len))), static_cast<int32_t>(std::lround(v.y * (length / len)))};
+}
 
 }  // namespace
 
@@ -384,8 +395,8 @@ void LineStroker::StrokeRound(const Curve& c) {
     if (c.control == c.anchor2) n2 = chord;
     if (c.isLine) n2 = n1;
     const int32_t half = width_ / 2;
-    n1 = NormalizeVector(n1, half);
-    n2 = NormalizeVector(n2, half);
+    n1 = RoundedNormal(n1, half);
+    n2 = RoundedNormal(n2, half);
     const Point leftStart = Add(c.anchor1, n1), leftEnd = Add(c.anchor2, n2);
     const Point rightStart = Sub(c.anchor1, n1), rightEnd = Sub(c.anchor2, n2);
     if (c.isLine) {

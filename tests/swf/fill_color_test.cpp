@@ -299,6 +299,45 @@ TEST(PixelWriters, DitheredFlatColoursAverageToTheColour) {
     }
 }
 
+TEST(PixelWriters, PackedFormatsTakeThePaletteIndex) {
+    const std::vector<PaletteEntry> mono{{0, 0, 0, 0}, {255, 255, 255, 0}};
+    const std::vector<PaletteEntry> greys{{0, 0, 0, 0}, {128, 128, 128, 0}, {192, 192, 192, 0}, {255, 255, 255, 0}};
+    std::vector<PaletteEntry> vga;
+    for (int i = 0; i < 16; ++i) {
+        const uint8_t v = static_cast<uint8_t>(i * 17);
+        vga.push_back({static_cast<uint8_t>(i == 9 ? 0 : v), static_cast<uint8_t>(i == 9 ? 0 : v),
+                       static_cast<uint8_t>(i == 9 ? 255 : v), 0});
+    }
+    struct Case {
+        int format;
+        const std::vector<PaletteEntry>* palette;
+        uint32_t colour;
+        int index;
+    };
+    for (const Case& c : {Case{kFormat1Bit, &mono, ColorWord(255, 255, 255), 1}, Case{kFormat2Bit, &greys, ColorWord(128, 128, 128), 1},
+                          Case{kFormat2Bit, &greys, ColorWord(192, 192, 192), 2}, Case{kFormat4Bit, &vga, ColorWord(255, 0, 0), 9}}) {
+        for (bool throughLanes : {false, true}) {
+            Surface s(c.format, 16, 4, *c.palette);
+            FillColor* f = s.Fill();
+            // Alpha 255 paints the pattern; 254 goes through the lanes and
+            // the ordered writer.
+            InitSolidFill(*f, throughLanes ? (c.colour & 0xFFFFFF) | 0xFE000000u : c.colour);
+            s.Cover(f, 0, 0, 16, 4);
+            s.Paint();
+            Destination d = s.raster.Dest();
+            for (int y = 0; y < 4; ++y) {
+                d.SelectRow(y);
+                std::vector<LanePair> lanes(16);
+                ReadSpan(d, 0, 16, lanes.data());
+                for (int x = 0; x < 16; ++x) {
+                    EXPECT_EQ(lanes[x], PaletteLanes(s.colours, c.index))
+                        << "format " << c.format << " at " << x << "," << y << (throughLanes ? " lanes" : " pattern");
+                }
+            }
+        }
+    }
+}
+
 TEST(PixelWriters, FixedTables) {
     const auto& squares = SquaresTable();
     EXPECT_EQ(squares[0], 0);

@@ -75,6 +75,7 @@ std::vector<Scene> Scenes() {
     for (int width : {1, 2, 3}) {
         scenes.push_back(Make("thin_stroke_" + std::to_string(width), {Stroke(zigzag, width, 0xFF000000)}));
     }
+    scenes.push_back(Make("thin_curve_stroke", {Stroke(Blob(), 1, 0xFF000000)}));
     SceneShape closed = Stroke(Box(16, 12, 80, 52), 12, green);
     scenes.push_back(Make("closed_round_stroke", {closed}));
     SceneShape curveStroke = Stroke(Blob(), 6, red);

@@ -280,6 +280,16 @@ TEST(LineStrokes, OpenPathsGetRoundCapsClosedOnesRoundJoins) {
     }
 }
 
+TEST(LineStrokes, AntiAliasedHairlinesSnapToPixelRows) {
+    // One pixel wide (4 quarter pixels), a quarter pixel below row 10's top:
+    // the line is snapped to the row's centre and covers it whole.
+    Canvas canvas(64, 32, true);
+    StrokePath(canvas, 4, {{40, 41}, {200, 41}});
+    EXPECT_EQ(canvas.Pixel(30, 10), 0xFF000000u);
+    EXPECT_FALSE(canvas.Painted(30, 9));
+    EXPECT_FALSE(canvas.Painted(30, 11));
+}
+
 TEST(LineStrokes, DegenerateCurvesAndWidthsEnd) {
     Canvas canvas;
     EdgeTarget& t = canvas.NewTarget();
