@@ -58,7 +58,8 @@ struct EdgeTarget {
 
     Edge* NewEdge();           // pushed at the front of the edge list; null when refused
     FillColor* NewFill();      // pushed at the front of the fill list; null when refused
-    // Frees every edge, and every fill after releasing its cache.
+    // Frees every edge, and every fill after releasing its cache; call it
+    // while the rasteriser the fills were built for still exists.
     void Release();
 };
 
