@@ -9,11 +9,10 @@ namespace swf {
 const std::array<uint8_t, 32>& FiveBitTable() {
     static const std::array<uint8_t, 32> table = [] {
         std::array<uint8_t, 32> t{};
+        // 0 stays black; every other level i becomes 8i + 7, so that 31 is
+        // full white and every 5-bit level keeps a colour of its own.
         t[0] = 0;
         for (int i = 1; i < 32; ++i) t[i] = static_cast<uint8_t>(8 * i + 7);
-        // Two entries repeat their lower neighbour; painted colours keep it.
-        t[12] = 95;
-        t[28] = 223;
         return t;
     }();
     return table;

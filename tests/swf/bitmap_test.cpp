@@ -126,7 +126,7 @@ TEST(PlayerBitmap, FetchPixelReadsEveryFormat) {
     const unsigned v = 31u << 10 | 12u << 5 | 1u;
     b.pixels[0] = v & 0xFF;
     b.pixels[1] = v >> 8;
-    EXPECT_EQ(b.FetchPixel(0, 0), (Lanes{15, 95, 255, 255}));
+    EXPECT_EQ(b.FetchPixel(0, 0), (Lanes{15, 103, 255, 255}));
 }
 
 TEST(PlayerBitmap, TablesOfFiveBitExpansionAndBilinearWeights) {
@@ -134,11 +134,17 @@ TEST(PlayerBitmap, TablesOfFiveBitExpansionAndBilinearWeights) {
     EXPECT_EQ(five[0], 0);
     EXPECT_EQ(five[1], 15);
     EXPECT_EQ(five[11], 95);
-    EXPECT_EQ(five[12], 95);
+    EXPECT_EQ(five[12], 103);
     EXPECT_EQ(five[13], 111);
     EXPECT_EQ(five[27], 223);
-    EXPECT_EQ(five[28], 223);
+    EXPECT_EQ(five[28], 231);
     EXPECT_EQ(five[31], 255);
+    // Every level has a colour of its own, and each one maps back to its
+    // level when truncated to five bits.
+    for (int i = 1; i < 32; ++i) {
+        EXPECT_GT(five[i], five[i - 1]);
+        EXPECT_EQ(five[i] >> 3, i);
+    }
     const auto& w = BilinearTable();
     for (const auto& entry : w) EXPECT_EQ(entry[0] + entry[1] + entry[2] + entry[3], 8);
     EXPECT_EQ(w[0], (std::array<uint8_t, 4>{8, 0, 0, 0}));
