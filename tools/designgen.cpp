@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "core/design_file.h"
 #include "support/core/design_fixtures.h"
+#include "support/electronic/block_designs.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -15,7 +18,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     int written = 0;
-    for (const NamedDesignFile& seed : DesignFileSeeds()) {
+    std::vector<NamedDesignFile> seeds = DesignFileSeeds();
+    // A control block with contents, rails and a panel copy.
+    seeds.push_back({"control-block", SaveDesignToBytes(*BuildBlockPotentiometerDesign())});
+    for (const NamedDesignFile& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.name + ".wzn";
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(seed.bytes.data()), static_cast<std::streamsize>(seed.bytes.size()));

@@ -13,6 +13,7 @@
 #include "components/electronic/sources.h"
 #include "core/circuit.h"
 #include "core/design_file.h"
+#include "support/electronic/block_designs.h"
 #include "support/electronic/electronic_designs.h"
 #include "text/numbers/number.h"
 #include "text/text_part.h"
@@ -96,6 +97,7 @@ constexpr Example kExamples[] = {
     {"voltage-divider.wzn", &BuildVoltageDivider},
     {"potentiometer-rail.wzn", &BuildPotentiometerRail},
     {"fuse-blows.wzn", &BuildBlowingFuse},
+    {"block-potentiometer.wzn", &BuildBlockPotentiometerDesign},
 };
 
 }  // namespace

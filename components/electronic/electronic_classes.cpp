@@ -2,6 +2,7 @@
 // that loads designs carries them (core/class_links.h).
 #include "components/electronic/electronic_classes.h"
 
+#include "components/electronic/ctrl_block.h"
 #include "components/electronic/handles.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
@@ -17,6 +18,8 @@ const std::vector<const CRuntimeClass*>& ElectronicClassRecords() {
         RUNTIME_CLASS(CBattery9V),   RUNTIME_CLASS(CVoltRail),   RUNTIME_CLASS(CVSlide),
         RUNTIME_CLASS(CVZero),       RUNTIME_CLASS(CEarth),      RUNTIME_CLASS(CRailThru),
         RUNTIME_CLASS(CCtrlBlockRail),
+        // Control blocks.
+        RUNTIME_CLASS(CCtrlBlock),   RUNTIME_CLASS(CBlockContent), RUNTIME_CLASS(CBlockTitle),
     };
     return records;
 }

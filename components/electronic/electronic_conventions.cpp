@@ -118,3 +118,23 @@ void WriteValueProperty(CXmlExporter& xml, const char* key, CValue* label, int m
 void WriteNumberPropertyOf(CXmlExporter& xml, const char* key, double value) {
     xml.WriteNumberProperty(CXmlPropertyTag(key), value, 6);
 }
+
+// --- Terminals ---
+
+CTerminal* ReplacePlainTerminal(CComponent& owner, CTerminal* plain, CTerminal* t) {
+    t->node = plain->node;
+    t->kind = plain->kind;
+    t->direction = kDirectionEditing;
+    t->logicLevel = kLogicLow;
+    t->markerCode = kMarkerNone;
+    t->ownerTag = plain->ownerTag;
+    t->orientation = plain->orientation;
+    t->PlaceAt(plain->GetNearEnd(), nullptr);
+    t->CreateClickArea(0);
+    owner.RemoveChild(plain);
+    plain->node = 0;  // the number now belongs to the new terminal
+    delete plain;
+    owner.AddChild(t);
+    t->SetOwner(&owner);
+    return t;
+}

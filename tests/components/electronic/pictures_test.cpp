@@ -27,9 +27,14 @@ const std::map<std::string, int>& ExpectedTerminals() {
         {"CResistor", 2}, {"CVResistor", 2}, {"CPot", 3},   {"CFuse", 2},      {"CLDR", 2},
         {"CLDR_Lamp", 2}, {"CThermistor", 2}, {"CBattery", 2}, {"CBattery9V", 2}, {"CVoltRail", 1},
         {"CVSlide", 1},   {"CVZero", 1},      {"CEarth", 1},   {"CRailThru", 2},  {"CCtrlBlockRail", 2},
+        {"CCtrlBlock", 2},
     };
     return table;
 }
+
+// Classes that draw themselves from lines and have no picture set: the
+// control block's box grows with its terminals.
+bool DrawnFromLines(const std::string& name) { return name == "CCtrlBlock"; }
 
 class PicturesTest : public ElectronicTest {};
 
@@ -58,6 +63,12 @@ TEST_F(PicturesTest, EveryRegisteredComponentClassHasAPictureAndItsTerminals) {
         std::unique_ptr<CObject> made(cls->CreateObject());
         auto* part = dynamic_cast<CComponent*>(made.get());
         ASSERT_NE(part, nullptr);
+        if (DrawnFromLines(cls->m_lpszClassName)) {
+            EXPECT_EQ(part->GetVisual(), nullptr);
+            part->AttachToCircuit(design.get());
+            EXPECT_EQ(part->GetTerminalCount(), ExpectedTerminals().at(cls->m_lpszClassName));
+            continue;
+        }
         CVisual* visual = part->GetVisual();
         ASSERT_NE(visual, nullptr);
         EXPECT_TRUE(visual->LoadBitmaps()) << visual->GetLoadError();
@@ -102,7 +113,7 @@ TEST_F(PicturesTest, TurnedTerminalsMeetTheMarksOfTheTurnedPicture) {
     const CSize inwards[4] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
     for (const auto& [name, count] : ExpectedTerminals()) {
         // The rails' terminals are not in their pictures.
-        if (name == "CRailThru" || name == "CCtrlBlockRail") continue;
+        if (name == "CRailThru" || name == "CCtrlBlockRail" || DrawnFromLines(name)) continue;
         SCOPED_TRACE(name);
         std::unique_ptr<CObject> made(CRuntimeClass::FromName(name)->CreateObject());
         auto* c = dynamic_cast<CComponent*>(made.get());
