@@ -1167,6 +1167,11 @@ void InstallControlBlockHooks() {
     h.removePanelPart = [](CPart* block, CPart* copy) {
         if (CCtrlBlock* b = AsBlock(block)) b->RemovePanelPart(copy);
     };
+    // A block whose "Enable editing" is off keeps its contents as they are.
+    h.isOpen = [](CPart* block) {
+        CCtrlBlock* b = AsBlock(block);
+        return !b || b->editingEnabled != 0;
+    };
     GetCircuitPartHooks().countSelectedContents = [](CPart* block) {
         CCtrlBlock* b = AsBlock(block);
         return b ? b->CountSelectedContents() : 0;

@@ -20,6 +20,8 @@
 #include "core/terminal.h"
 #include "core/view_frame_link.h"
 #include "electronic_fixture.h"
+#include "graphics/visual/picture_library.h"
+#include "graphics/visual/visual.h"
 #include "support/core/fake_property_page.h"
 
 namespace {
@@ -608,6 +610,10 @@ TEST_F(CtrlBlockPageTest, TheLoadedPageShowsTheBlock) {
     EXPECT_EQ(page.text[kIdBlockInputs], "1");
     EXPECT_EQ(page.text[kIdBlockOutputs], "1");
     EXPECT_EQ(page.controls[kIdBlockPicture].bitmap, kBlockPageBitmap);
+    // The picture is one of the program's.
+    CVisual* picture = CPictureLibrary::Instance().FindSet(kBlockPageBitmap);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->LoadBitmaps()) << picture->GetLoadError();
     EXPECT_EQ(block->GetEditDecimals(kIdBlockInputs), 0);
     EXPECT_EQ(block->GetEditDecimals(kIdBlockName), -1);
 }
@@ -625,6 +631,16 @@ TEST_F(CtrlBlockPageTest, RenamingResizingAndLayout) {
     EXPECT_EQ(Side(*block, false).front()->GetNearEnd().x, outX + 16);
     EXPECT_EQ(block->layoutMode, kLayoutGrid);
     EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(CtrlBlockPageTest, EditingOffClosesTheBlockToItsContents) {
+    CPanelTestPart* p = AddPanelContent(block, CPoint(100, 100), CSize(20, 20));
+    EXPECT_TRUE(IsBlockOpenFor(p));
+    Load();
+    page.SetCheck(kIdBlockEditing, 0);
+    Save();
+    EXPECT_EQ(block->editingEnabled, 0);
+    EXPECT_FALSE(IsBlockOpenFor(p));
 }
 
 TEST_F(CtrlBlockPageTest, TerminalCountsAreSetOrMarkedRed) {
