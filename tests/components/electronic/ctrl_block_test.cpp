@@ -23,6 +23,7 @@
 #include "graphics/visual/picture_library.h"
 #include "graphics/visual/visual.h"
 #include "support/core/fake_property_page.h"
+#include "support/electronic/block_designs.h"
 
 namespace {
 
@@ -339,6 +340,30 @@ TEST_F(CtrlBlockTest, SaveAndLoadGiveTheSameBytesAndNewTerminalsGetNewTags) {
     ab->RemoveTerminalByTag(tag);
     EXPECT_EQ(ab->GetTerminalCount(), before - 1);
     for (CTerminal* t : ab->Terminals()) EXPECT_NE(static_cast<CCtrlBlockTerminal*>(t)->tag, tag);
+}
+
+TEST_F(CtrlBlockTest, DamagedBlockFilesAreReadOrRefusedWithoutHarm) {
+    // Cut short and with bytes changed through the block's records (counts
+    // of rails, contents and links among them): every load either succeeds
+    // or is refused; the sanitizers watch the rest.
+    auto sample = BuildBlockPotentiometerDesign();
+    const std::vector<uint8_t> bytes = SaveDesignToBytes(*sample);
+    sample.reset();
+    int refused = 0, loaded = 0;
+    for (size_t cut = 0; cut < bytes.size(); cut += 29) {
+        DesignLoadResult r = LoadDesignFromBytes(bytes.data(), cut);
+        (r.design ? loaded : refused)++;
+    }
+    for (size_t at = 0; at < bytes.size(); at += 17) {
+        for (uint8_t value : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t{0x7F}}) {
+            std::vector<uint8_t> damaged = bytes;
+            damaged[at] = value;
+            DesignLoadResult r = LoadDesignFromBytes(damaged.data(), damaged.size());
+            (r.design ? loaded : refused)++;
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(loaded, 0);
 }
 
 TEST_F(CtrlBlockTest, ALoadedRailWhoseTagMatchesNoTerminalPairsBySideAndPosition) {
