@@ -668,6 +668,31 @@ TEST_F(CtrlBlockPageTest, EditingOffClosesTheBlockToItsContents) {
     EXPECT_FALSE(IsBlockOpenFor(p));
 }
 
+TEST_F(CtrlBlockPageTest, ALongNameIsShortenedInTheTitleButKeptWhole) {
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"Mixer", "Mixer"}, Case{"A very long block name indeed", "A very lon"},
+                          Case{"Zoë's box", "Zoë's box"}}) {
+        SCOPED_TRACE(c.name);
+        Load();
+        page.text[kIdBlockName] = c.name;
+        Save();
+        EXPECT_EQ(block->GetName(), c.name);
+        EXPECT_EQ(block->GetTitle()->GetFullMessage(), c.name);
+        EXPECT_EQ(block->GetTitle()->GetString(), c.shown);  // 8 units a character in 86: ten of them
+        std::string text;
+        const CPoint t = block->GetTitle()->bounds.CenterPoint();
+        block->Describe(text, 0, design.get(), t.x, t.y);
+        EXPECT_EQ(text, block->GetNumberTag() + " : " + c.name);
+    }
+    // A title with no room shows nothing, and fitting it ends.
+    CBlockTitle narrow(0, 0, "Name", 0);
+    EXPECT_EQ(narrow.GetString(), "");
+    EXPECT_EQ(narrow.GetFullMessage(), "Name");
+}
+
 TEST_F(CtrlBlockPageTest, TerminalCountsAreSetOrMarkedRed) {
     struct Case {
         const char* entry;
