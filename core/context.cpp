@@ -1,5 +1,7 @@
 #include "core/context.h"
 
+#include "core/view_frame_link.h"
+
 bool IsFileVersionAtLeast(uint16_t word, uint16_t siblingMinimum, uint16_t thisMinimum) {
     switch (FileVersionProduct(word)) {
         case 0: return false;
@@ -34,4 +36,10 @@ CCircuit* DesignFromPart(CPart* part) {
 uint32_t DesignFlags(const CCircuit* circuit) {
     auto& a = GetDesignRootAccess();
     return circuit && a.flags ? a.flags(circuit) : 0;
+}
+
+ViewFrameLink& ActiveFrameLink() {
+    static ViewFrameLink headless;
+    ViewFrameLink* link = Ctx().frameLink;
+    return link ? *link : headless;
 }

@@ -13,6 +13,7 @@
 class CCircuit;
 class CObject;
 class CPart;
+class ViewFrameLink;
 
 // The file-version word: bits 15-12 the product (0 older files with a plain
 // number, 1 the sibling edition, 2 this edition, 3-15 other products of the
@@ -78,6 +79,15 @@ struct CoreContext {
     // The side or direction code of the part a wire is being drawn from;
     // 19 while no wire is being drawn.
     int wireDrawStartSide = 19;
+    // The frame of the active view as the part model sees it
+    // (core/view_frame_link.h); null without one.
+    ViewFrameLink* frameLink = nullptr;
+    // The control block the frame's block pane shows (set by selecting a
+    // block), or null.
+    CPart* currentBlock = nullptr;
+    // The last tag given to a control block's outline terminal; loading
+    // moves it past every tag met, so that new terminals get new tags.
+    int32_t lastBlockTerminalTag = 0;
 };
 
 CoreContext& Ctx();

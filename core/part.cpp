@@ -51,6 +51,7 @@ CPart::~CPart() {
     CoreContext& ctx = Ctx();
     if (ctx.hoveredPart == this) ctx.hoveredPart = nullptr;
     if (ctx.viewedBlock == this) ctx.viewedBlock = nullptr;
+    if (ctx.currentBlock == this) ctx.currentBlock = nullptr;
     if (ctx.hitTest.best == this) ctx.hitTest.best = nullptr;
     AssignControlBlock(nullptr);
     DeleteLinkedParts();

@@ -478,6 +478,9 @@ void CCtrlBlockTerminal::Serialize(CArchive& ar) {
     uint32_t t = 0;
     ar >> name >> t;
     tag = static_cast<int32_t>(t);
+    // New terminals of the design's blocks must not repeat a stored tag.
+    int32_t& last = Ctx().lastBlockTerminalTag;
+    if (tag > last) last = tag;
 }
 
 // --- The ground terminal ---

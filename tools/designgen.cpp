@@ -14,6 +14,8 @@
 #include "core/design_file.h"
 #include "support/core/design_fixtures.h"
 #include "support/electronic/electronic_designs.h"
+#include "support/electronic/block_designs.h"
+#include "support/electronic/junction_designs.h"
 
 namespace {
 
@@ -46,9 +48,6 @@ NamedDesignFile OutputPartsSeed() {
 }
 
 }  // namespace
-#include "core/design_file.h"
-#include "support/core/design_fixtures.h"
-#include "support/electronic/junction_designs.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -58,6 +57,8 @@ int main(int argc, char** argv) {
     int written = 0;
     std::vector<NamedDesignFile> seeds = DesignFileSeeds();
     seeds.push_back(OutputPartsSeed());
+    // A control block with contents, rails and a panel copy.
+    seeds.push_back({"control-block", SaveDesignToBytes(*BuildBlockPotentiometerDesign())});
     for (const NamedDesignFile& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.name + ".wzn";
         std::ofstream out(path, std::ios::binary);

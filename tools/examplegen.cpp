@@ -16,6 +16,7 @@
 #include "components/electronic/sources.h"
 #include "core/circuit.h"
 #include "core/design_file.h"
+#include "support/electronic/block_designs.h"
 #include "support/electronic/electronic_designs.h"
 #include "support/electronic/junction_designs.h"
 #include "text/numbers/number.h"
@@ -135,6 +136,7 @@ constexpr Example kExamples[] = {
     {"buzzer-square-wave.wzn", &BuildBuzzerSquareWave},
     {"red-led.wzn", &BuildRedLedExample},
     {"transistor-switch.wzn", &BuildTransistorSwitchExample},
+    {"block-potentiometer.wzn", &BuildBlockPotentiometerDesign},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "components/electronic/generators.h"
 #include "components/electronic/diodes.h"
+#include "components/electronic/ctrl_block.h"
 #include "components/electronic/handles.h"
 #include "components/electronic/meters.h"
 #include "components/electronic/resistive.h"
@@ -30,6 +31,8 @@ const std::vector<const CRuntimeClass*>& ElectronicClassRecords() {
         RUNTIME_CLASS(CDiode), RUNTIME_CLASS(CLED), RUNTIME_CLASS(CLED_G), RUNTIME_CLASS(CLED_Y),
         RUNTIME_CLASS(CZener), RUNTIME_CLASS(CThyristor), RUNTIME_CLASS(CNPN), RUNTIME_CLASS(CPNP),
         RUNTIME_CLASS(CMOSFETn), RUNTIME_CLASS(CMOSFETp), RUNTIME_CLASS(CPhotoQ), RUNTIME_CLASS(CIsolator),
+        // Control blocks.
+        RUNTIME_CLASS(CCtrlBlock),   RUNTIME_CLASS(CBlockContent), RUNTIME_CLASS(CBlockTitle),
     };
     return records;
 }

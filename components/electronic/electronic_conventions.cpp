@@ -156,3 +156,23 @@ void DrawLightBar(CComponent& c, uint32_t drawFlags, int level, int darkFrame) {
     }
     if (c.IsSelected()) c.DrawSelectionFrame(drawFlags);
 }
+
+// --- Terminals ---
+
+CTerminal* ReplacePlainTerminal(CComponent& owner, CTerminal* plain, CTerminal* t) {
+    t->node = plain->node;
+    t->kind = plain->kind;
+    t->direction = kDirectionEditing;
+    t->logicLevel = kLogicLow;
+    t->markerCode = kMarkerNone;
+    t->ownerTag = plain->ownerTag;
+    t->orientation = plain->orientation;
+    t->PlaceAt(plain->GetNearEnd(), nullptr);
+    t->CreateClickArea(0);
+    owner.RemoveChild(plain);
+    plain->node = 0;  // the number now belongs to the new terminal
+    delete plain;
+    owner.AddChild(t);
+    t->SetOwner(&owner);
+    return t;
+}

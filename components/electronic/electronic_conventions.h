@@ -68,6 +68,14 @@ double EffectiveLabelValue(CValue* label);
 // than a division by zero.
 void StampResistance(CMatrix& matrix, double ohms, TerminalRef a, TerminalRef b);
 
+// --- Terminals ---
+
+// Puts a terminal of a class of the part's own in the place of the plain
+// terminal the component base has just made for it (CComponent::AddTerminal):
+// same node, kind, side, tag and place, with a click area. The plain one is
+// deleted; the new one is answered.
+CTerminal* ReplacePlainTerminal(CComponent& owner, CTerminal* plain, CTerminal* replacement);
+
 // --- Handles and the network ---
 
 // After a handle changed the component: the design re-evaluates (a step

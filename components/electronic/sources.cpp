@@ -420,26 +420,9 @@ CCtrlBlockRail::~CCtrlBlockRail() {
 }
 
 CTerminal* CCtrlBlockRail::AddTerminal(int side, int x, int y, int kind, int ownerTag) {
-    // The base makes, numbers and counts a plain terminal; a rail terminal
-    // of the same node takes its place.
-    CTerminal* plain = CComponent::AddTerminal(side, x, y, kind, ownerTag);
     auto* t = new CCBRailTerminal;
-    t->node = plain->node;
-    t->kind = kind;
-    t->direction = kDirectionEditing;
-    t->logicLevel = kLogicLow;
-    t->markerCode = kMarkerNone;
-    t->ownerTag = ownerTag;
-    t->orientation = side;
     t->inner = 0;
-    t->PlaceAt(CPoint(x, y), nullptr);
-    t->CreateClickArea(0);
-    RemoveChild(plain);
-    plain->node = 0;  // the number now belongs to the rail terminal
-    delete plain;
-    AddChild(t);
-    t->SetOwner(this);
-    return t;
+    return ReplacePlainTerminal(*this, CComponent::AddTerminal(side, x, y, kind, ownerTag), t);
 }
 
 void CCtrlBlockRail::CreateDefaultChildren() { MakeTerminals(input != 0); }
@@ -447,11 +430,11 @@ void CCtrlBlockRail::CreateDefaultChildren() { MakeTerminals(input != 0); }
 void CCtrlBlockRail::Serialize(CArchive& ar) {
     CComponent::Serialize(ar);
     if (ar.IsStoring()) {
-        ar << static_cast<uint16_t>(input) << name << blockValue1 << blockValue2;
+        ar << static_cast<uint16_t>(input) << name << railIndex << panelTag;
         return;
     }
     uint16_t word = 0;
-    ar >> word >> name >> blockValue1 >> blockValue2;
+    ar >> word >> name >> railIndex >> panelTag;
     input = word;
 }
 

@@ -175,8 +175,9 @@ public:
 
     int32_t input = 1;  // 1 the block's input rail, 0 its output rail
     std::string name;
-    uint32_t blockValue1 = 0;  // kept for the control block, written back unchanged
-    uint32_t blockValue2 = 0;
-    int32_t detached = 0;
+    // Stored for the control block: the rail's place in the block's rail
+    // list, and the tag of the outline terminal the rail belongs to.
+    int32_t railIndex = 0;
     int32_t panelTag = 0;
+    int32_t detached = 0;
 };

@@ -3,6 +3,8 @@
 // shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +13,7 @@
 #include "../../core/solver/spice_network.h"
 #include "../../export/xml_check.h"
 #include "components/electronic/diodes.h"
+#include "components/electronic/ctrl_block.h"
 #include "components/electronic/electronic_conventions.h"
 #include "components/electronic/generators.h"
 #include "components/electronic/meters.h"
@@ -57,11 +60,14 @@ TEST_F(ExamplesTest, EveryExampleConvertsToAValidDocument) {
         const spicecheck::ProcessResult r =
             spicecheck::RunProcess({std::string(VEXO_BINARY_DIR) + "/vexo", entry.path().string()}, dir.Path());
         ASSERT_TRUE(r.started);
-        EXPECT_EQ(r.exitCode, 0) << r.output;
+        // A control block and its contents have no element of their own:
+        // the conversion says so in its exit code (0x10 and 0x20).
+        const int expected = entry.path().filename() == "block-potentiometer.wzn" ? 0x30 : 0;
+        EXPECT_EQ(r.exitCode, expected) << r.output;
         EXPECT_EQ(xmlcheck::Validate(r.output), "");
         ++converted;
     }
-    EXPECT_GE(converted, 4);
+    EXPECT_GE(converted, 5);
 }
 
 TEST_F(ExamplesTest, TheShippedExamplesAreWhatTheGeneratorWritesNow) {
@@ -214,6 +220,30 @@ TEST_F(ExamplesTest, TheTransistorSwitchLightsItsLedOnlyWithTheWiperUp) {
     ASSERT_LT(pot->GetTerminal(2)->value, 0.5);
     EXPECT_LT(std::fabs(led->GetTerminal(0)->current), 1e-6);
     EXPECT_EQ(led->displayState, 0);
+}
+
+TEST_F(ExamplesTest, TheBlockedPotentiometerDrivesTheLoadOutsideItsBlock) {
+    auto d = Load("block-potentiometer.wzn");
+    ASSERT_NE(d, nullptr);
+    auto* block = Find<CCtrlBlock>(*d);
+    auto* pot = Find<CPot>(*d);
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(pot, nullptr);
+    EXPECT_EQ(pot->GetControlBlock(), block);
+    // The potentiometer's slider is on the block's panel, linked to its own.
+    ASSERT_EQ(block->PanelCopies().size(), 1u);
+    CPart* copy = block->PanelCopies().front();
+    EXPECT_EQ(copy->GetFirstLink(false), pot->GetSliderChild());
+    HeadlessRun run(*d);
+    ASSERT_EQ(run.Run(1), 1);
+    // As beside the sheet: 5k over 5k in parallel with the 1k load, from 9 V,
+    // reaching the load through the block's output rail and terminal.
+    const double lowerPart = 1.0 / (1.0 / 5000.0 + 1.0 / 1000.0);
+    const double expected = 9.0 * lowerPart / (5000.0 + lowerPart);
+    EXPECT_NEAR(pot->GetTerminal(2)->value, expected, 1e-9);
+    auto* load = Find<CResistor>(*d);
+    ASSERT_NE(load, nullptr);
+    EXPECT_NEAR(std::max(load->GetTerminal(0)->value, load->GetTerminal(1)->value), expected, 1e-9);
 }
 
 }  // namespace

@@ -33,12 +33,16 @@ const std::map<std::string, int>& ExpectedTerminals() {
         // Junction devices and transistors.
         {"CDiode", 2}, {"CLED", 2}, {"CLED_G", 2}, {"CLED_Y", 2}, {"CZener", 2}, {"CThyristor", 3},
         {"CNPN", 3}, {"CPNP", 3}, {"CMOSFETn", 3}, {"CMOSFETp", 3}, {"CPhotoQ", 2}, {"CIsolator", 4},
+        {"CCtrlBlock", 2},
     };
     return table;
 }
 
 // Classes that have no picture: the resizable space draws an outline only.
 bool DrawsOutlineOnly(const std::string& name) { return name == "CGenericResizableSpace"; }
+// Classes that draw themselves from lines and have no picture set: the
+// control block's box grows with its terminals.
+bool DrawnFromLines(const std::string& name) { return name == "CCtrlBlock"; }
 
 class PicturesTest : public ElectronicTest {};
 
@@ -71,6 +75,10 @@ TEST_F(PicturesTest, EveryRegisteredComponentClassHasAPictureAndItsTerminals) {
             EXPECT_EQ(part->GetVisual(), nullptr);
             part->AttachToCircuit(design.get());
             EXPECT_EQ(part->GetTerminalCount(), 0);
+        if (DrawnFromLines(cls->m_lpszClassName)) {
+            EXPECT_EQ(part->GetVisual(), nullptr);
+            part->AttachToCircuit(design.get());
+            EXPECT_EQ(part->GetTerminalCount(), ExpectedTerminals().at(cls->m_lpszClassName));
             continue;
         }
         CVisual* visual = part->GetVisual();
@@ -118,6 +126,7 @@ TEST_F(PicturesTest, TurnedTerminalsMeetTheMarksOfTheTurnedPicture) {
     for (const auto& [name, count] : ExpectedTerminals()) {
         // The rails' terminals are not in their pictures.
         if (name == "CRailThru" || name == "CCtrlBlockRail" || DrawsOutlineOnly(name)) continue;
+        if (name == "CRailThru" || name == "CCtrlBlockRail" || DrawnFromLines(name)) continue;
         SCOPED_TRACE(name);
         std::unique_ptr<CObject> made(CRuntimeClass::FromName(name)->CreateObject());
         auto* c = dynamic_cast<CComponent*>(made.get());

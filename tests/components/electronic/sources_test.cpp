@@ -330,8 +330,8 @@ TEST_F(SourceTest, SourcesAndRailsSurviveTheDesignFile) {
     auto* block = new CCtrlBlockRail;
     block->input = 0;
     block->name = "Speed";
-    block->blockValue1 = 7;
-    block->blockValue2 = 0xDEADBEEF;
+    block->railIndex = 7;
+    block->panelTag = -559038737;  // 0xDEADBEEF
     lay.Place(block, CPoint(600, 96));
     std::vector<std::string> warnings;
     auto loaded = RoundTrip(*design, &warnings);
@@ -362,8 +362,8 @@ TEST_F(SourceTest, SourcesAndRailsSurviveTheDesignFile) {
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->input, 0);
     EXPECT_EQ(r->name, "Speed");
-    EXPECT_EQ(r->blockValue1, 7u);
-    EXPECT_EQ(r->blockValue2, 0xDEADBEEFu);
+    EXPECT_EQ(r->railIndex, 7);
+    EXPECT_EQ(r->panelTag, -559038737);
     EXPECT_NE(dynamic_cast<CCBRailTerminal*>(r->GetTerminal(0)), nullptr);
 }
 

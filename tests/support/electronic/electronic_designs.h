@@ -39,6 +39,9 @@ public:
 
     // The far end of a placed part's terminal.
     static CPoint FarEnd(CComponent& part, int terminal);
+    // An end placed otherwise (a control block's outline terminal or rail):
+    // it holds the point, or joins what holds it.
+    void Hold(CWire* end, CPoint point) { Arrive(end, point); }
 
 private:
     void Arrive(CWire* wire, CPoint point);

@@ -1,0 +1,22 @@
+// What the part model asks of the frame that holds the active design view:
+// its block pane shows a control block's contents, drops them, or is
+// marked for a refresh. The desktop frame implements it and installs
+// itself in the core context (Ctx().frameLink); without a frame the
+// headless link answers, which does nothing.
+#pragma once
+
+class CPart;
+
+class ViewFrameLink {
+public:
+    virtual ~ViewFrameLink() = default;
+    // The block pane shows the control block's contents.
+    virtual void ShowBlock(CPart* block) { (void)block; }
+    // The block pane stops showing the control block (it is going away).
+    virtual void DropBlock(CPart* block) { (void)block; }
+    // The main view marks its block pane for a refresh.
+    virtual void RefreshBlockPane() {}
+};
+
+// The installed frame link, or the headless one.
+ViewFrameLink& ActiveFrameLink();
