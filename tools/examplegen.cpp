@@ -5,10 +5,14 @@
 //
 // Each example is one row of kExamples: a file name and a function that
 // builds the design. Add a row to ship another example.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "components/electronic/contacts.h"
+#include "components/electronic/handles.h"
+#include "components/electronic/reactive.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
 #include "core/circuit.h"
@@ -86,6 +90,32 @@ std::unique_ptr<CCircuit> BuildBlowingFuse() {
     return design;
 }
 
+// A 9 V battery charging a 100 uF capacitor through 10k once its switch
+// is closed; saved with the switch closed, so that a run shows the charging
+// curve (a time constant of one second: five steps at the design's rate).
+std::unique_ptr<CCircuit> BuildRcCharging() {
+    auto design = NewElectronicDesign();
+    design->SetTitle("RC charging");
+    ElectronicLayout lay(*design);
+    auto* battery = lay.Place(new CBattery, CPoint(96, 160));
+    auto* sw = lay.Place(new CSPST, CPoint(96, 96));
+    lay.Wire(CPoint(96, 160), CPoint(96, 96));
+    // The resistor lies on its side, its left end (t2 once turned) at the
+    // switch.
+    auto* resistor = lay.Place(new CResistor, ElectronicLayout::FarEnd(*sw, 1), 1, 1);
+    auto* capacitor = lay.Place(new CECapacitor, ElectronicLayout::FarEnd(*resistor, 0));
+    const CPoint minus = ElectronicLayout::FarEnd(*battery, 1);
+    const CPoint plate = ElectronicLayout::FarEnd(*capacitor, 1);
+    const int bottom = std::max(minus.y, plate.y) + 16;
+    lay.Path({plate, CPoint(plate.x, bottom), CPoint(minus.x, bottom), minus});
+    lay.Place(new CEarth, CPoint(minus.x, bottom));
+    // Closed, as its lever shows; set directly, so that no step runs before
+    // the design is saved.
+    sw->displayState = 1;
+    if (CToggle* lever = sw->GetToggle()) lever->state = 1;
+    return design;
+}
+
 struct Example {
     const char* fileName;
     std::unique_ptr<CCircuit> (*build)();
@@ -96,6 +126,7 @@ constexpr Example kExamples[] = {
     {"voltage-divider.wzn", &BuildVoltageDivider},
     {"potentiometer-rail.wzn", &BuildPotentiometerRail},
     {"fuse-blows.wzn", &BuildBlowingFuse},
+    {"rc-charging.wzn", &BuildRcCharging},
 };
 
 }  // namespace

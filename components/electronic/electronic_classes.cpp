@@ -2,7 +2,9 @@
 // that loads designs carries them (core/class_links.h).
 #include "components/electronic/electronic_classes.h"
 
+#include "components/electronic/contacts.h"
 #include "components/electronic/handles.h"
+#include "components/electronic/reactive.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
 #include "core/class_links.h"
@@ -17,6 +19,10 @@ const std::vector<const CRuntimeClass*>& ElectronicClassRecords() {
         RUNTIME_CLASS(CBattery9V),   RUNTIME_CLASS(CVoltRail),   RUNTIME_CLASS(CVSlide),
         RUNTIME_CLASS(CVZero),       RUNTIME_CLASS(CEarth),      RUNTIME_CLASS(CRailThru),
         RUNTIME_CLASS(CCtrlBlockRail),
+        // Capacitors, inductor, transformer; switches and relays.
+        RUNTIME_CLASS(CCapacitor), RUNTIME_CLASS(CECapacitor), RUNTIME_CLASS(CInductor), RUNTIME_CLASS(CTransformer),
+        RUNTIME_CLASS(CSPST), RUNTIME_CLASS(CSPDT), RUNTIME_CLASS(CDPST), RUNTIME_CLASS(CDPDT), RUNTIME_CLASS(CPushMake),
+        RUNTIME_CLASS(CPushBreak), RUNTIME_CLASS(CFloatSwitch), RUNTIME_CLASS(CRelaySPDT), RUNTIME_CLASS(CRelayDPDT),
     };
     return records;
 }

@@ -236,19 +236,6 @@ TEST_F(SourceTest, TurningABatteryASideMovesItsLabelOneUnitLower) {
 
 // --- Retired classes ---
 
-// A part made for a retired class, as loading makes it: through the
-// registry, then adapted.
-template <class C>
-C* FromRetired(const char* retiredName) {
-    const CRuntimeClass* retired = CRuntimeClass::FromName(retiredName);
-    EXPECT_NE(retired, nullptr) << retiredName;
-    CObject* made = retired ? retired->CreateObject() : nullptr;
-    auto* part = dynamic_cast<C*>(made);
-    EXPECT_NE(part, nullptr) << retiredName;
-    if (!part) delete made;
-    return part;
-}
-
 TEST_F(SourceTest, ANegativeRailFromAnOldFileBecomesARailOfNegativeValue) {
     GetPartRegistry();
     auto* rail = FromRetired<CVoltRail>("CVNeg");
