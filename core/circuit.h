@@ -338,6 +338,11 @@ public:
     NodeSolution GetSolution() const;
     // Solve passes of the last step that reached the solve loop.
     int GetLastStepPasses() const { return lastStepPasses_; }
+    // The capacitors (element kind 1) that take part in the step, in list
+    // order, and a number that changes whenever that list does, so that a
+    // part that searches them can keep what it found until then.
+    const std::vector<CComponent*>& GetStepCapacitors() const;
+    uint32_t GetStepCapacitorsVersion() const;
 
     // --- Fields the rest of the program reads and writes directly. ---
     uint16_t gridSize = 8;

@@ -102,7 +102,29 @@ struct CCircuit::StepParts {
     PartList flowObjects;
     std::vector<CComponent*> active;
     std::vector<CComponent*> flow;
+    // The capacitors among the active parts, and the list of the step
+    // before with its version.
+    std::vector<CComponent*> capacitors;
+    std::vector<CComponent*> lastCapacitors;
+    uint32_t capacitorsVersion = 0;
 };
+
+namespace {
+// Element kind of the capacitors, whose after-solve runs first.
+constexpr int kCapacitorKind = 1;
+// Versions are unique over every design of the process.
+uint32_t NextCapacitorListVersion() {
+    static uint32_t version = 0;
+    return ++version;
+}
+}  // namespace
+
+const std::vector<CComponent*>& CCircuit::GetStepCapacitors() const {
+    static const std::vector<CComponent*> none;
+    return stepParts_ ? stepParts_->lastCapacitors : none;
+}
+
+uint32_t CCircuit::GetStepCapacitorsVersion() const { return stepParts_ ? stepParts_->capacitorsVersion : 0; }
 
 void CCircuit::StepPartsDeleter::operator()(StepParts* p) const { delete p; }
 
@@ -283,6 +305,14 @@ bool CCircuit::Step() {
             if (!c->IsDestroyed()) active.push_back(c);
         for (CComponent* c : stepParts_->flowObjects.Components(flowObjects_))
             if (!c->IsDestroyed()) flow.push_back(c);
+        std::vector<CComponent*>& capacitors = stepParts_->capacitors;
+        capacitors.clear();
+        for (CComponent* c : active)
+            if (c->GetElementKind() == kCapacitorKind) capacitors.push_back(c);
+        if (capacitors != stepParts_->lastCapacitors || !stepParts_->capacitorsVersion) {
+            stepParts_->lastCapacitors = capacitors;
+            stepParts_->capacitorsVersion = NextCapacitorListVersion();
+        }
 
         // Internal nodes lie above every net node and live for this step.
         uint16_t counter = nextFreeNode_;
@@ -379,8 +409,14 @@ void CCircuit::AcceptStep(const std::vector<CComponent*>& all, const std::vector
     const NodeSolution solution = GetSolution();
     for (CComponent* c : all) c->ReadTerminalResults(solution);
     // The parts that took part in the step: a part is destroyed only by
-    // its own rating check, so none of them can have become so since.
-    for (CComponent* c : active) c->AfterSolve();
+    // its own rating check, so none of them can have become so since. The
+    // capacitors go first (list order kept within each group): an inductor
+    // that resonates with one switches it to trapezoidal integration in
+    // its own after-solve, which the capacitor's would otherwise undo,
+    // wherever the list puts the two.
+    for (CComponent* c : stepParts_->capacitors) c->AfterSolve();
+    for (CComponent* c : active)
+        if (c->GetElementKind() != kCapacitorKind) c->AfterSolve();
     for (CComponent* c : flow) c->AfterSolve();
 }
 

@@ -16,6 +16,9 @@
 #include "support/electronic/electronic_designs.h"
 #include "support/electronic/block_designs.h"
 #include "support/electronic/junction_designs.h"
+#include "components/electronic/contacts.h"
+#include "components/electronic/reactive.h"
+#include "components/electronic/sources.h"
 
 namespace {
 
@@ -47,6 +50,29 @@ NamedDesignFile OutputPartsSeed() {
     return {"output-parts", SaveDesignToBytes(*design)};
 }
 
+
+// A design of every capacitor, inductor, transformer, switch and relay
+// class, wired in a chain and saved by the program (with a charge, closed
+// contacts and a ringing partner's worth of state).
+std::vector<uint8_t> ReactiveAndContactsSeed() {
+    auto design = NewElectronicDesign();
+    ElectronicLayout lay(*design);
+    CComponent* parts[] = {new CBattery,   new CCapacitor,   new CECapacitor, new CInductor, new CTransformer,
+                           new CSPST,      new CSPDT,        new CDPST,       new CDPDT,     new CPushMake,
+                           new CPushBreak, new CFloatSwitch, new CRelaySPDT,  new CRelayDPDT, new CEarth};
+    CPoint at(96, 96);
+    CComponent* previous = nullptr;
+    for (CComponent* part : parts) {
+        lay.Place(part, at);
+        if (previous) lay.Wire(ElectronicLayout::FarEnd(*previous, previous->GetTerminalCount() - 1), at);
+        at = CPoint(at.x + 96, at.y);
+        previous = part;
+    }
+    if (auto* c = dynamic_cast<CCapacitor*>(parts[1])) c->charge = 2.5e-6;
+    parts[5]->displayState = 1;
+    parts[12]->displayState = 1;
+    return SaveDesignToBytes(*design);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +101,13 @@ int main(int argc, char** argv) {
         std::string error;
         if (!SaveDesignFile(*BuildJunctionPartsSample(), path, &error)) {
             std::fprintf(stderr, "designgen: %s\n", error.c_str());
+    {
+        const std::string path = std::string(argv[1]) + "/electronic-reactive-contacts.wzn";
+        const std::vector<uint8_t> bytes = ReactiveAndContactsSeed();
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "designgen: cannot write %s\n", path.c_str());
             return 1;
         }
         ++written;

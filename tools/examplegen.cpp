@@ -5,6 +5,7 @@
 //
 // Each example is one row of kExamples: a file name and a function that
 // builds the design. Add a row to ship another example.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,6 +13,9 @@
 
 #include "components/electronic/generators.h"
 #include "components/electronic/meters.h"
+#include "components/electronic/contacts.h"
+#include "components/electronic/handles.h"
+#include "components/electronic/reactive.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
 #include "core/circuit.h"
@@ -120,6 +124,29 @@ std::unique_ptr<CCircuit> BuildBuzzerSquareWave() {
     auto* voltmeter = lay.Place(new CVoltmeter, meterTop);
     lay.Wire(ElectronicLayout::FarEnd(*voltmeter, 1), ElectronicLayout::FarEnd(*buzzer, 1));
     design->UpdateSampleRate();
+// A 9 V battery charging a 100 uF capacitor through 10k once its switch
+// is closed; saved with the switch closed, so that a run shows the charging
+// curve (a time constant of one second: five steps at the design's rate).
+std::unique_ptr<CCircuit> BuildRcCharging() {
+    auto design = NewElectronicDesign();
+    design->SetTitle("RC charging");
+    ElectronicLayout lay(*design);
+    auto* battery = lay.Place(new CBattery, CPoint(96, 160));
+    auto* sw = lay.Place(new CSPST, CPoint(96, 96));
+    lay.Wire(CPoint(96, 160), CPoint(96, 96));
+    // The resistor lies on its side, its left end (t2 once turned) at the
+    // switch.
+    auto* resistor = lay.Place(new CResistor, ElectronicLayout::FarEnd(*sw, 1), 1, 1);
+    auto* capacitor = lay.Place(new CECapacitor, ElectronicLayout::FarEnd(*resistor, 0));
+    const CPoint minus = ElectronicLayout::FarEnd(*battery, 1);
+    const CPoint plate = ElectronicLayout::FarEnd(*capacitor, 1);
+    const int bottom = std::max(minus.y, plate.y) + 16;
+    lay.Path({plate, CPoint(plate.x, bottom), CPoint(minus.x, bottom), minus});
+    lay.Place(new CEarth, CPoint(minus.x, bottom));
+    // Closed, as its lever shows; set directly, so that no step runs before
+    // the design is saved.
+    sw->displayState = 1;
+    if (CToggle* lever = sw->GetToggle()) lever->state = 1;
     return design;
 }
 
@@ -137,6 +164,7 @@ constexpr Example kExamples[] = {
     {"red-led.wzn", &BuildRedLedExample},
     {"transistor-switch.wzn", &BuildTransistorSwitchExample},
     {"block-potentiometer.wzn", &BuildBlockPotentiometerDesign},
+    {"rc-charging.wzn", &BuildRcCharging},
 };
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include "components/electronic/ctrl_block.h"
 #include "components/electronic/handles.h"
 #include "components/electronic/meters.h"
+#include "components/electronic/contacts.h"
+#include "components/electronic/handles.h"
+#include "components/electronic/reactive.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
 #include "components/electronic/spaces.h"
@@ -33,6 +36,10 @@ const std::vector<const CRuntimeClass*>& ElectronicClassRecords() {
         RUNTIME_CLASS(CMOSFETn), RUNTIME_CLASS(CMOSFETp), RUNTIME_CLASS(CPhotoQ), RUNTIME_CLASS(CIsolator),
         // Control blocks.
         RUNTIME_CLASS(CCtrlBlock),   RUNTIME_CLASS(CBlockContent), RUNTIME_CLASS(CBlockTitle),
+        // Capacitors, inductor, transformer; switches and relays.
+        RUNTIME_CLASS(CCapacitor), RUNTIME_CLASS(CECapacitor), RUNTIME_CLASS(CInductor), RUNTIME_CLASS(CTransformer),
+        RUNTIME_CLASS(CSPST), RUNTIME_CLASS(CSPDT), RUNTIME_CLASS(CDPST), RUNTIME_CLASS(CDPDT), RUNTIME_CLASS(CPushMake),
+        RUNTIME_CLASS(CPushBreak), RUNTIME_CLASS(CFloatSwitch), RUNTIME_CLASS(CRelaySPDT), RUNTIME_CLASS(CRelayDPDT),
     };
     return records;
 }

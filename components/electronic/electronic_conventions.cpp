@@ -52,6 +52,14 @@ void RequestStep(CCircuit* circuit) {
     if (circuit) circuit->RunControl(CCircuit::kRunChanged);
 }
 
+void RequestScopeRedraw(CCircuit* circuit) {
+    if (circuit) circuit->scopeRedrawRequest = 1;
+}
+
+void MarkRecordingChanged(CCircuit* circuit) {
+    if (circuit) circuit->recording = 1;
+}
+
 CToggle* SliderHandleOf(CComponent& c) { return dynamic_cast<CToggle*>(c.GetSliderChild()); }
 
 CToggle* CopyHandleForPanel(CToggle* handle) {

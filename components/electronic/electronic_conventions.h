@@ -81,6 +81,11 @@ CTerminal* ReplacePlainTerminal(CComponent& owner, CTerminal* plain, CTerminal* 
 // After a handle changed the component: the design re-evaluates (a step
 // when no timer runs).
 void RequestStep(CCircuit* circuit);
+// The circuit's redraw request: the scope and the view are redrawn after
+// the step (parts that animate set it in their after-solve).
+void RequestScopeRedraw(CCircuit* circuit);
+// The circuit's changed flag: the design's recording flag.
+void MarkRecordingChanged(CCircuit* circuit);
 // The component's first handle of the slider family (GetSliderChild).
 CToggle* SliderHandleOf(CComponent& component);
 

@@ -364,7 +364,7 @@ void CLDR::Stamp(CMatrix& m) {
 
 void CLDR::AfterSolve() {
     CComponent::AfterSolve();
-    if (circuit) circuit->scopeRedrawRequest = 1;
+    RequestScopeRedraw(circuit);
 }
 
 std::string& CLDR::GetXmlClassName(std::string& out) { return out = "ldr"; }

@@ -141,7 +141,7 @@ C* Find(CCircuit& d, int nth = 0) {
 }
 
 // A part made for a retired class, as loading makes it: through the
-// registry, then adapted.
+// registry (the registry must be built), not yet adapted.
 template <class C>
 C* FromRetired(const char* retiredName) {
     const CRuntimeClass* retired = CRuntimeClass::FromName(retiredName);
@@ -151,6 +151,22 @@ C* FromRetired(const char* retiredName) {
     EXPECT_NE(part, nullptr) << retiredName;
     if (!part) delete made;
     return part;
+}
+
+// A retired class's part, attached to the design and adapted: it is of the
+// class that replaces it, turned, with the given terminal-relative bounds.
+inline void ExpectRetiredLayout(CCircuit& design, const char* retired, const char* made, int orientation,
+                                const CRect& bounds) {
+    SCOPED_TRACE(retired);
+    auto* part = FromRetired<CComponent>(retired);
+    ASSERT_NE(part, nullptr);
+    part->AttachToCircuit(&design);
+    design.AddChild(part);
+    EXPECT_STREQ(part->GetRuntimeClass()->m_lpszClassName, made);
+    ASSERT_NE(part->legacyClass, nullptr);
+    part->AdaptFromLegacyClass(part->legacyClass);
+    EXPECT_EQ(part->orientation, orientation);
+    EXPECT_EQ(part->terminalRelBounds, bounds);
 }
 
 }  // namespace electronic_test

@@ -62,16 +62,10 @@ protected:
         const spicecheck::SpiceRun spice = spicecheck::RunNgspice(deck);
         ASSERT_TRUE(spice.op.has_value()) << spice.error << "\n" << deck;
         int compared = 0;
-        std::istringstream lines(bench.output);
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream fields(line);
-            std::string cls;
-            uint32_t number = 0;
-            int index = 0, node = 0;
-            double value = 0.0, current = 0.0;
-            if (!std::getline(fields, cls, '\t') || !(fields >> number >> index >> node >> value >> current)) continue;
-            auto net = nets.find({cls, number, index});
-            ASSERT_NE(net, nets.end()) << line;
+        for (const BenchTerminalLine& t : ParseBenchOutput(bench.output)) {
+            const auto& [cls, number, index] = t.key;
+            auto net = nets.find(t.key);
+            ASSERT_NE(net, nets.end()) << cls << "[" << number << "] terminal " << index;
             const double expected = net->second == 0 ? 0.0 : spice.op->voltages.at(net->second);
             EXPECT_NEAR(value, expected, absolute + relative * std::fabs(expected)) << cls << "[" << number << "] terminal " << index << "\n" << deck;
             ++compared;

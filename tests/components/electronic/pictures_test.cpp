@@ -34,6 +34,10 @@ const std::map<std::string, int>& ExpectedTerminals() {
         {"CDiode", 2}, {"CLED", 2}, {"CLED_G", 2}, {"CLED_Y", 2}, {"CZener", 2}, {"CThyristor", 3},
         {"CNPN", 3}, {"CPNP", 3}, {"CMOSFETn", 3}, {"CMOSFETp", 3}, {"CPhotoQ", 2}, {"CIsolator", 4},
         {"CCtrlBlock", 2},
+        // Capacitors, inductor, transformer; switches and relays.
+        {"CCapacitor", 2}, {"CECapacitor", 2}, {"CInductor", 2}, {"CTransformer", 4}, {"CSPST", 2}, {"CSPDT", 3},
+        {"CDPST", 4}, {"CDPDT", 6}, {"CPushMake", 2}, {"CPushBreak", 2}, {"CFloatSwitch", 2}, {"CRelaySPDT", 5},
+        {"CRelayDPDT", 8},
     };
     return table;
 }
@@ -138,7 +142,10 @@ TEST_F(PicturesTest, TurnedTerminalsMeetTheMarksOfTheTurnedPicture) {
         for (int o = 0; o < 8; ++o) {
             if (!((v->GetOrientationMask() >> o) & 1)) continue;
             c->ApplyRotation(o, c->orientation, 0, 0, {}, 0, 0);
-            EXPECT_EQ(c->bounds.Size(), v->GetFrameSize(o)) << o;
+            // The float switch's bounds leave out the tank, which its
+            // water-level handle draws below.
+            if (name == "CFloatSwitch") EXPECT_EQ(c->bounds.Size(), CSize(v->GetFrameSize(o).cx, v->GetFrameSize(o).cy - 14)) << o;
+            else EXPECT_EQ(c->bounds.Size(), v->GetFrameSize(o)) << o;
             for (CTerminal* t : c->Terminals()) {
                 const CPoint n = t->GetNearEnd();
                 const CPoint in = n + inwards[t->orientation & 3];

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
+#include <typeinfo>
 #include <vector>
 
+#include "components/electronic/contacts.h"
 #include "components/electronic/electronic_conventions.h"
 #include "components/electronic/generators.h"
+#include "components/electronic/reactive.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
 #include "core/terminal.h"
@@ -51,12 +55,54 @@ void ElectronicLayout::Wire(CPoint a, CPoint b) {
     Arrive(w, w->GetEndPoint());
 }
 
-void ElectronicLayout::Path(std::initializer_list<CPoint> points) {
-    const CPoint* previous = nullptr;
-    for (const CPoint& p : points) {
-        if (previous && *previous != p) Wire(*previous, p);
-        previous = &p;
+void ElectronicLayout::Path(std::initializer_list<CPoint> points) { PathThrough(std::vector<CPoint>(points)); }
+
+void ElectronicLayout::PathThrough(const std::vector<CPoint>& points) {
+    std::vector<std::pair<CPoint, CPoint>> left;
+    for (size_t i = 1; i < points.size(); ++i)
+        if (points[i - 1] != points[i]) left.emplace_back(points[i - 1], points[i]);
+    // A segment joins at its second end only once its first end (its left
+    // or top end) is joined. So a segment goes in first whose first end is
+    // held; else one along a row with both ends free, then any with both
+    // ends free; else the next in order.
+    auto held = [&](CPoint p) { return holders_.count(std::make_pair(p.x, p.y)) != 0; };
+    while (!left.empty()) {
+        size_t pick = 0;
+        int best = 4;
+        for (size_t i = 0; i < left.size() && best > 1; ++i) {
+            const auto [a, b] = left[i];
+            const bool forward = a.x != b.x ? a.x < b.x : a.y < b.y;
+            const CPoint first = forward ? a : b, second = forward ? b : a;
+            int rank = 4;
+            if (held(first)) rank = 1;
+            else if (!held(second)) rank = a.y == b.y ? 2 : 3;
+            if (rank < best) {
+                best = rank;
+                pick = i;
+            }
+        }
+        Wire(left[pick].first, left[pick].second);
+        left.erase(left.begin() + static_cast<std::ptrdiff_t>(pick));
     }
+}
+
+void ElectronicLayout::Tie(CComponent& a, int terminalA, CComponent& b, int terminalB) {
+    CTerminal* ta = a.GetTerminal(terminalA);
+    CTerminal* tb = b.GetTerminal(terminalB);
+    if (!ta || !tb) return;
+    const int k = ties_++;
+    auto rowFor = [k](CTerminal* t) { return t->GetSide() == 0 ? -1000 - 16 * k : 3000 + 16 * k; };
+    const CPoint pa = ta->GetFarEnd(), pb = tb->GetFarEnd();
+    const int ra = rowFor(ta), rb = rowFor(tb);
+    std::vector<CPoint> corners = {pa, CPoint(pa.x, ra)};
+    if (ra != rb) {
+        const int x = pb.x + 41 + 2 * (k % 4);
+        corners.push_back(CPoint(x, ra));
+        corners.push_back(CPoint(x, rb));
+    }
+    corners.push_back(CPoint(pb.x, rb));
+    corners.push_back(pb);
+    PathThrough(corners);
 }
 
 void ElectronicLayout::Arrive(CWire* wire, CPoint point) {
@@ -73,6 +119,22 @@ TerminalKey KeyOf(CComponent& c, int index) {
 std::string Num(double x) { return fmt::format("{:.17g}", x); }
 
 }  // namespace
+
+std::vector<BenchTerminalLine> ParseBenchOutput(const std::string& output) {
+    std::vector<BenchTerminalLine> out;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string cls;
+        uint32_t number = 0;
+        int index = 0;
+        BenchTerminalLine t;
+        if (!std::getline(fields, cls, '\t') || !(fields >> number >> index >> t.node >> t.value >> t.current)) continue;
+        t.key = {cls, number, index};
+        out.push_back(t);
+    }
+    return out;
+}
 
 std::string ElectronicSpiceDeck(CCircuit& design, std::map<TerminalKey, int>* nets) {
     std::vector<CComponent*> parts;
@@ -152,6 +214,25 @@ std::string ElectronicSpiceDeck(CCircuit& design, std::map<TerminalKey, int>* ne
             resistor(t(0), t(1), 1.0 / ldr->GetConductance());
         } else if (dynamic_cast<CFuse*>(c) || dynamic_cast<CRailThru*>(c)) {
             if (c->GetTerminalCount() >= 2) shortBetween(t(0), t(1));
+        }
+        // Capacitors (their charge as the initial voltage, and the leak from
+        // t2), inductors, and the two-terminal switches as they stand.
+        if (auto* cap = dynamic_cast<CCapacitor*>(c); cap && c->GetTerminalCount() >= 2) {
+            const double farads = cap->GetCapacitance();
+            ++element;
+            if (t(0) != t(1))
+                deck += fmt::format("C{} {} {} {} IC={}\n", element, t(0), t(1), Num(farads),
+                                    Num(farads > 0.0 ? cap->charge / farads : 0.0));
+            resistor(t(1), 0, 1.0 / CCapacitor::kLeakConductance);
+        } else if (auto* coil = dynamic_cast<CInductor*>(c); coil && c->GetTerminalCount() >= 2) {
+            const double henries = coil->GetInductance();
+            ++element;
+            if (!(henries > 0.0)) shortBetween(t(0), t(1));
+            else if (t(0) != t(1)) deck += fmt::format("L{} {} {} {}\n", element, t(0), t(1), Num(henries));
+        } else if (auto* key = dynamic_cast<CPushMake*>(c); key && c->GetTerminalCount() >= 2) {
+            if (key->IsClosed()) shortBetween(t(0), t(1));
+        } else if (typeid(*c) == typeid(CSPST) && c->GetTerminalCount() >= 2) {
+            if (c->displayState == 1) shortBetween(t(0), t(1));
         }
     }
     // Current sources (their compliance model below its knee, a leak across

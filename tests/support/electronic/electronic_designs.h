@@ -11,6 +11,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "core/circuit.h"
 #include "core/component.h"
@@ -36,18 +37,25 @@ public:
     // A straight wire from a to b (one line), and wires along corner points.
     void Wire(CPoint a, CPoint b);
     void Path(std::initializer_list<CPoint> points);
+    void PathThrough(const std::vector<CPoint>& points);
 
     // The far end of a placed part's terminal.
     static CPoint FarEnd(CComponent& part, int terminal);
     // An end placed otherwise (a control block's outline terminal or rail):
     // it holds the point, or joins what holds it.
     void Hold(CWire* end, CPoint point) { Arrive(end, point); }
+    // Joins two placed terminals by a wire that leaves each away from its
+    // part (up from a terminal on a part's top side, else down) to a row of
+    // its own, so that it crosses no other terminal's end or wire on the
+    // way; between an upper and a lower row it passes 41 to 47 units right of b.
+    void Tie(CComponent& a, int terminalA, CComponent& b, int terminalB);
 
 private:
     void Arrive(CWire* wire, CPoint point);
 
     CCircuit& design_;
     std::map<std::pair<int, int>, CWire*> holders_;
+    int ties_ = 0;
 };
 
 // A new design with its groups and default settings.
@@ -61,8 +69,19 @@ void SetLabelValue(CComponent& part, double mantissa, int prefixIndex);
 // component number, terminal index.
 using TerminalKey = std::tuple<std::string, uint32_t, int>;
 
+// One terminal line of the vexo-bench tool's output.
+struct BenchTerminalLine {
+    TerminalKey key;
+    int node = 0;
+    double value = 0.0;
+    double current = 0.0;
+};
+// The terminal lines of vexo-bench's output; other lines are skipped.
+std::vector<BenchTerminalLine> ParseBenchOutput(const std::string& output);
+
 // The design as a SPICE deck with an operating-point analysis. Nets that an
 // earth or a zero-volt rail ties to ground are node 0; every other net keeps
 // its node number. `nets` receives the SPICE node of every terminal.
-// Shorts (fuses, rail connectors, potentiometer ends) are 0 V sources.
+// Shorts (fuses, rail connectors, potentiometer ends, closed switches) are
+// 0 V sources; a capacitor's charge is its initial voltage (IC=).
 std::string ElectronicSpiceDeck(CCircuit& design, std::map<TerminalKey, int>* nets);
