@@ -108,6 +108,12 @@ public:
     virtual int RecordUndoSnapshot();
     // The document's snapshot operation, installed by the document.
     static int (*undoSnapshotHook)(CCircuit* design);
+    // Commits a change: the pending change is cleared, the document is
+    // marked modified and, unless the design is locked, an undo snapshot
+    // is taken.
+    void SetModifiedAndSnapshot();
+    // Marks the design's document modified; installed by the document.
+    static void (*modifiedHook)(CCircuit* design);
 
     // --- Options and levels. ---
     // The option word; while animation is off the animation-only display
@@ -396,6 +402,8 @@ public:
     double gravity = 10.0;
     int alignEnabled = 0;
     void* document = nullptr;
+    // The selection copy being published while a copy is made, or null.
+    CCircuit* copySource = nullptr;
 
     bool IsSelectionHolder() const { return singleList && !mainDesign; }
 

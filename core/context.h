@@ -78,6 +78,9 @@ struct CoreContext {
     // The side or direction code of the part a wire is being drawn from;
     // 19 while no wire is being drawn.
     int wireDrawStartSide = 19;
+    // Set while the selected parts prepare for a copy: the parts stay in
+    // the design, so they widen the selection but skip what a removal does.
+    bool copyWithoutRemoval = false;
 };
 
 CoreContext& Ctx();
