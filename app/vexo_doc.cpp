@@ -46,9 +46,18 @@ void MarkDocumentModified(CCircuit* design) {
     if (CVexoDoc* doc = DocumentOf(design)) doc->SetModifiedFlag(true);
 }
 
+// The design page's align buttons go to the main view of the document
+// (a selection holder's: the document of the design it belongs to).
+void AlignInMainView(CCircuit* design, int mode) {
+    CCircuit* main = design ? design->GetMainDesign() : nullptr;
+    CVexoDoc* doc = DocumentOf(main);
+    if (CDocumentView* view = doc ? doc->GetMainView() : nullptr) view->AlignSelection(mode);
+}
+
 void InstallDocumentHooks() {
     CCircuit::undoSnapshotHook = &TakeDocumentSnapshot;
     CCircuit::modifiedHook = &MarkDocumentModified;
+    CCircuit::alignSelectionHook = &AlignInMainView;
 }
 
 MainFrameLink* g_mainFrame = nullptr;
