@@ -8,6 +8,7 @@
 
 #include "app/app_services.h"
 #include "app/command_line.h"
+#include "app/open_file_dialog.h"
 #include "app/vexo_doc.h"
 #include "core/circuit.h"
 #include "core/profile_settings.h"
@@ -81,6 +82,7 @@ CVexoApp::CVexoApp(std::ostream& out, std::ostream& err) : out_(out), err_(err) 
     savedDocumentPath_ = std::exchange(hooks.documentPath, &DocumentPathOf);
     savedOpenDocument_ = std::exchange(hooks.openDocument, &OpenDocumentForDesign);
     savedOpenDesigns_ = std::exchange(hooks.openDesigns, &OpenDesigns);
+    savedChooseFile_ = std::exchange(hooks.chooseFile, &ChooseFileThroughDialog);
     savedApp_ = std::exchange(g_app, this);
 }
 
@@ -89,6 +91,7 @@ CVexoApp::~CVexoApp() {
     hooks.documentPath = savedDocumentPath_;
     hooks.openDocument = savedOpenDocument_;
     hooks.openDesigns = savedOpenDesigns_;
+    hooks.chooseFile = savedChooseFile_;
     g_app = savedApp_;
     // Views refer to their documents; they go first.
     activeView_ = nullptr;
@@ -136,6 +139,27 @@ CVexoDoc* CVexoApp::OpenDocumentFile(const std::string& name) {
     view->CentrePage(CSize(0, 0));
     ActivateView(view);
     return opened;
+}
+
+CVexoDoc* CVexoApp::OnFileNew() {
+    auto doc = std::make_unique<CVexoDoc>();
+    if (!doc->OnNewDocument()) return nullptr;
+    CVexoDoc* created = doc.get();
+    documents_.push_back(std::move(doc));
+    views_.push_back(std::make_unique<CConversionView>(created));
+    ActivateView(views_.back().get());
+    return created;
+}
+
+bool CVexoApp::OnFileOpen() {
+    CCircuit* paused = activeView_ ? activeView_->GetDesign() : nullptr;
+    if (paused) paused->RunControl(CCircuit::kRunStop);
+    std::string base;
+    std::string name;
+    if (!ShowOpenFileDialog(kFileDialogDesigns, base, name, nullptr, false, false)) return false;
+    CVexoDoc* opened = OpenDocumentFile(name);
+    if (paused && (!activeView_ || activeView_->GetDesign() == paused)) paused->RunControl(CCircuit::kRunStart);
+    return opened != nullptr;
 }
 
 std::vector<CVexoDoc*> CVexoApp::GetDocuments() const {

@@ -29,6 +29,9 @@ constexpr int kExitStartupFailed = 1;
 constexpr int kExitNoDesign = 2;
 constexpr int kExitOutputFailed = 3;
 
+constexpr int kCmdFileNew = 57600;
+constexpr int kCmdFileOpen = 57601;
+
 // Messages and load warnings as lines on a stream; every question takes
 // its default answer.
 class CConsoleUiService : public UiService {
@@ -78,6 +81,14 @@ public:
     // flags. The name is kept by the exporter and not used.
     int RunConverter(CCircuit* design, const std::string& name);
 
+    // New (57600): a new design document with its view, which becomes the
+    // active view.
+    CVexoDoc* OnFileNew();
+    // File Open (57601): the active design is paused while the dialog
+    // shows; Cancel leaves it paused. After an open, the remembered design
+    // resumes when its view is still the active one (or no view is).
+    bool OnFileOpen();
+
     CConversionView* GetActiveView() const { return activeView_; }
     int GetExitCode() const { return exitCode_; }
 
@@ -102,6 +113,7 @@ private:
     std::string (*savedDocumentPath_)(CCircuit*) = nullptr;
     CCircuit* (*savedOpenDocument_)(const std::string&) = nullptr;
     std::vector<CCircuit*> (*savedOpenDesigns_)() = nullptr;
+    bool (*savedChooseFile_)(int, const std::string&, std::string&, std::string*) = nullptr;
     CVexoApp* savedApp_ = nullptr;
 };
 

@@ -1,14 +1,17 @@
 #include "app/vexo_doc.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "app/app_services.h"
+#include "app/open_file_dialog.h"
 #include "core/circuit.h"
 #include "core/class_links.h"
 #include "core/context.h"
@@ -20,6 +23,7 @@
 #include "platform/services.h"
 #include "platform/string_table.h"
 #include "text/design_services.h"
+#include "text/text_label.h"
 
 namespace {
 
@@ -28,34 +32,84 @@ void ShowMessage(const std::string& text) { Ui().MessageBox(text, MessageStyle::
 // Every document of the process, counted from construction to destruction.
 int g_documentCount = 0;
 
-// Puts the process-wide transfer state back as it is outside a transfer.
-struct TransferState {
-    TransferState() { Ctx().wholeDesignTransfer = true; }
-    ~TransferState() {
-        CoreContext& ctx = Ctx();
-        ctx.fileVersion = kThisFileVersion;
-        ctx.topLevelObject = false;
-        ctx.wholeDesignTransfer = false;
+CVexoDoc* DocumentOf(CCircuit* design) { return design ? static_cast<CVexoDoc*>(design->document) : nullptr; }
+
+// The design reaches its document's snapshot and modified flag through
+// these.
+int TakeDocumentSnapshot(CCircuit* design) {
+    CVexoDoc* doc = DocumentOf(design);
+    CVexoItem* item = doc ? doc->GetItem() : nullptr;
+    return item && item->GetDesign() == design ? item->SaveUndoSnapshot() : 0;
+}
+
+void MarkDocumentModified(CCircuit* design) {
+    if (CVexoDoc* doc = DocumentOf(design)) doc->SetModifiedFlag(true);
+}
+
+// The design page's align buttons go to the main view of the document
+// (a selection holder's: the document of the design it belongs to).
+void AlignInMainView(CCircuit* design, int mode) {
+    CCircuit* main = design ? design->GetMainDesign() : nullptr;
+    CVexoDoc* doc = DocumentOf(main);
+    if (CDocumentView* view = doc ? doc->GetMainView() : nullptr) view->AlignSelection(mode);
+}
+
+void InstallDocumentHooks() {
+    CCircuit::undoSnapshotHook = &TakeDocumentSnapshot;
+    CCircuit::modifiedHook = &MarkDocumentModified;
+    CCircuit::alignSelectionHook = &AlignInMainView;
+}
+
+MainFrameLink* g_mainFrame = nullptr;
+
+// The design paused for the lifetime of the guard (run-control requests 1
+// and 0), whether or not it was running.
+class RunPause {
+public:
+    explicit RunPause(CCircuit* design) : design_(design) {
+        if (design_) design_->RunControl(CCircuit::kRunStop);
     }
-    TransferState(const TransferState&) = delete;
-    TransferState& operator=(const TransferState&) = delete;
+    ~RunPause() {
+        if (design_) design_->RunControl(CCircuit::kRunStart);
+    }
+    RunPause(const RunPause&) = delete;
+    RunPause& operator=(const RunPause&) = delete;
+
+private:
+    CCircuit* design_;
 };
 
 }  // namespace
 
+MainFrameLink& TheMainFrame() {
+    static MainFrameLink headless;
+    return g_mainFrame ? *g_mainFrame : headless;
+}
+
+MainFrameLink* SetMainFrameLink(MainFrameLink* link) { return std::exchange(g_mainFrame, link); }
+
 // --- Item ---
 
 CVexoItem::CVexoItem(CVexoDoc* document) : document_(document), design_(std::make_unique<CCircuit>()) {
+    InstallDocumentHooks();
     design_->document = document_;
 }
 
 CVexoItem::~CVexoItem() = default;
 
-void CVexoItem::Serialize(CArchive& ar) { SerializeCircuit(design_, ar, true); }
+void CVexoItem::Serialize(CArchive& ar) {
+    if (ar.IsStoring() && IsCopyMode() && design_ && design_->copySource) {
+        DesignTransferScope transfer(true);
+        ar.WriteObject(design_->copySource);
+        return;
+    }
+    SerializeCircuit(design_, ar, true);
+}
 
 int CVexoItem::SerializeCircuit(std::unique_ptr<CCircuit>& design, CArchive& ar, bool full) {
-    TransferState transfer;
+    DesignTransferScope transfer(true);
     if (ar.IsStoring()) {
+        Ctx().fileVersion = kThisFileVersion;
         if (design) ar.WriteObject(design.get());
         return 1;
     }
@@ -75,8 +129,15 @@ int CVexoItem::SerializeCircuit(std::unique_ptr<CCircuit>& design, CArchive& ar,
     if (!loaded) throw CArchiveException(CArchiveException::badClass, "the file holds no design");
     design = std::move(loaded);
     design->document = document_;
-    if (full) design->AfterLoad(design.get(), 0);
+    if (full) {
+        if (document_) document_->UpdateAllViews(0);
+        design->AfterLoad(design.get(), 0);
+    }
     Ctx().fileVersion = kThisFileVersion;
+    if (full) {
+        if (document_) document_->SetModifiedFlag(false);
+        SaveUndoSnapshot();
+    }
     return 1;
 }
 
@@ -99,10 +160,20 @@ void CVexoDoc::DeleteContents() { item_.reset(); }
 bool CVexoDoc::OnNewDocument() {
     DeleteContents();
     pathName_.clear();
+    modified_ = false;
     CheckOpenDocumentCount();
-    item_ = std::make_unique<CVexoItem>(this);
+    try {
+        item_ = std::make_unique<CVexoItem>(this);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // The defaults of a new design, and its first undo snapshot.
     item_->GetDesign()->InitDefaults();
     modified_ = false;
+    if (CDocumentView* view = GetMainView()) {
+        TheMainFrame().ShowPartProperties(nullptr, view);
+        TheMainFrame().ShowToolbar(true);
+    }
     return true;
 }
 
@@ -158,7 +229,9 @@ bool CVexoDoc::OnOpenDocument(const std::string& requested) {
     // to it.
     GetDesign()->ResolveQuestionFilesOfOpenDocuments();
     // The file is only read: a read-only design stays read-only.
+    TheMainFrame().SelectModelsFile(path);
     CheckOpenDocumentCount();
+    if (CDocumentView* view = GetMainView()) TheMainFrame().ShowPartProperties(nullptr, view);
     return true;
 }
 
@@ -200,7 +273,10 @@ bool CVexoDoc::OnSaveDocument(const std::string& path) {
         return false;
     }
     if (!WriteFileReplacing(path, bytes, reason)) {
-        ShowMessage(fmt::format("Cannot save {}: {}", path, reason));
+        // The old file, if any, is as it was.
+        std::string text = LoadStringResource(kIdsFileReadOnly);
+        if (size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, path);
+        ShowMessage(text);
         return false;
     }
     pathName_ = path;
@@ -208,20 +284,140 @@ bool CVexoDoc::OnSaveDocument(const std::string& path) {
     return true;
 }
 
+bool CVexoDoc::DoSave(const std::string& path) {
+    std::string target = path;
+    if (target.empty()) {
+        FileDialogRequest request;
+        request.save = true;
+        request.filter = BuildFileDialogFilter(kFileDialogDesigns, &request.filterCount);
+        request.startName = pathName_.empty() ? GetTitle() : pathName_;
+        request.defaultExtension = "wzn";
+        if (!Ui().RunFileDialog(request, target) || target.empty()) return false;
+    }
+    return OnSaveDocument(target);
+}
+
 bool CVexoDoc::DoFileSave() {
     CCircuit* design = GetDesign();
+    RunPause pause(design);
     if (design && design->IsLocked()) {
         ShowMessage(LoadStringResource(kIdsFileLocked));
         return false;
     }
-    if (pathName_.empty()) return false;
-    return OnSaveDocument(pathName_);
+    // A document without a file (or whose file went away) asks for a name.
+    return DoSave(FileExists() ? pathName_ : std::string());
+}
+
+bool CVexoDoc::DoFileSaveAs() {
+    RunPause pause(GetDesign());
+    return DoSave(std::string());
+}
+
+bool CVexoDoc::SaveWithoutLockCheck() {
+    RunPause pause(GetDesign());
+    return DoSave(FileExists() ? pathName_ : std::string());
+}
+
+std::string CVexoDoc::GetTitle() const {
+    if (pathName_.empty()) return LoadStringResource(kIdsUntitled);
+    return std::filesystem::path(pathName_).filename().string();
+}
+
+bool CVexoDoc::SaveModified() {
+    if (!modified_) return true;
+    std::string text = LoadStringResource(kIdsAskToSave);
+    if (size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, GetTitle());
+    switch (Ui().MessageBox(text, MessageStyle::YesNoCancel, MessageAnswer::Yes)) {
+        case MessageAnswer::Yes:
+            return DoFileSave();
+        case MessageAnswer::No:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CVexoDoc::CanCloseFrame() {
+    if (CCircuit* design = GetDesign(); design && design->pendingChange) design->SetModifiedAndSnapshot();
+    return SaveModified();
 }
 
 void CVexoDoc::OnCloseDocument() {
+    MainFrameLink& frame = TheMainFrame();
+    if (CDocumentView* view = GetMainView()) {
+        frame.ShowPartProperties(nullptr, nullptr);
+        frame.SetSpaceCircuit(nullptr);
+        frame.UpdateSideBar(nullptr);
+        frame.ReleasePanes(view);
+    }
     DeleteContents();
     pathName_.clear();
     modified_ = false;
+}
+
+// --- Views ---
+
+void CVexoDoc::AddView(CDocumentView* view) {
+    if (view && std::find(views_.begin(), views_.end(), view) == views_.end()) views_.push_back(view);
+}
+
+void CVexoDoc::RemoveView(CDocumentView* view) { std::erase(views_, view); }
+
+void CVexoDoc::UpdateAllViews(int hint) {
+    // A view may go away while it updates: walk a copy.
+    const std::vector<CDocumentView*> views = views_;
+    for (CDocumentView* v : views) v->OnUpdate(hint);
+}
+
+CDocumentView* CVexoDoc::GetMainView() const { return views_.empty() ? nullptr : views_.front(); }
+
+CDocumentView* CVexoDoc::GetBlockView() const {
+    for (CDocumentView* v : views_)
+        if (v->IsBlockView()) return v;
+    return nullptr;
+}
+
+bool CVexoDoc::CloseMainFrame() {
+    CDocumentView* view = GetMainView();
+    return view ? view->PostCloseFrame() : false;
+}
+
+void CVexoDoc::StopScopeTimer() {
+    if (CDocumentView* view = GetMainView()) view->StopScopeTimers();
+}
+
+// --- Commands ---
+
+bool CVexoDoc::OnCommand(int id) {
+    CCircuit* design = GetDesign();
+    switch (id) {
+        case kCmdFixSymbolFonts:
+        case kCmdScaleLabelFonts:
+            if (!design) return true;
+            {
+                CPartIterator it(design);
+                while (CPart* p = it.Next()) {
+                    if (!p->IsKindOf(RUNTIME_CLASS(CTextLabel))) continue;
+                    auto* label = static_cast<CTextLabel*>(p);
+                    if (id == kCmdFixSymbolFonts) label->FixSymbolFontCharset();
+                    else label->ScaleRtfFontSizes();
+                }
+            }
+            UpdateAllViews(0);
+            return true;
+        case kCmdFileSaveAs:
+            DoFileSaveAs();
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CVexoDoc::OnUpdateCommand(CmdUI& ui) {
+    if (ui.Id() != kCmdSaveSpiceNetlist) return false;
+    CCircuit* design = GetDesign();
+    ui.Enable(!(design && design->IsLocked()));
+    return true;
 }
 
 bool CVexoDoc::FileExists() const {
@@ -245,4 +441,5 @@ void CVexoDoc::SetModifiedFlag(bool modified) {
     } else if (!modified) {
         modified_ = false;
     }
+    if (CDocumentView* active = TheMainFrame().GetActiveView()) active->UpdateFrameTitle();
 }

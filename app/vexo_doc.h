@@ -8,12 +8,64 @@
 // The desktop's frames, views and embedding come with the shell.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CArchive;
 class CCircuit;
+class CmdUI;
+class CPart;
 class CVexoDoc;
+
+// What the document asks of a view that shows its design (the design view
+// and the block view implement it). The defaults do nothing.
+class CDocumentView {
+public:
+    virtual ~CDocumentView() = default;
+    // The design changed: hint 0 a redraw, hint 1 a new design object.
+    virtual void OnUpdate(int hint) { (void)hint; }
+    // The view that shows one control block's contents.
+    virtual bool IsBlockView() const { return false; }
+    // The frame's caption follows the document's name and modified state.
+    virtual void UpdateFrameTitle() {}
+    // Posts a close request to the view's frame; answers the posting's
+    // result.
+    virtual bool PostCloseFrame() { return false; }
+    // Stops the timers of the view's scope pane, when it has one.
+    virtual void StopScopeTimers() {}
+    // Aligns the selected parts (mode 3 left, 0 top, 1 right, 2 bottom,
+    // 9 same size).
+    virtual void AlignSelection(int mode) { (void)mode; }
+};
+
+// What the document asks of the main frame and its side pane. The desktop
+// installs the real one; the default does nothing and has no active view.
+class MainFrameLink {
+public:
+    virtual ~MainFrameLink() = default;
+    // The property bar leaves any part and remembers the view (or none).
+    virtual void ShowPartProperties(CPart* part, CDocumentView* view) {
+        (void)part;
+        (void)view;
+    }
+    virtual void ShowToolbar(bool show) { (void)show; }
+    // Binds the Space page to a design, or to none.
+    virtual void SetSpaceCircuit(CCircuit* design) { (void)design; }
+    // Refreshes the parts library for a view, or for none.
+    virtual void UpdateSideBar(CDocumentView* view) { (void)view; }
+    // The view's child frame gives back the panes it borrowed.
+    virtual void ReleasePanes(CDocumentView* view) { (void)view; }
+    // The Models pane selects the file's item.
+    virtual void SelectModelsFile(const std::string& path) { (void)path; }
+    // The active design view and its document, or null.
+    virtual CDocumentView* GetActiveView() { return nullptr; }
+    virtual CVexoDoc* GetActiveDocument() { return nullptr; }
+};
+MainFrameLink& TheMainFrame();
+// Installs a main frame (null: the default again); answers the previous.
+MainFrameLink* SetMainFrameLink(MainFrameLink* link);
 
 class CVexoItem {
 public:
@@ -26,19 +78,88 @@ public:
     CCircuit* GetDesign() const { return design_.get(); }
     CVexoDoc* GetDocument() const { return document_; }
 
-    // The whole design in either direction.
+    // The whole design in either direction; storing writes the design's
+    // copy source instead while the copy mode is on.
     void Serialize(CArchive& ar);
     // Loading reads one design object into `design` (replacing what it
-    // held) and, with `full`, runs its after-load; storing writes it. The
-    // whole-design switch is on for the transfer, and the file-version word
-    // is this build's again afterwards, also when the transfer fails (the
-    // exception goes on to the caller). Answers 1.
+    // held) and, with `full`, redraws the views, runs its after-load,
+    // clears the document's modified flag and takes an undo snapshot;
+    // storing writes it. The whole-design switch is on for the transfer,
+    // and the file-version word is this build's again afterwards, also
+    // when the transfer fails (the exception goes on to the caller).
+    // Answers 1.
     int SerializeCircuit(std::unique_ptr<CCircuit>& design, CArchive& ar, bool full);
 
+    // --- Undo and redo: two snapshots of the whole design. ---
+    // Writes the design into the buffer that does not hold the previous
+    // state; 1 stored, 0 not (undo switched off, or the write failed: then
+    // message 36519, undo is off for good and both buffers are emptied).
+    int SaveUndoSnapshot();
+    // Undo (true) reads the previous snapshot back, redo (false) the
+    // current one; the design read replaces the item's, the views update
+    // with hint 1 and the document is marked modified. 1 restored, 0 not
+    // (a failure as in SaveUndoSnapshot; the design stays as it was).
+    int RestoreSnapshot(bool undo);
+    bool CanUndo() const;
+    bool CanRedo() const;
+    bool IsUndoDisabled() const { return undoDisabled_; }
+    bool IsUndone() const { return undone_; }
+    // The snapshot bytes (tests and measurements).
+    const std::vector<uint8_t>& PreviousSnapshot() const { return *previous_; }
+    const std::vector<uint8_t>& CurrentSnapshot() const { return *current_; }
+
+    // --- Clipboard. ---
+    // Publishes the design (the copy source in copy mode) on the clipboard
+    // in the design format, with its picture as PNG; false, with the
+    // clipboard left as it was, when nothing could be published.
+    bool CopyToClipboard();
+    // The probe-data table as plain text on the clipboard; false when the
+    // table cannot be made (cancelled).
+    bool CopyProbeData();
+
 private:
+    // The snapshot buffers are reused: truncated, never freed, so that
+    // steady editing does not allocate once they have grown.
+    void DisableUndo();
+
     CVexoDoc* document_;
     std::unique_ptr<CCircuit> design_;
+    std::vector<uint8_t> bufferA_;
+    std::vector<uint8_t> bufferB_;
+    std::vector<uint8_t>* previous_ = &bufferA_;
+    std::vector<uint8_t>* current_ = &bufferA_;
+    bool undone_ = false;
+    bool undoDisabled_ = false;
 };
+
+// The clipboard format of designs: one archived CCircuit.
+constexpr const char* kDesignClipboardFormat = "Quenthrix Tamby Circuit";
+
+// While on, whatever writes an item's design writes the design's copy
+// source (the selection copy being published) instead.
+bool IsCopyMode();
+void SetCopyMode(bool on);
+
+// Whether the clipboard offers a design.
+bool IsDesignOnClipboard();
+// Reads the design the clipboard offers, with every check of a design
+// file (the bytes come from another program); null when none is offered
+// or the data is damaged. The whole-design switch is off while it reads.
+std::unique_ptr<CCircuit> PasteDesignFromClipboard();
+// The design written to a memory archive and read back: a copy with its
+// own parts; null when it cannot be made.
+std::unique_ptr<CCircuit> CopyDesignThroughArchive(CCircuit* design);
+// The data steps of Copy and Cut: the selected parts prepare for removal
+// (for a copy they only widen the selection and change nothing), then the
+// design is cloned, the clone keeps only the selected parts, its probes
+// find their targets, its components are numbered from 1, and it is
+// deselected. Null when nothing is selected, the design is held or the
+// clone cannot be made.
+std::unique_ptr<CCircuit> PrepareSelectionCopy(CCircuit* design, bool cut);
+// Publishes the clone through the item (the design's copy source for the
+// time): the clone runs its after-load as a copy, the item puts it on the
+// clipboard; false (message 35027, clipboard unchanged) on failure.
+bool PublishSelectionCopy(CVexoItem* item, CCircuit* clone);
 
 class CVexoDoc {
 public:
@@ -56,8 +177,19 @@ public:
     // Writes the design to the file through a temporary file in its folder;
     // a read-only file is refused with its message and left alone.
     bool OnSaveDocument(const std::string& path);
-    // Saves to the document's path unless the design is locked.
+    // Saves to the document's path (an untitled document asks for one)
+    // unless the design is locked (message 36620); the design is paused
+    // meanwhile.
     bool DoFileSave();
+    // Save As: the save dialog, then the save, the design paused meanwhile.
+    bool DoFileSaveAs();
+    // Saves without the lock check (after the lock command changed it).
+    bool SaveWithoutLockCheck();
+    // When modified, asks "Save changes to ...?": Yes saves (a failed save
+    // answers false), No answers true, Cancel false.
+    bool SaveModified();
+    // A pending change is committed first; then SaveModified.
+    bool CanCloseFrame();
     void OnCloseDocument();
     // Deletes the item and with it the design.
     void DeleteContents();
@@ -67,6 +199,28 @@ public:
     // The document's path names a file that can be read.
     bool FileExists() const;
     void Serialize(CArchive& ar);
+
+    // --- Views. ---
+    void AddView(CDocumentView* view);
+    void RemoveView(CDocumentView* view);
+    const std::vector<CDocumentView*>& GetViews() const { return views_; }
+    void UpdateAllViews(int hint);
+    // The first view (design or block view), or null.
+    CDocumentView* GetMainView() const;
+    // The first block view, or null.
+    CDocumentView* GetBlockView() const;
+    // Posts a close request to the main view's frame; false without one.
+    bool CloseMainFrame();
+    void StopScopeTimer();
+
+    // --- Document commands: 38000 (symbol fonts of the labels repaired),
+    // 38001 (label font sizes scaled), 57604 (Save As). Answers whether
+    // the command was handled. ---
+    bool OnCommand(int id);
+    // 34219 (Save as Spice Netlist): enabled unless the design is locked.
+    bool OnUpdateCommand(CmdUI& ui);
+    // The name the document shows: the file's name, or "Untitled".
+    std::string GetTitle() const;
 
     // A locked design only takes a clear of the modified flag.
     void SetModifiedFlag(bool modified);
@@ -87,7 +241,11 @@ public:
 
 private:
     void ShowLoadWarnings(const std::string& path);
+    // The framework's save: to `path`, or to a name chosen in the save
+    // dialog when it is empty.
+    bool DoSave(const std::string& path);
 
+    std::vector<CDocumentView*> views_;
     std::unique_ptr<CVexoItem> item_;
     std::string pathName_;
     bool modified_ = false;
@@ -105,3 +263,14 @@ constexpr int kIdsFailedToOpenFile = 14003;   // "Failed to open file."
 constexpr int kIdsManyDocumentsOpen = 35101;  // "When you open a lot of simulations ..."
 constexpr int kIdsFileLocked = 36620;    // "This file is locked, and cannot be saved."
 constexpr int kIdsFileReadOnly = 61732;  // "Unable to write to %1, it is read-only or opened by someone else."
+constexpr int kIdsUndoSwitchedOff = 36519;
+constexpr int kIdsCopyFailed = 35027;
+constexpr int kIdsPasteFailed = 36529;
+constexpr int kIdsAskToSave = 63060;  // "Save changes to %1?"
+constexpr int kIdsUntitled = 63061;
+
+// Document command ids.
+constexpr int kCmdFixSymbolFonts = 38000;
+constexpr int kCmdScaleLabelFonts = 38001;
+constexpr int kCmdFileSaveAs = 57604;
+constexpr int kCmdSaveSpiceNetlist = 34219;

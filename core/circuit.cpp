@@ -106,6 +106,13 @@ void CCircuit::InitDefaults() {
 }
 
 int (*CCircuit::undoSnapshotHook)(CCircuit*) = nullptr;
+void (*CCircuit::modifiedHook)(CCircuit*) = nullptr;
+
+void CCircuit::SetModifiedAndSnapshot() {
+    pendingChange = 0;
+    if (document && modifiedHook) modifiedHook(this);
+    if (!IsLocked()) RecordUndoSnapshot();
+}
 
 int CCircuit::RecordUndoSnapshot() {
     // The snapshot is the document's; without one there is nothing to keep.

@@ -77,6 +77,19 @@ constexpr uint32_t kAnimationOnlyFlags = 0x001600F0;
 // Second option flags: bit 0x1 clear = publishing mode, 0x4 snap to grid.
 constexpr uint32_t kDefaultCircuitFlags2 = 0xFFFFFFFF;
 
+// The design page's controls and its tool buttons.
+enum CircuitPageControl : int {
+    kIdAlignLeft = 45137,
+    kIdAlignTop = 45138,
+    kIdAlignRight = 45139,
+    kIdSameSize = 45140,
+    kIdAlignBottom = 45141,
+};
+constexpr int kDesignPropertyPage = 542;
+constexpr int kDesignToolBitmap = 350;
+constexpr int kDesignToolButtons[3] = {36005, 36007, 36006};  // cut, copy, paste
+constexpr int kIdsMultipleSelect = 38012;
+
 // Product families in the file-version word and the product table.
 constexpr int kProductTableSize = 16;
 
@@ -100,6 +113,77 @@ public:
     bool RemoveChild(CPart* part) override;
     void OffsetExceptBlocks(CSize delta, CPart* const* blocks, int count) override;
     void UnionBoundsExceptBlocks(CRect& rect, bool includeSelf, CPart* const* blocks, int count) override;
+    // --- The design and the selection holder as the view edits them
+    // (circuit_edit.cpp). ---
+    // The bounds become the image of every part; when that fails the
+    // edit suspension is toggled back on and the failure goes on.
+    CRect BeginDragImage(CRect& out, CCircuit* circuit) override;
+    // Moves the dragged selection over the target design.
+    void OnMouseDrag(CCircuit* target, int x, int y) override;
+    // Drops the dragged selection; answers the drop code for the view.
+    int OnMouseUp(CCircuit* circuit, int x, int y) override;
+    // Refused when the selection holds more control blocks than the target
+    // has free block pages, or a part refuses the target.
+    bool CanDropHere(CCircuit* target) override;
+    void RenumberNode(int from, int to) override;
+    bool IsEditablePart() override;
+    bool IntersectsRect(int left, int top, int right, int bottom) override;
+    // Every group, then a second pass when a part asked for one, then the
+    // components' last pass (mode 16).
+    void Redraw(uint32_t drawFlags) override;
+    void RedrawInRect(uint32_t drawFlags, int mode, const CRect* rect, CPart* excluded) override;
+    void Refresh(uint32_t drawFlags) override;
+    void Draw(uint32_t drawFlags) override;
+    void Select(uint32_t drawFlags) override;
+    void Deselect(uint32_t drawFlags) override;
+    void SelectIfInRect(const CRect& rect, uint32_t drawFlags, int wholly) override;
+    // The selection's page: the three "Enable ..." boxes as the AND over
+    // the parts, set or cleared on every part when saved.
+    void DoPropertyExchange(PropertyExchange& dx) override;
+    // The align buttons ask the document's main view to align.
+    void OnPropertyCommand(PropertyPageHost* page, int controlId) override;
+    int OnUpdatePropertyControl(CmdUI& ui) override;
+    void InitPropertyPage(PropertyPageHost* page) override;
+    std::string& GetDefaultName(std::string& out) override;
+    bool HasPropertyPage() override;
+    // Cut, copy and paste (kDesignToolButtons on bitmap 350): answers 3.
+    int GetToolButtons(int a, int b) override;
+    void CopyMapTo(std::map<int, int>& map) override;
+    void CopyMapFrom(const std::map<int, int>& map) override;
+
+    // --- Editing support (circuit_edit.cpp). ---
+    // Whether the point (snapped to this design's grid when asked)
+    // differs from the last drag point.
+    bool IsNewDragPoint(CPoint point, bool snap) const;
+    // Phase 0: a single selected wire drags its handle; phases 1-3 redraw,
+    // move or update the drag image; other phases end it. Without an image
+    // the first part's DragHandle takes the phase.
+    int TrackDrag(int phase, CPoint point, CCircuit* circuit);
+    // End types other than 3 to 5 end the drag and drop its image.
+    static void EndDragAnimation(int endType);
+    static bool IsNoDragAnimation();
+    // At most one part is selected in the main design (this one, or the
+    // design a holder belongs to).
+    bool HasAtMostOneSelected();
+    // The part of hit class 64 at the point.
+    CPart* HitTestFlagged(CPoint point);
+    CPart* FindPartContaining(CPoint point);
+    // The component one of whose children is the part.
+    CPart* FindOwnerOfChild(CPart* child);
+    // Whether a wire other than the given one lies at the point.
+    bool IsOtherWireAt(CPart* wire, CPoint point);
+    // The delete tool: a destroyed part is repaired when the user agrees,
+    // else a probe on the part goes, else the part (a child stands for its
+    // component). Answers whether anything changed.
+    bool DeleteOrRepair(CPart* part);
+    // The delete command on the selection.
+    void ApplySelectionCommand();
+    // The align request of the property page: the document's main view
+    // aligns (mode 3 left, 0 top, 1 right, 2 bottom, 9 same size).
+    static void (*alignSelectionHook)(CCircuit* design, int mode);
+    // The design the selection is counted in: this one when it is a main
+    // design, else the design it belongs to (null for a lone holder).
+    CCircuit* GetMainDesign() { return mainDesign ? this : linkedCircuit; }
 
     // --- The design's own operations, after the part interface. ---
     // A new design's state: groups, grid, nodes, logic family, default font.
@@ -108,6 +192,12 @@ public:
     virtual int RecordUndoSnapshot();
     // The document's snapshot operation, installed by the document.
     static int (*undoSnapshotHook)(CCircuit* design);
+    // Commits a change: the pending change is cleared, the document is
+    // marked modified and, unless the design is locked, an undo snapshot
+    // is taken.
+    void SetModifiedAndSnapshot();
+    // Marks the design's document modified; installed by the document.
+    static void (*modifiedHook)(CCircuit* design);
 
     // --- Options and levels. ---
     // The option word; while animation is off the animation-only display
@@ -409,6 +499,8 @@ public:
     double gravity = 10.0;
     int alignEnabled = 0;
     void* document = nullptr;
+    // The selection copy being published while a copy is made, or null.
+    CCircuit* copySource = nullptr;
 
     bool IsSelectionHolder() const { return singleList && !mainDesign; }
 

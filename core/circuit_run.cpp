@@ -544,7 +544,7 @@ void CCircuit::ToggleEditSuspend(bool recordSnapshot) {
     UpdateSampleRate();
     UpdateQuestionRange();
     RunControl(kRunStart);
-    if (recordSnapshot) RecordUndoSnapshot();
+    if (recordSnapshot) SetModifiedAndSnapshot();
 }
 
 bool CCircuit::IsEditAllowed(int request, bool flag) const {

@@ -51,6 +51,7 @@ struct CPartHitTest {
 // where it is; and the two states in which a release must not drop it.
 struct CDragState {
     CPoint origin;
+    CPoint lastPoint;  // where the dragged selection was moved to last
     bool dragging = false;
     bool dropAllowed = false;
     bool endingByCommand = false;  // the view ends the drag through a command
@@ -88,6 +89,12 @@ struct CoreContext {
     // The last tag given to a control block's outline terminal; loading
     // moves it past every tag met, so that new terminals get new tags.
     int32_t lastBlockTerminalTag = 0;
+    // Set while the selected parts prepare for a copy: the parts stay in
+    // the design, so they widen the selection but skip what a removal does.
+    bool copyWithoutRemoval = false;
+    // Set by parts that must be drawn once more after every other part
+    // (a second pass of the design's redraw).
+    bool redrawSecondPass = false;
 };
 
 CoreContext& Ctx();

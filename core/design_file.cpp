@@ -16,26 +16,20 @@
 #include "platform/services.h"
 #include "text/design_services.h"
 
-namespace {
-// Puts the process-wide transfer state back as it is outside a transfer.
-struct TransferScope {
-    TransferScope() {
-        CoreContext& ctx = Ctx();
-        ctx.fileVersion = kThisFileVersion;
-        ctx.topLevelObject = false;
-        ctx.wholeDesignTransfer = true;
-    }
-    ~TransferScope() {
-        CoreContext& ctx = Ctx();
-        ctx.fileVersion = kThisFileVersion;
-        ctx.topLevelObject = false;
-        ctx.wholeDesignTransfer = false;
-    }
-    TransferScope(const TransferScope&) = delete;
-    TransferScope& operator=(const TransferScope&) = delete;
-};
+DesignTransferScope::DesignTransferScope(bool wholeDesign) {
+    CoreContext& ctx = Ctx();
+    savedWholeDesign_ = ctx.wholeDesignTransfer;
+    ctx.fileVersion = kThisFileVersion;
+    ctx.topLevelObject = false;
+    ctx.wholeDesignTransfer = wholeDesign;
+}
 
-}  // namespace
+DesignTransferScope::~DesignTransferScope() {
+    CoreContext& ctx = Ctx();
+    ctx.fileVersion = kThisFileVersion;
+    ctx.topLevelObject = false;
+    ctx.wholeDesignTransfer = savedWholeDesign_;
+}
 
 bool ReadDesignFileBytes(const std::string& path, const std::string& shownName, std::vector<uint8_t>& bytes,
                          std::string& message) {
@@ -100,7 +94,7 @@ std::string DescribeLoadFailure(DesignReadFailure kind, const std::string& shown
 
 DesignLoadResult LoadDesignFromBytes(const uint8_t* data, size_t size, const std::string& shownName) {
     DesignLoadResult result;
-    TransferScope transfer;
+    DesignTransferScope transfer(true);
     // Retired classes are found through the registry's class records.
     GetPartRegistry();
     LinkAllPartClasses();
@@ -146,7 +140,7 @@ DesignLoadResult LoadDesignFile(const std::string& path) {
 
 std::vector<uint8_t> SaveDesignToBytes(CCircuit& design) {
     std::vector<uint8_t> out;
-    TransferScope transfer;
+    DesignTransferScope transfer(true);
     CArchive ar(out);
     ar.WriteObject(&design);
     return out;

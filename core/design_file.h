@@ -56,5 +56,21 @@ std::vector<uint8_t> SaveDesignToBytes(CCircuit& design);
 // False (with the reason) when the file could not be written.
 bool SaveDesignFile(CCircuit& design, const std::string& path, std::string* error = nullptr);
 
+// The process-wide transfer state while a design object is written or read:
+// this build's file-version word, no pending top-level object, and the
+// whole-design switch as asked (set for files and documents, where
+// selections are stored as 0). The version word is this build's again
+// afterwards and the switch as it was, also when the transfer fails.
+class DesignTransferScope {
+public:
+    explicit DesignTransferScope(bool wholeDesign);
+    ~DesignTransferScope();
+    DesignTransferScope(const DesignTransferScope&) = delete;
+    DesignTransferScope& operator=(const DesignTransferScope&) = delete;
+
+private:
+    bool savedWholeDesign_;
+};
+
 // Design files larger than this are refused before they are read.
 constexpr uint64_t kMaxDesignFileSize = uint64_t{1} << 30;

@@ -13,15 +13,6 @@
 
 namespace {
 
-// The wait cursor for the duration of the drawing.
-class WaitCursor {
-public:
-    WaitCursor() { Ui().SetWaitCursor(true); }
-    ~WaitCursor() { Ui().SetWaitCursor(false); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 // Makes a memory context the drawing context's current (and text) context
 // and gives the context back as it found it, whatever happens.
 class SnapshotContext {
@@ -68,7 +59,7 @@ CRect RenderCircuitToBitmap(CRect& out, CBitmap& bitmap, CCircuit* design, uint3
     out = CRect();
     if (!design) return out;
     if (!IsDrawingContextFree()) throw CResourceException("the drawing context is in use");
-    WaitCursor wait;
+    WaitCursorScope wait;
 
     CRect area;
     design->UnionBoundsExceptBlocks(area, false, nullptr, 0);

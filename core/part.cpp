@@ -294,6 +294,7 @@ void CPart::AccumulateInertia(CCircuit*, int, int, double, int) {}
 int CPart::BeginDrag(CCircuit* circuit, int x, int y) {
     CDragState& drag = Ctx().drag;
     drag.origin = SnapPointToGrid(CPoint(x, y), circuit);
+    drag.lastPoint = drag.origin;
     drag.dragging = true;
     CPartViewHost& view = ActiveViewHost();
     view.RepaintBackground();
@@ -334,6 +335,7 @@ void CPart::AfterDragMove(CPart*, int, int) {}
 int CPart::BeginMove(CCircuit* circuit, int x, int y, bool withCursor) {
     CDragState& drag = Ctx().drag;
     drag.origin = SnapPointToGrid(CPoint(x, y), circuit);
+    drag.lastPoint = drag.origin;
     uint32_t flags = DesignFlags(circuit);
     Select(flags);
     // A part that may not move answers the design's flag word.

@@ -112,6 +112,22 @@ bool CBitmap::WritePng(const std::string& path) const {
     return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
+namespace {
+cairo_status_t AppendPngBytes(void* closure, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(closure);
+    out->insert(out->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+}  // namespace
+
+bool CBitmap::EncodePng(std::vector<uint8_t>& out) const {
+    out.clear();
+    if (IsNull()) return false;
+    if (cairo_surface_write_to_png_stream(surface_, &AppendPngBytes, &out) == CAIRO_STATUS_SUCCESS) return true;
+    out.clear();
+    return false;
+}
+
 CBitmap CBitmap::ReadPng(const std::string& path) {
     CBitmap out;
     cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());

@@ -85,6 +85,8 @@ public:
 
     // Same size, same kind and the same pixels.
     bool PixelsEqual(const CBitmap& other) const;
+    // The bitmap as PNG bytes; false (out empty) for an empty bitmap.
+    bool EncodePng(std::vector<uint8_t>& out) const;
 
 private:
     cairo_surface_t* surface_ = nullptr;

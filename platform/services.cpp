@@ -13,6 +13,7 @@ void UiService::HidePartPropertiesFor(const void*) {}
 bool UiService::ChooseProbeQuantities(uint32_t, uint32_t&) { return true; }
 bool UiService::ChooseSampleSettings(int&, int&) { return false; }
 void UiService::AddWarning(const std::string& line) { warnings_.push_back(line); }
+bool UiService::RunFileDialog(const FileDialogRequest&, std::string&) { return false; }
 
 bool StepHost::ArmStepTimer(int) { return true; }
 void StepHost::KillStepTimer() {}
@@ -35,6 +36,30 @@ void StepHost::StopSound() {}
 
 bool Clipboard::SetText(const std::string& text) {
     text_ = text;
+    formats_.clear();
+    png_.clear();
+    return true;
+}
+
+bool Clipboard::Publish(const ClipboardContent& content) {
+    text_ = content.text;
+    formats_ = content.formats;
+    png_ = content.png;
+    return true;
+}
+
+bool Clipboard::HasFormat(const std::string& name) const { return formats_.count(name) != 0; }
+
+bool Clipboard::GetFormat(const std::string& name, std::vector<uint8_t>& out) const {
+    auto it = formats_.find(name);
+    if (it == formats_.end()) return false;
+    out = it->second;
+    return true;
+}
+
+bool Clipboard::GetPng(std::vector<uint8_t>& out) const {
+    if (png_.empty()) return false;
+    out = png_;
     return true;
 }
 
@@ -67,4 +92,14 @@ MessageAnswer ScriptedUiService::MessageBox(const std::string& text, MessageStyl
     MessageAnswer a = answers.front();
     answers.erase(answers.begin());
     return a;
+}
+
+bool ScriptedUiService::RunFileDialog(const FileDialogRequest& request, std::string& chosen) {
+    fileDialogs.push_back(request);
+    if (fileChoices.empty()) return false;
+    std::string choice = fileChoices.front();
+    fileChoices.erase(fileChoices.begin());
+    if (choice.empty()) return false;
+    chosen = choice;
+    return true;
 }

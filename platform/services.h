@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,20 @@
 // Message box styles and answers, as the model code asks and tests them.
 enum class MessageStyle { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
+
+// What an open or save file dialog shows: the filter list as pairs of
+// description and pattern, each ended by a NUL, the list ended by one more
+// NUL ("Designs (*.wzn)\0*.wzn\0\0"), the name it starts with and the
+// extension added to a name typed without one.
+struct FileDialogRequest {
+    bool save = false;
+    std::string filter;
+    int filterCount = 0;
+    std::string startName;
+    std::string defaultExtension;
+    bool hideReadOnly = true;
+    bool overwritePrompt = true;
+};
 
 class UiService {
 public:
@@ -36,6 +51,9 @@ public:
     // the default answers.
     virtual bool ChooseSampleSettings(int& sampleLength, int& autoPlayMilliseconds);
     virtual void ClearWarnings() { warnings_.clear(); }
+    // The open or save file dialog; on OK `chosen` takes the full path and
+    // the answer is true. The default answers Cancel.
+    virtual bool RunFileDialog(const FileDialogRequest& request, std::string& chosen);
 
 protected:
     std::vector<std::string> warnings_;
@@ -115,17 +133,38 @@ public:
     virtual void StopSound();
 };
 
-// The system clipboard as plain text.
+// What one publication puts on the clipboard together: plain text, data
+// in named (registered) formats, and a picture as PNG bytes. Empty members
+// are left out.
+struct ClipboardContent {
+    std::string text;
+    std::map<std::string, std::vector<uint8_t>> formats;
+    std::vector<uint8_t> png;
+};
+
+// The system clipboard: plain text, and data in named formats beside it.
+// Whatever another program put there is outside input: readers check it.
 class Clipboard {
 public:
     virtual ~Clipboard() = default;
-    // Puts the text on the clipboard; false when it could not. The default
-    // keeps it in memory (Text() reads it back).
+    // Puts the text on the clipboard (and nothing else); false when it
+    // could not. The default keeps it in memory (Text() reads it back).
     virtual bool SetText(const std::string& text);
     virtual const std::string& Text() const { return text_; }
+    // Empties the clipboard and puts everything of `content` on it in one
+    // go; false when it could not (the clipboard is then left as it was).
+    virtual bool Publish(const ClipboardContent& content);
+    // Whether data of the named format is offered.
+    virtual bool HasFormat(const std::string& name) const;
+    // The data of the named format; false when none is offered.
+    virtual bool GetFormat(const std::string& name, std::vector<uint8_t>& out) const;
+    // The picture as PNG bytes; false when none is offered.
+    virtual bool GetPng(std::vector<uint8_t>& out) const;
 
 protected:
     std::string text_;
+    std::map<std::string, std::vector<uint8_t>> formats_;
+    std::vector<uint8_t> png_;
 };
 
 // The installed services of the process.
@@ -140,6 +179,15 @@ Services& GetServices();
 UiService& Ui();
 StepHost& Host();
 Clipboard& TheClipboard();
+
+// The wait cursor for the lifetime of the scope.
+class WaitCursorScope {
+public:
+    WaitCursorScope() { Ui().SetWaitCursor(true); }
+    ~WaitCursorScope() { Ui().SetWaitCursor(false); }
+    WaitCursorScope(const WaitCursorScope&) = delete;
+    WaitCursorScope& operator=(const WaitCursorScope&) = delete;
+};
 // Installs a service for the lifetime of the returned guard; the previous
 // one comes back when the guard ends. Passing null keeps the current one.
 class ServiceScope {
@@ -160,9 +208,14 @@ public:
     MessageAnswer MessageBox(const std::string& text, MessageStyle style, MessageAnswer defaultAnswer) override;
     void SetStatusText(const std::string& text) override { status.push_back(text); }
     void SetWaitCursor(bool on) override { waitCursor = on; }
+    // Records the request and answers from `fileChoices` in order (an
+    // empty choice is Cancel); Cancel when none is left.
+    bool RunFileDialog(const FileDialogRequest& request, std::string& chosen) override;
 
     std::vector<std::string> messages;
     std::vector<std::string> status;
     std::vector<MessageAnswer> answers;  // taken in order; the default when empty
     bool waitCursor = false;
+    std::vector<FileDialogRequest> fileDialogs;
+    std::vector<std::string> fileChoices;
 };
