@@ -78,6 +78,8 @@ struct CoreContext {
     // The side or direction code of the part a wire is being drawn from;
     // 19 while no wire is being drawn.
     int wireDrawStartSide = 19;
+    // Set while a flowchart message (a head's title) is edited in place.
+    bool flowMessageEditing = false;
 };
 
 CoreContext& Ctx();

@@ -27,6 +27,8 @@ const std::map<std::string, int>& ExpectedTerminals() {
         {"CResistor", 2}, {"CVResistor", 2}, {"CPot", 3},   {"CFuse", 2},      {"CLDR", 2},
         {"CLDR_Lamp", 2}, {"CThermistor", 2}, {"CBattery", 2}, {"CBattery9V", 2}, {"CVoltRail", 1},
         {"CVSlide", 1},   {"CVZero", 1},      {"CEarth", 1},   {"CRailThru", 2},  {"CCtrlBlockRail", 2},
+        // Flowchart blocks: heads have only an exit, stop blocks only an input.
+        {"CFlowStart", 1}, {"CFlowStop", 1},  {"CFlowWait", 2}, {"CFlowBeep", 2},
     };
     return table;
 }

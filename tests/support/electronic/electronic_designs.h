@@ -39,12 +39,15 @@ public:
 
     // The far end of a placed part's terminal.
     static CPoint FarEnd(CComponent& part, int terminal);
+    // The kind of the wires made from now on (electrical at first).
+    void SetWireKind(int kind) { wireKind_ = kind; }
 
 private:
     void Arrive(CWire* wire, CPoint point);
 
     CCircuit& design_;
     std::map<std::pair<int, int>, CWire*> holders_;
+    int wireKind_ = 0;
 };
 
 // A new design with its groups and default settings.
