@@ -125,6 +125,11 @@ void CFlowMeterMessage::EditInPlace(bool open) {
     Ctx().flowMessageEditing = false;
 }
 
+void CFlowMeterMessage::SetText(std::string_view utf8) {
+    rtf.Clear();
+    rtf.SetString(std::string(utf8));
+}
+
 void CFlowMeterMessage::RenderRtf(const std::string* shown) {
     const std::string& s = shown ? *shown : rtf.GetText();
     const uint32_t colour = RichDefaultsFromCharFormat(charFormat).colour;

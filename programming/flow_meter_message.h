@@ -44,6 +44,8 @@ public:
     void Draw(uint32_t drawFlags) override;
     bool IsSelectionVisible(uint32_t drawFlags) override;
     void EditInPlace(bool open) override;
+    // A message is a plain string, never a formatted block.
+    void SetText(std::string_view utf8) override;
     // Drawn over the block's picture: the characters alone, no background.
     void RenderRtf(const std::string* text) override;
 

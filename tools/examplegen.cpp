@@ -13,7 +13,9 @@
 #include "components/electronic/sources.h"
 #include "core/circuit.h"
 #include "core/design_file.h"
+#include "programming/flowchart/flow_start.h"
 #include "support/electronic/electronic_designs.h"
+#include "support/flowchart/flowchart_designs.h"
 #include "text/numbers/number.h"
 #include "text/text_part.h"
 #include "text/value_label.h"
@@ -86,6 +88,16 @@ std::unique_ptr<CCircuit> BuildBlowingFuse() {
     return design;
 }
 
+// A flowchart: start, a wait of one second, stop, at 5 steps a second,
+// saved just after its start key was clicked, so that it runs from the
+// first step.
+std::unique_ptr<CCircuit> BuildFlowchartWait() {
+    StartWaitStop f = BuildStartWaitStop(5.0, 1.0);
+    f.design->SetTitle("Flowchart with a wait");
+    f.start->Start();
+    return std::move(f.design);
+}
+
 struct Example {
     const char* fileName;
     std::unique_ptr<CCircuit> (*build)();
@@ -96,6 +108,7 @@ constexpr Example kExamples[] = {
     {"voltage-divider.wzn", &BuildVoltageDivider},
     {"potentiometer-rail.wzn", &BuildPotentiometerRail},
     {"fuse-blows.wzn", &BuildBlowingFuse},
+    {"flowchart-wait.wzn", &BuildFlowchartWait},
 };
 
 }  // namespace
