@@ -64,10 +64,11 @@ std::string CCircuit::GroupNameOf(const CPart* group) const {
 }
 
 int CCircuit::ClassifyPart(const CPart* part) {
+    // Flowchart blocks are components too; they keep a group of their own.
+    if (IsKindOfClassNamed(part, "CFlowObject")) return kGroupFlowObjects;
     if (IsComponent(part)) return kGroupComponents;
     if (IsKindOfClassNamed(part, "CWire")) return kGroupWires;
     if (IsKindOfClassNamed(part, "CProbe")) return kGroupProbes;
-    if (IsKindOfClassNamed(part, "CFlowObject")) return kGroupFlowObjects;
     return kGroupOthers;
 }
 

@@ -195,7 +195,8 @@ void CCircuit::ScheduleSteps(int request, int period) {
 bool CCircuit::RunControl(int request) {
     StepHost& host = Host();
     const int period = GetStepPeriod();
-    const bool hasWork = (components_ && components_->firstChild) || probeSlotsUsed_ || soundProbe;
+    const bool hasWork = (components_ && components_->firstChild) || (flowObjects_ && flowObjects_->firstChild) ||
+                         probeSlotsUsed_ || soundProbe;
     const bool wanted = (request != kRunIdle || idleStepRequest) && !explosionHold && hasWork;
     const uint32_t f = GetFlags();
     host.SetBuzzerSound(buzzerOn && !(f & kMuteSound) && (f & kAnimation) && request != kRunStop && !paused_);
@@ -292,9 +293,11 @@ void CCircuit::AbandonStep() {
 
 bool CCircuit::Step() {
     bool accepted = true;
-    if (components_ && components_->firstChild) {
+    if ((components_ && components_->firstChild) || (flowObjects_ && flowObjects_->firstChild)) {
         // The parts that take part: components that are not destroyed, in
-        // list order, and the flowchart blocks.
+        // list order, and the flowchart blocks (stamped and accepted after
+        // every component, so that a chip has read its pins before a block
+        // reads them).
         if (!stepParts_) stepParts_.reset(new StepParts);
         const std::vector<CComponent*>& all = stepParts_->components.Components(components_);
         std::vector<CComponent*>& active = stepParts_->active;
@@ -378,8 +381,9 @@ bool CCircuit::Step() {
         // Currents: the accumulators start from nothing (a failed pass
         // before may have left some behind).
         GroundTerminal()->CurrentAccumulator() = 0.0;
-        for (CComponent* c : active)
-            for (CTerminal* t : c->Terminals()) t->CurrentAccumulator() = 0.0;
+        for (const std::vector<CComponent*>* list : {&active, &flow})
+            for (CComponent* c : *list)
+                for (CTerminal* t : c->Terminals()) t->CurrentAccumulator() = 0.0;
         m.BeginBranchCurrents();
         stampAll();
         m.BeginLinkCurrents();
@@ -387,8 +391,9 @@ bool CCircuit::Step() {
         if (!m.EndLinkCurrents()) {
             // The parts stamped other links than they had listed: the
             // currents are incomplete, so nothing is accepted.
-            for (CComponent* c : active)
-                for (CTerminal* t : c->Terminals()) t->CurrentAccumulator() = 0.0;
+            for (const std::vector<CComponent*>* list : {&active, &flow})
+                for (CComponent* c : *list)
+                    for (CTerminal* t : c->Terminals()) t->CurrentAccumulator() = 0.0;
             return false;
         }
         AcceptStep(all, active, flow);
@@ -408,6 +413,7 @@ void CCircuit::AcceptStep(const std::vector<CComponent*>& all, const std::vector
     changeMask = 0;
     const NodeSolution solution = GetSolution();
     for (CComponent* c : all) c->ReadTerminalResults(solution);
+    for (CComponent* c : flow) c->ReadTerminalResults(solution);
     // The parts that took part in the step: a part is destroyed only by
     // its own rating check, so none of them can have become so since. The
     // capacitors go first (list order kept within each group): an inductor

@@ -15,3 +15,6 @@ void LinkWireAndComponentClasses();
 // Handles, resistive components, sources and rails
 // (components/electronic/electronic_classes.cpp).
 void LinkElectronicClasses();
+// Flowchart blocks, the flowchart head and their panel parts
+// (programming/flowchart/flowchart_classes.cpp).
+void LinkFlowchartClasses();

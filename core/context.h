@@ -95,6 +95,8 @@ struct CoreContext {
     // Set by parts that must be drawn once more after every other part
     // (a second pass of the design's redraw).
     bool redrawSecondPass = false;
+    // Set while a flowchart message (a head's title) is edited in place.
+    bool flowMessageEditing = false;
 };
 
 CoreContext& Ctx();

@@ -1,6 +1,9 @@
 #include "core/headless_run.h"
 
+#include <algorithm>
+
 #include "core/circuit.h"
+#include "platform/saturate.h"
 
 bool HeadlessStepHost::ArmStepTimer(int periodMs) {
     timerArmed = true;
@@ -10,7 +13,7 @@ bool HeadlessStepHost::ArmStepTimer(int periodMs) {
 
 void HeadlessStepHost::KillStepTimer() { timerArmed = false; }
 
-HeadlessRun::HeadlessRun(CCircuit& design) : design_(design), scope_(nullptr, nullptr, &host_) {
+HeadlessRun::HeadlessRun(CCircuit& design) : design_(design), scope_(nullptr, &clock_, &host_) {
     host_.design = &design;
     design_.ChooseReferenceNode();
     design_.OrderNodes();
@@ -25,6 +28,10 @@ int HeadlessRun::Run(int count) {
     while (accepted < count && refusedInARow < count) {
         if (design_.Step()) {
             ++accepted;
+            if (design_.sampleRate > 0.0) {
+                simulatedMs_ += 1000.0 / design_.sampleRate;
+                clock_.Set(static_cast<uint64_t>(std::max<int64_t>(0, SaturateToInt64(simulatedMs_))));
+            }
             refusedInARow = 0;
         } else {
             ++refusedInARow;

@@ -3,6 +3,7 @@
 // Tools that measure or check the simulation (vexo-bench) use it.
 #pragma once
 
+#include "platform/clock.h"
 #include "platform/services.h"
 
 class CCircuit;
@@ -32,9 +33,15 @@ public:
     // never settled). Answers the number accepted.
     int Run(int count);
     HeadlessStepHost& GetHost() { return host_; }
+    // The run's clock: it moves by 1000 / sample rate milliseconds with
+    // each accepted step, so that what parts time against the clock
+    // repeats exactly in every run.
+    ManualClock& GetClock() { return clock_; }
 
 private:
     CCircuit& design_;
     HeadlessStepHost host_;
+    ManualClock clock_;
+    double simulatedMs_ = 0.0;
     ServiceScope scope_;
 };

@@ -45,6 +45,12 @@ public:
     // Lifts the part, applies a setting text such as "Orient:3" and drops
     // it again where it may be dropped; otherwise the setting is undone.
     virtual void ApplyPartSetting(CPart* part, const std::string& setting, CCircuit* circuit);
+    // The view's selected part (the first of its selection), and whether
+    // more than one part is selected; null when nothing is.
+    virtual CPart* GetSelectedPart(bool& several) {
+        several = false;
+        return nullptr;
+    }
 };
 
 // The installed view, or the headless host.

@@ -101,6 +101,10 @@ int main(int argc, char** argv) {
         std::string error;
         if (!SaveDesignFile(*BuildJunctionPartsSample(), path, &error)) {
             std::fprintf(stderr, "designgen: %s\n", error.c_str());
+            return 1;
+        }
+        ++written;
+    }
     {
         const std::string path = std::string(argv[1]) + "/electronic-reactive-contacts.wzn";
         const std::vector<uint8_t> bytes = ReactiveAndContactsSeed();

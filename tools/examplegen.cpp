@@ -23,6 +23,9 @@
 #include "support/electronic/block_designs.h"
 #include "support/electronic/electronic_designs.h"
 #include "support/electronic/junction_designs.h"
+#include "programming/flowchart/flow_start.h"
+#include "support/electronic/electronic_designs.h"
+#include "support/flowchart/flowchart_designs.h"
 #include "text/numbers/number.h"
 #include "text/text_part.h"
 #include "text/value_label.h"
@@ -124,6 +127,9 @@ std::unique_ptr<CCircuit> BuildBuzzerSquareWave() {
     auto* voltmeter = lay.Place(new CVoltmeter, meterTop);
     lay.Wire(ElectronicLayout::FarEnd(*voltmeter, 1), ElectronicLayout::FarEnd(*buzzer, 1));
     design->UpdateSampleRate();
+    return design;
+}
+
 // A 9 V battery charging a 100 uF capacitor through 10k once its switch
 // is closed; saved with the switch closed, so that a run shows the charging
 // curve (a time constant of one second: five steps at the design's rate).
@@ -150,6 +156,16 @@ std::unique_ptr<CCircuit> BuildRcCharging() {
     return design;
 }
 
+// A flowchart: start, a wait of one second, stop, at 5 steps a second,
+// saved just after its start key was clicked, so that it runs from the
+// first step.
+std::unique_ptr<CCircuit> BuildFlowchartWait() {
+    StartWaitStop f = BuildStartWaitStop(5.0, 1.0);
+    f.design->SetTitle("Flowchart with a wait");
+    f.start->Start();
+    return std::move(f.design);
+}
+
 struct Example {
     const char* fileName;
     std::unique_ptr<CCircuit> (*build)();
@@ -165,6 +181,7 @@ constexpr Example kExamples[] = {
     {"transistor-switch.wzn", &BuildTransistorSwitchExample},
     {"block-potentiometer.wzn", &BuildBlockPotentiometerDesign},
     {"rc-charging.wzn", &BuildRcCharging},
+    {"flowchart-wait.wzn", &BuildFlowchartWait},
 };
 
 }  // namespace

@@ -128,14 +128,6 @@ void WriteNumberPropertyOf(CXmlExporter& xml, const char* key, double value) {
     xml.WriteNumberProperty(CXmlPropertyTag(key), value, 6);
 }
 
-void MarkRecordingChanged(CCircuit* circuit) {
-    if (circuit) circuit->recording = 1;
-}
-
-void RequestScopeRedraw(CCircuit* circuit) {
-    if (circuit) circuit->scopeRedrawRequest = 1;
-}
-
 void DrawLightBar(CComponent& c, uint32_t drawFlags, int level, int darkFrame) {
     CVisual* v = c.GetVisual();
     if (!(drawFlags & kAnimation) || !v) {

@@ -84,7 +84,9 @@ void RequestStep(CCircuit* circuit);
 // The circuit's redraw request: the scope and the view are redrawn after
 // the step (parts that animate set it in their after-solve).
 void RequestScopeRedraw(CCircuit* circuit);
-// The circuit's changed flag: the design's recording flag.
+// The circuit's changed flag: the design's recording flag, which makes the
+// step record its results (never the change mask of transmitters and
+// receivers).
 void MarkRecordingChanged(CCircuit* circuit);
 // The component's first handle of the slider family (GetSliderChild).
 CToggle* SliderHandleOf(CComponent& component);
@@ -121,14 +123,6 @@ void ExportComponentElement(CComponent& component, CXmlExporter& xml, const std:
 void WriteValueProperty(CXmlExporter& xml, const char* key, CValue* label, int mode);
 void WriteNumberPropertyOf(CXmlExporter& xml, const char* key, double value);
 
-// --- The design's change and redraw requests ---
-
-// The circuit's changed flag: the design's recording flag, which makes the
-// step record its results (never the change mask of transmitters and
-// receivers).
-void MarkRecordingChanged(CCircuit* circuit);
-// The circuit's redraw request: the scope is redrawn after the step.
-void RequestScopeRedraw(CCircuit* circuit);
 // --- Light bars ---
 
 // Draws a part whose light grows from the bottom: while the design

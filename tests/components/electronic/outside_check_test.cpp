@@ -67,7 +67,7 @@ protected:
             auto net = nets.find(t.key);
             ASSERT_NE(net, nets.end()) << cls << "[" << number << "] terminal " << index;
             const double expected = net->second == 0 ? 0.0 : spice.op->voltages.at(net->second);
-            EXPECT_NEAR(value, expected, absolute + relative * std::fabs(expected)) << cls << "[" << number << "] terminal " << index << "\n" << deck;
+            EXPECT_NEAR(t.value, expected, absolute + relative * std::fabs(expected)) << cls << "[" << number << "] terminal " << index << "\n" << deck;
             ++compared;
         }
         EXPECT_EQ(compared, static_cast<int>(nets.size())) << bench.output;

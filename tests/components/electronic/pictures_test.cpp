@@ -38,6 +38,8 @@ const std::map<std::string, int>& ExpectedTerminals() {
         {"CCapacitor", 2}, {"CECapacitor", 2}, {"CInductor", 2}, {"CTransformer", 4}, {"CSPST", 2}, {"CSPDT", 3},
         {"CDPST", 4}, {"CDPDT", 6}, {"CPushMake", 2}, {"CPushBreak", 2}, {"CFloatSwitch", 2}, {"CRelaySPDT", 5},
         {"CRelayDPDT", 8},
+        // Flowchart blocks: heads have only an exit, stop blocks only an input.
+        {"CFlowStart", 1}, {"CFlowStop", 1},  {"CFlowWait", 2}, {"CFlowBeep", 2},
     };
     return table;
 }
@@ -79,6 +81,8 @@ TEST_F(PicturesTest, EveryRegisteredComponentClassHasAPictureAndItsTerminals) {
             EXPECT_EQ(part->GetVisual(), nullptr);
             part->AttachToCircuit(design.get());
             EXPECT_EQ(part->GetTerminalCount(), 0);
+            continue;
+        }
         if (DrawnFromLines(cls->m_lpszClassName)) {
             EXPECT_EQ(part->GetVisual(), nullptr);
             part->AttachToCircuit(design.get());

@@ -46,7 +46,7 @@ void ElectronicLayout::PlaceComponent(CComponent* part, CPoint at, int orientati
 
 void ElectronicLayout::Wire(CPoint a, CPoint b) {
     auto* w = new CWire;
-    w->kind = kWireElectrical;
+    w->kind = wireKind_;
     w->node = static_cast<uint16_t>(std::max(design_.AllocateNode(), 0));
     w->SetEnds(a, b);
     design_.AddChild(w);

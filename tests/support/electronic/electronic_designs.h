@@ -49,6 +49,8 @@ public:
     // its own, so that it crosses no other terminal's end or wire on the
     // way; between an upper and a lower row it passes 41 to 47 units right of b.
     void Tie(CComponent& a, int terminalA, CComponent& b, int terminalB);
+    // The kind of the wires made from now on (electrical at first).
+    void SetWireKind(int kind) { wireKind_ = kind; }
 
 private:
     void Arrive(CWire* wire, CPoint point);
@@ -56,6 +58,7 @@ private:
     CCircuit& design_;
     std::map<std::pair<int, int>, CWire*> holders_;
     int ties_ = 0;
+    int wireKind_ = 0;
 };
 
 // A new design with its groups and default settings.

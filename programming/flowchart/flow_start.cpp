@@ -1,0 +1,469 @@
+#include "programming/flowchart/flow_start.h"
+
+#include <algorithm>
+
+#include "core/circuit.h"
+#include "core/context.h"
+#include "core/solver/matrix.h"
+#include "core/terminal.h"
+#include "platform/property_page.h"
+#include "platform/services.h"
+#include "platform/string_table.h"
+#include "programming/flow_meter_message.h"
+#include "programming/flowchart/flow_blocks.h"
+#include "programming/flowchart/flow_keys.h"
+#include "text/question_range.h"
+
+IMPLEMENT_SERIAL(CFlowStart, CFlowObject, 2)
+
+namespace {
+
+constexpr int kIdsStart = 718;
+constexpr int kIdsFlowchart = 719;
+constexpr char kRoutineMarker[] = "Yes";
+
+// The title sits above the head.
+constexpr int kTitleLeft = -18;
+constexpr int kTitleTop = -42;
+constexpr int kTitleWidth = 64;
+
+}  // namespace
+
+CFlowStart::CFlowStart() {
+    SetVisual(FlowPictures(kFlowStartSet));
+    text = caption = LoadStringResource(kIdsStart);
+    propertyPageId = kFlowStartPage;
+    SetStart(this);
+}
+
+CFlowStart::~CFlowStart() { SetStart(nullptr); }
+
+void CFlowStart::ForgetPart(CPart* gone) {
+    if (currentBlock_ == gone) currentBlock_ = nullptr;
+    if (chip == gone) chip = nullptr;
+    CFlowObject::ForgetPart(gone);
+}
+
+// --- Collectors ---
+
+std::vector<CPart*> CFlowStart::CollectPartsOf(const char* className) const {
+    std::vector<CPart*> out;
+    if (!circuit) return out;
+    CPartIterator it(circuit);
+    while (CPart* p = it.Next())
+        if (IsKindOfClassNamed(p, className)) out.push_back(p);
+    return out;
+}
+
+std::vector<CFlowObject*> CFlowStart::CollectFlowObjects() const {
+    std::vector<CFlowObject*> out;
+    for (CPart* p : CollectPartsOf("CFlowObject"))
+        if (auto* f = dynamic_cast<CFlowObject*>(p)) out.push_back(f);
+    return out;
+}
+
+std::vector<CFlowStart*> CFlowStart::CollectHeads() const {
+    std::vector<CFlowStart*> out;
+    for (CPart* p : CollectPartsOf("CFlowStart"))
+        if (auto* f = dynamic_cast<CFlowStart*>(p)) out.push_back(f);
+    return out;
+}
+
+std::vector<CPart*> CFlowStart::CollectViewers() const {
+    // Viewers are bound by the flowchart name they show; until the viewer
+    // parts exist no part of the design answers one.
+    return {};
+}
+
+void CFlowStart::RefreshMonitors(int) {}
+
+// --- What later parts fill in ---
+
+CPart* CFlowStart::FindChip() {
+    chip = nullptr;
+    return chip;
+}
+
+void CFlowStart::UpdateProgrammable() { SetProgrammable(FindChip() != nullptr); chip = nullptr; }
+
+int CFlowStart::CheckFlowchart() {
+    // Every block the head's output reaches through the flowchart wires
+    // belongs to this flowchart. The full connection check comes with the
+    // program generator; until then every flowchart counts as sound.
+    checkFailed = 0;
+    checkErrorCount = 0;
+    CTerminal* out = GetTerminal(0);
+    if (!out) return 0;
+    std::vector<unsigned> reached{out->GetNode()};
+    std::vector<CFlowObject*> blocks = CollectFlowObjects();
+    for (size_t i = 0; i < reached.size(); ++i) {
+        for (CFlowObject* block : blocks) {
+            CTerminal* in = block->GetInputTerminal();
+            if (!in || in->GetNode() != reached[i] || block->GetStart() == this) continue;
+            block->SetStart(this);
+            for (CTerminal* t : block->Terminals())
+                if (t != in && std::find(reached.begin(), reached.end(), t->GetNode()) == reached.end())
+                    reached.push_back(t->GetNode());
+        }
+    }
+    return 0;
+}
+
+void CFlowStart::RefreshBasicViewers(int) {}
+void CFlowStart::RecheckAfterRename() {}
+void CFlowStart::ProgramChip() {}
+void CFlowStart::StopChipPwm() { chip = nullptr; }
+std::string CFlowStart::GetOutputNamesOfChip() { return DefaultOutputNames(); }
+std::string CFlowStart::GetInputNamesOfChip() { return DefaultInputNames(); }
+std::string CFlowStart::GetAnalogInputNamesOfChip() { return DefaultAnalogInputNames(); }
+
+// --- Creation ---
+
+void CFlowStart::CreateDefaultChildren() {
+    CreateTerminals(kFlowWireKind);
+    const std::vector<CFlowStart*> heads = CollectHeads();
+    const std::string stem = LoadStringResource(kIdsFlowchart);
+    for (int n = 1;; ++n) {
+        const std::string candidate = stem + std::to_string(n);
+        const bool taken = std::any_of(heads.begin(), heads.end(),
+                                       [&](CFlowStart* h) { return h != this && h->name == candidate; });
+        if (!taken) {
+            name = title = candidate;
+            break;
+        }
+    }
+    auto* key = new CFlowStartButton(this);
+    AddChild(key);
+    auto* titleChild = new CFlowMeterMessage(kTitleLeft, kTitleTop, title, kTitleWidth, 0, 1);
+    titleChild->SetFullMessage(name);
+    AddChild(titleChild);
+    titleChild->SetCircuit(circuit);
+    AddHeadCaption();
+    UpdateProgrammable();
+    spareA.fill(0);
+    spareB.fill(0);
+    variableCount = 0;
+    for (Variable& v : variables) v = Variable{};
+    checkErrorCount = 0;
+    for (CheckError& e : checkErrors) e.status = 0;
+    for (Label& l : labels) l = Label{};
+    std::fill(symbols.begin(), symbols.begin() + 14, std::string());
+    callStack.fill(CallEntry{});
+    inputBoxes.fill(nullptr);
+    receivers.fill(nullptr);
+    receiverCount = 0;
+    std::fill(sections.begin(), sections.end(), std::string());
+    inputBoxCount = 0;
+    callDepth = 0;
+}
+
+// --- Run ---
+
+void CFlowStart::BeginRun() {
+    const double rate = circuit ? circuit->sampleRate : 0.0;
+    BeginActivation(FlowStepCount(rate, GetDuration(), 1));
+    // The head's own reset (ResetRun aborts it with its blocks) must not
+    // darken the run that starts now.
+    resetPending = 0;
+    displayState = kFlowLit;
+    DrawWithMessages();
+    litShown = 1;
+}
+
+void CFlowStart::ResetVariablesAndViewers() {
+    ResetVariables();
+    RefreshMonitors(1);
+}
+
+void CFlowStart::Start() {
+    if (checkFailed) return;
+    ResetRun();
+    ResetVariablesAndViewers();
+    BeginRun();
+}
+
+void CFlowStart::SetControlState(CPart* handle, int state) {
+    if (state != 0 || checkFailed) return;
+    CPart* clicked = handle;
+    if (Ctx().view) {
+        bool several = false;
+        if (CPart* selected = Ctx().view->GetSelectedPart(several)) clicked = selected;
+    }
+    if (dynamic_cast<CFlowRecordButton*>(clicked)) {
+        if (!programmable) return;
+        programmable = 0;
+        ProgramChip();
+        programmable = 1;
+        return;
+    }
+    FindChip();
+    ResetRun();
+    chip = nullptr;
+    ResetVariablesAndViewers();
+    if (circuit) circuit->RunControl(CCircuit::kRunChanged);
+    const double rate = circuit ? circuit->sampleRate : 0.0;
+    BeginActivation(FlowStepCount(rate, GetDuration(), 1));
+}
+
+void CFlowStart::ResetRun() {
+    currentBlock_ = nullptr;
+    for (CFlowObject* block : CollectFlowObjects())
+        if (block->GetStart() == this) block->Abort();
+    if (callDepth != 0) ClearCallStack(nullptr);
+    inputBoxes.fill(nullptr);
+    inputBoxCount = 0;
+}
+
+void CFlowStart::ClearCallStack(CFlowObject*) {
+    // The subroutine heads that would release this flowchart come with the
+    // subroutine blocks; the stack is emptied from the newest entry.
+    for (int i = std::min(callDepth, kMaxCallDepth) - 1; i >= 0; --i) callStack[static_cast<size_t>(i)] = CallEntry{};
+    callDepth = 0;
+}
+
+void CFlowStart::SetCurrentBlock(CFlowObject* block) { currentBlock_ = block; }
+CFlowObject* CFlowStart::GetCurrentBlock() { return currentBlock_; }
+std::string CFlowStart::GetTargetName() { return name; }
+
+// --- Variables ---
+
+int CFlowStart::AddVariable(const std::string& variable) {
+    if (variableCount >= kMaxVariables) return 1;
+    variables[static_cast<size_t>(variableCount)].name = variable;
+    ++variableCount;
+    return 0;
+}
+
+int CFlowStart::FindVariableValue(const std::string& variable) const {
+    for (int i = 0; i < variableCount; ++i)
+        if (TextEqualsIgnoringCase(variables[static_cast<size_t>(i)].name, variable))
+            return variables[static_cast<size_t>(i)].value;
+    return -1;
+}
+
+bool CFlowStart::HasVariable(const std::string& variable) const {
+    for (int i = 0; i < variableCount; ++i)
+        if (TextEqualsIgnoringCase(variables[static_cast<size_t>(i)].name, variable)) return true;
+    return false;
+}
+
+void CFlowStart::SetVariable(const std::string& variable, int newValue) {
+    if (variable.empty()) {
+        RefreshMonitors(currentBlock_ && !dynamic_cast<CFlowStop*>(currentBlock_) ? 1 : 0);
+        return;
+    }
+    for (int i = 0; i < variableCount; ++i) {
+        Variable& v = variables[static_cast<size_t>(i)];
+        if (TextEqualsIgnoringCase(v.name, variable)) {
+            v.value = newValue;
+            RefreshMonitors(1);
+            return;
+        }
+    }
+}
+
+void CFlowStart::ResetVariables() {
+    for (int i = 0; i < variableCount; ++i) variables[static_cast<size_t>(i)] = Variable{};
+    variableCount = 0;
+}
+
+bool CFlowStart::IsSymbolDeclared(const std::string& symbol) const {
+    const int n = std::clamp(symbolCount, 0, kMaxSymbols);
+    return std::find(symbols.begin(), symbols.begin() + n, symbol) != symbols.begin() + n;
+}
+
+// --- The program button ---
+
+void CFlowStart::SetProgrammable(int flag) {
+    programmable = flag;
+    if (programmable && showProgramButton) AddProgramButton();
+    else RemoveProgramButton();
+}
+
+void CFlowStart::SetShowProgramButton(int flag) {
+    if ((flag != 0) == (showProgramButton != 0)) return;
+    if (showProgramButton) RemoveProgramButton();
+    else AddProgramButton();
+    showProgramButton = flag;
+}
+
+void CFlowStart::AddProgramButton() {
+    if (dynamic_cast<CFlowRecordButton*>(firstChild)) return;
+    auto* button = new CFlowRecordButton(this, pictorial);
+    AddChild(button);
+}
+
+void CFlowStart::RemoveProgramButton() {
+    auto* button = dynamic_cast<CFlowRecordButton*>(firstChild);
+    if (!button) return;
+    button->Erase();
+    RemoveChild(button);
+    delete button;
+}
+
+// --- Title and name ---
+
+CFlowMeterMessage* CFlowStart::FindTitleChild() const {
+    for (CPart* c = firstChild; c; c = c->next)
+        if (auto* m = dynamic_cast<CFlowMeterMessage*>(c); m && m->GetShownText() != text) return m;
+    return nullptr;
+}
+
+CFlowMeterMessage* CFlowStart::FindCaptionChild() const {
+    for (CPart* c = firstChild; c; c = c->next)
+        if (auto* m = dynamic_cast<CFlowMeterMessage*>(c); m && m->GetShownText() == text) return m;
+    return nullptr;
+}
+
+void CFlowStart::UpdateCaption() {
+    CFlowMeterMessage* titleChild = FindTitleChild();
+    if (titleChild) title = FitWithEllipsis(name, [titleChild](const std::string& s) { return titleChild->IsTooWide(s); });
+    else title = name;
+    if (titleChild) titleChild->SetMessageShortened(title, DesignFlags(circuit), name);
+    RecheckAfterRename();
+}
+
+bool CFlowStart::ApplyEditedName() {
+    if (editName == name) return false;
+    for (CFlowStart* h : CollectHeads())
+        if (h != this && h->name == editName) return false;
+    if (!IsValidFlowName(editName)) return false;
+    const std::string old = name;
+    name = editName;
+    UpdateCaption();
+    UpdateProgrammable();
+    RenameViewers(old);
+    return true;
+}
+
+void CFlowStart::RenameViewers(const std::string&) { RefreshBasicViewers(1); }
+
+bool CFlowStart::AcceptsTextEdit(CPart* edited) {
+    auto* message = dynamic_cast<CFlowMeterMessage*>(edited);
+    if (!message || !HasChild(message)) return false;
+    editName = message->GetEditedText();
+    if (!ApplyEditedName()) UpdateCaption();
+    return true;
+}
+
+// --- Property page ---
+
+void CFlowStart::InitPropertyPage(PropertyPageHost* page) {
+    editName = name;
+    if (page) page->SetCheck(kShowProgramButtonBox, showProgramButton ? 1 : 0);
+    CFlowObject::InitPropertyPage(page);
+}
+
+void CFlowStart::DoPropertyExchange(PropertyExchange& dx) {
+    if (!dx.IsSaving()) editName = name;
+    dx.ExchangeText(kFlowNameBox, editName);
+    if (dx.IsSaving()) {
+        ApplyEditedName();
+        bool show = showProgramButton != 0;
+        if (dx.HasControl(kShowProgramButtonBox)) {
+            dx.ExchangeCheck(kShowProgramButtonBox, show);
+            SetShowProgramButton(show ? 1 : 0);
+        }
+    } else {
+        bool show = showProgramButton != 0;
+        dx.ExchangeCheck(kShowProgramButtonBox, show);
+    }
+    CComponent::DoPropertyExchange(dx);
+}
+
+int CFlowStart::OnUpdatePropertyControl(CmdUI& ui) {
+    if (ui.Id() != kShowProgramButtonBox) return CFlowObject::OnUpdatePropertyControl(ui);
+    const bool locked = (DesignFlags(circuit) & kDesignEditLocked) != 0;
+    ui.Enable(programmable && (!locked || (options & kPartMayChangeValueWhenLocked)));
+    return 1;
+}
+
+// --- Edits ---
+
+void CFlowStart::OnCircuitEdited() {
+    CFlowObject::OnCircuitEdited();
+    if (captionPending) ResetRun();
+}
+
+void CFlowStart::OnEditSuspendToggled() {
+    if (captionPending) {
+        ResetVariables();
+        RefreshMonitors(0);
+        currentBlock_ = nullptr;
+        checkAux = 0;
+        CheckFlowchart();
+        if (checkFailed) ResetRun();
+    }
+    CFlowObject::OnEditSuspendToggled();
+    if (captionPending && status == kFlowOk && !checkFailed && !currentBlock_) {
+        displayState = kFlowLit;
+        if (CFlowMeterMessage* m = FindCaptionChild()) m->SetMessageShortened(text, DesignFlags(circuit), caption);
+    }
+    RefreshBasicViewers(0);
+}
+
+void CFlowStart::OnRemoved() {
+    CFlowObject::OnRemoved();
+    ResetVariables();
+    RefreshMonitors(0);
+    ClearCallStack(nullptr);
+    for (CFlowObject* block : CollectFlowObjects())
+        if (block->GetStart() == this) block->DetachFromStart();
+    StopChipPwm();
+    // The head stays its own flowchart's head.
+    SetStart(this);
+}
+
+void CFlowStart::AfterLoad(CCircuit* design, int pass) {
+    CFlowObject::AfterLoad(design, pass);
+    if (!IsFileVersionAtLeast(Ctx().fileVersion, kFlowProgramSibling, kFlowProgramThis)) RefreshBasicViewers(1);
+}
+
+// --- The step ---
+
+void CFlowStart::Stamp(CMatrix& m) {
+    CTerminal* out = GetTerminal(0);
+    if (out) StampOutput(m, out, done != 0);
+}
+
+// --- Stored form ---
+
+void CFlowStart::Serialize(CArchive& ar) {
+    CFlowObject::Serialize(ar);
+    if (ar.IsStoring()) {
+        for (const Variable& v : variables) ar << v.name << v.value;
+        for (const CheckError& e : checkErrors) ar << e.status;
+        ar << title << checkFailed << spareC << checkErrorCount << variableCount << callDepth << lastCode;
+        for (size_t i = 0; i < 4; ++i) ar << spareA[i] << spareB[i];
+        ar << inputWaitFlag << inputWaitValue << inputBoxCount << showProgramButton << programmable;
+        ar << routineFlags << std::string(kRoutineMarker);
+        return;
+    }
+    for (Variable& v : variables) ar >> v.name >> v.value;
+    int32_t dropped = 0;
+    for (CheckError& e : checkErrors) {
+        ar >> dropped;
+        e.status = 0;
+    }
+    ar >> title >> checkFailed >> spareC >> checkErrorCount >> variableCount;
+    // Counts from a file are held to their tables.
+    checkErrorCount = std::clamp(checkErrorCount, 0, kMaxCheckErrors);
+    variableCount = std::clamp(variableCount, 0, kMaxVariables);
+    ar >> dropped;
+    callDepth = 0;
+    ar >> lastCode;
+    for (size_t i = 0; i < 4; ++i) ar >> spareA[i] >> spareB[i];
+    if (IsFileVersionAtLeast(Ctx().fileVersion, kFlowInputFieldsSibling, kFlowInputFieldsThis)) {
+        ar >> inputWaitFlag >> inputWaitValue >> dropped >> showProgramButton >> programmable;
+    } else {
+        programmable = 1;
+    }
+    // The input boxes are gathered again at the next reset.
+    inputBoxCount = 0;
+    if (IsFileVersionAtLeast(Ctx().fileVersion, kFlowRoutineFlagsSibling, kFlowRoutineFlagsThis)) {
+        std::string marker;
+        ar >> routineFlags >> marker;
+    } else {
+        routineFlags = 0;
+    }
+}

@@ -1,0 +1,193 @@
+// The flowchart head: the block a flowchart starts from, and the owner of
+// everything a running flowchart shares: its name, its variables, its
+// subroutine call stack, the block now running, the input boxes it reads
+// and the state of the program generated from it. A click on its start key
+// (or the reset of the chip the flowchart programs) stops every block of
+// the flowchart, clears the variables and lights the head, whose done
+// pulse then triggers the first block below it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "programming/flowchart/flow_object.h"
+
+class CFlowMeterMessage;
+
+// Controls of the head's property page.
+enum FlowStartPage : int {
+    kFlowStartPage = 576,
+    kFlowNameBox = 48000,
+    kShowProgramButtonBox = 45167,
+};
+
+// The design files from which heads store the input and button fields, and
+// the routine flags.
+constexpr uint16_t kFlowInputFieldsSibling = 0x10B3;
+constexpr uint16_t kFlowInputFieldsThis = 0x20B6;
+constexpr uint16_t kFlowRoutineFlagsSibling = 0x10B3;
+constexpr uint16_t kFlowRoutineFlagsThis = 0x20B7;
+// Files older than this regenerate the program after loading.
+constexpr uint16_t kFlowProgramSibling = 0x10BF;
+constexpr uint16_t kFlowProgramThis = 0x20BE;
+
+class CFlowStart : public CFlowObject {
+public:
+    DECLARE_SERIAL(CFlowStart)
+
+    static constexpr int kMaxVariables = 200;
+    static constexpr int kMaxCallDepth = 100;
+    static constexpr int kMaxCheckErrors = 200;
+    static constexpr int kSectionCount = 101;
+    static constexpr int kMaxSymbols = 200;
+    static constexpr int kMaxLabels = 200;
+    static constexpr int kMaxInputBoxes = 100;
+    static constexpr int kMaxReceivers = 100;
+
+    struct Variable {
+        std::string name;
+        int32_t value = -1;
+    };
+    struct CallEntry {
+        CFlowObject* caller = nullptr;  // a CFlowGoSub
+        CFlowObject* callee = nullptr;  // a CFlowSubStart
+    };
+    struct CheckError {
+        CFlowObject* block = nullptr;
+        int32_t status = 0;
+    };
+    struct Label {
+        uint16_t node = 0;
+        std::string text = " ";
+    };
+
+    CFlowStart();
+    ~CFlowStart() override;
+
+    // --- Run. ---
+    // The chip's reset: restarts the flowchart unless its check failed.
+    void Start();
+    // Stops the flowchart: every block of it aborts, calls are released,
+    // input boxes stop waiting.
+    void ResetRun();
+
+    // --- Variables (at most 200; names compared ignoring case). ---
+    // 0 when added, 1 when the table is full.
+    int AddVariable(const std::string& variable);
+    int FindVariableValue(const std::string& variable) const;
+    bool HasVariable(const std::string& variable) const;
+    void SetVariable(const std::string& variable, int newValue);
+    void ResetVariables();
+    bool IsSymbolDeclared(const std::string& symbol) const;
+    int GetVariableCount() const { return variableCount; }
+    const Variable& GetVariable(int i) const { return variables[static_cast<size_t>(i)]; }
+
+    // --- Calls. ---
+    // Empties the call stack from the newest entry; every callee but the
+    // excepted one releases this flowchart.
+    void ClearCallStack(CFlowObject* except);
+
+    // --- Design-wide collectors, in the design's part order. ---
+    std::vector<CFlowObject*> CollectFlowObjects() const;
+    std::vector<CFlowStart*> CollectHeads() const;
+    std::vector<CPart*> CollectPartsOf(const char* className) const;
+    // The monitors and write boxes bound to this flowchart (ignoring case).
+    std::vector<CPart*> CollectViewers() const;
+    void RefreshMonitors(int running);
+
+    // --- The program button. ---
+    void SetProgrammable(int flag);
+    void SetShowProgramButton(int flag);
+    void AddProgramButton();
+    void RemoveProgramButton();
+
+    // --- Title and name. ---
+    CFlowMeterMessage* FindTitleChild() const;
+    CFlowMeterMessage* FindCaptionChild() const;
+    // Renames the flowchart to `editName` unless another head has that
+    // name or it is no valid name; answers whether it was renamed.
+    bool ApplyEditedName();
+    void RenameViewers(const std::string& oldName);
+
+    // --- What the chip, check, viewer and transfer parts fill in; until
+    // then they answer as for a sound flowchart without chip or viewers. ---
+    CPart* FindChip();
+    void UpdateProgrammable();
+    int CheckFlowchart();
+    void RefreshBasicViewers(int regenerate);
+    void RecheckAfterRename();
+    void ProgramChip();
+    void StopChipPwm();
+    std::string GetOutputNamesOfChip();
+    std::string GetInputNamesOfChip();
+    std::string GetAnalogInputNamesOfChip();
+
+    // --- Block operations. ---
+    void SetCurrentBlock(CFlowObject* block) override;
+    CFlowObject* GetCurrentBlock() override;
+    std::string GetTargetName() override;
+    void UpdateCaption() override;
+
+    // --- Part operations. ---
+    void Serialize(CArchive& ar) override;
+    void CreateDefaultChildren() override;
+    void AfterLoad(CCircuit* circuit, int pass) override;
+    void SetControlState(CPart* handle, int state) override;
+    void OnCircuitEdited() override;
+    void OnEditSuspendToggled() override;
+    void OnRemoved() override;
+    void DoPropertyExchange(PropertyExchange& dx) override;
+    int OnUpdatePropertyControl(CmdUI& ui) override;
+    void InitPropertyPage(PropertyPageHost* page) override;
+    bool AcceptsTextEdit(CPart* edited) override;
+    void Stamp(CMatrix& matrix) override;
+
+    // --- Fields. ---
+    std::array<int32_t, 4> spareA{};
+    std::array<int32_t, 4> spareB{};
+    std::string title;
+    std::string editName;
+    CPart* chip = nullptr;  // transient: FindChip's answer
+    std::array<Variable, kMaxVariables> variables{};
+    int32_t checkFailed = 0;
+    int32_t spareC = 0;
+    int32_t variableCount = 0;
+    int32_t callDepth = 0;
+    std::array<CallEntry, kMaxCallDepth> callStack{};
+    int32_t checkAux = 0;
+    std::array<CheckError, kMaxCheckErrors> checkErrors{};
+    int32_t checkErrorCount = 0;
+    std::vector<std::string> sections = std::vector<std::string>(kSectionCount);
+    std::string declarations;
+    std::vector<std::string> symbols = std::vector<std::string>(kMaxSymbols);
+    int32_t symbolCount = 0;
+    int32_t variableIndex = 0;
+    int32_t indentPending = 0;
+    int32_t labelCount = 1;
+    std::vector<Label> labels = std::vector<Label>(kMaxLabels);
+    int32_t lastCode = 0;
+    int32_t generatorSpare = 0;
+    int32_t inputWaitFlag = 0;
+    int32_t inputWaitValue = 0;
+    std::array<CPart*, kMaxInputBoxes> inputBoxes{};
+    int32_t inputBoxCount = 0;
+    int32_t showProgramButton = 1;
+    int32_t programmable = 0;
+    int32_t routineFlags = 0;
+    CNumber spareNumber;
+    std::array<CFlowObject*, kMaxReceivers> receivers{};
+    int32_t receiverCount = 0;
+    int32_t featureFlags = 0;
+
+protected:
+    void ForgetPart(CPart* gone) override;
+
+private:
+    // Lights the head for its own duration (at least one step).
+    void BeginRun();
+    // Clears the variables and tells the viewers the flowchart restarted.
+    void ResetVariablesAndViewers();
+    CFlowObject* currentBlock_ = nullptr;  // not owned
+};

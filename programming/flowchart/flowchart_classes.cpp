@@ -1,0 +1,17 @@
+// The class records of the flowchart parts, referred to so that a program
+// that loads designs carries them (core/class_links.h).
+#include "core/class_links.h"
+#include "programming/flow_meter_message.h"
+#include "programming/flowchart/flow_blocks.h"
+#include "programming/flowchart/flow_keys.h"
+#include "programming/flowchart/flow_start.h"
+
+void LinkFlowchartClasses() {
+    static const CRuntimeClass* const records[] = {
+        RUNTIME_CLASS(CFlowMeterMessage), RUNTIME_CLASS(CFlowStartButton), RUNTIME_CLASS(CFlowRecordButton),
+        RUNTIME_CLASS(CFlowSubmitButton), RUNTIME_CLASS(CFlowMoreArrow),   RUNTIME_CLASS(CFlowObject),
+        RUNTIME_CLASS(CFlowStart),        RUNTIME_CLASS(CFlowWait),        RUNTIME_CLASS(CFlowBeep),
+        RUNTIME_CLASS(CFlowStop),
+    };
+    (void)records;
+}
