@@ -145,15 +145,17 @@ def spdt():
         c.hline(18, 23, 20, BLACK)         # t2, joined when on
         frames.append(c)
     strip(frames).save("spdt.png")
-    # Pictorial: a slide switch with its three pins at the bottom, the
-    # middle one common; the knob joins it to the left pin when on.
+    # Pictorial: a slide switch with the marks of the symbol; its common
+    # pin is the lower right one (t2), which the knob joins to the left pin
+    # (t1) when on and to the upper right one (t3) when off.
     frames = []
     for on in (False, True):
         p = Canvas(24, 24)
-        p.rect(1, 6, 22, 17, BLACK, fill=BODY)
-        p.rect(3 if on else 12, 8, 11 if on else 20, 15, BLACK, fill=LIGHT)
-        for x in (4, 12, 20):
-            p.vline(x, 18, 23, GREY)
+        p.hline(0, 3, 12, GREY)
+        p.hline(20, 23, 4, GREY)
+        p.hline(20, 23, 20, GREY)
+        p.rect(4, 2, 19, 21, BLACK, fill=BODY)
+        p.rect(6 if on else 12, 8, 11 if on else 17, 15, BLACK, fill=LIGHT)
         frames.append(p)
     strip(frames).save("spdt_pictorial.png")
 

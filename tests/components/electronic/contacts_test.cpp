@@ -15,6 +15,7 @@
 #include "components/electronic/contacts.h"
 #include "components/electronic/electronic_conventions.h"
 #include "components/electronic/handles.h"
+#include "components/electronic/reactive.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
 #include "core/headless_run.h"
@@ -304,7 +305,7 @@ TEST_F(ContactsTest, RetiredSwitchesComeBackTurnedWithTheirBounds) {
         ExpectRetiredLayout(*design, k.retired, k.made, k.orientation, k.bounds);
 }
 
-TEST_F(ContactsTest, EachElementNamesItsClassAndStateAndValidates) {
+TEST_F(ContactsTest, EachElementNamesItsClassAndPropertiesAndValidates) {
     struct Case {
         std::function<CComponent*()> make;
         bool pictorial;
@@ -323,6 +324,10 @@ TEST_F(ContactsTest, EachElementNamesItsClassAndStateAndValidates) {
         {[] { return new CFloatSwitch; }, false, 7, "floatswitch", {"state\">true<", "level\">3<"}},
         {[] { return new CRelaySPDT; }, false, 1, "spdt-relay", {",relay-t1\""}},
         {[] { return new CRelayDPDT; }, false, 0, "dpdt-relay", {",pole2-t3\""}},
+        {[] { return new CCapacitor; }, false, 0, "capacitor", {"capacitance\">", "charge\">0<", ",t2\""}},
+        {[] { return new CECapacitor; }, false, 0, "ecapacitor", {"capacitance\">0.0001<", "charge\">0<"}},
+        {[] { return new CInductor; }, false, 0, "inductor", {"inductance\">0.01<", ",t1\""}},
+        {[] { return new CTransformer; }, false, 0, "transformer", {"ratio\">20<", ",rightcoil-up\"", ",rightcoil-down\""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cls);

@@ -148,8 +148,9 @@ TEST_F(PicturesTest, TurnedTerminalsMeetTheMarksOfTheTurnedPicture) {
             c->ApplyRotation(o, c->orientation, 0, 0, {}, 0, 0);
             // The float switch's bounds leave out the tank, which its
             // water-level handle draws below.
-            if (name == "CFloatSwitch") EXPECT_EQ(c->bounds.Size(), CSize(v->GetFrameSize(o).cx, v->GetFrameSize(o).cy - 14)) << o;
-            else EXPECT_EQ(c->bounds.Size(), v->GetFrameSize(o)) << o;
+            const CSize frame = v->GetFrameSize(o);
+            const int below = name == "CFloatSwitch" ? 14 : 0;
+            EXPECT_EQ(c->bounds.Size(), CSize(frame.cx, frame.cy - below)) << o;
             for (CTerminal* t : c->Terminals()) {
                 const CPoint n = t->GetNearEnd();
                 const CPoint in = n + inwards[t->orientation & 3];
