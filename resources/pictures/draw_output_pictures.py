@@ -72,7 +72,7 @@ def meter(letter, name):
 
 def sound_waves(c, cx, colour):
     """Two short arcs to the right of a sounder centred on (cx, 12)."""
-    for r in (5, 7):
+    for r in (4, 6):
         for a in range(-40, 41, 8):
             t = math.radians(a)
             c.set(round(cx + r * math.cos(t)), round(11.5 + r * math.sin(t)), colour)
