@@ -198,7 +198,7 @@ TEST_F(FlowFilesTest, RunCountersFromAFileStartInsideTheirRanges) {
     EXPECT_EQ(read->blinkCount, 11);
     // Stepping on from there counts without overflowing.
     for (int step = 0; step < 3; ++step) StepWithInput(*read, 0.0);
-    EXPECT_GE(read->countdown, -3);
+    EXPECT_EQ(read->countdown, -4);
 }
 
 }  // namespace
