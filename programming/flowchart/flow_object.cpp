@@ -287,6 +287,9 @@ void CFlowObject::Serialize(CArchive& ar) {
     ar >> reserved;
     ar >> text >> name >> holdReset >> countdown >> active >> auxText >> spareFlag >> caption >> resetPending >>
         status >> blinkCount >> errorShown;
+    // A step counts these on; from a file they start inside their ranges.
+    countdown = std::max(countdown, -1);
+    blinkCount = std::clamp(blinkCount, 0, kBlinkLast);
     // The heads are parts of the design's groups; a block stored before its
     // head holds it here and the group takes it over.
     SetStart(dynamic_cast<CFlowStart*>(ar.ReadObject(RUNTIME_CLASS(CFlowStart))));

@@ -1,6 +1,8 @@
 // Stored forms of the flowchart parts: every class survives a round trip
 // through the design file byte for byte, older forms load with the
 // constructed values, and counts a file claims are held to their tables.
+#include <climits>
+
 #include "flowchart_fixture.h"
 #include "programming/flow_meter_message.h"
 #include "programming/flowchart/flow_blocks.h"
@@ -174,6 +176,29 @@ TEST_F(FlowFilesTest, OlderHeadFormsLoadWithTheirDefaults) {
         EXPECT_EQ(loaded->routineFlags, 0);
         EXPECT_EQ(loaded->title, "Old");
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace flowchart_test;
+
+TEST_F(FlowFilesTest, RunCountersFromAFileStartInsideTheirRanges) {
+    design->sampleRate = 5.0;
+    auto* wait = Add(new CFlowWait);
+    wait->active = 1;
+    wait->countdown = INT_MIN;
+    wait->blinkCount = INT_MAX;
+    std::unique_ptr<CCircuit> loaded = RoundTrip(*design);
+    ASSERT_NE(loaded, nullptr);
+    auto* read = Find<CFlowWait>(*loaded);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->countdown, -1);
+    EXPECT_EQ(read->blinkCount, 11);
+    // Stepping on from there counts without overflowing.
+    for (int step = 0; step < 3; ++step) StepWithInput(*read, 0.0);
+    EXPECT_EQ(read->countdown, -4);
 }
 
 }  // namespace
