@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/part_view.h"
+#include "core/wire.h"
 #include "platform/geometry.h"
 
 class CCircuit;
@@ -79,6 +80,7 @@ struct CoreContext {
     // The side or direction code of the part a wire is being drawn from;
     // 19 while no wire is being drawn.
     int wireDrawStartSide = 19;
+    CWireDrawState wireDraw;
     // Set while the selected parts prepare for a copy: the parts stay in
     // the design, so they widen the selection but skip what a removal does.
     bool copyWithoutRemoval = false;
