@@ -37,35 +37,37 @@ std::unique_ptr<CVexoDoc> OpenGenerated(int* parts) {
     return doc;
 }
 
-void BM_SaveUndoSnapshot(benchmark::State& state) {
+// The opened document with its quiet UI.
+struct Bench {
     QuietUi ui;
-    ServiceScope scope(&ui);
+    ServiceScope scope{&ui};
     int parts = 0;
-    auto doc = OpenGenerated(&parts);
-    if (!doc) {
+    std::unique_ptr<CVexoDoc> doc = OpenGenerated(&parts);
+};
+
+void BM_SaveUndoSnapshot(benchmark::State& state) {
+    Bench b;
+    if (!b.doc) {
         state.SkipWithError("no design");
         return;
     }
-    CVexoItem* item = doc->GetItem();
+    CVexoItem* item = b.doc->GetItem();
     for (auto _ : state) benchmark::DoNotOptimize(item->SaveUndoSnapshot());
-    state.counters["parts"] = parts;
+    state.counters["parts"] = b.parts;
     state.counters["bytes"] = static_cast<double>(item->CurrentSnapshot().size());
 }
 BENCHMARK(BM_SaveUndoSnapshot)->Unit(benchmark::kMicrosecond);
 
 void BM_RestoreSnapshot(benchmark::State& state) {
-    QuietUi ui;
-    ServiceScope scope(&ui);
-    int parts = 0;
-    auto doc = OpenGenerated(&parts);
-    if (!doc) {
+    Bench b;
+    if (!b.doc) {
         state.SkipWithError("no design");
         return;
     }
-    CVexoItem* item = doc->GetItem();
+    CVexoItem* item = b.doc->GetItem();
     item->SaveUndoSnapshot();
     for (auto _ : state) benchmark::DoNotOptimize(item->RestoreSnapshot(false));
-    state.counters["parts"] = parts;
+    state.counters["parts"] = b.parts;
     state.counters["bytes"] = static_cast<double>(item->CurrentSnapshot().size());
 }
 BENCHMARK(BM_RestoreSnapshot)->Unit(benchmark::kMicrosecond);
