@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/part_view.h"
+#include "core/wire.h"
 #include "platform/geometry.h"
 
 class CCircuit;
@@ -89,6 +90,7 @@ struct CoreContext {
     // The last tag given to a control block's outline terminal; loading
     // moves it past every tag met, so that new terminals get new tags.
     int32_t lastBlockTerminalTag = 0;
+    CWireDrawState wireDraw;
     // Set while the selected parts prepare for a copy: the parts stay in
     // the design, so they widen the selection but skip what a removal does.
     bool copyWithoutRemoval = false;

@@ -17,6 +17,9 @@ class CPart;
 // Cursor codes of the view's cursor table that parts ask for.
 constexpr int kCursorNone = 0;
 constexpr int kCursorMove = 3;
+// Wire drawing: the path may be dropped, or it may not.
+constexpr int kCursorWirePath = 12;
+constexpr int kCursorWireNoPath = 13;
 
 // An off-screen image of a part moved over the view (a dragged part, an
 // explosion). The headless sprite does nothing.
@@ -51,6 +54,12 @@ public:
         several = false;
         return nullptr;
     }
+    // A cursor asked for at a priority (a higher one wins) until released.
+    virtual void RequestCursor(int code, int priority) {
+        (void)code;
+        (void)priority;
+    }
+    virtual void ReleaseCursorRequest(int priority) { (void)priority; }
 };
 
 // The installed view, or the headless host.

@@ -34,6 +34,37 @@
 #include "core/part.h"
 
 class CCrossOver;
+class CWire;
+
+// Where a path being drawn meets an end or the inside of another part (or,
+// without a wire, a bend of the path).
+struct CWireBend {
+    CWireBend(CWire* w = nullptr, int px = 0, int py = 0) : wire(w), x(px), y(py) {}
+    virtual ~CWireBend() = default;
+    CWireBend(const CWireBend&) = default;
+    CWireBend& operator=(const CWireBend&) = default;
+    bool operator==(const CWireBend& o) const { return wire == o.wire && x == o.x && y == o.y; }
+    CWire* wire;
+    int x;
+    int y;
+};
+
+// The process-wide state of the wire being drawn (one at a time); part of
+// the core context. The start side lives in CoreContext::wireDrawStartSide.
+struct CWireDrawState {
+    CWire* wire = nullptr;     // the segment the path continues from
+    CWire* clicked = nullptr;  // the wire or terminal the drawing began on
+    CWire* target = nullptr;   // what the last leg tested ends on
+    CPoint start, current, bend;
+    int firstLeg = 1;
+    int secondLeg = 1;
+    int valid = 0;
+    int level = 2;             // connection level at the end of the last leg
+    std::vector<CWireBend> bends;
+    std::vector<CWireBend> previousBends;
+    bool finished = false;     // a release ended the last drag
+    bool finishRequested = false;  // the view ends the drawing on release
+};
 
 // The node values of the last solve, as wires and terminals read them.
 struct NodeSolution {
@@ -115,6 +146,30 @@ public:
     bool TouchesWire(CPart* wire, CCircuit* circuit, CPart* block) override;
     void SetEndMark(int on, CPoint point) override;
     void Draw(uint32_t drawFlags) override;
+
+    // --- Drawing a wire with the mouse (wire_draw.cpp). ---
+    // Starts a path at the snapped point when this part may connect
+    // there; answers 1 when it started, 0 when refused (another path is
+    // being drawn, or the design is locked).
+    int OnMouseDown(CCircuit* circuit, int x, int y) override;
+    void OnMouseDrag(CCircuit* circuit, int x, int y) override;
+    // Turns the path into segments; answers 3 while the drawing goes on
+    // from the release point, 7 when it ended (1 after a drop).
+    int OnMouseUp(CCircuit* circuit, int x, int y) override;
+    int DragHandle(int first, int dx, int dy, CCircuit* circuit, int last) override;
+    void DragTo(CCircuit* circuit, int x, int y, bool erase);
+    bool RouteCheck(CPoint from, CPoint to, CCircuit* circuit);
+    static void ComputeBendPoint(int kind);
+    void AddSegment(CPoint from, CPoint to, CCircuit* circuit);
+    int AbortDrawing(CCircuit* circuit);
+    static void DrawRubberBand();
+    static bool IsNodeInDrag(int node);
+    static bool AddBendRecord(CWire* wire, CPoint point);
+    static void CommitBends(bool keep);
+    static bool BendsChanged();
+    static void ClearStaleJunctions();
+    static void ApplyJunctionMarks(bool force);
+    static void SetDrawCursor(bool valid);
 
     // --- Geometry. ---
     CPoint GetStartPoint() const;

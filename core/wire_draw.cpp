@@ -1,0 +1,331 @@
+// Drawing wires with the mouse: a path of at most two legs on the grid
+// from a wire or terminal, checked point by point, turned into segments on
+// release and joined to what it meets.
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/circuit.h"
+#include "core/context.h"
+#include "core/part_geometry.h"
+#include "core/part_view.h"
+#include "core/wire.h"
+#include "graphics/primitives.h"
+
+namespace {
+
+CWireDrawState& State() { return Ctx().wireDraw; }
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+// One grid step; a grid of 0 (from a damaged file) walks by 1.
+int GridStep(const CCircuit* circuit) { return std::max(1, DesignGrid(circuit)); }
+
+// The wire or terminal at the point, other than `excluded`: wires first,
+// then the components' terminals.
+CWire* WireAt(CCircuit* circuit, CPoint point, const CWire* excluded) {
+    if (CPart* wires = circuit->GetGroup(kGroupWires))
+        for (CPart* w = wires->firstChild; w; w = w->next)
+            if (w != excluded && w->IsWire() && w->ContainsPoint(point)) return static_cast<CWire*>(w);
+    if (CPart* components = circuit->GetGroup(kGroupComponents))
+        for (CPart* c = components->firstChild; c; c = c->next)
+            for (CPart* t = c->firstChild; t; t = t->next)
+                if (t != excluded && t->IsTerminal() && t->ContainsPoint(point)) return static_cast<CWire*>(t);
+    return nullptr;
+}
+
+bool HasBendRecord(const CWire* wire) {
+    const auto& bends = State().bends;
+    return std::any_of(bends.begin(), bends.end(), [&](const CWireBend& b) { return b.wire == wire; });
+}
+
+void DrawLeg(CPoint a, CPoint b) {
+    if (a == b) return;
+    DrawXorLine(a.x, a.y, b.x, b.y, 0);
+}
+
+}  // namespace
+
+int CWire::OnMouseDown(CCircuit* circuit, int x, int y) {
+    CWireDrawState& d = State();
+    if (d.wire || (DesignFlags(circuit) & kDesignEditLocked)) return 0;
+    d.valid = 1;
+    d.finished = false;
+    Ctx().wireDrawStartSide = 19;
+    const CPoint p = SnapPointToGrid(CPoint(x, y), circuit);
+    d.start = d.current = d.bend = p;
+    d.target = nullptr;
+    d.level = 2;
+    const uint32_t flags = DesignFlags(circuit);
+    if (!IsTerminal()) Select(flags);
+    int started = 0;
+    if (CanConnect(p, circuit, kind, nullptr) > kConnectRefused) {
+        d.wire = this;
+        d.clicked = this;
+        Ctx().wireDrawStartSide = orientation;
+        SetDrawCursor(true);
+        started = 1;
+    }
+    if (CPart* design = DesignAsPart(circuit)) {
+        design->OnCircuitEdited();
+        design->Redraw(flags);
+    }
+    return started;
+}
+
+void CWire::OnMouseDrag(CCircuit* circuit, int x, int y) {
+    if (State().wire) DragTo(circuit, x, y, true);
+}
+
+int CWire::DragHandle(int, int dx, int dy, CCircuit* circuit, int) {
+    if (!State().wire) return 0;
+    DragTo(circuit, dx, dy, true);
+    return 1;
+}
+
+void CWire::DragTo(CCircuit* circuit, int x, int y, bool erase) {
+    CWireDrawState& d = State();
+    if (!d.wire || !circuit) return;
+    const CPoint p = SnapPointToGrid(CPoint(x, y), circuit);
+    if (p == d.current) {
+        SetDrawCursor(d.valid != 0);
+        return;
+    }
+    if (d.current != d.start && erase) DrawRubberBand();
+    const int pathKind = d.wire->kind;
+    if (d.current == d.start) {
+        d.firstLeg = d.wire->DirectionCode(d.start, p);
+        if (d.wire == d.clicked) {
+            if (!d.wire->IsTerminal() && d.start != d.wire->GetStartPoint() && d.start != d.wire->GetEndPoint())
+                d.firstLeg = d.wire->PerpendicularCode();
+        } else if (d.wire->orientation == d.firstLeg && !d.wire->IsTerminal()) {
+            // Dragging back along the segment drawn last takes it away.
+            CWire* segment = d.wire;
+            const CPoint far = segment->GetOtherEnd(d.start);
+            CWire* neighbour = segment->LinkAt(far);
+            if (neighbour == segment) neighbour = nullptr;
+            d.start = far;
+            segment->Erase();
+            if (neighbour) ReplaceLink(neighbour, segment, nullptr);
+            circuit->RemoveChild(segment);
+            delete segment;
+            d.wire = neighbour ? neighbour : d.clicked;
+        }
+    }
+    d.current = p;
+    ComputeBendPoint(pathKind);
+    const int s = Ctx().wireDrawStartSide;
+    bool valid = !(pathKind == kWireRotation && ((s == 16 && p.y > d.start.y) || (s == 18 && p.y < d.start.y))) &&
+                 !(pathKind == kWireLinear && ((s == 1 && p.x < d.start.x) || (s == 3 && p.x > d.start.x)));
+    CommitBends(true);
+    if (valid) {
+        valid = d.wire->RouteCheck(d.start, d.bend, circuit);
+        if (valid) {
+            AddBendRecord(nullptr, d.bend);
+            valid = d.wire->RouteCheck(d.bend, d.current, circuit);
+        }
+    }
+    const bool wasValid = d.valid != 0;
+    d.valid = valid ? 1 : 0;
+    if (BendsChanged() || (wasValid && !valid)) {
+        ClearStaleJunctions();
+        ApplyJunctionMarks(true);
+        DrawRubberBand();
+        if (!valid) {
+            d.bends.clear();
+            d.previousBends.clear();
+        }
+        if (CPart* design = DesignAsPart(circuit)) design->Redraw(DesignFlags(circuit));
+    } else {
+        DrawRubberBand();
+    }
+    SetDrawCursor(valid);
+}
+
+void CWire::ComputeBendPoint(int pathKind) {
+    CWireDrawState& d = State();
+    const CPoint s = d.start, c = d.current;
+    if (pathKind == kWireRotation || pathKind == kWireLinear) {
+        if (d.firstLeg == kWireHorizontal) d.bend = CPoint(c.x + c.y - s.y, s.y);
+        else d.bend = CPoint(s.x + s.y - c.y, c.y);
+    } else {
+        if (d.firstLeg == kWireHorizontal) d.bend = CPoint(c.x, s.y);
+        else d.bend = CPoint(s.x, c.y);
+    }
+    d.secondLeg = d.wire ? d.wire->DirectionCode(d.bend, c) : kWireHorizontal;
+}
+
+bool CWire::RouteCheck(CPoint from, CPoint to, CCircuit* circuit) {
+    CWireDrawState& d = State();
+    const int dx = to.x - from.x, dy = to.y - from.y;
+    if (dx != 0 && dy != 0 && std::abs(dx) != std::abs(dy)) return false;
+    // A leg of no length is valid and keeps what the other leg found.
+    if (from == to) return true;
+    d.target = nullptr;
+    const int g = GridStep(circuit);
+    const CPoint step(Sign(dx) * g, Sign(dy) * g);
+    int level = kConnectFreeEnd;
+    if (d.bends.size() >= 2) {
+        const CWireBend& b = d.bends[d.bends.size() - 2];
+        if (b.wire && CPoint(b.x, b.y) == from) level = b.wire->CanConnect(from, circuit, kind, this);
+    }
+    CPoint p = from;
+    // Grid points strictly between the ends (a leg off the grid ends at
+    // its last grid point before `to`).
+    for (int guard = 0; guard < 100000; ++guard) {
+        p.x += step.x;
+        p.y += step.y;
+        const bool past = (step.x && Sign(to.x - p.x) != Sign(step.x)) || (step.y && Sign(to.y - p.y) != Sign(step.y));
+        if (p == to || past) break;
+        if (level < kConnectFreeEnd) return false;
+        CWire* part = WireAt(circuit, p, nullptr);
+        if (!part) continue;
+        const bool inside = part->ContainsPoint(p) && !part->HasEndAt(p) && p != part->GetStartPoint() &&
+                            p != part->GetEndPoint();
+        if (inside && part != d.wire) continue;  // crossed; a cross-over follows
+        level = part->CanConnect(p, circuit, kind, this);
+        if (level == kConnectRefused || IsNodeInDrag(part->node) || HasBendRecord(part)) return false;
+        AddBendRecord(part, p);
+    }
+    CWire* at = WireAt(circuit, to, nullptr);
+    d.level = level;
+    if (!at) return true;
+    const int connect = at->CanConnect(to, circuit, kind, this);
+    if (connect == kConnectRefused || IsNodeInDrag(at->node) || level < kConnectFreeEnd || HasBendRecord(at)) return false;
+    d.target = at;
+    d.level = connect;
+    AddBendRecord(at, to);
+    return true;
+}
+
+bool CWire::IsNodeInDrag(int node) {
+    const CWireDrawState& d = State();
+    if (d.wire && d.wire->node == node) return true;
+    return std::any_of(d.bends.begin(), d.bends.end(), [&](const CWireBend& b) { return b.wire && b.wire->node == node; });
+}
+
+bool CWire::AddBendRecord(CWire* wire, CPoint point) {
+    auto& bends = State().bends;
+    if (wire && HasBendRecord(wire)) return false;
+    bends.emplace_back(wire, point.x, point.y);
+    return true;
+}
+
+void CWire::CommitBends(bool keep) {
+    CWireDrawState& d = State();
+    d.previousBends.clear();
+    if (keep) d.previousBends = d.bends;
+    d.bends.clear();
+}
+
+bool CWire::BendsChanged() {
+    const CWireDrawState& d = State();
+    if (d.bends.size() != d.previousBends.size()) return true;
+    for (size_t i = 0; i < d.bends.size(); ++i)
+        if ((d.bends[i].wire || d.previousBends[i].wire) && !(d.bends[i] == d.previousBends[i])) return true;
+    return false;
+}
+
+void CWire::ClearStaleJunctions() {
+    const CWireDrawState& d = State();
+    for (const CWireBend& old : d.previousBends)
+        if (old.wire && std::find(d.bends.begin(), d.bends.end(), old) == d.bends.end())
+            old.wire->SetEndMark(0, CPoint(old.x, old.y));
+}
+
+void CWire::ApplyJunctionMarks(bool force) {
+    const CWireDrawState& d = State();
+    if (!d.valid && !force) return;
+    for (const CWireBend& b : d.bends)
+        if (b.wire) b.wire->SetEndMark(d.valid, CPoint(b.x, b.y));
+}
+
+void CWire::DrawRubberBand() {
+    const CWireDrawState& d = State();
+    DrawLeg(d.start, d.bend);
+    DrawLeg(d.bend, d.current);
+}
+
+void CWire::SetDrawCursor(bool valid) { ActiveViewHost().RequestCursor(valid ? kCursorWirePath : kCursorWireNoPath, 1); }
+
+void CWire::AddSegment(CPoint from, CPoint to, CCircuit* circuit) {
+    CWireDrawState& d = State();
+    if (!d.wire) return;
+    auto* segment = new CWire(from, d.wire->node, d.wire->kind);
+    d.wire->JoinTo(segment, circuit);
+    segment->SetEnds(from, to);
+    segment->CreateCrossOvers(from, to, circuit);
+    circuit->AddChild(segment);
+    segment->UpdateBlockMembership(circuit);
+    segment->Redraw(DesignFlags(circuit));
+    d.wire = segment;
+}
+
+int CWire::AbortDrawing(CCircuit* circuit) {
+    CWireDrawState& d = State();
+    CWire* w = d.wire;
+    if (!w || w == this || w == d.clicked || w->IsTerminal()) return 1;
+    w->DetachConnections(circuit);
+    w->Erase();
+    w->DeleteChildren();
+    circuit->RemoveChild(w);
+    delete w;
+    d.wire = nullptr;
+    return 1;
+}
+
+int CWire::OnMouseUp(CCircuit* circuit, int x, int y) {
+    CWireDrawState& d = State();
+    if (d.finishRequested) d.valid = 0;
+    if (d.wire && circuit && d.current != d.start) {
+        DrawRubberBand();
+        if (d.valid) {
+            CPoint previous = d.start;
+            bool previousOnWire = false;
+            int level = d.level;
+            const std::vector<CWireBend> bends = d.bends;
+            for (size_t i = 0; i < bends.size(); ++i) {
+                const CWireBend& b = bends[i];
+                const CPoint point(b.x, b.y);
+                const bool last = i + 1 == bends.size();
+                if (!(last && previousOnWire && !b.wire) && point != previous) AddSegment(previous, point, circuit);
+                previous = point;
+                previousOnWire = b.wire != nullptr;
+                if (b.wire && d.wire) {
+                    level = b.wire->CanConnect(point, circuit, d.wire->kind, d.wire);
+                    b.wire->JoinTo(d.wire, circuit);
+                    d.wire = b.wire;
+                }
+            }
+            const bool endedOnWire = !bends.empty() && bends.back().wire;
+            if (!endedOnWire && previous != d.current) AddSegment(previous, d.current, circuit);
+            d.start = d.bend = d.current;
+            d.bends.clear();
+            d.previousBends.clear();
+            if (!d.target && level > kConnectRefused && !endedOnWire) {
+                d.finished = true;
+                return 3;
+            }
+        }
+    } else if (d.wire && d.finished && d.current == d.start) {
+        d.finished = false;
+        return 3;
+    }
+    int answer = 7;
+    if (!d.wire && Ctx().drag.dragging) {
+        CPart::OnMouseUp(circuit, x, y);
+        answer = 1;
+    } else if (d.wire && !d.valid && circuit) {
+        AbortDrawing(circuit);
+    }
+    CommitBends(false);
+    ClearStaleJunctions();
+    d.previousBends.clear();
+    d.wire = nullptr;
+    d.clicked = nullptr;
+    d.target = nullptr;
+    d.finished = true;
+    d.finishRequested = false;
+    Ctx().wireDrawStartSide = 19;
+    ActiveViewHost().ReleaseCursorRequest(1);
+    return answer;
+}

@@ -1,0 +1,143 @@
+// Drawing wires with the mouse: paths from terminals and wires, joining
+// nets, continuing in free space, taking a segment back, and the checks
+// that refuse a path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "core/circuit.h"
+#include "core/context.h"
+#include "core/terminal.h"
+#include "core/wire.h"
+#include "platform/services.h"
+#include "support/core/net_fixtures.h"
+#include "support/core/step_components.h"
+#include "support/core/step_hosts.h"
+
+namespace {
+
+class WireDrawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetCoreContext();
+        RegisterStepPictures();
+        design = std::make_unique<CCircuit>();
+        design->InitDefaults();
+        design->sampleRate = 100.0;
+    }
+    void TearDown() override {
+        design.reset();
+        ResetCoreContext();
+    }
+    template <class C>
+    C* Place(C* c, CPoint top) {
+        c->AttachToCircuit(design.get());
+        const CPoint far = c->GetTerminal(0)->GetFarEnd();
+        c->Offset(CSize(top.x - far.x, top.y - far.y));
+        design->AddChild(c);
+        return c;
+    }
+    // Press on the wire at a, drag to b, release; answers the release code.
+    int Draw(CWire* from, CPoint a, CPoint b) {
+        EXPECT_EQ(from->OnMouseDown(design.get(), a.x, a.y), 1);
+        from->OnMouseDrag(design.get(), b.x, b.y);
+        return from->OnMouseUp(design.get(), b.x, b.y);
+    }
+    int WireCount() {
+        int n = 0;
+        for (CPart* w = design->GetGroup(kGroupWires)->firstChild; w; w = w->next) ++n;
+        return n;
+    }
+
+    ScriptedUiService ui;
+    ManualClock clock;
+    FakeStepHost host;
+    ServiceScope scope{&ui, &clock, &host};
+    std::unique_ptr<CCircuit> design;
+};
+
+TEST_F(WireDrawTest, ASourceAndAResistorWiredByDrawingCarryVOverR) {
+    auto* source = Place(new CStepSource, CPoint(40, 40));
+    auto* resistor = Place(new CStepResistor, CPoint(120, 40));
+    source->volts = 6.0;
+    resistor->ohms = 1500.0;
+    const CPoint sTop = source->GetTerminal(0)->GetFarEnd(), sBottom = source->GetTerminal(1)->GetFarEnd();
+    const CPoint rTop = resistor->GetTerminal(0)->GetFarEnd(), rBottom = resistor->GetTerminal(1)->GetFarEnd();
+    ASSERT_EQ(sTop.y, rTop.y);
+    ASSERT_EQ(sBottom.y, rBottom.y);
+    EXPECT_EQ(Draw(source->GetTerminal(0), sTop, rTop), 7);
+    EXPECT_EQ(Draw(source->GetTerminal(1), sBottom, rBottom), 7);
+    EXPECT_EQ(source->GetTerminal(0)->node, resistor->GetTerminal(0)->node);
+    EXPECT_EQ(source->GetTerminal(1)->node, resistor->GetTerminal(1)->node);
+    EXPECT_NE(source->GetTerminal(0)->node, source->GetTerminal(1)->node);
+    EXPECT_EQ(WireCount(), 2);
+    EXPECT_EQ(Ctx().wireDraw.wire, nullptr);
+    EXPECT_EQ(Ctx().wireDrawStartSide, 19);
+
+    design->ChooseReferenceNode();
+    ASSERT_TRUE(design->Step());
+    EXPECT_NEAR(std::fabs(resistor->GetTerminal(0)->current), 6.0 / 1500.0, 1e-9);
+}
+
+TEST_F(WireDrawTest, FreeSpaceContinuesAndDraggingBackTakesTheSegmentAway) {
+    auto* source = Place(new CStepSource, CPoint(40, 40));
+    CTerminal* t = source->GetTerminal(0);
+    const CPoint a = t->GetFarEnd();
+    ASSERT_EQ(t->OnMouseDown(design.get(), a.x, a.y), 1);
+    t->OnMouseDrag(design.get(), a.x + 40, a.y);
+    EXPECT_EQ(t->OnMouseUp(design.get(), a.x + 40, a.y), 3);  // goes on from there
+    EXPECT_EQ(WireCount(), 1);
+    CWire* first = Ctx().wireDraw.wire;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->node, t->node);
+    // The next leg from the release point.
+    t->OnMouseDrag(design.get(), a.x + 40, a.y - 40);
+    EXPECT_EQ(t->OnMouseUp(design.get(), a.x + 40, a.y - 40), 3);
+    EXPECT_EQ(WireCount(), 2);
+    // Dragging back along the last segment removes it.
+    t->OnMouseDrag(design.get(), a.x + 40, a.y - 8);
+    EXPECT_EQ(WireCount(), 1);
+    EXPECT_EQ(Ctx().wireDraw.start, CPoint(a.x + 40, a.y));
+    EXPECT_EQ(Ctx().wireDraw.wire, first);
+}
+
+TEST_F(WireDrawTest, PathsThatMayNotBeDrawnAreRefused) {
+    auto* source = Place(new CStepSource, CPoint(40, 40));
+    CTerminal* top = source->GetTerminal(0);
+    const CPoint a = top->GetFarEnd();
+    // A wire of the same net ends where the path would end: refused, and
+    // the release drops the path.
+    CWire* same = AddTestWire(*design, CPoint(a.x + 40, a.y - 16), CPoint(a.x + 40, a.y + 16), top->node);
+    (void)same;
+    ASSERT_EQ(top->OnMouseDown(design.get(), a.x, a.y), 1);
+    top->OnMouseDrag(design.get(), a.x + 40, a.y);
+    EXPECT_EQ(Ctx().wireDraw.valid, 0);
+    EXPECT_EQ(top->OnMouseUp(design.get(), a.x + 40, a.y), 7);
+    EXPECT_EQ(WireCount(), 1);
+
+    // A locked design starts no path.
+    design->ToggleFlags(kFileLocked);
+    EXPECT_EQ(top->OnMouseDown(design.get(), a.x, a.y), 0);
+    design->ToggleFlags(kFileLocked);
+
+    // A leg that is neither straight nor at 45 degrees is refused.
+    EXPECT_FALSE(top->RouteCheck(CPoint(0, 0), CPoint(16, 8), design.get()));
+    EXPECT_TRUE(top->RouteCheck(CPoint(0, 0), CPoint(0, 0), design.get()));
+}
+
+TEST_F(WireDrawTest, AGridOfZeroWalksByOne) {
+    design->gridSize = 0;
+    CWire* w = AddTestWire(*design, CPoint(0, 0), CPoint(0, 40), 1);
+    // The walk finishes (a grid of 0 once never advanced) and visits every
+    // point: the wire's node is met on the way and refused as the drawing's
+    // own net.
+    Ctx().wireDraw.wire = w;
+    EXPECT_TRUE(w->RouteCheck(CPoint(-20, 100), CPoint(20, 100), design.get()));
+    CWire* other = AddTestWire(*design, CPoint(10, 0), CPoint(10, 40), 1);
+    EXPECT_FALSE(w->RouteCheck(CPoint(7, 40), CPoint(13, 40), design.get()));
+    (void)other;
+    Ctx().wireDraw = CWireDrawState{};
+}
+
+}  // namespace
