@@ -4,4 +4,5 @@ void LinkAllPartClasses() {
     LinkTextPartClasses();
     LinkWireAndComponentClasses();
     LinkElectronicClasses();
+    LinkMechanicalClasses();
 }

@@ -15,3 +15,6 @@ void LinkWireAndComponentClasses();
 // Handles, resistive components, sources and rails
 // (components/electronic/electronic_classes.cpp).
 void LinkElectronicClasses();
+// Mechanical components and their terminals
+// (components/mechanical/mechanical_classes.cpp).
+void LinkMechanicalClasses();

@@ -45,6 +45,10 @@ public:
     // Lifts the part, applies a setting text such as "Orient:3" and drops
     // it again where it may be dropped; otherwise the setting is undone.
     virtual void ApplyPartSetting(CPart* part, const std::string& setting, CCircuit* circuit);
+    // A handle asks for a cursor of the view's table while it is held; a
+    // request of a higher priority wins until it is released.
+    virtual void RequestCursor(int code, int priority) { (void)code, (void)priority; }
+    virtual void ReleaseCursorRequest(int priority) { (void)priority; }
 };
 
 // The installed view, or the headless host.

@@ -3,6 +3,7 @@
 #include "components/electronic/electronic_classes.h"
 
 #include "components/electronic/handles.h"
+#include "components/electronic/mechanical_handles.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
 #include "core/class_links.h"
@@ -17,6 +18,9 @@ const std::vector<const CRuntimeClass*>& ElectronicClassRecords() {
         RUNTIME_CLASS(CBattery9V),   RUNTIME_CLASS(CVoltRail),   RUNTIME_CLASS(CVSlide),
         RUNTIME_CLASS(CVZero),       RUNTIME_CLASS(CEarth),      RUNTIME_CLASS(CRailThru),
         RUNTIME_CLASS(CCtrlBlockRail),
+        // The handles of the mechanical parts.
+        RUNTIME_CLASS(CDirectionKey), RUNTIME_CLASS(CResize), RUNTIME_CLASS(CKnob),
+        RUNTIME_CLASS(CRotateKnob),   RUNTIME_CLASS(CHand),
     };
     return records;
 }

@@ -27,6 +27,8 @@ const std::map<std::string, int>& ExpectedTerminals() {
         {"CResistor", 2}, {"CVResistor", 2}, {"CPot", 3},   {"CFuse", 2},      {"CLDR", 2},
         {"CLDR_Lamp", 2}, {"CThermistor", 2}, {"CBattery", 2}, {"CBattery9V", 2}, {"CVoltRail", 1},
         {"CVSlide", 1},   {"CVZero", 1},      {"CEarth", 1},   {"CRailThru", 2},  {"CCtrlBlockRail", 2},
+        // Mechanical parts: their shafts are made in code.
+        {"CVelSource", 1}, {"CFlywheel", 2}, {"CMechRotCouple", 2},
     };
     return table;
 }
@@ -101,12 +103,14 @@ TEST_F(PicturesTest, TurnedTerminalsMeetTheMarksOfTheTurnedPicture) {
     // the pixel just inside it, in every orientation the class allows.
     const CSize inwards[4] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
     for (const auto& [name, count] : ExpectedTerminals()) {
-        // The rails' terminals are not in their pictures.
+        // The rails' terminals are not in their pictures, nor are the
+        // mechanical parts' shafts.
         if (name == "CRailThru" || name == "CCtrlBlockRail") continue;
         SCOPED_TRACE(name);
         std::unique_ptr<CObject> made(CRuntimeClass::FromName(name)->CreateObject());
         auto* c = dynamic_cast<CComponent*>(made.get());
         ASSERT_NE(c, nullptr);
+        if (IsKindOfClassNamed(c, "CMechComp")) continue;
         c->AttachToCircuit(design.get());
         CVisual* v = c->GetVisual();
         ASSERT_NE(v, nullptr);

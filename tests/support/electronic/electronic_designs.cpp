@@ -38,9 +38,9 @@ void ElectronicLayout::PlaceComponent(CComponent* part, CPoint at, int orientati
     for (CTerminal* t : part->Terminals()) Arrive(t, t->GetFarEnd());
 }
 
-void ElectronicLayout::Wire(CPoint a, CPoint b) {
+void ElectronicLayout::Wire(CPoint a, CPoint b, int kind) {
     auto* w = new CWire;
-    w->kind = kWireElectrical;
+    w->kind = kind;
     w->node = static_cast<uint16_t>(std::max(design_.AllocateNode(), 0));
     w->SetEnds(a, b);
     design_.AddChild(w);
