@@ -14,6 +14,7 @@
 #include "core/circuit.h"
 #include "core/design_file.h"
 #include "support/electronic/electronic_designs.h"
+#include "support/mechanical/mechanical_designs.h"
 #include "text/numbers/number.h"
 #include "text/text_part.h"
 #include "text/value_label.h"
@@ -86,6 +87,9 @@ std::unique_ptr<CCircuit> BuildBlowingFuse() {
     return design;
 }
 
+// A constant speed motor turning two flywheels joined by a coupling.
+std::unique_ptr<CCircuit> BuildFlywheelExample() { return BuildFlywheelCoupling(); }
+
 struct Example {
     const char* fileName;
     std::unique_ptr<CCircuit> (*build)();
@@ -96,6 +100,7 @@ constexpr Example kExamples[] = {
     {"voltage-divider.wzn", &BuildVoltageDivider},
     {"potentiometer-rail.wzn", &BuildPotentiometerRail},
     {"fuse-blows.wzn", &BuildBlowingFuse},
+    {"flywheel-coupling.wzn", &BuildFlywheelExample},
 };
 
 }  // namespace

@@ -51,7 +51,9 @@ TEST_F(ExamplesTest, EveryExampleConvertsToAValidDocument) {
         const spicecheck::ProcessResult r =
             spicecheck::RunProcess({std::string(VEXO_BINARY_DIR) + "/vexo", entry.path().string()}, dir.Path());
         ASSERT_TRUE(r.started);
-        EXPECT_EQ(r.exitCode, 0) << r.output;
+        // Mechanical parts have no element: their designs report them left out.
+        const int expected = entry.path().filename() == "flywheel-coupling.wzn" ? 0x20 : 0;
+        EXPECT_EQ(r.exitCode, expected) << r.output;
         EXPECT_EQ(xmlcheck::Validate(r.output), "");
         ++converted;
     }
