@@ -48,7 +48,8 @@ double CMass::GetAcceleration() const { return m > 0.0 ? F / m : 0.0; }
 
 void CMass::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
-        ar << m << x << offset << p;
+        ar << m << x;
+        if (HasFullRecord()) ar << offset << p;
         return;
     }
     ar >> m >> x;
