@@ -5,4 +5,5 @@ void LinkAllPartClasses() {
     LinkWireAndComponentClasses();
     LinkElectronicClasses();
     LinkFlowchartClasses();
+    LinkMechanicalClasses();
 }

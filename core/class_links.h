@@ -18,3 +18,6 @@ void LinkElectronicClasses();
 // Flowchart blocks, the flowchart head and their panel parts
 // (programming/flowchart/flowchart_classes.cpp).
 void LinkFlowchartClasses();
+// Mechanical components and their terminals
+// (components/mechanical/mechanical_classes.cpp).
+void LinkMechanicalClasses();

@@ -185,9 +185,11 @@ void CComponent::Destroy(double measured, double rating, int messageId, char uni
     AddChild(new CExplode(circuit, bounds, measured, rating, messageId, unit));
 }
 
-void CComponent::AfterSolve() {
+void CComponent::AfterSolve() { CheckRatings(nullptr); }
+
+void CComponent::CheckRatings(bool (*rated)(const CTerminal& terminal)) {
     const int elementKind = GetElementKind();
-    auto counts = [](CTerminal* t) { return t && t->IsConnected(); };
+    auto counts = [rated](CTerminal* t) { return t && t->IsConnected() && (!rated || rated(*t)); };
     const size_t n = terminals_.size();
     if ((DesignFlags(circuit) & kIndestructible) || pictorial) {
         power = 0.0;

@@ -190,6 +190,13 @@ public:
 
 protected:
     void ForgetPart(CPart* gone) override;
+    // The rating check and the power of AfterSolve over the terminals that
+    // `rated` accepts (every terminal when null): the others are neither
+    // checked nor counted in the power.
+    void CheckRatings(bool (*rated)(const CTerminal& terminal));
+    // Counts a terminal that a subclass made and added itself, as
+    // AddTerminal counts its own, for the next BuildTerminalArray.
+    void CountAddedTerminal() { ++storedTerminalCount_; }
 
 private:
     // Gives the node numbers of the terminals back to the design.

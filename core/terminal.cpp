@@ -92,19 +92,19 @@ int CTerminal::LengthOfKind(int k) {
 // --- Geometry ---
 
 CPoint CTerminal::GetNearEnd() const {
-    return (orientation == 1 || orientation == 2) ? GetStartPoint() : GetEndPoint();
+    return FarEndIsEnd() ? GetStartPoint() : GetEndPoint();
 }
 
 CPoint CTerminal::GetFarEnd() const {
-    return (orientation == 1 || orientation == 2) ? GetEndPoint() : GetStartPoint();
+    return FarEndIsEnd() ? GetEndPoint() : GetStartPoint();
 }
 
 CWire* CTerminal::GetFarLink() const {
-    return (orientation == 1 || orientation == 2) ? GetEndLink() : GetStartLink();
+    return FarEndIsEnd() ? GetEndLink() : GetStartLink();
 }
 
 bool CTerminal::IsConnected() const {
-    CWire* nearLink = (orientation == 1 || orientation == 2) ? GetStartLink() : GetEndLink();
+    CWire* nearLink = FarEndIsEnd() ? GetStartLink() : GetEndLink();
     return nearLink && GetFarLink();
 }
 
@@ -116,7 +116,7 @@ void CTerminal::PlaceAt(CPoint nearPoint, CWire* farLink) {
     SetStartLink(this);
     SetEndLink(nullptr);
     SetEnds(nearPoint, farPoint);
-    if (orientation == 1 || orientation == 2) SetEndLink(farLink);
+    if (FarEndIsEnd()) SetEndLink(farLink);
     else SetStartLink(farLink);
 }
 
@@ -252,7 +252,7 @@ bool CTerminal::GatherNetValues(double& v, double& i, CWire* from, CWire* from2,
                                 GatherWalk* walk) {
     if (!from) {
         v = value;
-        i = (orientation == 1 || orientation == 2) ? -current : current;
+        i = FarEndIsEnd() ? -current : current;
         return true;
     }
     if (IsElectricalWireKind(kind)) {
@@ -335,7 +335,7 @@ void CTerminal::Disconnect(CCircuit* circuit) {
         else before->SetLinkAt(farPoint, farLink);
         remains = true;
     }
-    if (orientation == 1 || orientation == 2) SetEndLink(nullptr);
+    if (FarEndIsEnd()) SetEndLink(nullptr);
     else SetStartLink(nullptr);
     // What stays joined keeps the net's number; the terminal takes a new one.
     if (remains && circuit) {
@@ -347,7 +347,7 @@ void CTerminal::Disconnect(CCircuit* circuit) {
 void CTerminal::DetachConnections(CCircuit* circuit) {
     // Only the far end leads anywhere; the run of wires there goes with the
     // terminal, up to the next terminal or junction.
-    const bool farIsStart = !(orientation == 1 || orientation == 2);
+    const bool farIsStart = !FarEndIsEnd();
     CWire* farLink = GetFarLink();
     if (farLink && farLink != this) {
         GatherWalk seen;

@@ -95,6 +95,10 @@ public:
     CPoint GetNearEnd() const;
     CPoint GetFarEnd() const;
     int GetSide() const { return orientation; }
+    // Whether the far end is the segment's end point (right, bottom, and
+    // the shaft stubs that rise to the right from a top or right edge),
+    // else its start point.
+    bool FarEndIsEnd() const { return orientation == 1 || orientation == 2 || orientation == kWireRising; }
     // The link at the far end (what the terminal is joined to).
     CWire* GetFarLink() const;
     // Joined at both ends: the near end to itself, the far end to a wire or

@@ -349,6 +349,8 @@ CObject* CArchive::ReadOwnedObject(const CRuntimeClass* expected) { return Read(
 
 CObject* CArchive::ReadReference(const CRuntimeClass* expected) { return Read(expected, Use::Reference); }
 
+CObject* CArchive::ReadSharedReference(const CRuntimeClass* expected) { return Read(expected, Use::Shared); }
+
 CArchive::NestingGuard::NestingGuard(CArchive& ar) : ar_(ar) {
     if (ar_.depth_ >= kMaxDepth) throw CArchiveException(CArchiveException::genericException, "objects nested too deeply");
     ++ar_.depth_;
@@ -384,7 +386,7 @@ CObject* CArchive::ReadBackReference(uint32_t tag, size_t tagPos, const CRuntime
                                tagPos, obj->GetRuntimeClass()->m_lpszClassName, expected->m_lpszClassName));
         return nullptr;
     }
-    if (entry.state == LoadEntry::Unowned) {
+    if (entry.state == LoadEntry::Unowned && use != Use::Shared) {
         // A back reference of the right class claims an object that an
         // earlier read of the wrong class left with the archive.
         auto it = std::find(rejected_.begin(), rejected_.end(), obj);
@@ -477,6 +479,12 @@ CObject* CArchive::Read(const CRuntimeClass* expected, Use use) {
         loadMap_[index].state = LoadEntry::Unowned;
         rejected_.push_back(obj);
         return nullptr;
+    }
+    if (use == Use::Shared) {
+        // Read ahead of the list that owns it: kept for that list's claim.
+        loadMap_[index].state = LoadEntry::Unowned;
+        rejected_.push_back(obj);
+        return obj;
     }
     loadMap_[index].state = LoadEntry::Owned;
     return obj;

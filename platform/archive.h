@@ -195,6 +195,14 @@ public:
     template <class T>
     T* ReadReferenceOf() { return static_cast<T*>(ReadReference(T::ThisClass())); }
 
+    // Reads a reference to an object that a list read later owns, and that
+    // may come in full here when the writer met the reference first (the
+    // partner of a terminal, stored ahead of it among its part's children):
+    // null, an object read earlier, or a new object that the archive keeps
+    // for the list to claim (deleted with the archive when nothing does).
+    // Another class reads as null with a load warning.
+    CObject* ReadSharedReference(const CRuntimeClass* expected);
+
     // Deletes an object that this archive read and the caller owns but will
     // not keep; references to it, or into what it holds, read as null.
     void Discard(CObject* obj);
@@ -236,7 +244,7 @@ private:
         uint16_t schema;
         uint32_t end = 0;          // first index after what the object's read added
     };
-    enum class Use { Any, Owned, Reference };
+    enum class Use { Any, Owned, Reference, Shared };
 
     CObject* Read(const CRuntimeClass* expected, Use use);
     CObject* ReadBackReference(uint32_t tag, size_t tagPos, const CRuntimeClass* expected, Use use);

@@ -26,6 +26,7 @@
 #include "programming/flowchart/flow_start.h"
 #include "support/electronic/electronic_designs.h"
 #include "support/flowchart/flowchart_designs.h"
+#include "support/mechanical/mechanical_designs.h"
 #include "text/numbers/number.h"
 #include "text/text_part.h"
 #include "text/value_label.h"
@@ -166,6 +167,9 @@ std::unique_ptr<CCircuit> BuildFlowchartWait() {
     return std::move(f.design);
 }
 
+// A constant speed motor turning two flywheels joined by a coupling.
+std::unique_ptr<CCircuit> BuildFlywheelExample() { return BuildFlywheelCoupling(); }
+
 struct Example {
     const char* fileName;
     std::unique_ptr<CCircuit> (*build)();
@@ -182,6 +186,7 @@ constexpr Example kExamples[] = {
     {"block-potentiometer.wzn", &BuildBlockPotentiometerDesign},
     {"rc-charging.wzn", &BuildRcCharging},
     {"flowchart-wait.wzn", &BuildFlowchartWait},
+    {"flywheel-coupling.wzn", &BuildFlywheelExample},
 };
 
 }  // namespace

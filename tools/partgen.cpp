@@ -16,6 +16,8 @@
 #include "components/electronic/spaces.h"
 #include "core/part.h"
 #include "support/core/part_fixtures.h"
+#include "support/mechanical/mechanical_designs.h"
+#include "components/mechanical/rotating.h"
 
 namespace {
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -67,6 +69,15 @@ int main(int argc, char** argv) {
         auto input = EncodePartFuzzInput(static_cast<uint8_t>(i), false, false,
                                          SavePartTree(space, kPartFuzzFileVersions[i], false, false));
         if (!Write(dir + "/" + fmt::format("space-{:04x}.bin", kPartFuzzFileVersions[i]), input)) return 1;
+    }
+    // A mechanical part (a flywheel with its shafts, partners, knob and
+    // label) under each word, the older forms of its records included.
+    FlywheelCouplingParts parts;
+    const auto design = BuildFlywheelCoupling(&parts);
+    for (size_t i = 0; i < std::size(kPartFuzzFileVersions); ++i) {
+        auto input = EncodePartFuzzInput(static_cast<uint8_t>(i), false, false,
+                                         SavePartTree(*parts.first, kPartFuzzFileVersions[i], false, false));
+        if (!Write(dir + "/" + fmt::format("flywheel-{:04x}.bin", kPartFuzzFileVersions[i]), input)) return 1;
         ++written;
     }
     std::printf("partgen: %d inputs in %s\n", written, dir.c_str());

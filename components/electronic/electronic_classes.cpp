@@ -10,6 +10,7 @@
 #include "components/electronic/contacts.h"
 #include "components/electronic/handles.h"
 #include "components/electronic/reactive.h"
+#include "components/electronic/mechanical_handles.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
 #include "components/electronic/spaces.h"
@@ -40,6 +41,9 @@ const std::vector<const CRuntimeClass*>& ElectronicClassRecords() {
         RUNTIME_CLASS(CCapacitor), RUNTIME_CLASS(CECapacitor), RUNTIME_CLASS(CInductor), RUNTIME_CLASS(CTransformer),
         RUNTIME_CLASS(CSPST), RUNTIME_CLASS(CSPDT), RUNTIME_CLASS(CDPST), RUNTIME_CLASS(CDPDT), RUNTIME_CLASS(CPushMake),
         RUNTIME_CLASS(CPushBreak), RUNTIME_CLASS(CFloatSwitch), RUNTIME_CLASS(CRelaySPDT), RUNTIME_CLASS(CRelayDPDT),
+        // The handles of the mechanical parts.
+        RUNTIME_CLASS(CDirectionKey), RUNTIME_CLASS(CResize), RUNTIME_CLASS(CKnob),
+        RUNTIME_CLASS(CRotateKnob),   RUNTIME_CLASS(CHand),
     };
     return records;
 }

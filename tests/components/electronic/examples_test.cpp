@@ -61,8 +61,10 @@ TEST_F(ExamplesTest, EveryExampleConvertsToAValidDocument) {
             spicecheck::RunProcess({std::string(VEXO_BINARY_DIR) + "/vexo", entry.path().string()}, dir.Path());
         ASSERT_TRUE(r.started);
         // A control block and its contents have no element of their own:
-        // the conversion says so in its exit code (0x10 and 0x20).
-        const int expected = entry.path().filename() == "block-potentiometer.wzn" ? 0x30 : 0;
+        // the conversion says so in its exit code (0x10 and 0x20); mechanical
+        // parts have no element either and are reported left out.
+        const std::string file = entry.path().filename().string();
+        const int expected = file == "block-potentiometer.wzn" ? 0x30 : file == "flywheel-coupling.wzn" ? 0x20 : 0;
         EXPECT_EQ(r.exitCode, expected) << r.output;
         EXPECT_EQ(xmlcheck::Validate(r.output), "");
         ++converted;

@@ -40,6 +40,8 @@ const std::map<std::string, int>& ExpectedTerminals() {
         {"CRelayDPDT", 8},
         // Flowchart blocks: heads have only an exit, stop blocks only an input.
         {"CFlowStart", 1}, {"CFlowStop", 1},  {"CFlowWait", 2}, {"CFlowBeep", 2},
+        // Mechanical parts: their shafts are made in code.
+        {"CVelSource", 1}, {"CFlywheel", 2}, {"CMechRotCouple", 2},
     };
     return table;
 }
@@ -132,13 +134,14 @@ TEST_F(PicturesTest, TurnedTerminalsMeetTheMarksOfTheTurnedPicture) {
     // the pixel just inside it, in every orientation the class allows.
     const CSize inwards[4] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
     for (const auto& [name, count] : ExpectedTerminals()) {
-        // The rails' terminals are not in their pictures.
-        if (name == "CRailThru" || name == "CCtrlBlockRail" || DrawsOutlineOnly(name)) continue;
-        if (name == "CRailThru" || name == "CCtrlBlockRail" || DrawnFromLines(name)) continue;
+        // The rails' terminals are not in their pictures, nor are the
+        // mechanical parts' shafts.
+        if (name == "CRailThru" || name == "CCtrlBlockRail" || DrawsOutlineOnly(name) || DrawnFromLines(name)) continue;
         SCOPED_TRACE(name);
         std::unique_ptr<CObject> made(CRuntimeClass::FromName(name)->CreateObject());
         auto* c = dynamic_cast<CComponent*>(made.get());
         ASSERT_NE(c, nullptr);
+        if (IsKindOfClassNamed(c, "CMechComp")) continue;
         c->AttachToCircuit(design.get());
         CVisual* v = c->GetVisual();
         ASSERT_NE(v, nullptr);

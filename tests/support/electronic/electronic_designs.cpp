@@ -44,9 +44,9 @@ void ElectronicLayout::PlaceComponent(CComponent* part, CPoint at, int orientati
     for (CTerminal* t : part->Terminals()) Arrive(t, t->GetFarEnd());
 }
 
-void ElectronicLayout::Wire(CPoint a, CPoint b) {
+void ElectronicLayout::Wire(CPoint a, CPoint b, int kind) {
     auto* w = new CWire;
-    w->kind = wireKind_;
+    w->kind = kind != 0 ? kind : wireKind_;
     w->node = static_cast<uint16_t>(std::max(design_.AllocateNode(), 0));
     w->SetEnds(a, b);
     design_.AddChild(w);

@@ -35,7 +35,8 @@ public:
     }
     void PlaceComponent(CComponent* part, CPoint at, int orientation, int anchor);
     // A straight wire from a to b (one line), and wires along corner points.
-    void Wire(CPoint a, CPoint b);
+    // Mechanical links pass their wire kind (1 rotation, 2 linear).
+    void Wire(CPoint a, CPoint b, int kind = 0);
     void Path(std::initializer_list<CPoint> points);
     void PathThrough(const std::vector<CPoint>& points);
 

@@ -1,0 +1,21 @@
+// The class records of the mechanical parts, referred to so that a program
+// that loads designs carries them (core/class_links.h).
+#include "components/mechanical/mechanical_classes.h"
+
+#include "components/mechanical/cog.h"
+#include "components/mechanical/mech_comp.h"
+#include "components/mechanical/mech_models.h"
+#include "components/mechanical/rotating.h"
+#include "core/class_links.h"
+
+const std::vector<const CRuntimeClass*>& MechanicalClassRecords() {
+    static const std::vector<const CRuntimeClass*> records = {
+        RUNTIME_CLASS(CMechComp),    RUNTIME_CLASS(CMechTerm),  RUNTIME_CLASS(CMass),
+        RUNTIME_CLASS(CFriction),    RUNTIME_CLASS(CSpringModel), RUNTIME_CLASS(CStop),
+        RUNTIME_CLASS(CPlunger),     RUNTIME_CLASS(CCog),       RUNTIME_CLASS(CVelSource),
+        RUNTIME_CLASS(CFlywheel),    RUNTIME_CLASS(CMechRotCouple),
+    };
+    return records;
+}
+
+void LinkMechanicalClasses() { (void)MechanicalClassRecords(); }

@@ -1,0 +1,116 @@
+// The shipped mechanical example: the network it makes (angles at the
+// nodes, torques at the terminals, every node balanced), the closed form it
+// follows when the program's own tools run it, its conversion and its
+// picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "../../core/solver/spice_network.h"
+#include "../../export/xml_check.h"
+#include "components/mechanical/rotating.h"
+#include "core/headless_run.h"
+#include "mechanical_fixture.h"
+#include "support/mechanical/mechanical_designs.h"
+
+namespace {
+
+using namespace mechanical_test;
+
+const std::string kExample = std::string(VEXO_SOURCE_DIR) + "/examples/flywheel-coupling.wzn";
+
+// The flywheels' angle after n steps at rate r: a motor driving the summed
+// inertia through its spring of 1000 N m/rad.
+double ClosedFormAngle(int n, double r) {
+    const double J = 2 * kExampleFlywheelGramMetres / 1000.0;
+    const double q = J * r * r / (1000.0 + J * r * r);
+    const double w = kExampleMotorRpm * 6.2831853071796 / 60.0;
+    double angle = 0.0;
+    for (int k = 1; k <= n; ++k) angle += w * (1.0 - std::pow(q, k)) / r;
+    return angle;
+}
+
+class ExampleTest : public MechanicalTest {};
+
+TEST_F(ExampleTest, EveryNodeBalancesItsTorques) {
+    FlywheelCouplingParts parts;
+    design = BuildFlywheelCoupling(&parts);
+    HeadlessRun run(*design);
+    ASSERT_EQ(run.Run(6), 6);
+    std::map<unsigned, double> sums;
+    std::map<unsigned, double> values;
+    int terminals = 0;
+    for (CComponent* c : {static_cast<CComponent*>(parts.motor), static_cast<CComponent*>(parts.first),
+                          static_cast<CComponent*>(parts.coupling), static_cast<CComponent*>(parts.second)}) {
+        for (CTerminal* t : c->Terminals()) {
+            ++terminals;
+            // Mechanical nodes are numbers of the design's counter, never
+            // the reference.
+            EXPECT_GT(t->node, 0);
+            EXPECT_LT(t->node, design->AllocateNode());
+            sums[t->node] += t->current;
+            // One node, one angle.
+            if (values.count(t->node)) {
+                EXPECT_EQ(values[t->node], t->value);
+            }
+            values[t->node] = t->value;
+        }
+    }
+    EXPECT_EQ(terminals, 7);
+    // Four nets: the motor's shaft with the first flywheel's lower shaft,
+    // its upper shaft with the coupling's first end, the coupling's second
+    // end with the second flywheel's lower shaft, and its free upper shaft.
+    // The parts tie them with ideal links, not by sharing nodes.
+    EXPECT_EQ(sums.size(), 4u);
+    for (const auto& [node, sum] : sums) EXPECT_NEAR(sum, 0.0, 1e-9) << node;
+    // The angle turned is the flywheels' angle.
+    EXPECT_NEAR(parts.second->GetTerminal(0)->value, ClosedFormAngle(6, design->sampleRate), 1e-9);
+}
+
+TEST_F(ExampleTest, BenchToolPrintsTheAnglesOfTheClosedForm) {
+    spicecheck::TempDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const int steps = 25;
+    const double rate = 10.0;
+    const spicecheck::ProcessResult r = spicecheck::RunProcess(
+        {std::string(VEXO_TOOLS_DIR) + "/vexo-bench", kExample, "--steps", std::to_string(steps), "--rate", "10"},
+        dir.Path());
+    ASSERT_TRUE(r.started);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::istringstream lines(r.output);
+    std::string line;
+    int flywheelTerminals = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string cls;
+        unsigned number = 0, index = 0, node = 0;
+        double value = 0.0, current = 0.0;
+        if (!(fields >> cls >> number >> index >> node >> value >> current)) continue;
+        if (cls != "CFlywheel") continue;
+        ++flywheelTerminals;
+        EXPECT_NEAR(value, ClosedFormAngle(steps, rate), 1e-6) << line;
+    }
+    EXPECT_EQ(flywheelTerminals, 4);
+}
+
+TEST_F(ExampleTest, ConvertsLeavingTheMechanicalPartsOutAndRenders) {
+    spicecheck::TempDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const spicecheck::ProcessResult r = spicecheck::RunProcess({std::string(VEXO_BINARY_DIR) + "/vexo", kExample}, dir.Path());
+    ASSERT_TRUE(r.started);
+    // 0x20: components that have no element of their own were left out.
+    EXPECT_EQ(r.exitCode, 0x20) << r.output;
+    EXPECT_EQ(xmlcheck::Validate(r.output), "");
+    const std::filesystem::path png = dir.Path() / "example.png";
+    const spicecheck::ProcessResult render =
+        spicecheck::RunProcess({std::string(VEXO_TOOLS_DIR) + "/vexo-render", kExample, png.string()}, dir.Path());
+    ASSERT_TRUE(render.started);
+    EXPECT_EQ(render.exitCode, 0) << render.output;
+    ASSERT_TRUE(std::filesystem::exists(png));
+    EXPECT_GT(std::filesystem::file_size(png), 1000u);
+}
+
+}  // namespace
