@@ -314,11 +314,88 @@ Movie LongHeadersMovie() {
     return m.Finish();
 }
 
+// ---- movies of the player: motion, clipping, looping sprites, many shapes
+
+// A 20 by 20 pixel square moving 20 twips (one pixel) a frame over 10 frames.
+Movie MovingSquareMovie() {
+    MovieWriter m({0, 2000, 0, 1500}, 0x0C00);
+    m.Tag(kDefineShape, DefineShapeBody(1, {0, 400, 0, 400}, BoxShape(ColorWord(200, 30, 30), 400, 400)));
+    m.Tag(kPlaceObject2, PlaceObject2Body(1, Place2().Id(1).At(Translate(200, 400))));
+    m.ShowFrame();
+    for (int i = 1; i < 10; ++i) {
+        m.Tag(kPlaceObject2, PlaceObject2Body(1, Place2().Move().At(Translate(200 + 20 * i, 400))));
+        m.ShowFrame();
+    }
+    return m.Finish();
+}
+
+// A clip layer at depth 1 clipping up to depth 5: the squares at depths 2
+// to 5 show only inside the clip's black square; the one at 6 is whole.
+Movie ClipLayersMovie() {
+    MovieWriter m({0, 4000, 0, 2000}, 0x0C00);
+    m.Tag(kDefineShape, DefineShapeBody(1, {0, 1000, 0, 1000}, BoxShape(ColorWord(0, 0, 0), 1000, 1000)));
+    m.Tag(kDefineShape, DefineShapeBody(2, {0, 600, 0, 600}, BoxShape(ColorWord(0, 120, 255), 600, 600)));
+    m.Tag(kPlaceObject2, PlaceObject2Body(1, Place2().Id(1).At(Translate(500, 500)).Clip(5)));
+    m.Tag(kPlaceObject2, PlaceObject2Body(2, Place2().Id(2).At(Translate(200, 200))));
+    m.Tag(kPlaceObject2, PlaceObject2Body(5, Place2().Id(2).At(Translate(1200, 1200))));
+    m.Tag(kPlaceObject2, PlaceObject2Body(6, Place2().Id(2).At(Translate(1300, 200))));
+    m.Tag(kPlaceObject2, PlaceObject2Body(7, Place2().Id(2).At(Translate(2500, 500)).Cx(Cx(256, 0, 0, 128, 0, 0, 0, 0))));
+    m.ShowFrame();
+    return m.Finish();
+}
+
+// A three-frame movie looping a four-frame sprite that moves a square.
+Movie LoopingSpriteMovie() {
+    MovieWriter m({0, 3000, 0, 2000}, 0x0C00);
+    m.Tag(kDefineShape, DefineShapeBody(1, {0, 300, 0, 300}, BoxShape(ColorWord(0, 150, 0), 300, 300)));
+    TagStream inner;
+    for (int i = 0; i < 4; ++i) {
+        inner.Tag(kPlaceObject2, i == 0 ? PlaceObject2Body(1, Place2().Id(1).At(Translate(0, 0)))
+                                        : PlaceObject2Body(1, Place2().Move().At(Translate(300 * i, 0))));
+        inner.ShowFrame();
+    }
+    inner.End();
+    m.Tag(kDefineSprite, DefineSpriteBody(2, inner));
+    m.Tag(kPlaceObject2, PlaceObject2Body(1, Place2().Id(2).At(Translate(200, 200))));
+    m.Tag(kPlaceObject2, PlaceObject2Body(2, Place2().Id(1).At(Translate(200, 1200))));
+    m.ShowFrame();
+    m.Tag(kPlaceObject2, PlaceObject2Body(2, Place2().Move().At(Translate(600, 1200))));
+    m.ShowFrame();
+    m.Tag(kPlaceObject2, PlaceObject2Body(2, Place2().Move().At(Translate(1000, 1200))));
+    m.ShowFrame();
+    return m.Finish();
+}
+
+// 550 by 400 pixels, 500 shapes, every third moving each frame.
+Movie ManyShapesMovie() {
+    MovieWriter m({0, 11000, 0, 8000}, 0x1800);
+    for (int i = 0; i < 8; ++i) {
+        m.Tag(kDefineShape, DefineShapeBody(static_cast<uint16_t>(1 + i), {0, 600, 0, 600},
+                                            BoxShape(ColorWord(30 * i, 255 - 30 * i, 128), 600, 600)));
+    }
+    for (int frame = 0; frame < 10; ++frame) {
+        for (int i = 0; i < 500; ++i) {
+            const int32_t x = (i * 397) % 10400, y = (i * 211) % 7400;
+            if (frame == 0) {
+                m.Tag(kPlaceObject2, PlaceObject2Body(static_cast<uint16_t>(1 + i),
+                                                      Place2().Id(static_cast<uint16_t>(1 + i % 8)).At(Translate(x, y))));
+            } else if (i % 3 == 0) {
+                m.Tag(kPlaceObject2, PlaceObject2Body(static_cast<uint16_t>(1 + i),
+                                                      Place2().Move().At(Translate(x + 40 * frame, y))));
+            }
+        }
+        m.ShowFrame();
+    }
+    return m.Finish();
+}
+
 const std::map<std::string, std::function<Movie()>, std::less<>>& Catalogue() {
     static const std::map<std::string, std::function<Movie()>, std::less<>> movies = {
         {"actions", ActionsMovie}, {"bitmaps", BitmapsMovie}, {"buttons", ButtonsMovie},
         {"frames", FramesMovie},   {"long_headers", LongHeadersMovie}, {"morph", MorphMovie},
         {"shapes", ShapesMovie},   {"sprite", SpriteMovie},   {"text", TextMovie},
+        {"moving_square", MovingSquareMovie}, {"clip_layers", ClipLayersMovie},
+        {"looping_sprite", LoopingSpriteMovie}, {"many_shapes", ManyShapesMovie},
     };
     return movies;
 }

@@ -1,0 +1,44 @@
+// The movie player stepping and painting the many_shapes movie (550 x 400,
+// 500 shapes, a third moving each frame): DoFrame with its screen update,
+// anti-aliased and not, painting only what changed or everything each
+// frame. Items are frames: items_per_second is the frame rate.
+#include <benchmark/benchmark.h>
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "support/swf/test_movies.h"
+#include "swf/headless_host.h"
+#include "swf/native_player.h"
+
+namespace {
+
+using namespace swf;
+
+void PlayManyShapes(benchmark::State& state) {
+    const bool high = state.range(0) != 0;
+    const bool fullRepaint = state.range(1) != 0;
+    ManualClock clock;
+    ServiceScope services(nullptr, &clock);
+    HeadlessHost host(550, 400);
+    CNativePlayer player(host);
+    player.LoadMovie(gen::MakeTestMovie("many_shapes").bytes);
+    player.highQuality = high;
+    player.DoFrame();
+    for (auto _ : state) {
+        clock.Advance(static_cast<uint64_t>(player.Root()->FramePeriod()));
+        if (fullRepaint) player.Display().InvalidateAll();
+        player.DoFrame();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PlayManyShapes)
+    ->ArgNames({"high", "full"})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

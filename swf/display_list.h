@@ -1,0 +1,178 @@
+// The display list: the tree of placed objects of every level, the sprite
+// timelines that run with it, the frame actions waiting to run, the dirty
+// area of the screen and the camera that maps the movie's twips to the
+// window. Drawing builds each object's edges under its full matrix and
+// hands them to the rasteriser in depth order; clip layers clip the
+// siblings up to their clip depth.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "swf/bit_buffer.h"
+#include "swf/chunk_allocator.h"
+#include "swf/display_port.h"
+#include "swf/edges.h"
+#include "swf/rasterizer.h"
+#include "swf/timeline.h"
+
+namespace swf {
+
+// At most this many display objects live in one list; more fail like an
+// allocation.
+constexpr int kMaxDisplayObjects = 65536;
+// Depths from here on belong to objects placed by scripts; a replay keeps them.
+constexpr uint16_t kScriptDepthBase = 16384;
+
+// Frame actions waiting to run: a ring that starts at 32 slots and doubles
+// up to 4096; further pushes are dropped.
+class ActionQueue {
+public:
+    struct Entry {
+        ActionData data;
+        Timeline* timeline = nullptr;
+    };
+    static constexpr size_t kInitialSlots = 32;
+    static constexpr size_t kMaxSlots = 4096;
+
+    bool Push(const ActionData& data, Timeline* timeline);  // false when dropped
+    bool Pop(Entry& out);
+    void RemoveTimeline(const Timeline* timeline);
+    void Clear();
+    size_t Size() const { return count_; }
+    size_t Capacity() const { return slots_.size(); }
+
+private:
+    std::vector<Entry> slots_;
+    size_t head_ = 0;
+    size_t count_ = 0;
+};
+
+// The changed part of the window: at most kMaxDirty disjoint-ish
+// rectangles in pixels (right and bottom exclusive).
+class DirtyArea {
+public:
+    static constexpr int kMaxDirty = 3;
+    void SetWindow(const Rect& window) { window_ = window; }
+    // Adds a rectangle clipped to the window; returns the number of
+    // rectangles afterwards, 0 when the rectangle lay outside.
+    int Add(const Rect& r);
+    void Clear() { count_ = 0; }
+    int Count() const { return count_; }
+    const Rect& operator[](int i) const { return rects_[i]; }
+    // The rectangles to paint: overlapping ones split so that no pixel is
+    // painted twice.
+    std::vector<Rect> Disjoint() const;
+
+private:
+    Rect window_{0, 0, 0, 0};
+    Rect rects_[kMaxDirty + 1];
+    int count_ = 0;
+};
+
+// A display object as the list keeps it.
+struct ListObject : DisplayObject {
+    std::unique_ptr<Timeline> ownTimeline;
+    std::list<Timeline*>::iterator runningPos;
+    EdgeTarget target;
+    Rect devBounds;            // pixels covered when last drawn (empty: none)
+    bool edgesValid = false;
+    bool dirty = true;          // its edges must be rebuilt
+    Matrix builtMatrix;         // the full matrix of its edges
+};
+
+class DisplayList : public DisplayListPort {
+public:
+    DisplayList();
+    ~DisplayList() override;
+    DisplayList(const DisplayList&) = delete;
+    DisplayList& operator=(const DisplayList&) = delete;
+
+    // ---- the tag reader's port
+    DisplayObject* PlaceObject(DisplayObject* parent, const PlaceInfo& info) override;
+    DisplayObject* MoveObject(DisplayObject* parent, const PlaceInfo& info) override;
+    void RemoveObject(DisplayObject* parent, uint16_t depth) override;
+    void BeginRebuild(DisplayObject* parent) override;
+    void EndRebuild() override;
+    void SetBackgroundColor(uint32_t colour, int priority) override;
+    void PushAction(const ActionData& actions, Timeline* timeline) override;
+
+    // ---- tree
+    DisplayObject* Root() { return &root_; }
+    DisplayObject* ChildAt(DisplayObject* parent, uint16_t depth);
+    int ObjectCount() const { return objects_; }
+    // Removes an object's children (and their timelines).
+    void RemoveChildren(DisplayObject* parent);
+    // Steps every running sprite timeline one frame, newest first.
+    void StepSprites();
+    const std::list<Timeline*>& Running() const { return running_; }
+
+    // ---- camera and window
+    // Scale modes: 0 show all, 1 no border, 2 exact fit, 3 no scale (20
+    // twips to a pixel, the frame's centre on the window's centre).
+    void SetCamera(const Rect& frame, int windowWidth, int windowHeight, int scaleMode);
+    const Matrix& Camera() const { return camera_; }  // twips to pixels
+    int WindowWidth() const { return windowWidth_; }
+    int WindowHeight() const { return windowHeight_; }
+    uint32_t Background() const { return background_; }
+    int BackgroundPriority() const { return backgroundPriority_; }
+
+    // ---- drawing
+    // Invalidates the whole window.
+    void InvalidateAll();
+    void Invalidate(const Rect& pixels) { dirty_.Add(pixels); }
+    DirtyArea& Dirty() { return dirty_; }
+    // Marks objects whose place changed since the last draw and adds their
+    // old and new areas to the dirty area.
+    void UpdateEdges();
+    // Paints the dirty area into the buffer and clears it; the painted
+    // rectangles are returned.
+    std::vector<Rect> Draw(CBitBuffer& buffer, bool antialias);
+    // Paints a rectangle (pixels) of the buffer with every object.
+    void DrawRect(CBitBuffer& buffer, const Rect& clip, bool antialias);
+
+    // The full matrix (twips to pixels) of an object.
+    Matrix FullMatrix(const DisplayObject* object) const;
+    ColorTransform FullCxform(const DisplayObject* object) const;
+    // Pixels an object and its children cover (empty when none).
+    Rect ObjectBounds(const DisplayObject* object) const;
+
+    ActionQueue& Actions() { return actions_; }
+    // The allocators: objects' edges, fills, and the rasteriser's own.
+    ChunkAllocator& EdgeAllocator() { return edges_; }
+    ChunkAllocator& FillAllocator() { return fills_; }
+    Rasterizer& Raster() { return raster_; }
+
+private:
+    void Destroy(DisplayObject* object);
+    void Unlink(DisplayObject* object);
+    void ReleaseEdges(ListObject* o);
+    void MarkChanged(DisplayObject* object);
+    void UpdateObject(DisplayObject* object, const Matrix& parentMatrix, bool parentChanged);
+    bool BuildEdges(ListObject* o, const Matrix& m, const ColorTransform& cx, bool antialias, bool clipLayer);
+    void BuildText(ListObject* o, const Matrix& m, const ColorTransform& cx);
+    void AddObjects(DisplayObject* parent, const Matrix& m, const ColorTransform& cx, bool antialias,
+                    FillColor* clip);
+
+    ListObject root_;
+    DisplayObject* rebuildParent_ = nullptr;
+    DisplayObject* oldChildren_ = nullptr;
+    int instances_ = 0;
+    int objects_ = 0;
+    std::list<Timeline*> running_;
+    ActionQueue actions_;
+    DirtyArea dirty_;
+    Matrix camera_;
+    int windowWidth_ = 0;
+    int windowHeight_ = 0;
+    uint32_t background_ = 0xFFFFFFFF;
+    int backgroundPriority_ = 0;
+    bool drawnAntialias_ = false;
+    ChunkAllocator edges_{sizeof(Edge), 256, true};
+    ChunkAllocator fills_;
+    Rasterizer raster_;
+};
+
+}  // namespace swf

@@ -1,0 +1,32 @@
+// A player host without a window: the client area is an image in memory,
+// timers are recorded and fired by the caller.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "swf/native_player.h"
+
+namespace swf {
+
+class HeadlessHost : public PlayerHost {
+public:
+    HeadlessHost(int width, int height) { image.Resize(width, height); }
+    void SetTimer(int id, int periodMs) override { timers[id] = periodMs; }
+    void KillTimer(int id) override { timers.erase(id); }
+    void Invalidate(const Rect& pixels) override { invalidated.push_back(pixels); }
+    void ClientSize(int& width, int& height) override {
+        width = image.width;
+        height = image.height;
+    }
+    void Resize(int width, int height) override { image.Resize(width, height); }
+    void Show(bool on) override { visible = on; }
+    WindowImage& ClientImage() override { return image; }
+
+    WindowImage image;
+    std::map<int, int> timers;  // id -> period in ms
+    std::vector<Rect> invalidated;
+    bool visible = false;
+};
+
+}  // namespace swf

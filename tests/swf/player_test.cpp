@@ -1,0 +1,154 @@
+// The player core and its native layer: the frame clock and timers, local
+// streams, and the swf-render tool's frame order and pictures.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "process_runner.h"
+#include "support/swf/test_movies.h"
+#include "swf/headless_host.h"
+#include "swf/native_player.h"
+
+namespace swf {
+namespace {
+
+TEST(Player, TwelveFpsArmsTimersAndAdvancesEvery83Ms) {
+    ManualClock clock;
+    clock.Set(1000);
+    ServiceScope services(nullptr, &clock);
+    HeadlessHost host(100, 75);
+    CNativePlayer player(host);
+    const gen::Movie movie = gen::MakeTestMovie("moving_square");
+    player.LoadMovie(movie.bytes);
+    player.Start();
+    EXPECT_EQ(host.timers[kFrameTimerId], 8);
+    EXPECT_EQ(host.timers[kCursorTimerId], 400);
+    ASSERT_TRUE(player.DoFrame());  // the first frame at once
+    EXPECT_EQ(player.Root()->CurrentFrame(), 0);
+    for (int frame = 1; frame < 6; ++frame) {
+        clock.Advance(82);
+        EXPECT_FALSE(player.DoFrame()) << frame;  // never sooner
+        clock.Advance(1);
+        EXPECT_TRUE(player.DoFrame()) << frame;
+        EXPECT_EQ(player.Root()->CurrentFrame(), frame);
+    }
+    // A timer at 8 ms steps nothing between frames.
+    clock.Advance(8);
+    player.OnTimer(kFrameTimerId);
+    EXPECT_EQ(player.Root()->CurrentFrame(), 5);
+}
+
+TEST(Player, ClockPastTwentyFiveDaysKeepsPlaying) {
+    ManualClock clock;
+    clock.Set((uint64_t{1} << 31) - 40);  // a 31-bit millisecond clock wraps here
+    ServiceScope services(nullptr, &clock);
+    HeadlessHost host(100, 75);
+    CNativePlayer player(host);
+    player.LoadMovie(gen::MakeTestMovie("moving_square").bytes);
+    ASSERT_TRUE(player.DoFrame());
+    for (int frame = 1; frame < 4; ++frame) {
+        clock.Advance(83);
+        EXPECT_TRUE(player.DoFrame());
+    }
+    EXPECT_EQ(player.Root()->CurrentFrame(), 3);
+}
+
+TEST(Player, StreamsOnlyRegularFiles) {
+    ManualClock clock;
+    ServiceScope services(nullptr, &clock);
+    HeadlessHost host(100, 75);
+    CNativePlayer player(host);
+    EXPECT_FALSE(player.StreamLocalFile("/dev/zero"));
+    EXPECT_FALSE(player.GetURL("file:///dev/zero"));
+    swftest::TempDir dir;
+    const std::string fifo = dir.File("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(player.StreamLocalFile(fifo));  // returns at once, no reader waits
+    EXPECT_FALSE(player.StreamLocalFile(dir.File("missing.swf")));
+    const gen::Movie movie = gen::MakeTestMovie("frames");
+    const std::string path = dir.File("frames.swf");
+    swftest::WriteFileBytes(path, std::string(movie.bytes.begin(), movie.bytes.end()));
+    ASSERT_TRUE(player.GetURL("file://" + path));
+    ASSERT_NE(player.Root(), nullptr);
+    EXPECT_EQ(player.Root()->FramesLoaded(), kAllFramesLoaded);
+}
+
+// ---- the swf-render tool
+
+const std::string kTool = std::string(VEXO_TOOLS_DIR) + "/swf-render";
+
+std::string WriteMovie(const swftest::TempDir& dir, const std::string& name) {
+    const gen::Movie movie = gen::MakeTestMovie(name);
+    const std::string path = dir.File(name + ".swf");
+    swftest::WriteFileBytes(path, std::string(movie.bytes.begin(), movie.bytes.end()));
+    return path;
+}
+
+TEST(SwfRender, TraceGivesTheFrameSequence) {
+    struct Case {
+        std::string movie;
+        int frame;
+        std::string trace;
+    };
+    const std::vector<Case> cases = {
+        {"frames", 4,
+         "step 1 frame 1 playing 1\nstep 2 frame 2 playing 1\nstep 3 frame 3 playing 1\n"
+         "step 4 frame 4 playing 1\n"},
+        {"sprite", 3, "step 1 frame 1 playing 1\nstep 2 frame 2 playing 1\nstep 3 frame 3 playing 1\n"},
+        // The looping movie comes back to its first frame.
+        {"looping_sprite", 1, "step 1 frame 1 playing 1\n"},
+    };
+    swftest::TempDir dir;
+    for (const Case& c : cases) {
+        const std::string out = dir.File(c.movie + ".png");
+        const auto r = swftest::RunProcess(
+            {kTool, WriteMovie(dir, c.movie), std::to_string(c.frame), out, "--trace", "--low"});
+        EXPECT_EQ(r.exitCode, 0) << c.movie << r.err;
+        EXPECT_EQ(r.out, c.trace) << c.movie;
+    }
+    // Past the end of a looping movie: frame 2 again after 4 steps.
+    const auto loop = swftest::RunProcess({kTool, WriteMovie(dir, "looping_sprite"), "3", dir.File("l.png"), "--trace"});
+    EXPECT_EQ(loop.exitCode, 0);
+    EXPECT_NE(loop.out.find("step 3 frame 3 playing 1"), std::string::npos);
+}
+
+TEST(SwfRender, ExitCodes) {
+    swftest::TempDir dir;
+    const std::string movie = WriteMovie(dir, "shapes");
+    EXPECT_EQ(swftest::RunProcess({kTool, movie}).exitCode, 2);
+    EXPECT_EQ(swftest::RunProcess({kTool, movie, "0", dir.File("a.png")}).exitCode, 2);
+    EXPECT_EQ(swftest::RunProcess({kTool, movie, "1", dir.File("a.png"), "--depth", "12"}).exitCode, 2);
+    EXPECT_EQ(swftest::RunProcess({kTool, dir.File("none.swf"), "1", dir.File("a.png")}).exitCode, 1);
+    swftest::WriteFileBytes(dir.File("junk.swf"), "not a movie at all");
+    EXPECT_EQ(swftest::RunProcess({kTool, dir.File("junk.swf"), "1", dir.File("a.png")}).exitCode, 1);
+    // The frames movie has 4 frames.
+    EXPECT_EQ(swftest::RunProcess({kTool, WriteMovie(dir, "frames"), "5", dir.File("a.png")}).exitCode, 1);
+    EXPECT_EQ(swftest::RunProcess({kTool, movie, "1", dir.File("no/such/dir.png")}).exitCode, 1);
+    for (const char* depth : {"8", "16", "24", "32"}) {
+        const auto r = swftest::RunProcess({kTool, movie, "1", dir.File("d.png"), "--depth", depth, "--size", "64x48"});
+        EXPECT_EQ(r.exitCode, 0) << depth << r.err;
+        const auto id = swftest::RunProcess({"identify", "-format", "%wx%h", dir.File("d.png")});
+        if (id.exitCode == 0) EXPECT_EQ(id.out, "64x48");
+    }
+}
+
+TEST(SwfRender, EveryCatalogueMovieRenders) {
+    swftest::TempDir dir;
+    for (const std::string& name : gen::TestMovieNames()) {
+        const std::string out = dir.File(name + ".png");
+        for (const char* quality : {"--low", "--trace"}) {
+            const auto r = swftest::RunProcess({kTool, WriteMovie(dir, name), "1", out, quality});
+            EXPECT_EQ(r.exitCode, 0) << name << ": " << r.err;
+            struct stat st {};
+            EXPECT_EQ(::stat(out.c_str(), &st), 0) << name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace swf

@@ -1,0 +1,142 @@
+// swf-render: plays a movie in a headless player and writes one frame as PNG.
+//
+//   swf-render MOVIE FRAME OUT.png [--size WxH] [--depth 8|16|24|32] [--low] [--trace]
+//
+// The client area is the movie's frame in pixels unless --size says
+// otherwise; the player's clock is advanced one frame period per step until
+// frame FRAME (1 = the first) is shown. --low paints without anti-aliasing;
+// --trace prints "step N frame F playing P" per step. Exit 0 when written,
+// 1 for a movie or file failure, 2 for usage.
+#include <cairo.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "swf/headless_host.h"
+#include "swf/native_player.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: swf-render MOVIE FRAME OUT.png [--size WxH] [--depth 8|16|24|32] [--low] [--trace]\n");
+    return 2;
+}
+
+bool ParseInt(const char* text, int& out, int lo, int hi) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < lo || v > hi) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) return Usage();
+    const std::string moviePath = argv[1];
+    const std::string outPath = argv[3];
+    int frame = 0;
+    if (!ParseInt(argv[2], frame, 1, 16000)) return Usage();
+    int width = -1, height = -1, depth = 32;
+    bool low = false, trace = false;
+    for (int i = 4; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--low") {
+            low = true;
+        } else if (a == "--trace") {
+            trace = true;
+        } else if (a == "--size" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 1 || height < 1 || width > 8192 ||
+                height > 8192) {
+                return Usage();
+            }
+        } else if (a == "--depth" && i + 1 < argc) {
+            if (!ParseInt(argv[++i], depth, 8, 32) || (depth != 8 && depth != 16 && depth != 24 && depth != 32)) {
+                return Usage();
+            }
+        } else {
+            return Usage();
+        }
+    }
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(moviePath, bytes)) {
+        std::fprintf(stderr, "swf-render: cannot read %s\n", moviePath.c_str());
+        return 1;
+    }
+    swf::Screen().Reset();
+    swf::Screen().depth = depth;
+    ManualClock clock;
+    ServiceScope services(nullptr, &clock);
+
+    swf::HeadlessHost host(width > 0 ? width : 1, height > 0 ? height : 1);
+    swf::CNativePlayer player(host);
+    player.highQuality = !low;
+    // Two blocks, as a stream arrives.
+    player.StreamInNew(moviePath);
+    const size_t half = bytes.size() / 2;
+    player.StreamInWrite(bytes.data(), half);
+    player.StreamInWrite(bytes.data() + half, bytes.size() - half);
+    player.CloseStream();
+    player.StreamInDestroy();
+    swf::Timeline* root = player.Root();
+    if (!root || !root->HeaderRead() || root->Error() != 0 || root->FramesLoaded() < 1) {
+        std::fprintf(stderr, "swf-render: %s is not a movie the player reads\n", moviePath.c_str());
+        return 1;
+    }
+    if (width < 0) {
+        const swf::Rect& r = root->FrameRect();
+        width = std::clamp((static_cast<int64_t>(r.xmax) - r.xmin) / 20, int64_t{1}, int64_t{8192});
+        height = std::clamp((static_cast<int64_t>(r.ymax) - r.ymin) / 20, int64_t{1}, int64_t{8192});
+        host.Resize(width, height);
+    }
+    if (frame > root->FrameCount()) {
+        std::fprintf(stderr, "swf-render: the movie has %d frames\n", root->FrameCount());
+        return 1;
+    }
+    player.Start();
+    // Enough steps for a movie that jumps about before it shows the frame.
+    const int maxSteps = frame + 2 * root->FrameCount() + 16;
+    for (int step = 1; step <= maxSteps; ++step) {
+        if (step > 1) clock.Advance(static_cast<uint64_t>(std::max(root->FramePeriod(), 1)));
+        player.OnTimer(swf::kFrameTimerId);
+        if (trace) {
+            std::printf("step %d frame %d playing %d\n", step, root->CurrentFrame() + 1, root->Playing() ? 1 : 0);
+        }
+        if (root->CurrentFrame() + 1 == frame) break;
+        if (!root->Playing() && root->CurrentFrame() + 1 < frame) {
+            std::fprintf(stderr, "swf-render: the movie stops at frame %d\n", root->CurrentFrame() + 1);
+            return 1;
+        }
+    }
+    if (root->CurrentFrame() + 1 != frame) {
+        std::fprintf(stderr, "swf-render: frame %d is never shown\n", frame);
+        return 1;
+    }
+    swf::WindowImage& image = host.image;
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(image.bytes.data(), CAIRO_FORMAT_RGB24, image.width,
+                                                                   image.height, image.width * 4);
+    const cairo_status_t status = cairo_surface_write_to_png(surface, outPath.c_str());
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        std::fprintf(stderr, "swf-render: cannot write %s\n", outPath.c_str());
+        return 1;
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
