@@ -29,6 +29,7 @@ const std::map<std::string, int>& ExpectedTerminals() {
         {"CVSlide", 1},   {"CVZero", 1},      {"CEarth", 1},   {"CRailThru", 2},  {"CCtrlBlockRail", 2},
         // Flowchart blocks: heads have only an exit, stop blocks only an input.
         {"CFlowStart", 1}, {"CFlowStop", 1},  {"CFlowWait", 2}, {"CFlowBeep", 2},
+        {"CFlowGoSub", 2}, {"CFlowSubStart", 1}, {"CFlowReturn", 1},
     };
     return table;
 }
