@@ -565,3 +565,106 @@ void CFlowObject::ListOtherTerminals(unsigned excludedNode, std::vector<std::pai
     for (CTerminal* t : order)
         if (t->GetNode() != excludedNode) out.emplace_back(t->GetNode(), t->orientation == 0);
 }
+
+// --- The connection check ---
+
+std::vector<FlowCheckProblem> KeepSmallestPerBlock(const std::vector<FlowCheckProblem>& problems) {
+    std::vector<FlowCheckProblem> kept;
+    for (const FlowCheckProblem& p : problems) {
+        auto same = std::find_if(kept.begin(), kept.end(), [&](const FlowCheckProblem& k) { return k.block == p.block; });
+        if (same == kept.end()) kept.push_back(p);
+        else if (p.status < same->status) same->status = p.status;
+    }
+    return kept;
+}
+
+int CFlowObject::CheckFromHead(bool body, bool nameTaken, int clashCode, std::vector<FlowCheckProblem>& table,
+                               int32_t& count) {
+    for (size_t i = 0; i < table.size() && i < static_cast<size_t>(std::max(count, 0)); ++i)
+        table[i] = FlowCheckProblem{nullptr, -1};
+    std::vector<FlowCheckProblem> problems;
+    std::vector<FlowVisit> visited;
+    CTerminal* out = GetTerminal(0);
+    int failed = out ? Walk(out->GetNode(), 0, visited, this, problems, body) : 1;
+    if (nameTaken) {
+        failed = 1;
+        problems.push_back({this, clashCode});
+    }
+    problems = KeepSmallestPerBlock(problems);
+    if (problems.size() > table.size()) table.resize(problems.size());
+    std::copy(problems.begin(), problems.end(), table.begin());
+    count = static_cast<int32_t>(problems.size());
+    for (const FlowCheckProblem& p : problems) p.block->SetCheckStatus(p.status);
+    return failed;
+}
+
+int CFlowObject::CheckWalk(unsigned node, int flag, std::vector<FlowVisit>& visited, CFlowStart* head,
+                           std::vector<FlowCheckProblem>& problems) {
+    return Walk(node, flag, visited, head, problems, false);
+}
+
+int CFlowObject::CheckSubroutineWalk(unsigned node, int flag, std::vector<FlowVisit>& visited, CFlowObject* subHead,
+                                     std::vector<FlowCheckProblem>& problems) {
+    return Walk(node, flag, visited, subHead, problems, true);
+}
+
+int CFlowObject::Walk(unsigned node, int flag, std::vector<FlowVisit>& visited, CFlowObject* head,
+                      std::vector<FlowCheckProblem>& problems, bool body) {
+    visited.push_back({node, flag});
+    int entries = flag;
+    int inputSides = 0;
+    if (IsTwoExitBlock() && FindSharedNode(node, inputSides) && inputSides != flag) {
+        visited.push_back({node, inputSides});
+        entries += inputSides;
+    }
+    int findings = 0;
+    bool wired = false;
+    std::vector<CFlowObject*> others;
+    if (circuit) {
+        CPartIterator it(circuit);
+        while (CPart* part = it.Next()) {
+            auto* other = dynamic_cast<CFlowObject*>(part);
+            if (!other || other == this) continue;
+            bool entry = false;
+            if (!other->FindTerminalOnNode(node, entry)) continue;
+            wired = true;
+            others.push_back(other);
+            const bool isHead = IsKindOfClassNamed(other, "CFlowStart") || IsKindOfClassNamed(other, "CFlowSubStart");
+            const bool misplaced = isHead || IsKindOfClassNamed(other, body ? "CFlowStop" : "CFlowReturn");
+            if (misplaced) {
+                problems.push_back({other, body ? kFlowCannotConnectToSubroutine : kFlowCannotConnectToStart});
+                ++findings;
+            }
+            visited.push_back({node, entry ? 1 : 0});
+            entries += entry ? 1 : 0;
+            std::vector<std::pair<unsigned, bool>> rest;
+            other->ListOtherTerminals(node, rest);
+            // A head keeps its own flowchart, wherever it was wired.
+            if (!isHead) {
+                if (body) other->SetSubStart(head);
+                else other->SetStart(static_cast<CFlowStart*>(head));
+            }
+            for (const auto& [next, nextEntry] : rest) {
+                const bool seen = std::any_of(visited.begin(), visited.end(), [n = next](const FlowVisit& v) { return v.node == n; });
+                if (!seen) findings += other->Walk(next, nextEntry ? 1 : 0, visited, head, problems, body);
+            }
+        }
+    }
+    const std::vector<CTerminal*> own = Terminals();
+    if (own.size() == 3 && own[1]->GetNode() == own[2]->GetNode()) wired = true;
+    if (!wired) {
+        int index = 0;
+        for (size_t i = 0; i < own.size(); ++i)
+            if (own[i]->GetNode() == node) {
+                index = static_cast<int>(i);
+                break;
+            }
+        problems.push_back({this, kFlowNotConnected + index});
+        return 1;
+    }
+    if (entries == 1) return findings;
+    problems.push_back({this, kFlowConnectedIncorrectly});
+    if (!body)
+        for (CFlowObject* other : others) problems.push_back({other, kFlowConnectedIncorrectly});
+    return 1;
+}

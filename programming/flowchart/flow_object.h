@@ -20,6 +20,7 @@
 #include "text/numbers/number.h"
 
 class CFlowMeterMessage;
+class CFlowObject;
 class CFlowStart;
 class CTerminal;
 
@@ -95,6 +96,21 @@ std::string DefaultOutputNames();
 std::string DefaultInputNames();
 std::string DefaultAnalogInputNames();
 
+// One finding of a connection check: the block and its status code.
+struct FlowCheckProblem {
+    CFlowObject* block = nullptr;
+    int32_t status = 0;
+};
+// One node the connection check passed, with the number of block entries
+// counted on it.
+struct FlowVisit {
+    unsigned node = 0;
+    int flag = 0;
+};
+// Keeps, of several findings for one block, the one with the smallest code
+// (the earlier one on equal codes), in their order.
+std::vector<FlowCheckProblem> KeepSmallestPerBlock(const std::vector<FlowCheckProblem>& problems);
+
 // Cuts a text at each "\n" (the line breaks are not kept).
 std::vector<std::string> SplitLines(std::string_view text);
 
@@ -158,6 +174,14 @@ public:
     bool GetTerminalSidesOnNode(unsigned node, int sides[3], int& count);
     bool FindSharedNode(unsigned node, int& inputSideCount);
     void ListOtherTerminals(unsigned excludedNode, std::vector<std::pair<unsigned, bool>>& out);
+    // The connection check from `node`, which the walk reached with `flag`
+    // entries: every block met on the way is given the head (or, for a
+    // subroutine body, the subroutine head), and every fault is appended to
+    // `problems`. 0 when the wiring reached from here is sound.
+    int CheckWalk(unsigned node, int flag, std::vector<FlowVisit>& visited, CFlowStart* head,
+                  std::vector<FlowCheckProblem>& problems);
+    int CheckSubroutineWalk(unsigned node, int flag, std::vector<FlowVisit>& visited, CFlowObject* subHead,
+                            std::vector<FlowCheckProblem>& problems);
     // The caption child (a CFlowMeterMessage showing `text`), placed
     // against the point the block's terminals were laid out from.
     CFlowMeterMessage* AddCaption();
@@ -214,7 +238,15 @@ protected:
     // `pulse` holds.
     void StampOutput(CMatrix& matrix, CTerminal* out, bool pulse);
 
+    // The whole check from this head (a flowchart head, or a subroutine
+    // head when `body`): the findings, the name clash `clashCode` when
+    // `nameTaken`, reduced to one a block, fill `table` and `count` and are
+    // shown on their blocks. Non-zero when anything was found.
+    int CheckFromHead(bool body, bool nameTaken, int clashCode, std::vector<FlowCheckProblem>& table, int32_t& count);
+
 private:
+    int Walk(unsigned node, int flag, std::vector<FlowVisit>& visited, CFlowObject* head,
+             std::vector<FlowCheckProblem>& problems, bool body);
     CFlowStart* start_ = nullptr;        // not owned
     CFlowObject* subStart_ = nullptr;  // not owned
 };

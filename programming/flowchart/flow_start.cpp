@@ -12,6 +12,7 @@
 #include "programming/flow_meter_message.h"
 #include "programming/flowchart/flow_blocks.h"
 #include "programming/flowchart/flow_keys.h"
+#include "programming/flowchart/flow_subroutine.h"
 #include "text/question_range.h"
 
 IMPLEMENT_SERIAL(CFlowStart, CFlowObject, 2)
@@ -87,30 +88,38 @@ CPart* CFlowStart::FindChip() {
 void CFlowStart::UpdateProgrammable() { SetProgrammable(FindChip() != nullptr); chip = nullptr; }
 
 int CFlowStart::CheckFlowchart() {
-    // Every block the head's output reaches through the flowchart wires
-    // belongs to this flowchart. The full connection check comes with the
-    // program generator; until then every flowchart counts as sound.
-    checkFailed = 0;
-    checkErrorCount = 0;
-    CTerminal* out = GetTerminal(0);
-    if (!out) return 0;
-    std::vector<unsigned> reached{out->GetNode()};
-    std::vector<CFlowObject*> blocks = CollectFlowObjects();
-    for (size_t i = 0; i < reached.size(); ++i) {
-        for (CFlowObject* block : blocks) {
-            CTerminal* in = block->GetInputTerminal();
-            if (!in || in->GetNode() != reached[i] || block->GetStart() == this) continue;
-            block->SetStart(this);
-            for (CTerminal* t : block->Terminals())
-                if (t != in && std::find(reached.begin(), reached.end(), t->GetNode()) == reached.end())
-                    reached.push_back(t->GetNode());
+    checkFailed = CheckFromHead(false, IsNameUsedElsewhere(name), kFlowNameExists, checkErrors, checkErrorCount);
+    return checkFailed;
+}
+
+bool CFlowStart::IsNameUsedElsewhere(const std::string& candidate) const {
+    const std::vector<CFlowStart*> heads = CollectHeads();
+    return std::any_of(heads.begin(), heads.end(), [&](CFlowStart* h) { return h != this && h->name == candidate; });
+}
+
+void CFlowStart::RecheckAfterRename() {
+    const uint32_t f = DesignFlags(circuit);
+    if (!IsNameUsedElsewhere(name) && status == kFlowNameExists) {
+        status = kFlowOk;
+        displayState = kFlowLit;
+        Draw(f);
+        if (CFlowMeterMessage* m = FindCaptionChild()) {
+            m->SetMessageShortened(text, f, caption);
+            m->Draw(f);
         }
     }
-    return 0;
+    CheckFlowchart();
+    for (CFlowStart* other : CollectHeads()) {
+        if (other == this || other->status != kFlowNameExists) continue;
+        other->status = kFlowOk;
+        other->displayState = kFlowLit;
+        other->Draw(f);
+        if (CFlowMeterMessage* t = other->FindTitleChild()) t->Draw(f);
+        other->CheckFlowchart();
+    }
 }
 
 void CFlowStart::RefreshBasicViewers(int) {}
-void CFlowStart::RecheckAfterRename() {}
 void CFlowStart::ProgramChip() {}
 void CFlowStart::StopChipPwm() { chip = nullptr; }
 std::string CFlowStart::GetOutputNamesOfChip() { return DefaultOutputNames(); }
@@ -214,11 +223,75 @@ void CFlowStart::ResetRun() {
     inputBoxCount = 0;
 }
 
-void CFlowStart::ClearCallStack(CFlowObject*) {
-    // The subroutine heads that would release this flowchart come with the
-    // subroutine blocks; the stack is emptied from the newest entry.
-    for (int i = std::min(callDepth, kMaxCallDepth) - 1; i >= 0; --i) callStack[static_cast<size_t>(i)] = CallEntry{};
+void CFlowStart::ClearCallStack(CFlowObject* except) {
+    for (int i = std::min(callDepth, kMaxCallDepth) - 1; i >= 0; --i) {
+        const CallEntry entry = callStack[static_cast<size_t>(i)];
+        callStack[static_cast<size_t>(i)] = CallEntry{};
+        callDepth = i;
+        if (auto* sub = dynamic_cast<CFlowSubStart*>(entry.callee); sub && entry.callee != except)
+            sub->ReleaseCaller(this);
+    }
     callDepth = 0;
+}
+
+int CFlowStart::CallSubroutine(const std::string& subName, CFlowObject* caller, CFlowObject*) {
+    if (callDepth >= kMaxCallDepth) return kFlowTooManySubroutines;
+    for (CPart* p : CollectPartsOf("CFlowSubStart")) {
+        auto* sub = dynamic_cast<CFlowSubStart*>(p);
+        if (!sub || !TextEqualsIgnoringCase(sub->name, subName)) continue;
+        if (sub->checkFailed) return kFlowSubroutineConnectedIncorrectly;
+        callStack[static_cast<size_t>(callDepth)] = CallEntry{caller, sub};
+        ++callDepth;
+        sub->Activate(this);
+        return kFlowOk;
+    }
+    return kFlowSubroutineNotFound;
+}
+
+void CFlowStart::RebuildCallStack() {
+    callStack.fill(CallEntry{});
+    callDepth = 0;
+    std::vector<CFlowGoSub*> calls;
+    std::vector<CFlowSubStart*> subs;
+    for (CFlowObject* block : CollectFlowObjects()) {
+        if (auto* call = dynamic_cast<CFlowGoSub*>(block); call && call->calling) calls.push_back(call);
+        if (auto* sub = dynamic_cast<CFlowSubStart*>(block); sub && sub->serving && sub->GetStart() == this)
+            subs.push_back(sub);
+    }
+    std::vector<CFlowGoSub*> paired;
+    CFlowObject* owner = nullptr;  // the subroutine head the next call lies in
+    for (;;) {
+        auto call = std::find_if(calls.begin(), calls.end(), [&](CFlowGoSub* c) {
+            if (owner) return c->GetSubStart() == owner;
+            return !c->GetSubStart() && c->GetStart() == this;
+        });
+        if (call == calls.end() || callDepth >= kMaxCallDepth) break;
+        auto sub = std::find_if(subs.begin(), subs.end(),
+                                [&](CFlowSubStart* s) { return TextEqualsIgnoringCase(s->name, (*call)->name); });
+        if (sub == subs.end()) break;
+        callStack[static_cast<size_t>(callDepth++)] = CallEntry{*call, *sub};
+        paired.push_back(*call);
+        owner = *sub;
+        subs.erase(sub);
+    }
+    for (CFlowGoSub* call : calls) {
+        const bool mine = call->GetStart() == this || (call->GetSubStart() && call->GetSubStart()->GetStart() == this);
+        if (!mine || std::find(paired.begin(), paired.end(), call) != paired.end()) continue;
+        call->Abort();
+        call->calling = call->returned = call->returnPulse = call->inControl = 0;
+    }
+}
+
+void CFlowStart::ShowCallsWaiting(CFlowObject* subHead) {
+    for (int i = 0; i < callDepth; ++i)
+        if (const CallEntry& e = callStack[static_cast<size_t>(i)]; e.callee == subHead)
+            if (auto* call = dynamic_cast<CFlowGoSub*>(e.caller)) call->ShowWaiting();
+}
+
+void CFlowStart::ShowCallsInControl(CFlowObject* subHead) {
+    for (int i = 0; i < callDepth; ++i)
+        if (const CallEntry& e = callStack[static_cast<size_t>(i)]; e.callee == subHead)
+            if (auto* call = dynamic_cast<CFlowGoSub*>(e.caller)) call->ShowControlIn();
 }
 
 void CFlowStart::SetCurrentBlock(CFlowObject* block) { currentBlock_ = block; }
@@ -416,6 +489,7 @@ void CFlowStart::OnRemoved() {
 
 void CFlowStart::AfterLoad(CCircuit* design, int pass) {
     CFlowObject::AfterLoad(design, pass);
+    RebuildCallStack();
     if (!IsFileVersionAtLeast(Ctx().fileVersion, kFlowProgramSibling, kFlowProgramThis)) RefreshBasicViewers(1);
 }
 
@@ -432,7 +506,7 @@ void CFlowStart::Serialize(CArchive& ar) {
     CFlowObject::Serialize(ar);
     if (ar.IsStoring()) {
         for (const Variable& v : variables) ar << v.name << v.value;
-        for (const CheckError& e : checkErrors) ar << e.status;
+        for (size_t i = 0; i < kMaxCheckErrors; ++i) ar << (i < checkErrors.size() ? checkErrors[i].status : 0);
         ar << title << checkFailed << spareC << checkErrorCount << variableCount << callDepth << lastCode;
         for (size_t i = 0; i < 4; ++i) ar << spareA[i] << spareB[i];
         ar << inputWaitFlag << inputWaitValue << inputBoxCount << showProgramButton << programmable;
@@ -441,10 +515,8 @@ void CFlowStart::Serialize(CArchive& ar) {
     }
     for (Variable& v : variables) ar >> v.name >> v.value;
     int32_t dropped = 0;
-    for (CheckError& e : checkErrors) {
-        ar >> dropped;
-        e.status = 0;
-    }
+    checkErrors.assign(kMaxCheckErrors, CheckError{});
+    for (int i = 0; i < kMaxCheckErrors; ++i) ar >> dropped;
     ar >> title >> checkFailed >> spareC >> checkErrorCount >> variableCount;
     // Counts from a file are held to their tables.
     checkErrorCount = std::clamp(checkErrorCount, 0, kMaxCheckErrors);

@@ -54,10 +54,7 @@ public:
         CFlowObject* caller = nullptr;  // a CFlowGoSub
         CFlowObject* callee = nullptr;  // a CFlowSubStart
     };
-    struct CheckError {
-        CFlowObject* block = nullptr;
-        int32_t status = 0;
-    };
+    using CheckError = FlowCheckProblem;
     struct Label {
         uint16_t node = 0;
         std::string text = " ";
@@ -88,6 +85,21 @@ public:
     // Empties the call stack from the newest entry; every callee but the
     // excepted one releases this flowchart.
     void ClearCallStack(CFlowObject* except);
+    // Calls the subroutine `subName` (ignoring case) for `caller`: -1 when
+    // the call was pushed and the subroutine head activated, else the
+    // status code of the refusal.
+    int CallSubroutine(const std::string& subName, CFlowObject* caller, CFlowObject* callerSubHead);
+    // The calling blocks of this flowchart waiting for `subHead` show the
+    // waiting caption, or the in-control caption.
+    void ShowCallsWaiting(CFlowObject* subHead);
+    void ShowCallsInControl(CFlowObject* subHead);
+    // After loading a design saved during a call: the calls of this
+    // flowchart still waiting are pushed again, outermost first, each with
+    // the subroutine head serving this flowchart under the called name; a
+    // waiting call that cannot be paired is stopped.
+    void RebuildCallStack();
+    // Another head of the design has exactly this name.
+    bool IsNameUsedElsewhere(const std::string& candidate) const;
 
     // --- Design-wide collectors, in the design's part order. ---
     std::vector<CFlowObject*> CollectFlowObjects() const;
@@ -157,7 +169,8 @@ public:
     int32_t callDepth = 0;
     std::array<CallEntry, kMaxCallDepth> callStack{};
     int32_t checkAux = 0;
-    std::array<CheckError, kMaxCheckErrors> checkErrors{};
+    // Grows past its stored 200 entries when a check finds more.
+    std::vector<CheckError> checkErrors = std::vector<CheckError>(kMaxCheckErrors);
     int32_t checkErrorCount = 0;
     std::vector<std::string> sections = std::vector<std::string>(kSectionCount);
     std::string declarations;

@@ -5,6 +5,7 @@
 #include "programming/flowchart/flow_blocks.h"
 #include "programming/flowchart/flow_keys.h"
 #include "programming/flowchart/flow_start.h"
+#include "programming/flowchart/flow_subroutine.h"
 
 void LinkFlowchartClasses() {
     static const CRuntimeClass* const records[] = {
@@ -12,6 +13,7 @@ void LinkFlowchartClasses() {
         RUNTIME_CLASS(CFlowSubmitButton), RUNTIME_CLASS(CFlowMoreArrow),   RUNTIME_CLASS(CFlowObject),
         RUNTIME_CLASS(CFlowStart),        RUNTIME_CLASS(CFlowWait),        RUNTIME_CLASS(CFlowBeep),
         RUNTIME_CLASS(CFlowStop),
+        RUNTIME_CLASS(CFlowGoSub),        RUNTIME_CLASS(CFlowSubStart),    RUNTIME_CLASS(CFlowReturn),
     };
     (void)records;
 }

@@ -111,6 +111,20 @@ def keys():
     strip(arrows).save("flow_more_arrow.png")
 
 
+def call_box(c, x0, y0, x1, y1, outline, fill):
+    """A predefined-process box: a second line inside each side."""
+    c.rect(x0, y0, x1, y1, outline, fill=fill)
+    c.vline(x0 + 4, y0, y1, outline)
+    c.vline(x1 - 4, y0, y1, outline)
+
+
+def subroutine_blocks():
+    block_frames(49, 25, call_box, True, True).save("flow_gosub.png")
+    block_frames(49, 25, call_box, False, True).save("flow_substart.png")
+    block_frames(41, 19, rounded, True, False).save("flow_return.png")
+
+
 if __name__ == "__main__":
     blocks()
     keys()
+    subroutine_blocks()
