@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "components/electronic/contacts.h"
 #include "components/electronic/generators.h"
 #include "components/electronic/meters.h"
+#include "components/electronic/reactive.h"
+#include "components/electronic/sources.h"
 #include "components/electronic/spaces.h"
 #include "core/design_file.h"
 #include "support/core/design_fixtures.h"
-#include "support/electronic/electronic_designs.h"
 #include "support/electronic/block_designs.h"
+#include "support/electronic/electronic_designs.h"
 #include "support/electronic/junction_designs.h"
-#include "components/electronic/contacts.h"
-#include "components/electronic/reactive.h"
-#include "components/electronic/sources.h"
 
 namespace {
 
