@@ -30,7 +30,7 @@
 #include "text/numbers/number_exchange.h"
 
 IMPLEMENT_SERIAL(CBlockContent, CObject, 1)
-IMPLEMENT_SERIAL(CBlockTitle, CText, 1)
+IMPLEMENT_SERIAL(CBlockTitle, CFlowMeterMessage, 1)
 IMPLEMENT_SERIAL(CCtrlBlock, CComponent, 1)
 
 namespace {
@@ -57,14 +57,6 @@ size_t Utf8Length(const std::string& s) {
     for (unsigned char c : s)
         if ((c & 0xC0) != 0x80) ++n;
     return n;
-}
-
-void PopUtf8(std::string& s) {
-    while (!s.empty()) {
-        const unsigned char c = static_cast<unsigned char>(s.back());
-        s.pop_back();
-        if ((c & 0xC0) != 0x80) break;
-    }
 }
 
 CRect BoundsWithChildren(CPart* part) {
@@ -131,29 +123,8 @@ std::string CBlockContent::GetName() const { return name ? *name : GetName(false
 
 // --- CBlockTitle ---
 
-CBlockTitle::CBlockTitle(int left, int top, const std::string& text, int width) {
-    bounds = CRect(left, top, left + width, top + 14);
-    alignment = kAlignLeftTop;
-    SetMessage(text);
-}
-
-void CBlockTitle::SetMessage(const std::string& text) {
-    fullText_ = text;
-    FitMessage();
-}
-
-void CBlockTitle::FitMessage() {
-    std::string shown = fullText_;
-    const int width = bounds.Width();
-    // Shortening stops at an empty text.
-    while (!shown.empty() && static_cast<int>(Utf8Length(shown)) * kTitleCharWidth > width) PopUtf8(shown);
-    if (shown != GetString()) SetText(shown);
-}
-
-void CBlockTitle::Serialize(CArchive& ar) {
-    CText::Serialize(ar);
-    if (ar.IsLoading()) fullText_ = GetString();
-}
+CBlockTitle::CBlockTitle(int left, int top, const std::string& text, int width)
+    : CFlowMeterMessage(left, top, text, width, 0, 0) {}
 
 void CBlockTitle::DrawSelectionFrame(uint32_t) {}
 bool CBlockTitle::ForwardsClickToParent() { return true; }
@@ -170,7 +141,7 @@ int CBlockTitle::PlaceBeside(int side, CPart* anchor, CPart* owner, const CPoint
     if (!reference) return side;
     CRect r = reference->bounds;
     if (offset) r.OffsetRect(*offset);
-    int width = static_cast<int>(Utf8Length(fullText_)) * kTitleCharWidth;
+    int width = static_cast<int>(Utf8Length(GetString())) * kTitleCharWidth;
     if (bounds.Width() > 0) width = std::min(width, bounds.Width());
     SetRectBeside(width, side, r);
     return side;
@@ -731,9 +702,9 @@ void CCtrlBlock::Rename(const std::string& text) {
     if (!title_) return;
     title_->bounds = CRect(title_->bounds.left, title_->bounds.top, title_->bounds.left + bounds.Width() - kTitleMargin,
                            title_->bounds.bottom);
-    title_->SetMessage(text);
-    PlaceTitle();
+    title_->SetMessage(text, DesignFlags(circuit));
     title_->FitMessage();
+    PlaceTitle();
     ActiveFrameLink().RefreshBlockPane();
 }
 
@@ -1264,7 +1235,8 @@ void CCtrlBlock::DoPropertyExchange(PropertyExchange& dx) {
         bounds.right = bounds.left + width;
         if (title_) {
             title_->bounds.right = title_->bounds.left + width - kTitleMargin;
-            title_->SetMessage(name_);
+            title_->SetMessage(name_, DesignFlags(circuit));
+            title_->FitMessage();
             PlaceTitle();
         }
         grew |= dw > 0;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/component.h"
+#include "programming/flow_meter_message.h"
 #include "text/numbers/number.h"
 #include "text/text_part.h"
 
@@ -91,32 +92,23 @@ public:
     std::optional<std::string> name;
 };
 
-// The block's title: a text part in the title bar holding the block's name.
-class CBlockTitle : public CText {
+// The block's title: the message text in the title bar holding the block's
+// name; the whole name is its full message, the text shown may be
+// shortened to the title's width.
+class CBlockTitle : public CFlowMeterMessage {
 public:
     DECLARE_SERIAL(CBlockTitle)
 
     CBlockTitle() = default;
-    // A title of that width at (left, top), showing the text.
+    // A title of that width at (left, top) from its block, showing the text.
     CBlockTitle(int left, int top, const std::string& text, int width);
 
-    // The whole name, while the text shown may be shortened to fit.
-    const std::string& GetFullMessage() const { return fullText_; }
-    // Shows the name, shortened (a trailing "..") to the title's width.
-    void SetMessage(const std::string& text);
-    // The name shortened to the title's width again.
-    void FitMessage();
-
-    void Serialize(CArchive& ar) override;
     void DrawSelectionFrame(uint32_t drawFlags) override;
     bool ForwardsClickToParent() override;
     int OnMouseDown(CCircuit* circuit, int x, int y) override;
     int Describe(std::string& text, int stringId, CCircuit* circuit, int x, int y) override;
     // As any text part, but at most 8 units wide per character.
     int PlaceBeside(int side, CPart* anchor, CPart* owner, const CPoint* offset) override;
-
-private:
-    std::string fullText_;
 };
 
 class CCtrlBlock : public CComponent {

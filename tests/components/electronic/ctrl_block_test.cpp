@@ -671,26 +671,59 @@ TEST_F(CtrlBlockPageTest, EditingOffClosesTheBlockToItsContents) {
 TEST_F(CtrlBlockPageTest, ALongNameIsShortenedInTheTitleButKeptWhole) {
     struct Case {
         const char* name;
-        const char* shown;
+        bool shortened;
     };
-    for (const Case& c : {Case{"Mixer", "Mixer"}, Case{"A very long block name indeed", "A very lon"},
-                          Case{"Zoë's box", "Zoë's box"}}) {
+    for (const Case& c : {Case{"Mixer", false}, Case{"A very long block name indeed", true}, Case{"Zoë's box", false},
+                          Case{"Zoë's very long box of parts", true}}) {
         SCOPED_TRACE(c.name);
         Load();
         page.text[kIdBlockName] = c.name;
         Save();
+        CBlockTitle* title = block->GetTitle();
         EXPECT_EQ(block->GetName(), c.name);
-        EXPECT_EQ(block->GetTitle()->GetFullMessage(), c.name);
-        EXPECT_EQ(block->GetTitle()->GetString(), c.shown);  // 8 units a character in 86: ten of them
+        EXPECT_EQ(title->GetFullMessage(), c.name);
+        const std::string shown = title->GetString();
+        if (!c.shortened) {
+            EXPECT_EQ(shown, c.name);
+        } else {
+            // A whole-character prefix that fits, then "..".
+            ASSERT_GE(shown.size(), 2u);
+            EXPECT_EQ(shown.substr(shown.size() - 2), "..");
+            const std::string kept = shown.substr(0, shown.size() - 2);
+            EXPECT_EQ(std::string(c.name).substr(0, kept.size()), kept);
+            EXPECT_LT(kept.size(), std::string(c.name).size());
+        }
+        // No wider than the block less 10, nor than 8 units a character shown.
+        EXPECT_LE(title->bounds.Width(), block->bounds.Width() - 10);
+        EXPECT_LE(title->bounds.Width(), 8 * static_cast<int>(shown.size()));  // bytes: at least the characters
         std::string text;
-        const CPoint t = block->GetTitle()->bounds.CenterPoint();
+        const CPoint t = title->bounds.CenterPoint();
         block->Describe(text, 0, design.get(), t.x, t.y);
         EXPECT_EQ(text, block->GetNumberTag() + " : " + c.name);
     }
-    // A title with no room shows nothing, and fitting it ends.
-    CBlockTitle narrow(0, 0, "Name", 0);
-    EXPECT_EQ(narrow.GetString(), "");
+    // A title with no room: shortening ends at an empty text.
+    CBlockTitle narrow(0, 0, "Name", -30);
+    narrow.SetCircuit(design.get());
+    narrow.FitMessage();
+    EXPECT_EQ(narrow.GetString(), "..");
     EXPECT_EQ(narrow.GetFullMessage(), "Name");
+}
+
+TEST_F(CtrlBlockPageTest, TheTitleIsAMessageTextThroughAFile) {
+    Load();
+    page.text[kIdBlockName] = "Counter";
+    Save();
+    auto loaded = RoundTrip(*design);
+    auto* again = Find<CCtrlBlock>(*loaded);
+    ASSERT_NE(again, nullptr);
+    CBlockTitle* title = again->GetTitle();
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->IsKindOf(RUNTIME_CLASS(CFlowMeterMessage)));
+    EXPECT_EQ(title->GetFullMessage(), "Counter");
+    EXPECT_EQ(title->GetString(), "Counter");
+    EXPECT_EQ(title->editable, 0);
+    // Clicks go to the block.
+    EXPECT_TRUE(title->ForwardsClickToParent());
 }
 
 TEST_F(CtrlBlockPageTest, TerminalCountsAreSetOrMarkedRed) {
