@@ -183,6 +183,13 @@ void CVexoDoc::Serialize(CArchive& ar) {
 }
 
 bool CVexoDoc::OnOpenDocument(const std::string& requested) {
+    // An open without a file (an embedded object with no data to read)
+    // has no design to give.
+    if (requested.empty()) {
+        DeleteContents();
+        ShowMessage(LoadStringResource(kIdsNoEmbeddedData));
+        return false;
+    }
     std::string path = requested;
     if (std::string resolved = ResolveShellPath(requested); !resolved.empty()) path = resolved;
 

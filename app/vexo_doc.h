@@ -113,6 +113,11 @@ public:
     // in the design format, with its picture as PNG; false, with the
     // clipboard left as it was, when nothing could be published.
     bool CopyToClipboard();
+    // The design (the copy source in copy mode) drawn for a clipboard
+    // format: the bitmap (2) as PNG bytes, true when drawn. The
+    // device-independent bitmap (8) is drawn and dropped, the palette (9)
+    // is never made (no display of this platform uses one): false.
+    bool RenderFormat(int format, std::vector<uint8_t>& out);
     // The probe-data table as plain text on the clipboard; false when the
     // table cannot be made (cancelled).
     bool CopyProbeData();
@@ -131,6 +136,11 @@ private:
     bool undone_ = false;
     bool undoDisabled_ = false;
 };
+
+// Standard clipboard formats the item draws.
+constexpr int kClipboardBitmap = 2;
+constexpr int kClipboardDib = 8;
+constexpr int kClipboardPalette = 9;
 
 // The clipboard format of designs: one archived CCircuit.
 constexpr const char* kDesignClipboardFormat = "Quenthrix Tamby Circuit";
@@ -260,6 +270,7 @@ constexpr int kMaxQuietDocumentCount = 11;
 
 // String ids of the document's messages.
 constexpr int kIdsFailedToOpenFile = 14003;   // "Failed to open file."
+constexpr int kIdsNoEmbeddedData = 35028;     // "Error - were you using OLE to open ..."
 constexpr int kIdsManyDocumentsOpen = 35101;  // "When you open a lot of simulations ..."
 constexpr int kIdsFileLocked = 36620;    // "This file is locked, and cannot be saved."
 constexpr int kIdsFileReadOnly = 61732;  // "Unable to write to %1, it is read-only or opened by someone else."

@@ -116,20 +116,34 @@ bool CVexoItem::CopyToClipboard() {
     } catch (const std::exception&) {
         return false;
     }
-    // The picture for other programs; a design that cannot be drawn
-    // (nothing to draw, the drawing context in use) goes without one.
-    if (IsDrawingContextFree()) {
-        try {
-            CRect area;
-            CBitmap bitmap;
-            const uint32_t flags = design->GetFlags();
-            RenderCircuitToBitmap(area, bitmap, design, flags, true, (flags & kCopyGreenFill) != 0);
-            if (!area.IsRectEmpty()) bitmap.EncodePng(content.png);
-        } catch (const std::exception&) {
-            content.png.clear();
-        }
-    }
+    // The picture for other programs; a design that cannot be drawn goes
+    // without one.
+    RenderFormat(kClipboardBitmap, content.png);
     return TheClipboard().Publish(content);
+}
+
+bool CVexoItem::RenderFormat(int format, std::vector<uint8_t>& out) {
+    out.clear();
+    if (format != kClipboardBitmap && format != kClipboardDib) return false;
+    CCircuit* design = design_.get();
+    if (!design) return false;
+    if (IsCopyMode() && design->copySource) design = design->copySource;
+    // Nothing to draw, or the drawing context in use: no picture.
+    if (!IsDrawingContextFree()) return false;
+    try {
+        CRect area;
+        CBitmap bitmap;
+        const uint32_t flags = design->GetFlags();
+        RenderCircuitToBitmap(area, bitmap, design, flags, true, (flags & kCopyGreenFill) != 0);
+        if (area.IsRectEmpty()) return false;
+        // The device-independent form is drawn and dropped: other programs
+        // take the bitmap.
+        if (format == kClipboardDib) return false;
+        bitmap.EncodePng(out);
+    } catch (const std::exception&) {
+        out.clear();
+    }
+    return !out.empty();
 }
 
 bool CVexoItem::CopyProbeData() {

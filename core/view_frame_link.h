@@ -16,6 +16,11 @@ public:
     virtual void DropBlock(CPart* block) { (void)block; }
     // The main view marks its block pane for a refresh.
     virtual void RefreshBlockPane() {}
+    // Whether the frame shows its block pane, and its graph pane.
+    virtual bool IsBlockPaneShown() const { return false; }
+    virtual bool IsGraphPaneShown() const { return false; }
+    // The frame's caption follows the document's name and state.
+    virtual void RefreshTitle() {}
 };
 
 // The installed frame link, or the headless one.

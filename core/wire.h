@@ -157,6 +157,13 @@ public:
     // from the release point, 7 when it ended (1 after a drop).
     int OnMouseUp(CCircuit* circuit, int x, int y) override;
     int DragHandle(int first, int dx, int dy, CCircuit* circuit, int last) override;
+    // A moved segment may land where it touches no component, lies inside
+    // the page (half a grid unit in) and meets no wire end, no terminal
+    // that only takes a junction and nothing at its own ends.
+    bool CanDropHere(CCircuit* circuit) override;
+    // The segment lands: cross-over markers where it crosses the inside of
+    // another wire, terminals of other nets on it joined.
+    void Drop(CCircuit* circuit) override;
     void DragTo(CCircuit* circuit, int x, int y, bool erase);
     bool RouteCheck(CPoint from, CPoint to, CCircuit* circuit);
     static void ComputeBendPoint(int kind);

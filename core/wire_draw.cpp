@@ -8,6 +8,7 @@
 #include "core/context.h"
 #include "core/part_geometry.h"
 #include "core/part_view.h"
+#include "core/terminal.h"
 #include "core/wire.h"
 #include "graphics/primitives.h"
 
@@ -328,4 +329,95 @@ int CWire::OnMouseUp(CCircuit* circuit, int x, int y) {
     Ctx().wireDrawStartSide = 19;
     ActiveViewHost().ReleaseCursorRequest(1);
     return answer;
+}
+
+// --- Moving a segment ---
+
+namespace {
+
+// Calls f at the grid points from a to b, both included (one grid step at
+// a time, by 1 for a grid of 0); f answers false to stop the walk.
+template <class F>
+void WalkGridPoints(CPoint a, CPoint b, int g, F&& f) {
+    const CPoint step(Sign(b.x - a.x) * g, Sign(b.y - a.y) * g);
+    CPoint p = a;
+    for (;;) {
+        if (!f(p) || p == b) return;
+        p.x += step.x;
+        p.y += step.y;
+        const bool past = (step.x && Sign(b.x - p.x) == -Sign(step.x)) || (step.y && Sign(b.y - p.y) == -Sign(step.y));
+        if (past) p = b;
+    }
+}
+
+bool InBlock(const CPart* part, const CPart* block) {
+    const CPart* b = part->GetControlBlock();
+    return !b || b == block;
+}
+
+}  // namespace
+
+bool CWire::CanDropHere(CCircuit* design) {
+    CCircuit* circuit = RealDesign(design);
+    if (!circuit || IsTerminal()) return CPart::CanDropHere(design);
+    CPart* block = GetControlBlock();
+    for (int group : {kGroupComponents, kGroupOthers})
+        if (CPart* parts = circuit->GetGroup(group))
+            for (CPart* p = parts->firstChild; p; p = p->next)
+                if (p != this && p->TouchesWire(this, circuit, block)) return false;
+    const CPoint a = GetStartPoint(), b = GetEndPoint();
+    const int g = GridStep(circuit);
+    if (!block) {
+        CRect area = GetDropArea(this, circuit);
+        area.DeflateRect(g / 2, g / 2);
+        const auto inside = [&](CPoint p) { return p.x >= area.left && p.x < area.right && p.y >= area.top && p.y < area.bottom; };
+        if (!inside(a) || !inside(b)) return false;
+    }
+    bool allowed = true;
+    WalkGridPoints(a, b, g, [&](CPoint p) {
+        CWire* found = FindWireAt(circuit, p, this);
+        if (!found || !InBlock(found, block)) return true;
+        if ((!found->IsTerminal() && found->IsEndPoint(p)) || p == a || p == b ||
+            (found->IsTerminal() && found->CanConnect(p, circuit, kind, this) < kConnectFreeEnd))
+            allowed = false;
+        return allowed;
+    });
+    return allowed;
+}
+
+void CWire::Drop(CCircuit* design) {
+    CCircuit* circuit = RealDesign(design);
+    if (!circuit || IsTerminal()) {
+        CPart::Drop(design);
+        return;
+    }
+    SetHighlight(nullptr);
+    if (!circuit->ContainsPart(this)) circuit->AddChild(this);
+    const std::vector<CCrossOver*> markers = CrossOvers();
+    const CWire* firstCrossed =
+        !markers.empty() && markers.front()->GetPartner() ? markers.front()->GetPartner()->GetWire() : nullptr;
+    const auto crossedAt = [&](const CWire* w, CPoint p) {
+        for (CCrossOver* x : CrossOvers())
+            if (x->GetPartner() && x->GetPartner()->GetWire() == w && x->bounds.left + 2 == p.x && x->bounds.top + 4 == p.y)
+                return true;
+        return false;
+    };
+    std::vector<CWire*> terminals;
+    const CPoint a = GetStartPoint(), b = GetEndPoint();
+    WalkGridPoints(a, b, GridStep(circuit), [&](CPoint p) {
+        CPart* wires = circuit->GetGroup(kGroupWires);
+        for (CPart* part = wires ? wires->firstChild : nullptr; part; part = part->next) {
+            auto* w = dynamic_cast<CWire*>(part);
+            if (!w || w == this || w->IsSelected() || w == firstCrossed) continue;
+            if (w->ContainsPoint(p) && !w->IsEndPoint(p) && !IsEndPoint(p) && !crossedAt(w, p))
+                new CCrossOver(p.x, p.y, this, w);
+        }
+        if (CWire* t = FindWireAt(circuit, p, this); t && t->IsTerminal() && t->node != node &&
+                                                     static_cast<CTerminal*>(t)->GetFarEnd() == p)
+            terminals.push_back(t);
+        return true;
+    });
+    for (CWire* t : terminals) JoinTo(t, circuit);
+    Redraw(DesignFlags(circuit));
+    UpdateBlockMembership(circuit);
 }

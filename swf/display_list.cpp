@@ -200,6 +200,7 @@ DisplayObject* DisplayList::PlaceObject(DisplayObject* parent, const PlaceInfo& 
         node->name = "instance" + std::to_string(++instances_);
     }
     LinkChild(p, node);
+    if (info.character && info.character->type == kCharButton) UpdateButtonState(node, 1);
     if (info.character && info.character->type == kCharSprite) {
         node->ownTimeline = Timeline::NewSprite(info.character, node, this);
         if (node->ownTimeline) {
@@ -319,6 +320,89 @@ void DisplayList::StepSprites() {
         // Stepping one sprite may remove another.
         if (std::find(running_.begin(), running_.end(), t) != running_.end()) t->StepFrame(1, false);
     }
+}
+
+// ---- buttons
+
+namespace {
+
+struct ButtonRecord {
+    uint8_t flags = 0;
+    uint16_t id = 0;
+    uint16_t depth = 0;
+    Matrix matrix;
+    ColorTransform cxform;
+};
+
+// The records of a button character. DefineButton2 starts with its action
+// offset and gives each record a colour transform; DefineButton takes them
+// in order from its DefineButtonCxform tag, when there is one.
+std::vector<ButtonRecord> ButtonRecords(const Character& c) {
+    std::vector<ButtonRecord> out;
+    if (!c.Bytes()) return out;
+    const bool two = c.tagCode == kTagDefineButton2;
+    TagReader r = c.Reader();
+    if (two) r.GetWord();
+    TagReader cxr;
+    if (!two && c.cxformData) cxr = TagReader(c.Bytes(), c.cxformData, c.cxformEnd);
+    while (r.Remaining() > 0) {
+        ButtonRecord b;
+        b.flags = r.GetByte();
+        if (b.flags == 0 || r.Overrun()) break;
+        b.id = r.GetWord();
+        b.depth = r.GetWord();
+        b.matrix = r.ReadMatrix();
+        if (two) {
+            b.cxform = r.ReadCxform(true);
+        } else if (c.cxformData && cxr.Remaining() > 0) {
+            b.cxform = cxr.ReadCxform(false);
+        }
+        if (r.Overrun()) break;
+        out.push_back(b);
+    }
+    return out;
+}
+
+// The record flag that each button state shows.
+uint8_t StateMask(uint8_t state) {
+    static constexpr uint8_t kMasks[] = {0, 0x01, 0x02, 0x04, 0x02};
+    return state < 5 ? kMasks[state] : 0;
+}
+
+}  // namespace
+
+void DisplayList::UpdateButtonState(DisplayObject* button, uint8_t state) {
+    if (!button || !button->character || button->character->type != kCharButton) return;
+    if (button->buttonState == state) return;
+    const uint8_t oldMask = StateMask(button->buttonState);
+    const uint8_t newMask = StateMask(state);
+    const std::vector<ButtonRecord> records = ButtonRecords(*button->character);
+    for (const ButtonRecord& b : records) {
+        if ((b.flags & oldMask) && !(b.flags & newMask)) {
+            RemoveObject(button, static_cast<uint16_t>(b.depth + button->depth));
+        }
+    }
+    // A button that shows a button that shows the first nests without end:
+    // a few levels are shown, no more.
+    int nesting = 0;
+    for (const DisplayObject* o = button; o; o = o->parent) {
+        nesting += o->character && o->character->type == kCharButton;
+    }
+    Timeline* owner = button->character->owner;
+    for (const ButtonRecord& b : records) {
+        if (nesting > kMaxButtonNesting) break;
+        if (!(b.flags & newMask) || (b.flags & oldMask)) continue;
+        Character* shown = owner ? owner->FindCharacter(b.id) : nullptr;
+        if (!shown || shown == button->character) continue;
+        PlaceInfo info;
+        info.flags = kPlaceCharacter | kPlaceMatrix | kPlaceCxform;
+        info.character = shown;
+        info.depth = static_cast<uint16_t>(b.depth + button->depth);
+        info.matrix = b.matrix;
+        info.cxform = b.cxform;
+        PlaceObject(button, info);
+    }
+    button->buttonState = state;
 }
 
 // ---- camera
@@ -520,37 +604,54 @@ void DisplayList::BuildText(ListObject* o, const Matrix& m, const ColorTransform
     }
 }
 
-void DisplayList::AddObjects(DisplayObject* parent, const Matrix& pm, const ColorTransform& pcx, bool antialias,
-                             FillColor* clip) {
-    struct ClipLayer {
-        uint16_t depth;
-        FillColor* fills;
-    };
-    std::vector<ClipLayer> clips;
-    for (DisplayObject* object = parent->firstChild; object; object = object->next) {
-        auto* o = static_cast<ListObject*>(object);
-        while (!clips.empty() && object->depth > clips.back().depth) clips.pop_back();
-        FillColor* myClip = clips.empty() ? clip : clips.back().fills;
-        if (!o->visible) continue;
-        const Matrix m = MatrixConcat(o->matrix, pm);
-        const ColorTransform cx = CxConcat(pcx, o->cxform);
-        if (o->clipDepth > 0) {
-            BuildEdges(o, m, cx, antialias, true);
-            if (o->target.fills) {
-                raster_.AddEdges(o->target.edges, o->target.fills, myClip);
-                clips.push_back({o->clipDepth, o->target.fills});
-            } else {
-                // An empty clip layer shows nothing of what it clips.
-                clips.push_back({o->clipDepth, nullptr});
-            }
-            continue;
+void DisplayList::DrawChildren(const DrawPass& pass, DisplayObject* parent, const Matrix& m,
+                               const ColorTransform& cx, FillColor* clip) {
+    for (DisplayObject* c = parent->firstChild; c;) {
+        auto* o = static_cast<ListObject*>(c);
+        if (o->clipDepth > 0 && o->visible) {
+            c = DrawClipLayer(pass, o, m, cx, clip);
+        } else {
+            DrawObject(pass, o, m, cx, clip);
+            c = c->next;
         }
-        if (!clips.empty() && !clips.back().fills) continue;
-        if (DrawsEdges(o->character) && BuildEdges(o, m, cx, antialias, false)) {
-            raster_.AddEdges(o->target.edges, o->target.fills, myClip);
-        }
-        AddObjects(o, m, cx, antialias, myClip);
     }
+}
+
+void DisplayList::DrawObject(const DrawPass& pass, ListObject* o, const Matrix& pm, const ColorTransform& pcx,
+                             FillColor* clip) {
+    if (!o->visible) return;
+    const Matrix m = MatrixConcat(o->matrix, pm);
+    const ColorTransform cx = CxConcat(pcx, o->cxform);
+    if (DrawsEdges(o->character) && RectsTouch(o->devBounds, pass.area) &&
+        BuildEdges(o, m, cx, pass.antialias, false)) {
+        raster_.AddEdges(o->target.edges, o->target.fills, clip);
+    }
+    DrawChildren(pass, o, m, cx, clip);
+}
+
+DisplayObject* DisplayList::DrawClipLayer(const DrawPass& pass, ListObject* o, const Matrix& pm,
+                                          const ColorTransform& pcx, FillColor* clip) {
+    DisplayObject* after = o->next;
+    while (after && after->depth <= o->clipDepth) after = after->next;
+    const Matrix m = MatrixConcat(o->matrix, pm);
+    const ColorTransform cx = CxConcat(pcx, o->cxform);
+    // A clip layer that shows nothing here hides what it clips.
+    if (!RectsTouch(o->devBounds, pass.area)) return after;
+    BuildEdges(o, m, cx, pass.antialias, true);
+    if (!o->target.fills) return after;
+    raster_.AddEdges(o->target.edges, o->target.fills, clip);
+    FillColor* inner = o->target.fills;
+    DisplayObject* c = o->next;
+    while (c && c->depth <= o->clipDepth) {
+        auto* s = static_cast<ListObject*>(c);
+        if (s->clipDepth > 0 && s->visible) {
+            c = DrawClipLayer(pass, s, pm, pcx, inner);  // may clip beyond this range
+        } else {
+            DrawObject(pass, s, pm, pcx, inner);
+            c = c->next;
+        }
+    }
+    return c;
 }
 
 void DisplayList::DrawRect(CBitBuffer& buffer, const Rect& clip, bool antialias) {
@@ -565,16 +666,11 @@ void DisplayList::DrawRect(CBitBuffer& buffer, const Rect& clip, bool antialias)
     if (FillColor* f = background.NewFill()) {
         InitSolidFill(*f, background_ | 0xFF000000u);
         const int s = antialias ? 4 : 1;
-        EdgeEmitter e;
-        e.target = &background;
-        e.fill1 = f;
-        const Point a{clip.xmin * s, clip.ymin * s}, b{clip.xmin * s, clip.ymax * s};
-        const Point c{clip.xmax * s, clip.ymin * s}, d{clip.xmax * s, clip.ymax * s};
-        e.AddCurve(MakeLine(a, b));
-        e.AddCurve(MakeLine(c, d));
+        AddRectEdges({clip.xmin * s, clip.xmax * s, clip.ymin * s, clip.ymax * s}, MatrixIdentity(), f, background,
+                     nullptr);
         raster_.AddEdges(background.edges, background.fills, nullptr);
     }
-    AddObjects(&root_, camera_, CxIdentity(), antialias, nullptr);
+    DrawChildren({clip, antialias}, &root_, camera_, CxIdentity(), nullptr);
     raster_.Paint();
     background.Release();
     raster_.Detach();

@@ -25,6 +25,8 @@ namespace swf {
 constexpr int kMaxDisplayObjects = 65536;
 // Depths from here on belong to objects placed by scripts; a replay keeps them.
 constexpr uint16_t kScriptDepthBase = 16384;
+// Buttons shown by buttons nest at most this deep.
+constexpr int kMaxButtonNesting = 8;
 
 // Frame actions waiting to run: a ring that starts at 32 slots and doubles
 // up to 4096; further pushes are dropped.
@@ -42,6 +44,11 @@ public:
     void RemoveTimeline(const Timeline* timeline);
     void Clear();
     size_t Size() const { return count_; }
+    // The pending entries in order, oldest first.
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    void clear() { Clear(); }
+    const Entry& operator[](size_t i) const { return slots_[(head_ + i) % slots_.size()]; }
     size_t Capacity() const { return slots_.size(); }
 
 private:
@@ -119,6 +126,11 @@ public:
     uint32_t Background() const { return background_; }
     int BackgroundPriority() const { return backgroundPriority_; }
 
+    // ---- buttons
+    // Shows the records of a button's new state as its children: those of
+    // the old state that the new one hides go, the new ones are placed.
+    void UpdateButtonState(DisplayObject* button, uint8_t state);
+
     // ---- drawing
     // Invalidates the whole window.
     void InvalidateAll();
@@ -153,8 +165,19 @@ private:
     void UpdateObject(DisplayObject* object, const Matrix& parentMatrix, bool parentChanged);
     bool BuildEdges(ListObject* o, const Matrix& m, const ColorTransform& cx, bool antialias, bool clipLayer);
     void BuildText(ListObject* o, const Matrix& m, const ColorTransform& cx);
-    void AddObjects(DisplayObject* parent, const Matrix& m, const ColorTransform& cx, bool antialias,
+    // Drawing hands the objects that touch the painted area (pixels) to the
+    // rasteriser in depth order; a clip layer clips its siblings up to its
+    // clip depth and returns the first sibling after them.
+    struct DrawPass {
+        Rect area;
+        bool antialias = false;
+    };
+    void DrawChildren(const DrawPass& pass, DisplayObject* parent, const Matrix& m, const ColorTransform& cx,
+                      FillColor* clip);
+    void DrawObject(const DrawPass& pass, ListObject* o, const Matrix& pm, const ColorTransform& pcx,
                     FillColor* clip);
+    DisplayObject* DrawClipLayer(const DrawPass& pass, ListObject* o, const Matrix& pm, const ColorTransform& pcx,
+                                 FillColor* clip);
 
     ListObject root_;
     DisplayObject* rebuildParent_ = nullptr;

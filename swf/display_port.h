@@ -57,6 +57,8 @@ struct DisplayObject {
     uint16_t clipDepth = 0;
     bool scriptPlaced = false;
     bool visible = true;
+    // Buttons: 0 none, 1 up, 2 over, 3 down, 4 out-down.
+    uint8_t buttonState = 0;
 };
 
 // Frame actions: the bytes from offset up to end of the timeline's movie.

@@ -264,6 +264,25 @@ void EdgeEmitter::Emit(const Curve& c, int direction) {
     e->fill2 = fill2;
 }
 
+void AddRectEdges(const Rect& r, const Matrix& m, FillColor* fill, EdgeTarget& target, LineStroker* stroker) {
+    if (RectIsEmpty(r)) return;
+    const Point corners[4] = {TransformPoint(m, {r.xmin, r.ymin}), TransformPoint(m, {r.xmax, r.ymin}),
+                              TransformPoint(m, {r.xmax, r.ymax}), TransformPoint(m, {r.xmin, r.ymax})};
+    EdgeEmitter e;
+    e.target = &target;
+    e.clippingNeeded = true;
+    e.kind = kEdgeWinding;
+    e.fill1 = fill;
+    for (int i = 0; i < 4; ++i) {
+        const Curve side = MakeLine(corners[i], corners[(i + 1) % 4]);
+        if (stroker) {
+            stroker->AddSegment(side);
+        } else if (side.anchor1.y != side.anchor2.y) {
+            e.AddCurve(side);
+        }
+    }
+}
+
 // ---- line stroker
 
 void LineStroker::Setup(EdgeTarget* target, bool antialias, bool clippingNeeded) {

@@ -139,6 +139,11 @@ private:
     Point lastPoint_;
 };
 
+// The four sides of a rectangle through a matrix: with a stroker (begun
+// by the caller) its outline, otherwise straight edges of the non-zero
+// winding kind around the fill; horizontal sides add nothing.
+void AddRectEdges(const Rect& r, const Matrix& m, FillColor* fill, EdgeTarget& target, LineStroker* stroker);
+
 class ShapeEdgeBuilder {
 public:
     // A shape character (DefineShape 1 to 3) under a matrix to device units.

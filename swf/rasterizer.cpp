@@ -323,13 +323,19 @@ void Rasterizer::ScanRow(int y) {
     for (ActiveEdge* a = active_; a;) {
         ActiveEdge* next = a->next;
         const int x = a->x;
-        switch (a->kind) {
-            case kEdgeToggleBoth:
-                Toggle(a->fill1, x);
-                Toggle(a->fill2, x);
-                break;
-            case kEdgeToggleFirst: Toggle(a->fill1, x); break;
-            default: Wind(a->fill1, a->direction, x); break;
+        if (x >= clipX1_) {
+            // Past the clip nothing more shows: the row is finished with
+            // the fills it has, and later crossings only step their edges.
+            if (runEnd_ < clipX1_) PaintRun(clipX1_);
+        } else {
+            switch (a->kind) {
+                case kEdgeToggleBoth:
+                    Toggle(a->fill1, x);
+                    Toggle(a->fill2, x);
+                    break;
+                case kEdgeToggleFirst: Toggle(a->fill1, x); break;
+                default: Wind(a->fill1, a->direction, x); break;
+            }
         }
         if (y + 1 < a->bottom) {
             StepTo(*a, y + 1);
@@ -367,18 +373,25 @@ void Rasterizer::Wind(FillColor* f, int direction, int x) {
     f->inside += direction;
 }
 
+// The active fills stay sorted by order, highest first, and a scan line of
+// a crowded scene crosses hundreds of them: both ends search by bisection.
 void Rasterizer::Insert(FillColor* f, int x) {
-    size_t position = 0;
-    while (position < activeFills_.size() && activeFills_[position]->order >= f->order) ++position;
+    const auto at = std::partition_point(activeFills_.begin(), activeFills_.end(),
+                                         [f](const FillColor* a) { return a->order >= f->order; });
+    const size_t position = static_cast<size_t>(at - activeFills_.begin());
     PaintIfExposed(position, x);
     activeFills_.insert(activeFills_.begin() + static_cast<std::ptrdiff_t>(position), f);
 }
 
 void Rasterizer::Remove(FillColor* f, int x) {
-    const auto it = std::find(activeFills_.begin(), activeFills_.end(), f);
-    if (it == activeFills_.end()) return;
-    PaintIfExposed(static_cast<size_t>(it - activeFills_.begin()), x);
-    activeFills_.erase(std::find(activeFills_.begin(), activeFills_.end(), f));
+    // Fills of equal order sit together; f is among them.
+    auto it = std::partition_point(activeFills_.begin(), activeFills_.end(),
+                                   [f](const FillColor* a) { return a->order > f->order; });
+    while (it != activeFills_.end() && *it != f && (*it)->order == f->order) ++it;
+    if (it == activeFills_.end() || *it != f) return;
+    const size_t position = static_cast<size_t>(it - activeFills_.begin());
+    PaintIfExposed(position, x);
+    activeFills_.erase(activeFills_.begin() + static_cast<std::ptrdiff_t>(position));
 }
 
 void Rasterizer::PaintIfExposed(size_t position, int x) {

@@ -350,6 +350,30 @@ TEST_F(ClipboardTest, ThePictureIsAPngOfTheRenderedSize) {
     std::filesystem::remove_all(pattern);
 }
 
+TEST_F(ClipboardTest, OnlyTheBitmapFormatIsRendered) {
+    Change(1);
+    std::vector<uint8_t> bitmap;
+    ASSERT_TRUE(doc.GetItem()->RenderFormat(kClipboardBitmap, bitmap));
+    const uint8_t signature[] = {0x89, 'P', 'N', 'G'};
+    ASSERT_GE(bitmap.size(), sizeof signature);
+    EXPECT_TRUE(std::equal(std::begin(signature), std::end(signature), bitmap.begin()));
+    for (int format : {kClipboardDib, kClipboardPalette, 1, 3}) {
+        SCOPED_TRACE(format);
+        std::vector<uint8_t> out{1, 2, 3};
+        EXPECT_FALSE(doc.GetItem()->RenderFormat(format, out));
+        EXPECT_TRUE(out.empty());
+    }
+    // In copy mode the copy source is drawn: an empty one gives no picture.
+    CCircuit empty;
+    empty.InitDefaults();
+    Design()->copySource = &empty;
+    SetCopyMode(true);
+    std::vector<uint8_t> none;
+    EXPECT_FALSE(doc.GetItem()->RenderFormat(kClipboardBitmap, none));
+    SetCopyMode(false);
+    Design()->copySource = nullptr;
+}
+
 TEST_F(ClipboardTest, DamagedClipboardDataGivesNoDesign) {
     Change(1);
     Change(2);

@@ -137,6 +137,13 @@ TEST_F(VexoDocTest, FilesThatHoldNoLoadableDesignAreRefusedWithAMessage) {
     ui.messages.clear();
     EXPECT_FALSE(missing.OnOpenDocument(dir));  // a folder
     EXPECT_NE(Messages().find("Cannot open"), std::string::npos);
+    // An open without a file: the embedded-object message, no design.
+    ui.messages.clear();
+    ASSERT_TRUE(missing.OnNewDocument());
+    EXPECT_FALSE(missing.OnOpenDocument(""));
+    EXPECT_EQ(missing.GetDesign(), nullptr);
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{LoadStringResource(kIdsNoEmbeddedData)}));
+    EXPECT_NE(Messages().find("16 bit version"), std::string::npos);
 }
 
 TEST_F(VexoDocTest, LoadWarningsAreShownAfterTheLoad) {

@@ -140,4 +140,94 @@ TEST_F(WireDrawTest, AGridOfZeroWalksByOne) {
     Ctx().wireDraw = CWireDrawState{};
 }
 
+// A segment being moved lies outside the design (in the view's holder)
+// until it lands.
+class MovedSegmentTest : public WireDrawTest {
+protected:
+    std::unique_ptr<CWire> Segment(CPoint a, CPoint b) {
+        auto w = std::make_unique<CWire>();
+        w->node = static_cast<uint16_t>(design->AllocateNode());
+        w->SetEnds(a, b);
+        return w;
+    }
+};
+
+TEST_F(MovedSegmentTest, WhereASegmentMayLand) {
+    struct Case {
+        const char* what;
+        CPoint from, to;  // a wire of the design, or none when equal
+        CPoint a, b;      // the moved segment
+        int grid;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"free space", {0, 0}, {0, 0}, {200, 200}, {280, 200}, 8, true},
+        {"across the inside of a wire", {240, 160}, {240, 240}, {200, 200}, {280, 200}, 8, true},
+        {"over the end of a wire", {240, 160}, {240, 200}, {200, 200}, {280, 200}, 8, false},
+        {"its end on the inside of a wire", {280, 160}, {280, 240}, {200, 200}, {280, 200}, 8, false},
+        {"its start on the inside of a wire", {200, 160}, {200, 240}, {200, 200}, {280, 200}, 8, false},
+        {"left of the sheet", {0, 0}, {0, 0}, {-40, 200}, {40, 200}, 8, false},
+        {"half a grid unit from the sheet's edge", {0, 0}, {0, 0}, {2, 200}, {40, 200}, 8, false},
+        // Off-grid points are not visited on a grid of 8; a grid of 0
+        // from a file walks by 1 and meets the wire end.
+        {"grid 8 steps over an end between its points", {202, 160}, {202, 200}, {200, 200}, {203, 200}, 8, true},
+        {"grid 0 walks by 1", {202, 160}, {202, 200}, {200, 200}, {203, 200}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        design->gridSize = static_cast<uint16_t>(c.grid);
+        if (c.from != c.to) AddTestWire(*design, c.from, c.to, design->AllocateNode());
+        auto moved = Segment(c.a, c.b);
+        EXPECT_EQ(moved->CanDropHere(design.get()), c.allowed);
+    }
+}
+
+TEST_F(MovedSegmentTest, ASegmentOverAComponentOrAJunctionOnlyTerminalIsRefused) {
+    auto* source = Place(new CStepSource, CPoint(240, 120));
+    const CRect body = source->bounds;
+    const int y = (body.top + body.bottom) / 2 / 8 * 8;
+    auto across = Segment(CPoint(body.left - 40, y), CPoint(body.right + 40, y));
+    EXPECT_FALSE(across->CanDropHere(design.get()));
+    auto beside = Segment(CPoint(body.right + 40, y), CPoint(body.right + 120, y));
+    EXPECT_TRUE(beside->CanDropHere(design.get()));
+    // Through a terminal's far end, which another wire holds already (it
+    // takes no more than a junction there).
+    CTerminal* t = source->GetTerminal(0);
+    const CPoint far = t->GetFarEnd();
+    auto run = Segment(CPoint(far.x - 32, far.y), CPoint(far.x + 32, far.y));
+    EXPECT_EQ(run->CanDropHere(design.get()), t->CanConnect(far, design.get(), kWireElectrical, run.get()) >= kConnectFreeEnd);
+    CWire* held = AddTestWire(*design, far, CPoint(far.x, far.y - 40), t->node);
+    ASSERT_TRUE(held->JoinTo(t, design.get()));
+    ASSERT_LT(t->CanConnect(far, design.get(), kWireElectrical, run.get()), kConnectFreeEnd);
+    EXPECT_FALSE(run->CanDropHere(design.get()));
+}
+
+TEST_F(MovedSegmentTest, LandingCrossesWiresOnceAndJoinsTerminalsOfOtherNets) {
+    CWire* vertical = AddTestWire(*design, CPoint(240, 160), CPoint(240, 240), design->AllocateNode());
+    auto owned = Segment(CPoint(200, 200), CPoint(280, 200));
+    CWire* moved = owned.release();
+    moved->Drop(design.get());
+    EXPECT_TRUE(design->ContainsPart(moved));
+    ASSERT_EQ(moved->CrossOvers().size(), 1u);
+    ASSERT_EQ(vertical->CrossOvers().size(), 1u);
+    EXPECT_EQ(moved->CrossOvers()[0]->GetPartner(), vertical->CrossOvers()[0]);
+    EXPECT_NE(moved->node, vertical->node);  // crossing joins nothing
+    // Landing again at the same place makes no second pair.
+    moved->Drop(design.get());
+    EXPECT_EQ(moved->CrossOvers().size(), 1u);
+    EXPECT_EQ(vertical->CrossOvers().size(), 1u);
+
+    // A free terminal end on the segment joins its net.
+    auto* source = Place(new CStepSource, CPoint(400, 120));
+    CTerminal* t = source->GetTerminal(0);
+    const CPoint far = t->GetFarEnd();
+    auto other = Segment(CPoint(far.x - 32, far.y), CPoint(far.x + 32, far.y));
+    ASSERT_NE(other->node, t->node);
+    CWire* landed = other.release();
+    landed->Drop(design.get());
+    EXPECT_EQ(landed->node, t->node);
+    EXPECT_TRUE(t->IsConnected());
+}
+
 }  // namespace

@@ -203,7 +203,7 @@ TEST(TimelineFrames, FramesPlaceMoveAndRemoveThroughTheList) {
     Timeline t(&list);
     Feed(t, gen::MakeTestMovie("frames").bytes);
     ASSERT_EQ(t.SeekFrame(0, false), kTagDone);
-    EXPECT_EQ(list.background, ColorWord(0x33, 0x66, 0x99));
+    EXPECT_EQ(list.Background(), ColorWord(0x33, 0x66, 0x99));
     DisplayObject* root = t.Object();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->character->id, kLevelRootId);
@@ -469,7 +469,7 @@ TEST(TimelineTags, SpritesThatPlaceThemselvesAreBounded) {
     ASSERT_EQ(t.SeekFrame(0, false), kTagDone);
     EXPECT_LE(t.LiveSprites(), kMaxSpriteTimelines);
     EXPECT_GT(t.LiveSprites(), kMaxSpriteNesting);
-    for (Timeline* s : list.running) EXPECT_LE(s->Nesting(), kMaxSpriteNesting);
+    for (Timeline* s : list.Running()) EXPECT_LE(s->Nesting(), kMaxSpriteNesting);
 }
 
 TEST(TimelineTags, ASpriteThatReplacesItselfMakesBoundedWork) {
@@ -522,7 +522,7 @@ TEST(TimelineTags, SpritesRunTheirOwnFramesAndNames) {
     EXPECT_NE(list.ChildAt(outer, 1), nullptr);
     // Actions of a sprite are queued with the sprite's timeline.
     int fromClip = 0;
-    for (const auto& a : list.actions) fromClip += a.timeline == clip->timeline;
+    for (size_t i = 0; i < list.actions.size(); ++i) fromClip += list.actions[i].timeline == clip->timeline;
     EXPECT_EQ(fromClip, 2);
 }
 
@@ -550,7 +550,7 @@ TEST(TimelineReset, ResetUnloadsEverything) {
     EXPECT_GT(list.ObjectCount(), 0);
     t.Reset();
     EXPECT_EQ(list.ObjectCount(), 0);
-    EXPECT_TRUE(list.running.empty());
+    EXPECT_TRUE(list.Running().empty());
     EXPECT_FALSE(t.HeaderRead());
     EXPECT_EQ(t.FindCharacter(2), nullptr);
     EXPECT_EQ(t.GetVariable("a"), nullptr);

@@ -1,0 +1,255 @@
+// The design view without a toolkit: one view of a design (the root view)
+// or of one control block's contents (a block view, whose owner is the
+// root view). It keeps its own scrolling, because the range follows the
+// design's page, the double-size zoom and a block's rectangle; it draws
+// into one backing image of its client size; it runs the design while it
+// is the active view; it chooses the pointer shape and watches what lies
+// under the pointer. Its window is reached through ViewWindow only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/vexo_doc.h"
+#include "core/part_view.h"
+#include "core/registry.h"
+#include "graphics/bitmap.h"
+#include "graphics/dc.h"
+#include "graphics/window.h"
+#include "platform/services.h"
+#include "shell/view_links.h"
+#include "shell/view_window.h"
+
+class CCircuit;
+class CPart;
+class CVexoView;
+
+// The step host of the active view: the step timer is the view's timer 1.
+class ViewStepHost : public StepHost {
+public:
+    explicit ViewStepHost(CVexoView& view) : view_(view) {}
+    bool ArmStepTimer(int periodMs) override;
+    void KillStepTimer() override;
+    PendingInput PeekInput() override;
+    void DropMouseMove() override;
+    bool TakeTimerMessage() override;
+    bool IsDragging() override;
+    void RefreshViews(bool remeasure) override;
+    const void* ActiveDesign() override;
+
+private:
+    CVexoView& view_;
+};
+
+// Scroll state, as the scrolling views of the framework keep it.
+struct ViewScrollState {
+    int mapMode = 0;       // 1 text; -1 scale to fit
+    CSize totalLog;        // logical total size
+    CSize totalDev;        // device total size
+    CSize pageDev;         // page step
+    CSize lineDev;         // line step
+    bool centre = false;
+    bool insideUpdate = false;
+};
+
+constexpr int kMapText = 1;
+constexpr int kMapScaleToFit = -1;
+constexpr int kStepTimerId = 1;
+
+// Key codes of the scrolling keys.
+enum ViewKey : int {
+    kKeyPageUp = 0x21,
+    kKeyPageDown = 0x22,
+    kKeyEnd = 0x23,
+    kKeyHome = 0x24,
+    kKeyLeft = 0x25,
+    kKeyUp = 0x26,
+    kKeyRight = 0x27,
+    kKeyDown = 0x28,
+};
+// Mouse-wheel modifier flags.
+constexpr unsigned kWheelShift = 0x4;
+constexpr unsigned kWheelControl = 0x8;
+
+class CVexoView : public CWnd, public CPartViewHost, public CPartFactoryView, public CDocumentView {
+public:
+    // A view on the window (the null window when none is given).
+    explicit CVexoView(ViewWindow* window = nullptr);
+    ~CVexoView() override;
+    CVexoView(const CVexoView&) = delete;
+    CVexoView& operator=(const CVexoView&) = delete;
+
+    // --- Document and owner. ---
+    void SetDocument(CVexoDoc* document) { document_ = document; }
+    CVexoDoc* GetDocument() const { return document_; }
+    CCircuit* GetDesign() const { return design_; }
+    // Makes this a block view of the root view.
+    void SetOwner(CVexoView* owner);
+    CVexoView* GetOwner() const { return owner_; }
+    CVexoView& Root();
+    ViewWindow& Window() const { return *window_; }
+    void SetScopeLink(ScopeLink* scope) { scope_ = scope; }
+    ScopeLink* GetScopeLink() const { return scope_; }
+    StepHost& GetStepHost() { return stepHost_; }
+
+    // --- The backing image (the drawing layer's window). ---
+    CDC* GetDC() override;
+    void ReleaseDC(CDC* dc) override;
+    void OnPrepareDC(CDC* dc) override;
+    CBitmap& BackingImage() { return image_; }
+    // Paints the rectangle (device units; null: the client) into the
+    // backing image: erase, prepare, draw.
+    void Paint(const CRect* rect = nullptr);
+    void OnDraw(CDC* dc);
+    bool OnEraseBkgnd(CDC* dc, const CRect* update);
+    // Fills the page rectangle (logical, scaled here) white and the rest
+    // in the workspace colour, with edges where the page ends.
+    void FillPageAndSurround(CDC* dc, CRect page);
+
+    // --- Zoom, positions, invalidation. ---
+    float GetZoomFactor() const;
+    std::pair<int, int> GetZoomScale() const;
+    CPoint GetScrollPosition() const;
+    CPoint GetDeviceScrollPosition() const;
+    void InvalidateLogicalRect(const CRect& rect, bool erase);
+    void Redraw(bool erase);
+    void RedrawOwner(bool erase);
+    CRect GetVisibleRect() const;
+    bool IsScrollPositionIn(const CRect& rect) const;
+
+    // --- Page and scrolling. ---
+    CRect CentrePage();
+    void RefreshRootLayout();
+    void ApplyPageSize(int width, int height);
+    void UpdateScrollSizes(bool scrollToContent);
+    void SetScrollSizes(int mode, CSize total, CSize page = CSize(0, 0), CSize line = CSize(0, 0));
+    void SetScaleToFitSize(CSize size);
+    void UpdateBars();
+    const ViewScrollState& ScrollState() const { return scroll_; }
+    const ScrollBarState& Bar(int bar) const { return bars_[bar]; }
+    void SetCentre(bool centre) { scroll_.centre = centre; }
+    bool OnScroll(unsigned code, int position, bool doScroll);
+    bool OnScrollBy(CSize delta, bool doScroll);
+    void ScrollToPosition(CPoint logical);
+    void ScrollToDevicePosition(CPoint device);
+    void OnKeyDown(int key);
+    bool OnMouseWheel(unsigned flags, int delta, CPoint point);
+    void OnSize(int cx, int cy);
+    void OnUpdate(int hint) override;
+    void OnDestroy();
+
+    // --- Block views. ---
+    bool IsBlockView() const override { return blockFlag_; }
+    void SetShownBlock(CPart* block);
+    CPart* GetShownBlock() const { return shownBlock_; }
+
+    // --- Run control. ---
+    bool IdleStep(long count);
+    void OnTimer(int id);
+    void OnActivateView(bool activate, CVexoView* activated, CVexoView* deactivated);
+    void OnStepDone();
+    void CheckRateBand(bool flag);
+    bool IsBubblePending() const { return bubblePending_; }
+    // The release seen while the design held the run, replayed later.
+    void OnLButtonUp(unsigned flags, CPoint point);
+    void SetPendingButtonUp() { pendingButtonUp_ = true; }
+    bool HasPendingButtonUp() const { return pendingButtonUp_; }
+    int ButtonUpsReplayed() const { return buttonUpsReplayed_; }
+
+    // --- Pointer shapes, hover, bubbles. ---
+    void RequestCursor(int code, int priority) override;
+    void ReleaseCursorRequest(int priority) override;
+    int CursorRequestCode() const { return cursorCode_; }
+    int CursorRequestPriority() const { return cursorPriority_; }
+    void UpdateCursor();
+    void IdleHover();
+    void SetHoverPart(CPart* part);
+    int HitTestHover(CPoint point, std::string* text);
+    void ShowHoverBubble(CPoint point);
+    int ResetMouseState(bool redraw);
+    // A press or cancel sent to a child window of the view (message 31,
+    // 513 or 516).
+    void OnChildMessage(int message);
+    // The application's key filter reports every key press.
+    void OnAnyKeyDown();
+    void SetToolMode(int mode) { toolMode_ = mode; }
+    int GetToolMode() const { return toolMode_; }
+
+    // --- Selection holder and capture. ---
+    bool SelectPart(CPart* part, bool notify);
+    bool DeselectPart(CPart* part);
+    bool DeselectAll(bool plain, bool notify);
+    bool DropHolder(bool notify);
+    CCircuit* GetSelection();
+    CPart* GetSelectedPart(bool& several) override;
+    void ShowPropertiesFor(CPart* part, bool keepIfSame, bool noPart);
+    void SetSelection(CCircuit* holder);
+    void SetCaptureView();
+    void ReleaseCaptureView();
+    bool HoldDragCapture();
+
+    // --- What parts ask of the view. ---
+    void RepaintBackground() override { Redraw(true); }
+    CPoint GetLogicalOrigin() const override { return GetScrollPosition(); }
+    // Part creation through the view comes with the editing commands.
+    CPart* CreateFlashViewer() override { return nullptr; }
+    CPart* CreateLoudSpeaker() override { return nullptr; }
+    CPart* CreatePicture() override { return nullptr; }
+    CPart* CreateStandardPicture() override { return nullptr; }
+    CPart* CreateProbe() override { return nullptr; }
+    CPart* CreateTextLabel() override { return nullptr; }
+
+    // --- The document's requests. ---
+    void UpdateFrameTitle() override;
+    bool PostCloseFrame() override { return false; }
+    void StopScopeTimers() override {
+        if (scope_) scope_->KillTimers();
+    }
+
+private:
+    CSize ClientSize() const { return window_->GetClientSize(); }
+    CSize ScrollLimit() const;
+    CSize ScrollMinimum() const;
+    void ResizeImage();
+    void ReplayButtonUp();
+
+    ViewWindow* window_;
+    CVexoDoc* document_ = nullptr;
+    CCircuit* design_ = nullptr;
+    ScopeLink* scope_ = nullptr;
+    CVexoView* owner_ = nullptr;
+    CPoint bandAnchor_;
+    CPoint bandCorner_;
+    bool bandActive_ = false;
+    bool pendingButtonUp_ = false;
+    int toolMode_ = 0;
+    std::unique_ptr<CCircuit> holder_;
+    CSize autoScrollStep_;
+    CSize dragOffset_;
+    uint32_t autoScrollStart_ = 0;
+    bool dragImageDirty_ = false;
+    int selectWhenAdding_ = 0;
+    bool placingNewPart_ = false;
+    int dropSelectionMode_ = 0;
+    int undoStep_ = 0;
+    CPart* shownBlock_ = nullptr;
+    bool ignoreNextButtonUp_ = false;
+    CPoint pressPoint_;
+    ViewScrollState scroll_;
+    bool blockFlag_ = false;
+    int cursorCode_ = 0;
+    uint16_t cursorPriority_ = 0;
+    bool bubblePending_ = false;
+
+    ScrollBarState bars_[2];
+    CPoint scrollPos_;  // device scroll position (the bars' positions)
+    CBitmap image_;
+    std::vector<std::unique_ptr<CDC>> dcs_;
+    ViewStepHost stepHost_;
+    int buttonUpsReplayed_ = 0;
+};
+
+// The scope link of the active view, or null.
+ScopeLink* GetActiveScope();

@@ -1,0 +1,32 @@
+// The process-wide state of the design views: the active view, the view
+// count, the capture view, the hover state and the bubble counter. One
+// object, reset as a whole (tests).
+#pragma once
+
+#include "platform/geometry.h"
+
+class CPart;
+class StepHost;
+class CVexoView;
+
+struct ViewContext {
+    CVexoView* activeView = nullptr;
+    // The step host installed before the first view became active; it
+    // comes back when no view is active.
+    StepHost* hostBeforeViews = nullptr;
+    int viewCount = 0;
+    CVexoView* captureView = nullptr;
+    // Hover state.
+    CPart* hoveredPart = nullptr;
+    CPart* previousHovered = nullptr;
+    bool hoverFlag = false;
+    CPoint lastHover{-1000, -1000};
+    CVexoView* bubbleOwner = nullptr;
+    // Steps left until the bubble's delay ends; -1 when idle.
+    int bubbleStepCounter = -1;
+    // Lines a wheel notch scrolls (the desktop has no such setting).
+    int wheelLines = 3;
+};
+
+ViewContext& ViewCtx();
+void ResetViewContext();

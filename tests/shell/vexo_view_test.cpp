@@ -1,0 +1,446 @@
+// The design view without a display: page centring, scroll sizes, keys and
+// the wheel; run control through the view's timer; pointer requests and
+// the hover state; the selection holder.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/vexo_doc.h"
+#include "core/circuit.h"
+#include "core/context.h"
+#include "graphics/drawing_context.h"
+#include "platform/services.h"
+#include "shell/view_context.h"
+#include "shell/vexo_view.h"
+#include "support/core/net_fixtures.h"
+#include "support/core/step_hosts.h"
+#include "support/core/test_components.h"
+#include "support/shell/recording_view_window.h"
+
+namespace {
+
+class VexoViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetCoreContext();
+        ResetViewContext();
+        RegisterTestPictures();
+        ASSERT_TRUE(doc.OnNewDocument());
+    }
+    void TearDown() override {
+        views.clear();
+        ResetViewContext();
+        ResetCoreContext();
+    }
+    CCircuit* Design() { return doc.GetDesign(); }
+    CVexoView& NewView(RecordingViewWindow& window) {
+        views.push_back(std::make_unique<CVexoView>(&window));
+        CVexoView& v = *views.back();
+        v.SetDocument(&doc);
+        v.OnUpdate(1);
+        return v;
+    }
+    CTestConductance* AddPart(CPoint at) {
+        auto* part = new CTestConductance;
+        part->AttachToCircuit(Design());
+        part->Offset(CSize(at.x - part->bounds.left, at.y - part->bounds.top));
+        Design()->AddChild(part);
+        return part;
+    }
+    void SetPage(int width, int height) { Design()->SetExtent(CRect(0, 0, width, height)); }
+
+    // Windows outlive the views on them.
+    RecordingViewWindow& NewWindow(CSize size = CSize(800, 600)) {
+        windows.push_back(std::make_unique<RecordingViewWindow>(size));
+        return *windows.back();
+    }
+
+    ScriptedUiService ui;
+    ManualClock clock;
+    FakeStepHost host;
+    ServiceScope scope{&ui, &clock, &host};
+    CVexoDoc doc;
+    std::vector<std::unique_ptr<RecordingViewWindow>> windows;
+    std::vector<std::unique_ptr<CVexoView>> views;
+};
+
+TEST_F(VexoViewTest, CentringMovesThePartsByWholeGridSteps) {
+    struct Case {
+        const char* what;
+        int client, page, grid;
+        bool zoom;
+        int origin;
+    };
+    const Case cases[] = {
+        {"grid 10", 2000, 1600, 10, false, 200},
+        {"halves round up", 2010, 1600, 10, false, 210},
+        {"snapped to the nearest step", 2010, 1600, 20, false, 200},
+        {"grid 0 does not snap", 2010, 1600, 0, false, 205},
+        {"zoom 2 halves the margin", 2000, 800, 10, true, 100},
+        {"a smaller window puts the page at the origin", 1000, 1600, 10, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        RecordingViewWindow& window = NewWindow(CSize(c.client, 1000));
+        CVexoView& view = NewView(window);
+        Design()->gridSize = static_cast<uint16_t>(c.grid);
+        if (c.zoom) Design()->ToggleFlags(kZoomTwice);
+        Design()->SetExtent(CRect(30, 0, 30 + c.page, 1600));
+        CTestConductance* part = AddPart(CPoint(400, 400));
+        const CRect page = view.CentrePage();
+        EXPECT_EQ(page.left, c.origin);
+        EXPECT_EQ(page.Width(), c.page);
+        EXPECT_EQ(Design()->GetExtent(), page);
+        EXPECT_EQ(part->bounds.left, 400 + c.origin - 30);
+        EXPECT_EQ(part->bounds.top, 400);  // the height fits neither way
+        views.clear();
+    }
+}
+
+TEST_F(VexoViewTest, TheFirstScrollShowsTheParts) {
+    struct Case {
+        const char* what;
+        CSize client;
+        bool zoom;
+        bool parts;
+        CPoint expected;
+    };
+    const Case cases[] = {
+        {"parts 50 pixels in", CSize(800, 600), false, true, CPoint(50, 50)},
+        {"zoom 2: 25 pixels in", CSize(800, 600), true, true, CPoint(25, 25)},
+        {"an empty design", CSize(800, 600), false, false, CPoint(300, 200)},
+        {"an empty design at zoom 2", CSize(800, 600), true, false, CPoint(600, 400)},
+        {"a page that fits", CSize(2000, 1500), false, false, CPoint(0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        RecordingViewWindow& window = NewWindow(c.client);
+        CVexoView& view = NewView(window);
+        SetPage(1600, 1200);
+        if (c.zoom) Design()->ToggleFlags(kZoomTwice);
+        if (c.parts) AddPart(CPoint(400, 300));
+        view.UpdateScrollSizes(true);
+        const int z = c.zoom ? 2 : 1;
+        EXPECT_EQ(view.ScrollState().totalDev, CSize(1600 * z, 1200 * z));
+        CPoint expected = c.expected;
+        if (c.parts) {
+            // The parts' top-left corner lands that far in from the
+            // window's (the expected point holds the distance).
+            const CRect content = Design()->GetContentRect(false);
+            ASSERT_FALSE(content.IsRectEmpty());
+            expected = CPoint(content.left * z - c.expected.x, content.top * z - c.expected.y);
+        }
+        EXPECT_EQ(view.GetScrollPosition(), expected);
+        EXPECT_EQ(window.bars[kBarVertical].pos, expected.y);
+        views.clear();
+    }
+}
+
+TEST_F(VexoViewTest, KeysScrollByTheirCodes) {
+    RecordingViewWindow& window = NewWindow(CSize(800, 600));
+    CVexoView& view = NewView(window);
+    SetPage(1600, 1200);
+    view.SetScrollSizes(kMapText, CSize(1600, 1200), CSize(300, 200), CSize(10, 20));
+    struct Case {
+        int key;
+        CPoint from, to;
+    };
+    const Case cases[] = {
+        {kKeyPageUp, {100, 500}, {100, 300}},      // vertical only
+        {kKeyPageDown, {100, 500}, {100, 600}},    // clamped to the limit
+        {kKeyHome, {100, 500}, {0, 0}},
+        {kKeyEnd, {100, 100}, {800, 600}},
+        {kKeyLeft, {100, 100}, {90, 100}},
+        {kKeyRight, {100, 100}, {110, 100}},
+        {kKeyUp, {100, 100}, {100, 80}},
+        {kKeyDown, {100, 100}, {100, 120}},
+        {0x41, {100, 100}, {100, 100}},  // not a scrolling key
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        view.ScrollToPosition(c.from);
+        ASSERT_EQ(view.GetScrollPosition(), c.from);
+        view.OnKeyDown(c.key);
+        EXPECT_EQ(view.GetScrollPosition(), c.to);
+    }
+}
+
+TEST_F(VexoViewTest, TheWheelScrollsThreeLinesAtMostAPage) {
+    RecordingViewWindow& window = NewWindow(CSize(800, 600));
+    CVexoView& view = NewView(window);
+    SetPage(1600, 1200);
+    view.SetScrollSizes(kMapText, CSize(1600, 1200), CSize(300, 200), CSize(10, 10));
+    struct Case {
+        const char* what;
+        unsigned flags;
+        int delta;
+        CPoint to;
+    };
+    const Case cases[] = {
+        {"a notch down", 0, -120, {100, 130}},
+        {"a notch up", 0, 120, {100, 70}},
+        {"two notches", 0, -240, {100, 160}},
+        {"Ctrl: pages, never more than one", kWheelControl, -120, {100, 300}},
+        {"Shift: horizontal", kWheelShift, -120, {130, 100}},
+        {"Ctrl and Shift", kWheelControl | kWheelShift, 120, {0, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.ScrollToPosition(CPoint(100, 100));
+        EXPECT_TRUE(view.OnMouseWheel(c.flags, c.delta, CPoint(0, 0)));
+        EXPECT_EQ(view.GetScrollPosition(), c.to);
+    }
+    // At the top a turn upwards changes nothing.
+    view.ScrollToPosition(CPoint(0, 0));
+    EXPECT_FALSE(view.OnMouseWheel(0, 120, CPoint(0, 0)));
+    // Without bars (the page fits) the wheel does nothing.
+    RecordingViewWindow& wide = NewWindow(CSize(3000, 3000));
+    CVexoView& big = NewView(wide);
+    big.UpdateScrollSizes(false);
+    EXPECT_FALSE(wide.bars[kBarVertical].shown);
+    EXPECT_FALSE(big.OnMouseWheel(0, -120, CPoint(0, 0)));
+}
+
+TEST_F(VexoViewTest, ZoomScalesInvalidationAndTheDrawingContext) {
+    RecordingViewWindow& window = NewWindow(CSize(800, 600));
+    CVexoView& view = NewView(window);
+    SetPage(1600, 1200);
+    view.UpdateScrollSizes(false);
+    view.ScrollToPosition(CPoint(10, 20));
+    EXPECT_EQ(view.GetZoomScale(), (std::pair<int, int>{1, 1}));
+    view.InvalidateLogicalRect(CRect(100, 100, 150, 130), false);
+    EXPECT_EQ(window.invalidated.back(), CRect(90, 80, 140, 110));
+    Design()->ToggleFlags(kZoomTwice);
+    EXPECT_EQ(view.GetZoomFactor(), 2.0f);
+    EXPECT_EQ(view.GetZoomScale(), (std::pair<int, int>{1, 2}));
+    view.InvalidateLogicalRect(CRect(100, 100, 150, 130), true);
+    EXPECT_EQ(window.invalidated.back(), CRect(190, 180, 290, 240));
+    EXPECT_TRUE(window.lastEraseFlag);
+    CDC* dc = view.GetDC();
+    ASSERT_NE(dc, nullptr);
+    view.OnPrepareDC(dc);
+    EXPECT_EQ(GetDrawingContext().zoomFlag, 1);
+    EXPECT_EQ(dc->LPtoDP(CPoint(100, 100)), CPoint(190, 180));
+    view.ReleaseDC(dc);
+    // Without a design the view has no zoom.
+    CVexoView lone(&window);
+    EXPECT_EQ(lone.GetZoomFactor(), 1.0f);
+    EXPECT_EQ(lone.CentrePage(), CRect(0, 0, 10000, 10000));
+    GetDrawingContext().zoomFlag = 0;
+}
+
+// --- Run control ---
+
+TEST_F(VexoViewTest, TheActiveViewsTimerFollowsTheSampleRate) {
+    struct Case {
+        double rate;
+        bool slow;
+        int period;  // 0: idle stepping
+    };
+    const Case cases[] = {{5, false, 200}, {20, false, 50}, {20.01, false, 50}, {20.02, false, 0}, {100, true, 200}, {2, false, 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        SetUp();
+        RecordingViewWindow& window = NewWindow();
+        CVexoView& view = NewView(window);
+        Design()->sampleRate = c.rate;
+        Design()->SetSlowMotion(c.slow ? 1 : 0);
+        view.OnActivateView(true, &view, nullptr);
+        ASSERT_EQ(ViewCtx().activeView, &view);
+        if (c.period) {
+            ASSERT_EQ(window.timers.count(kStepTimerId), 1u);
+            EXPECT_EQ(window.timers[kStepTimerId], c.period);
+            EXPECT_FALSE(Design()->WantsIdleSteps());
+        } else {
+            EXPECT_EQ(window.timers.count(kStepTimerId), 0u);
+            EXPECT_TRUE(Design()->WantsIdleSteps());
+        }
+        view.OnDestroy();
+        EXPECT_EQ(window.timers.count(kStepTimerId), 0u);
+        EXPECT_EQ(ViewCtx().activeView, nullptr);
+        views.clear();
+    }
+}
+
+TEST_F(VexoViewTest, ActivationStopsTheOldDesignAndStartsTheNew) {
+    RecordingViewWindow& wa = NewWindow();
+    RecordingViewWindow& wb = NewWindow();
+    CVexoView& a = NewView(wa);
+    CVexoDoc other;
+    ASSERT_TRUE(other.OnNewDocument());
+    views.push_back(std::make_unique<CVexoView>(&wb));
+    CVexoView& b = *views.back();
+    b.SetDocument(&other);
+    b.OnUpdate(1);
+    a.OnActivateView(true, &a, nullptr);
+    EXPECT_EQ(wa.timers.count(kStepTimerId), 1u);
+    // Activating the active view again neither stops nor starts it.
+    const std::vector<std::string> before = wa.events;
+    a.OnActivateView(true, &a, &a);
+    EXPECT_EQ(wa.events, before);
+    b.OnActivateView(true, &b, &a);
+    EXPECT_EQ(ViewCtx().activeView, &b);
+    EXPECT_EQ(wa.timers.count(kStepTimerId), 0u);
+    EXPECT_EQ(wb.timers.count(kStepTimerId), 1u);
+    EXPECT_EQ(GetActiveScope(), nullptr);
+    EXPECT_EQ(&Host(), &b.GetStepHost());
+    // The views close before the other document does.
+    views.clear();
+    EXPECT_EQ(&Host(), &host);
+}
+
+TEST_F(VexoViewTest, TimerTicksAndIdlePasses) {
+    RecordingViewWindow& window = NewWindow();
+    RecordingViewWindow& otherWindow = NewWindow();
+    CVexoView& view = NewView(window);
+    CTestConductance* part = AddPart(CPoint(200, 200));
+    Design()->ChooseReferenceNode();
+    view.OnActivateView(true, &view, nullptr);
+    const int stamps = part->stamps;
+    view.OnTimer(2);  // not the step timer
+    EXPECT_EQ(part->stamps, stamps);
+    view.OnTimer(kStepTimerId);
+    EXPECT_GT(part->stamps, stamps);
+
+    // A release during a hold is replayed by the next pass after it.
+    view.SetPendingButtonUp();
+    Design()->explosionHold = 1;
+    view.IdleStep(1);
+    EXPECT_EQ(view.ButtonUpsReplayed(), 0);
+    EXPECT_TRUE(view.HasPendingButtonUp());
+    Design()->explosionHold = 0;
+    view.IdleStep(1);
+    EXPECT_EQ(view.ButtonUpsReplayed(), 1);
+    EXPECT_FALSE(view.HasPendingButtonUp());
+
+    // Idle passes: every fourth sets the bubble pass when bubbles and
+    // animation are on (a tool keeps it pending for the check).
+    Design()->SetStoredFlags(Design()->GetStoredFlags() | kInformationBubbles | kAnimation);
+    view.SetToolMode(1);
+    view.IdleStep(5);
+    EXPECT_FALSE(view.IsBubblePending());
+    view.IdleStep(4);
+    EXPECT_TRUE(view.IsBubblePending());
+
+    // A view that is not active wants idle passes only for its bubbles
+    // while the main frame is active.
+    CVexoView& inactive = NewView(otherWindow);
+    Design()->SetStoredFlags(Design()->GetStoredFlags() & ~uint32_t{kInformationBubbles});
+    EXPECT_FALSE(inactive.IdleStep(1));
+    Design()->SetStoredFlags(Design()->GetStoredFlags() | kInformationBubbles);
+    EXPECT_TRUE(inactive.IdleStep(1));
+    otherWindow.mainFrameActive = false;
+    EXPECT_FALSE(inactive.IdleStep(1));
+}
+
+// --- Pointer and hover ---
+
+TEST_F(VexoViewTest, CursorRequestsByPriority) {
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    struct Step {
+        bool request;  // else a release
+        int code, priority;
+        int expectCode, expectPriority;
+    };
+    const Step steps[] = {
+        {true, 5, 1, 5, 1},   {true, 6, 0, 5, 1},  // lower: ignored
+        {true, 7, 1, 7, 1},                        // equal: replaces
+        {false, 0, 0, 7, 1},                       // lower release: kept
+        {true, 9, 2, 9, 2},   {false, 0, 2, 0, 0},
+    };
+    for (const Step& s : steps) {
+        if (s.request) view.RequestCursor(s.code, s.priority);
+        else view.ReleaseCursorRequest(s.priority);
+        EXPECT_EQ(view.CursorRequestCode(), s.expectCode);
+        EXPECT_EQ(view.CursorRequestPriority(), s.expectPriority);
+    }
+    // The stored request shows; a locked design shows the arrow whatever
+    // is asked for.
+    window.pointer = CPoint(10, 10);
+    view.RequestCursor(12, 1);
+    view.UpdateCursor();
+    EXPECT_EQ(window.pointerShape, 12);
+    Design()->ToggleFlags(kFileLocked);
+    view.UpdateCursor();
+    EXPECT_EQ(window.pointerShape, kPointerArrow);
+    Design()->ToggleFlags(kFileLocked);
+    // Delete tool: code 8 without a holder.
+    view.ReleaseCursorRequest(5);
+    view.SetToolMode(1);
+    view.UpdateCursor();
+    EXPECT_EQ(window.pointerShape, 8);
+}
+
+TEST_F(VexoViewTest, ResettingTheMouseStateForgetsTheHover) {
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    ViewContext& v = ViewCtx();
+    v.hoverFlag = true;
+    v.lastHover = CPoint(40, 40);
+    view.RequestCursor(5, 0);
+    EXPECT_EQ(view.ResetMouseState(true), -1000);
+    EXPECT_EQ(v.lastHover, CPoint(-1000, -1000));
+    EXPECT_FALSE(v.hoverFlag);
+    EXPECT_EQ(view.CursorRequestPriority(), 0);
+
+    // The same point as last time answers by the hover flag alone.
+    v.lastHover = CPoint(40, 40);
+    v.hoverFlag = true;
+    EXPECT_EQ(view.HitTestHover(CPoint(40, 40), nullptr), 2);
+    v.hoverFlag = false;
+    EXPECT_EQ(view.HitTestHover(CPoint(40, 40), nullptr), 0);
+    EXPECT_EQ(view.HitTestHover(CPoint(-1, 40), nullptr), 0);  // outside
+
+    // A press into a child window resets the hover; other messages do not.
+    v.hoverFlag = true;
+    v.lastHover = CPoint(1, 1);
+    view.OnChildMessage(512);
+    EXPECT_TRUE(v.hoverFlag);
+    view.OnChildMessage(513);
+    EXPECT_FALSE(v.hoverFlag);
+    EXPECT_EQ(v.lastHover, CPoint(-1000, -1000));
+}
+
+// --- Selection holder and capture ---
+
+TEST_F(VexoViewTest, SelectingMakesAHolderThatTheBlockViewShares) {
+    RecordingViewWindow& rootWindow = NewWindow();
+    RecordingViewWindow& blockWindow = NewWindow();
+    CVexoView& root = NewView(rootWindow);
+    CVexoView& block = NewView(blockWindow);
+    block.SetOwner(&root);
+    CTestConductance* part = AddPart(CPoint(200, 200));
+    part->Select(kDrawNoRedraw);
+    EXPECT_TRUE(block.SelectPart(part, false));
+    ASSERT_NE(root.GetSelection(), nullptr);
+    EXPECT_EQ(block.GetSelection(), root.GetSelection());
+    EXPECT_EQ(Design()->copySource, root.GetSelection());
+    bool several = false;
+    EXPECT_EQ(root.GetSelectedPart(several), part);
+    EXPECT_FALSE(several);
+    EXPECT_FALSE(root.DeselectAll(true, true));  // a holder existed
+    EXPECT_EQ(root.GetSelection(), nullptr);
+    EXPECT_EQ(Design()->copySource, nullptr);
+    EXPECT_FALSE(part->IsSelected());
+    EXPECT_TRUE(root.DropHolder(true));  // none left
+    several = true;
+    EXPECT_EQ(root.GetSelectedPart(several), nullptr);
+    EXPECT_FALSE(several);
+
+    // The capture is held only by the active view (or its owner).
+    root.SetCaptureView();
+    EXPECT_FALSE(root.HoldDragCapture());  // no active view: forgotten
+    EXPECT_EQ(ViewCtx().captureView, nullptr);
+    root.OnActivateView(true, &root, nullptr);
+    root.SetCaptureView();
+    rootWindow.capture = false;  // lost to another window
+    EXPECT_TRUE(root.HoldDragCapture());
+    EXPECT_TRUE(rootWindow.capture);
+    root.ReleaseCaptureView();
+    EXPECT_FALSE(root.HoldDragCapture());
+}
+
+}  // namespace
