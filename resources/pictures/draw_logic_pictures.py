@@ -196,7 +196,9 @@ def chip(name, width, height, left, right, top=(), bottom=(), title="", frames=1
     out = []
     for f in range(frames):
         c = Canvas(width, height)
-        c.rect(5, 3 if top else 1, width - 6, height - (4 if bottom else 2), BLACK, fill=CHIP)
+        # Two-frame parts: frame 0 a plain white box, frame 1 the IEC box.
+        fill = WHITE if frames > 1 and f == 0 else CHIP
+        c.rect(5, 3 if top else 1, width - 6, height - (4 if bottom else 2), BLACK, fill=fill)
         for y, label in left:
             c.hline(0, 4, y, BLACK)
             if label == ">" and frames > 1 and f == 0:
