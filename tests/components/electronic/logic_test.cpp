@@ -16,6 +16,7 @@
 #include "core/circuit_size_manager.h"
 #include "core/part_links.h"
 #include "junction_fixture.h"
+#include "support/electronic/logic_designs.h"
 
 namespace {
 
@@ -246,6 +247,40 @@ TEST_F(LogicTest, InABlockTheInputsKeyAndTheIndicatorsCopyWorkThePartsAndTheyAre
     auto* loose = Put(new CLogicOut);
     loose->Describe(alone, 0, design.get(), 0, 0);
     EXPECT_EQ(alone, loose->GetNumberTag());
+}
+
+TEST_F(LogicTest, EveryLogicClassComesBackFromAFileAsItselfAndWorks) {
+    // As the design fuzz target checks its inputs: what a loaded design
+    // saves loads again and saves to the same bytes.
+    auto sample = BuildLogicPartsSample();
+    std::vector<std::string> warnings;
+    auto loaded = RoundTrip(*sample, &warnings);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(warnings.empty());
+    const std::vector<uint8_t> bytes = SaveDesignToBytes(*loaded);
+    auto twice = RoundTrip(*loaded);
+    ASSERT_NE(twice, nullptr);
+    EXPECT_EQ(SaveDesignToBytes(*twice), bytes);
+    std::vector<std::string> before, after;
+    for (CCircuit* d : {sample.get(), loaded.get()}) {
+        CPartIterator it(d);
+        while (CPart* p = it.Next())
+            if (auto* c = dynamic_cast<CComponent*>(p))
+                (d == sample.get() ? before : after)
+                    .push_back(std::string(c->GetRuntimeClass()->m_lpszClassName) + "/" +
+                               std::to_string(c->GetTerminalCount()));
+    }
+    EXPECT_EQ(after, before);
+    // A loaded gate takes its ramps from the design it was loaded into.
+    auto* inv = Put(new CInverter);
+    Drive(inv, 0, 0.0);
+    design->SetLogicFamily(kLogic4000B, 9.0, false);
+    auto again = RoundTrip(*design);
+    auto* loadedInv = Find<CInverter>(*again);
+    ASSERT_NE(loadedInv, nullptr);
+    HeadlessRun run(*again);
+    ASSERT_EQ(run.Run(2), 2);
+    EXPECT_NEAR(loadedInv->GetTerminal(1)->value, 9.0, 1e-9);
 }
 
 }  // namespace
