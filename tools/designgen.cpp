@@ -19,6 +19,7 @@
 #include "support/electronic/block_designs.h"
 #include "support/electronic/electronic_designs.h"
 #include "support/electronic/junction_designs.h"
+#include "support/electronic/logic_designs.h"
 
 namespace {
 
@@ -112,6 +113,16 @@ int main(int argc, char** argv) {
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         if (!out) {
             std::fprintf(stderr, "designgen: cannot write %s\n", path.c_str());
+            return 1;
+        }
+        ++written;
+    }
+    // One part of each logic class, saved by the program.
+    {
+        const std::string path = std::string(argv[1]) + "/logic-parts.wzn";
+        std::string error;
+        if (!SaveDesignFile(*BuildLogicPartsSample(), path, &error)) {
+            std::fprintf(stderr, "designgen: %s\n", error.c_str());
             return 1;
         }
         ++written;

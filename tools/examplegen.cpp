@@ -23,6 +23,7 @@
 #include "support/electronic/block_designs.h"
 #include "support/electronic/electronic_designs.h"
 #include "support/electronic/junction_designs.h"
+#include "support/electronic/logic_designs.h"
 #include "programming/flowchart/flow_start.h"
 #include "support/electronic/electronic_designs.h"
 #include "support/flowchart/flowchart_designs.h"
@@ -187,6 +188,7 @@ constexpr Example kExamples[] = {
     {"rc-charging.wzn", &BuildRcCharging},
     {"flowchart-wait.wzn", &BuildFlowchartWait},
     {"flywheel-coupling.wzn", &BuildFlywheelExample},
+    {"clock-counter.wzn", &BuildClockCounterExample},
 };
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "components/electronic/diodes.h"
 #include "components/electronic/ctrl_block.h"
 #include "components/electronic/handles.h"
+#include "components/electronic/logic_gates.h"
+#include "components/electronic/logic_ics.h"
 #include "components/electronic/meters.h"
 #include "components/electronic/contacts.h"
 #include "components/electronic/handles.h"
@@ -44,6 +46,12 @@ const std::vector<const CRuntimeClass*>& ElectronicClassRecords() {
         // The handles of the mechanical parts.
         RUNTIME_CLASS(CDirectionKey), RUNTIME_CLASS(CResize), RUNTIME_CLASS(CKnob),
         RUNTIME_CLASS(CRotateKnob),   RUNTIME_CLASS(CHand),
+        // Logic gates, clock, logic inputs and outputs; counters, flip-flops and decoders.
+        RUNTIME_CLASS(CNAND), RUNTIME_CLASS(CNAND3), RUNTIME_CLASS(CNAND4), RUNTIME_CLASS(CAND), RUNTIME_CLASS(COR),
+        RUNTIME_CLASS(CNOR), RUNTIME_CLASS(CInverter), RUNTIME_CLASS(CXOR), RUNTIME_CLASS(CSchmitt),
+        RUNTIME_CLASS(CClock), RUNTIME_CLASS(CLogicIn), RUNTIME_CLASS(CLogicOut), RUNTIME_CLASS(CCounter16),
+        RUNTIME_CLASS(CCounter10), RUNTIME_CLASS(CCounter10B), RUNTIME_CLASS(C4017), RUNTIME_CLASS(C4026),
+        RUNTIME_CLASS(CDecoder), RUNTIME_CLASS(CDtype), RUNTIME_CLASS(CJK), RUNTIME_CLASS(CRS), RUNTIME_CLASS(C4511),
     };
     return records;
 }

@@ -6,6 +6,7 @@
 #include "components/electronic/handles.h"
 #include "core/circuit.h"
 #include "core/part_links.h"
+#include "core/solver/state.h"
 #include "core/terminal.h"
 #include "export/xml_exporter.h"
 #include "graphics/visual/picture_library.h"
@@ -175,4 +176,41 @@ CTerminal* ReplacePlainTerminal(CComponent& owner, CTerminal* plain, CTerminal* 
     owner.AddChild(t);
     t->SetOwner(&owner);
     return t;
+}
+
+// --- Logic parts ---
+
+const LogicLevels& LogicLevelsOf(const CComponent& c) {
+    static const LogicLevels fixed;
+    return c.circuit ? c.circuit->GetLogicLevels() : fixed;
+}
+
+void StampLogicOutput(CMatrix& m, const LogicLevels& levels, bool high, TerminalRef output) {
+    m.AddBranch(levels.outputConductance, high ? levels.highOutputCurrent : 0.0, output, nullptr, output, nullptr);
+}
+
+void StampGate(CMatrix& m, const CLogic& model, TerminalRef input, TerminalRef output, double sign) {
+    if (model.m_decidingPolarity == model.m_outputPolarity)
+        m.AddBranch(sign * model.m_slope, sign * model.m_intercept, input, nullptr, output, nullptr);
+    else
+        m.AddBranch(-sign * model.m_slope, sign * (model.m_intercept1 - model.m_intercept), input, nullptr, output,
+                    nullptr);
+}
+
+bool IsLogicHigh(const CComponent& c, int terminal) {
+    const CTerminal* t = c.GetTerminal(terminal);
+    return t && t->value > LogicLevelsOf(c).inputThreshold;
+}
+
+void DrawLogicSymbol(CComponent& c, uint32_t drawFlags) {
+    if (drawFlags & kLogicNonIec) {
+        c.CComponent::Draw(drawFlags);
+        return;
+    }
+    if (CVisual* v = c.GetVisual()) {
+        const int frame = v->GetFrameCount() > 1 ? 1 : 0;
+        const int variant = c.IsDestroyed() ? 1 : 0;
+        v->BlitOriented(c.bounds.left, c.bounds.top, frame, variant, c.orientation);
+    }
+    if (c.IsSelected()) c.DrawSelectionFrame(drawFlags);
 }

@@ -8,6 +8,7 @@
 // repeating them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -130,3 +131,35 @@ void WriteNumberPropertyOf(CXmlExporter& xml, const char* key, double value);
 // the bottom level + 1 rows, else `darkFrame` whole; without animation the
 // component's own picture.
 void DrawLightBar(CComponent& component, uint32_t drawFlags, int level, int darkFrame);
+
+// --- Logic parts ---
+
+struct LogicLevels;
+class CLogic;
+
+// The logic levels of the component's design (the fixed family's when it
+// has none).
+const LogicLevels& LogicLevelsOf(const CComponent& component);
+// A Norton logic output at `output`: the output conductance to node 0 and
+// a source current of the high-output current when `high`, else none, so
+// that an unloaded output sits at the supply or at 0 V.
+void StampLogicOutput(CMatrix& matrix, const LogicLevels& levels, bool high, TerminalRef output);
+// The output source of a gate model: its deciding input (sensed against
+// node 0) drives a current into `output`. Direct (the deciding input's
+// polarity is the output's) the ramp itself, inverted the high current
+// less the ramp. `sign` -1 takes the model away instead (the exclusive-or's
+// second model). The output's conductance is the caller's.
+void StampGate(CMatrix& matrix, const CLogic& model, TerminalRef decidingInput, TerminalRef output,
+               double sign = 1.0);
+// After an accepted step: each model starts the next step from its last
+// input.
+template <class Model>
+void RebaseModels(Model* models, size_t count) {
+    for (size_t i = 0; i < count; ++i) models[i].BeginStep();
+}
+// Whether a terminal's node was above the design's input threshold in the
+// last accepted step (false for a missing terminal).
+bool IsLogicHigh(const CComponent& component, int terminal);
+// Draws a gate or flip-flop: with the non-IEC flag the component's own
+// picture (frame from its display state), else the IEC frame 1.
+void DrawLogicSymbol(CComponent& component, uint32_t drawFlags);

@@ -18,6 +18,8 @@
 #include "components/electronic/transistors.h"
 #include "electronic_fixture.h"
 #include "export/xml_exporter.h"
+#include "components/electronic/logic_gates.h"
+#include "components/electronic/logic_ics.h"
 
 namespace {
 
@@ -233,6 +235,67 @@ TEST_F(ElectronicExportTest, APotentiometerWiperPastTheTrackExportsTheClampedFra
         const std::vector<Element> elements = Elements(Export());
         ASSERT_EQ(elements.size(), 1u);
         EXPECT_EQ(elements[0].items[1], c.fraction);
+    }
+}
+
+TEST_F(ElectronicExportTest, LogicPartsWriteTheirElementsPadsAndTheInputsState) {
+    auto pads = [](const std::string& names) {
+        std::vector<std::string> out;
+        std::istringstream in(names);
+        for (std::string n; in >> n;) out.push_back(n == "-" ? "pad:terminal" : "pad:terminal," + n);
+        return out;
+    };
+    struct Case {
+        std::function<CComponent*()> make;
+        std::string cls;
+        std::vector<std::string> items;
+    };
+    const std::vector<Case> cases = {
+        {[] { return new CNAND; }, "nand2", pads("t1 t2 t3")},
+        {[] { return new CNAND3; }, "nand3", pads("t1 t2 t3 t4")},
+        {[] { return new CNAND4; }, "nand4", pads("t1 t2 t3 t4 t5")},
+        {[] { return new CAND; }, "and", pads("t1 t2 t3")},
+        {[] { return new COR; }, "or", pads("t1 t2 t3")},
+        {[] { return new CNOR; }, "nor", pads("t1 t2 t3")},
+        {[] { return new CInverter; }, "inverter", pads("t1 t2")},
+        {[] { return new CXOR; }, "xor", pads("t1 t2 t3")},
+        {[] { return new CSchmitt; }, "schmitt-inverter", pads("t1 t2")},
+        {[] { return new CClock; }, "clock", pads("-")},
+        {[] { return new CLogicIn; }, "latching-logic-input", {"state=false", "pad:terminal"}},
+        {[] {
+             auto* in = new CLogicIn;
+             in->displayState = 1;
+             return in;
+         },
+         "latching-logic-input", {"state=true", "pad:terminal"}},
+        {[] { return new CLogicOut; }, "logic-output", pads("-")},
+        {[] { return new CCounter16; }, "binary-counter-with-enable", pads("en clk r d c b a")},
+        {[] { return new CCounter10; }, "decade-counter-bcd", pads("en clk r d c b a")},
+        {[] { return new CCounter10B; }, "decade-counter-falling-clock", pads("en clk r 9 8 7 6 5 4 3 2 1 0")},
+        {[] { return new C4017; }, "decade-counter-4017", pads("en clk r co 9 8 7 6 5 4 3 2 1 0")},
+        {[] { return new C4026; }, "decade-counter-4026", pads("r ci clk dei deo uco co d e f g a b c")},
+        {[] { return new CDecoder; }, "decoder", pads("a b c d 9 8 7 6 5 4 3 2 1 0")},
+        {[] { return new CDtype; }, "dtype-flipflop", pads("d clk ~q q")},
+        {[] { return new CJK; }, "jk-flipflop", pads("s j clk k r ~q q")},
+        {[] { return new CRS; }, "rs-flipflop", pads("r s ~q q")},
+        {[] { return new C4511; }, "decoder-4511", pads("a b c d ~lt ~bi ~el seg-d seg-e seg-f seg-g seg-a seg-b seg-c")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        // Under the fixed-level family the conversion says so; not under 74HC.
+        for (int family : {kLogic74ACT, kLogic74HC}) {
+            design = NewElectronicDesign();
+            design->SetLogicFamily(family, 5.0, true);
+            Add(c.make());
+            uint32_t flags = 0;
+            const std::string xml = Export(&flags);
+            EXPECT_EQ(flags, family == kLogic74ACT ? 0x08u : 0u);
+            EXPECT_EQ(xmlcheck::Validate(xml), "");
+            const std::vector<Element> elements = Elements(xml);
+            ASSERT_EQ(elements.size(), 1u) << xml;
+            EXPECT_EQ(elements[0].cls, c.cls);
+            EXPECT_EQ(elements[0].items, c.items);
+        }
     }
 }
 

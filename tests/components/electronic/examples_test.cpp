@@ -18,6 +18,7 @@
 #include "components/electronic/generators.h"
 #include "components/electronic/meters.h"
 #include "components/electronic/handles.h"
+#include "components/electronic/logic_gates.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
 #include "components/electronic/transistors.h"
@@ -246,6 +247,37 @@ TEST_F(ExamplesTest, TheBlockedPotentiometerDrivesTheLoadOutsideItsBlock) {
     auto* load = Find<CResistor>(*d);
     ASSERT_NE(load, nullptr);
     EXPECT_NEAR(std::max(load->GetTerminal(0)->value, load->GetTerminal(1)->value), expected, 1e-9);
+}
+
+TEST_F(ExamplesTest, TheClockCountsOnTheIndicatorsOneCountPerFiveSteps) {
+    // vexo-bench run for growing step counts: after s steps the indicators
+    // (a to d from the top) show (s - 2) / 5 modulo 16, the count the
+    // clock's falling edges made one step earlier.
+    auto d = Load("clock-counter.wzn");
+    ASSERT_NE(d, nullptr);
+    std::vector<CLogicOut*> shown;
+    CPartIterator it(d.get());
+    while (CPart* p = it.Next())
+        if (auto* o = dynamic_cast<CLogicOut*>(p)) shown.push_back(o);
+    ASSERT_EQ(shown.size(), 4u);
+    std::sort(shown.begin(), shown.end(), [](CLogicOut* a, CLogicOut* b) { return a->bounds.top < b->bounds.top; });
+    for (int steps : {1, 6, 7, 12, 40, 77, 81, 83}) {
+        SCOPED_TRACE(steps);
+        spicecheck::TempDir dir;
+        ASSERT_TRUE(dir.Ok());
+        const spicecheck::ProcessResult r = spicecheck::RunProcess(
+            {std::string(VEXO_TOOLS_DIR) + "/vexo-bench", Example("clock-counter.wzn"), "--steps",
+             std::to_string(steps)},
+            dir.Path());
+        ASSERT_TRUE(r.started);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        int count = 0;
+        for (const BenchTerminalLine& line : ParseBenchOutput(r.output))
+            for (size_t bit = 0; bit < shown.size(); ++bit)
+                if (line.key == TerminalKey{"CLogicOut", shown[bit]->componentNumber, 0} && line.value > 2.5)
+                    count |= 1 << bit;
+        EXPECT_EQ(count, (std::max(steps - 2, 0) / 5) % 16);
+    }
 }
 
 }  // namespace

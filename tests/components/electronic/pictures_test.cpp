@@ -43,6 +43,11 @@ const std::map<std::string, int>& ExpectedTerminals() {
         // Mechanical parts: their shafts are made in code.
         {"CVelSource", 1}, {"CFlywheel", 2}, {"CMechRotCouple", 2},
         {"CFlowGoSub", 2}, {"CFlowSubStart", 1}, {"CFlowReturn", 1},
+        // Logic gates, clock, logic inputs and outputs; counters, flip-flops and decoders.
+        {"CNAND", 3}, {"CNAND3", 4}, {"CNAND4", 5}, {"CAND", 3}, {"COR", 3}, {"CNOR", 3}, {"CInverter", 2},
+        {"CXOR", 3}, {"CSchmitt", 2}, {"CClock", 1}, {"CLogicIn", 1}, {"CLogicOut", 1}, {"CCounter16", 7},
+        {"CCounter10", 7}, {"CCounter10B", 13}, {"C4017", 14}, {"C4026", 14}, {"CDecoder", 14}, {"CDtype", 4},
+        {"CJK", 7}, {"CRS", 4}, {"C4511", 14},
     };
     return table;
 }

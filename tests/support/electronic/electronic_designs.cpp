@@ -105,9 +105,25 @@ void ElectronicLayout::Tie(CComponent& a, int terminalA, CComponent& b, int term
     PathThrough(corners);
 }
 
+namespace {
+
+// The end a join would link: the start while it is free, else the end.
+bool FreeEndAt(const CWire* w, CPoint point) {
+    if (!w->GetStartLink()) return w->GetStartPoint() == point;
+    return !w->GetEndLink() && w->GetEndPoint() == point;
+}
+
+}  // namespace
+
 void ElectronicLayout::Arrive(CWire* wire, CPoint point) {
     auto [it, fresh] = holders_.emplace(std::make_pair(point.x, point.y), wire);
-    if (!fresh) it->second->JoinTo(wire, &design_);
+    if (fresh) return;
+    CWire* holder = it->second;
+    // A join links the joining wire's first free end. When that end of the
+    // new wire lies elsewhere (a wire whose start is still free arriving
+    // with its end), the holder's free end here takes the link instead.
+    if (!FreeEndAt(wire, point) && FreeEndAt(holder, point) && wire->JoinTo(holder, &design_)) return;
+    holder->JoinTo(wire, &design_);
 }
 
 namespace {
