@@ -147,6 +147,8 @@ void CVexoView::Paint(const CRect* rect) {
 void CVexoView::OnDraw(CDC* dc) {
     if (!design_ || !dc) return;
     CDisplay scope(dc, nullptr);
+    InitDrawingFonts(this, dc);
+    SelectTextDC(dc);
     const uint32_t flags = design_->GetFlags();
     const CRect clip = dc->GetClipBox();
     if (!clip.IsRectEmpty() && !Ctx().drag.dragging) {
@@ -656,6 +658,7 @@ void CVexoView::OnActivateView(bool activate, CVexoView* activated, CVexoView* d
     if (!TheBubble().Exists()) TheBubble().Create();
     ResetMouseState(true);
     if (!activate) return;
+    InitDrawingFonts(this, nullptr);
     if (v.activeView != this) {
         if (v.activeView && v.activeView->design_) v.activeView->design_->RunControl(CCircuit::kRunStop);
         if (!v.activeView) v.hostBeforeViews = GetServices().stepHost;
