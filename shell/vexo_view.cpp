@@ -12,6 +12,9 @@
 #include "core/part.h"
 #include "core/part_geometry.h"
 #include "core/view_frame_link.h"
+#include "components/electronic/ctrl_block.h"
+#include "components/electronic/sources.h"
+#include "platform/string_table.h"
 #include "graphics/drawing_context.h"
 #include "graphics/primitives.h"
 #include "graphics/system_colours.h"
@@ -70,6 +73,7 @@ CVexoView::~CVexoView() {
     if (GetServices().stepHost == &stepHost_) GetServices().stepHost = v.hostBeforeViews;
     if (Ctx().view == this) Ctx().view = nullptr;
     if (holder_ && design_ && design_->copySource == holder_.get()) design_->copySource = nullptr;
+    if (holder_ && holder_->IsSelectionHolder()) holder_->ReplaceGroupContents(nullptr);
     if (--v.viewCount == 0) TheBubble().Hide();
 }
 
@@ -882,7 +886,9 @@ bool CVexoView::DropHolder(bool notify) {
     CVexoView& root = Root();
     const bool existed = root.holder_ != nullptr;
     if (existed) {
-        root.holder_->ReplaceGroupContents(nullptr);
+        // A holder made by selecting borrows the design's parts; a pasted
+        // or copied design owns its own.
+        if (root.holder_->IsSelectionHolder()) root.holder_->ReplaceGroupContents(nullptr);
         root.holder_.reset();
     }
     if (root.design_) root.design_->copySource = nullptr;
@@ -942,4 +948,65 @@ bool CVexoView::HoldDragCapture() {
         if (v.activeView) v.activeView->UpdateCursor();
     }
     return c->window_->HasCapture();
+}
+
+// --- Clipboard steps ---
+
+int CVexoView::CopySelection(bool cut) {
+    CCircuit* design = design_;
+    CVexoItem* item = document_ ? document_->GetItem() : nullptr;
+    if (!design || !item) return 0;
+    WaitCursorScope wait;
+    CPart* last = nullptr;
+    if (design->CountSelected(&last, false) == 0 || design->explosionHold) return 0;
+    design->RunControl(CCircuit::kRunStop);
+    bool blockSelected = false;
+    std::vector<CPart*> rails;
+    {
+        CPartIterator it(design);
+        while (CPart* p = it.Next())
+            if (p->IsSelected() && p->IsKindOf(RUNTIME_CLASS(CCtrlBlock))) blockSelected = true;
+    }
+    if (!blockSelected) {
+        CPartIterator it(design);
+        while (CPart* p = it.Next())
+            if (p->IsSelected() && p->IsKindOf(RUNTIME_CLASS(CCtrlBlockRail))) rails.push_back(p);
+        for (CPart* rail : rails) rail->Deselect(kDrawNoRedraw);
+    }
+    int published = 0;
+    if (std::unique_ptr<CCircuit> clone = PrepareSelectionCopy(design, cut)) {
+        CCircuit* raw = clone.get();
+        DropHolder(false);
+        SetSelection(clone.release());
+        published = PublishSelectionCopy(item, raw) ? 1 : 0;
+        DropHolder(true);
+    }
+    if (cut && published) design->ApplySelectionCommand();
+    for (CPart* rail : rails) rail->Select(kDrawNoRedraw);
+    if (design->CountSelected(&last, false) > 0 && last) SelectPart(last, true);
+    if (cut) Redraw(true);
+    design->RunControl(CCircuit::kRunStart);
+    return published;
+}
+
+bool CVexoView::PasteFromClipboard() {
+    CCircuit* design = design_;
+    if (!design || design->IsLocked() || design->explosionHold || (blockFlag_ && !shownBlock_)) return false;
+    WaitCursorScope wait;
+    design->RunControl(CCircuit::kRunStop);
+    DeselectAll(true, true);
+    std::unique_ptr<CCircuit> pasted = PasteDesignFromClipboard();
+    const bool ok = pasted != nullptr;
+    if (ok) {
+        pasted->linkedCircuit = design;
+        pasted->document = design->document;
+        SetSelection(pasted.release());
+        design->copySource = GetSelection();
+        pressPoint_ = window_->GetPointerPosition();
+        placingNewPart_ = true;
+    } else {
+        Ui().MessageBox(LoadStringResource(kIdsPasteFailed), MessageStyle::Ok, MessageAnswer::Ok);
+    }
+    ResetMouseState(false);
+    return ok;
 }
