@@ -298,14 +298,18 @@ bool CVexoView::IsScrollPositionIn(const CRect& rect) const {
 
 // --- Page ---
 
-CRect CVexoView::CentrePage() {
-    if (owner_) return owner_->CentrePage();
+void CVexoView::BindDesign() {
+    CVexoItem* item = document_ ? document_->GetItem() : nullptr;
+    design_ = item ? item->GetDesign() : nullptr;
+}
+
+CRect CVexoView::CentrePage(CSize c) {
+    if (owner_) return owner_->CentrePage(c);
     if (!design_) return CRect(0, 0, 10000, 10000);
     CRect e = design_->GetExtent();
     const float z = GetZoomFactor();
     const int scaledWidth = Trunc(e.left + e.Width() * z) - e.left;
     const int scaledHeight = Trunc(e.top + e.Height() * z) - e.top;
-    const CSize c = ClientSize();
     int dx = 0, dy = 0;
     if (c.cx > scaledWidth) dx = Trunc((c.cx - scaledWidth) * 0.5);
     if (c.cy > scaledHeight) dy = Trunc((c.cy - scaledHeight) * 0.5);

@@ -83,6 +83,9 @@ public:
 
     // --- Document and owner. ---
     void SetDocument(CVexoDoc* document) { document_ = document; }
+    // Takes the document's current design without the effects of an
+    // update (a view that is never shown).
+    void BindDesign();
     CVexoDoc* GetDocument() const { return document_; }
     CCircuit* GetDesign() const { return design_; }
     // Makes this a block view of the root view.
@@ -120,7 +123,9 @@ public:
     bool IsScrollPositionIn(const CRect& rect) const;
 
     // --- Page and scrolling. ---
-    CRect CentrePage();
+    CRect CentrePage() { return CentrePage(ClientSize()); }
+    // As for a client area of that size.
+    CRect CentrePage(CSize client);
     void RefreshRootLayout();
     void ApplyPageSize(int width, int height);
     void UpdateScrollSizes(bool scrollToContent);
