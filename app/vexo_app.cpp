@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/open_file_dialog.h"
 #include "app/vexo_doc.h"
+#include "shell/vexo_view.h"
 #include "core/circuit.h"
 #include "core/profile_settings.h"
 #include "export/xml_exporter.h"
@@ -21,36 +22,6 @@ MessageAnswer CConsoleUiService::MessageBox(const std::string& text, MessageStyl
     err_ << text << '\n';
     err_.flush();
     return defaultAnswer;
-}
-
-// --- View without a window ---
-
-CCircuit* CConversionView::GetDesign() const { return document_ ? document_->GetDesign() : nullptr; }
-
-CRect CConversionView::CentrePage(CSize client) {
-    CCircuit* design = GetDesign();
-    if (!design) return CRect(0, 0, 10000, 10000);
-    CRect page = design->GetExtent();
-    const double zoom = (design->GetFlags() & kZoomTwice) ? 2.0 : 1.0;
-    const int scaledWidth = static_cast<int>(std::trunc(page.Width() * zoom));
-    const int scaledHeight = static_cast<int>(std::trunc(page.Height() * zoom));
-    int dx = client.cx > scaledWidth ? static_cast<int>(std::trunc((client.cx - scaledWidth) * 0.5)) : 0;
-    int dy = client.cy > scaledHeight ? static_cast<int>(std::trunc((client.cy - scaledHeight) * 0.5)) : 0;
-    dx = static_cast<int>(std::trunc(dx / zoom));
-    dy = static_cast<int>(std::trunc(dy / zoom));
-    // Whole grid steps; a design without a grid step keeps the exact offset.
-    const int grid = design->gridSize;
-    if (grid > 0) {
-        dx = grid * ((dx + grid / 2) / grid);
-        dy = grid * ((dy + grid / 2) / grid);
-    }
-    const CSize move(dx - page.left, dy - page.top);
-    if (move.cx != 0 || move.cy != 0) {
-        design->OffsetExceptBlocks(move, nullptr, 0);
-        page.OffsetRect(move);
-        design->SetExtent(page);
-    }
-    return page;
 }
 
 // --- Application ---
@@ -134,9 +105,11 @@ CVexoDoc* CVexoApp::OpenDocumentFile(const std::string& name) {
     // without a window: the hidden frame's client area is 0 by 0 when the
     // view first sizes itself, so centring puts the page at the origin;
     // then the view is activated, which starts its design.
-    views_.push_back(std::make_unique<CConversionView>(opened));
-    CConversionView* view = views_.back().get();
-    view->CentrePage(CSize(0, 0));
+    views_.push_back(std::make_unique<CVexoView>());
+    CVexoView* view = views_.back().get();
+    view->SetDocument(opened);
+    view->BindDesign();
+    view->CentrePage();
     ActivateView(view);
     return opened;
 }
@@ -146,7 +119,9 @@ CVexoDoc* CVexoApp::OnFileNew() {
     if (!doc->OnNewDocument()) return nullptr;
     CVexoDoc* created = doc.get();
     documents_.push_back(std::move(doc));
-    views_.push_back(std::make_unique<CConversionView>(created));
+    views_.push_back(std::make_unique<CVexoView>());
+    views_.back()->SetDocument(created);
+    views_.back()->BindDesign();
     ActivateView(views_.back().get());
     return created;
 }
@@ -177,20 +152,19 @@ CCircuit* CVexoApp::OpenAnswerDocument(const std::string& path) {
     // A name whose letter case differs from the file's finds it all the same.
     std::string local = FindExistingFile(path);
     if (local.empty()) local = ToLocalPath(path);
-    CConversionView* active = activeView_;
+    CVexoView* active = activeView_;
     CVexoDoc* opened = OpenDocumentFile(local);
     if (active) ActivateView(active);
     return opened ? opened->GetDesign() : nullptr;
 }
 
-void CVexoApp::ActivateView(CConversionView* view) {
-    if (view == activeView_) return;
-    if (activeView_)
-        if (CCircuit* previous = activeView_->GetDesign()) previous->RunControl(CCircuit::kRunStop);
+void CVexoApp::ActivateView(CVexoView* view) {
+    if (view == activeView_ || !view) return;
+    // The previous view's design stops and this one's starts. Without a
+    // window the step timer never fires and no step runs before the
+    // conversion; starting tells every part that its view is active.
+    view->OnActivateView(true, view, activeView_);
     activeView_ = view;
-    // Without a window the step timer never fires and no step runs before
-    // the conversion; starting tells every part that its view is active.
-    if (CCircuit* design = view ? view->GetDesign() : nullptr) design->RunControl(CCircuit::kRunStart);
 }
 
 int CVexoApp::RunConverter(CCircuit* design, const std::string& name) {

@@ -4,9 +4,8 @@
 // writes the design's XML document form to standard output and ends with
 // the export's result flags as its exit code. No window system is started
 // on this road: the view that the desktop would create for the document
-// exists here as a view without a window (CConversionView), whose effects
-// on the design are replayed so that the document is the same as the
-// desktop program's conversion would write.
+// exists here as a design view on the null window (0 x 0), which centres
+// the page and is activated as the desktop's hidden view would be.
 //
 // Exit codes: 1 when start-up ends before the conversion, 2 when no design
 // could be opened (also without an argument), 3 when writing standard
@@ -24,6 +23,7 @@
 
 class CCircuit;
 class CVexoDoc;
+class CVexoView;
 
 constexpr int kExitStartupFailed = 1;
 constexpr int kExitNoDesign = 2;
@@ -41,24 +41,6 @@ public:
 
 private:
     std::ostream& err_;
-};
-
-// The design view of a document without a window.
-class CConversionView {
-public:
-    explicit CConversionView(CVexoDoc* document) : document_(document) {}
-
-    // The design the view shows: the document's current one.
-    CCircuit* GetDesign() const;
-    CVexoDoc* GetDocument() const { return document_; }
-
-    // Keeps the page centred in a client area of that size, in whole grid
-    // steps, by moving the design's parts; a client smaller than the page
-    // puts the page at the origin. Answers the page rectangle.
-    CRect CentrePage(CSize client);
-
-private:
-    CVexoDoc* document_;
 };
 
 class CVexoApp {
@@ -89,7 +71,7 @@ public:
     // resumes when its view is still the active one (or no view is).
     bool OnFileOpen();
 
-    CConversionView* GetActiveView() const { return activeView_; }
+    CVexoView* GetActiveView() const { return activeView_; }
     int GetExitCode() const { return exitCode_; }
 
     // The open documents in the order they were opened.
@@ -101,14 +83,14 @@ public:
     CCircuit* OpenAnswerDocument(const std::string& path);
 
 private:
-    void ActivateView(CConversionView* view);
+    void ActivateView(CVexoView* view);
 
     std::ostream& out_;
     std::ostream& err_;
     int exitCode_ = kExitStartupFailed;
     std::vector<std::unique_ptr<CVexoDoc>> documents_;
-    std::vector<std::unique_ptr<CConversionView>> views_;
-    CConversionView* activeView_ = nullptr;
+    std::vector<std::unique_ptr<CVexoView>> views_;
+    CVexoView* activeView_ = nullptr;
     // The design-service entries this application replaced.
     std::string (*savedDocumentPath_)(CCircuit*) = nullptr;
     CCircuit* (*savedOpenDocument_)(const std::string&) = nullptr;

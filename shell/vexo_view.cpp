@@ -12,6 +12,9 @@
 #include "core/part.h"
 #include "core/part_geometry.h"
 #include "core/view_frame_link.h"
+#include "components/electronic/ctrl_block.h"
+#include "components/electronic/sources.h"
+#include "platform/string_table.h"
 #include "graphics/drawing_context.h"
 #include "graphics/primitives.h"
 #include "graphics/system_colours.h"
@@ -70,6 +73,7 @@ CVexoView::~CVexoView() {
     if (GetServices().stepHost == &stepHost_) GetServices().stepHost = v.hostBeforeViews;
     if (Ctx().view == this) Ctx().view = nullptr;
     if (holder_ && design_ && design_->copySource == holder_.get()) design_->copySource = nullptr;
+    if (holder_ && holder_->IsSelectionHolder()) holder_->ReplaceGroupContents(nullptr);
     if (--v.viewCount == 0) TheBubble().Hide();
 }
 
@@ -147,6 +151,8 @@ void CVexoView::Paint(const CRect* rect) {
 void CVexoView::OnDraw(CDC* dc) {
     if (!design_ || !dc) return;
     CDisplay scope(dc, nullptr);
+    InitDrawingFonts(this, dc);
+    SelectTextDC(dc);
     const uint32_t flags = design_->GetFlags();
     const CRect clip = dc->GetClipBox();
     if (!clip.IsRectEmpty() && !Ctx().drag.dragging) {
@@ -292,14 +298,18 @@ bool CVexoView::IsScrollPositionIn(const CRect& rect) const {
 
 // --- Page ---
 
-CRect CVexoView::CentrePage() {
-    if (owner_) return owner_->CentrePage();
+void CVexoView::BindDesign() {
+    CVexoItem* item = document_ ? document_->GetItem() : nullptr;
+    design_ = item ? item->GetDesign() : nullptr;
+}
+
+CRect CVexoView::CentrePage(CSize c) {
+    if (owner_) return owner_->CentrePage(c);
     if (!design_) return CRect(0, 0, 10000, 10000);
     CRect e = design_->GetExtent();
     const float z = GetZoomFactor();
     const int scaledWidth = Trunc(e.left + e.Width() * z) - e.left;
     const int scaledHeight = Trunc(e.top + e.Height() * z) - e.top;
-    const CSize c = ClientSize();
     int dx = 0, dy = 0;
     if (c.cx > scaledWidth) dx = Trunc((c.cx - scaledWidth) * 0.5);
     if (c.cy > scaledHeight) dy = Trunc((c.cy - scaledHeight) * 0.5);
@@ -656,6 +666,7 @@ void CVexoView::OnActivateView(bool activate, CVexoView* activated, CVexoView* d
     if (!TheBubble().Exists()) TheBubble().Create();
     ResetMouseState(true);
     if (!activate) return;
+    InitDrawingFonts(this, nullptr);
     if (v.activeView != this) {
         if (v.activeView && v.activeView->design_) v.activeView->design_->RunControl(CCircuit::kRunStop);
         if (!v.activeView) v.hostBeforeViews = GetServices().stepHost;
@@ -879,7 +890,9 @@ bool CVexoView::DropHolder(bool notify) {
     CVexoView& root = Root();
     const bool existed = root.holder_ != nullptr;
     if (existed) {
-        root.holder_->ReplaceGroupContents(nullptr);
+        // A holder made by selecting borrows the design's parts; a pasted
+        // or copied design owns its own.
+        if (root.holder_->IsSelectionHolder()) root.holder_->ReplaceGroupContents(nullptr);
         root.holder_.reset();
     }
     if (root.design_) root.design_->copySource = nullptr;
@@ -939,4 +952,65 @@ bool CVexoView::HoldDragCapture() {
         if (v.activeView) v.activeView->UpdateCursor();
     }
     return c->window_->HasCapture();
+}
+
+// --- Clipboard steps ---
+
+int CVexoView::CopySelection(bool cut) {
+    CCircuit* design = design_;
+    CVexoItem* item = document_ ? document_->GetItem() : nullptr;
+    if (!design || !item) return 0;
+    WaitCursorScope wait;
+    CPart* last = nullptr;
+    if (design->CountSelected(&last, false) == 0 || design->explosionHold) return 0;
+    design->RunControl(CCircuit::kRunStop);
+    bool blockSelected = false;
+    std::vector<CPart*> rails;
+    {
+        CPartIterator it(design);
+        while (CPart* p = it.Next())
+            if (p->IsSelected() && p->IsKindOf(RUNTIME_CLASS(CCtrlBlock))) blockSelected = true;
+    }
+    if (!blockSelected) {
+        CPartIterator it(design);
+        while (CPart* p = it.Next())
+            if (p->IsSelected() && p->IsKindOf(RUNTIME_CLASS(CCtrlBlockRail))) rails.push_back(p);
+        for (CPart* rail : rails) rail->Deselect(kDrawNoRedraw);
+    }
+    int published = 0;
+    if (std::unique_ptr<CCircuit> clone = PrepareSelectionCopy(design, cut)) {
+        CCircuit* raw = clone.get();
+        DropHolder(false);
+        SetSelection(clone.release());
+        published = PublishSelectionCopy(item, raw) ? 1 : 0;
+        DropHolder(true);
+    }
+    if (cut && published) design->ApplySelectionCommand();
+    for (CPart* rail : rails) rail->Select(kDrawNoRedraw);
+    if (design->CountSelected(&last, false) > 0 && last) SelectPart(last, true);
+    if (cut) Redraw(true);
+    design->RunControl(CCircuit::kRunStart);
+    return published;
+}
+
+bool CVexoView::PasteFromClipboard() {
+    CCircuit* design = design_;
+    if (!design || design->IsLocked() || design->explosionHold || (blockFlag_ && !shownBlock_)) return false;
+    WaitCursorScope wait;
+    design->RunControl(CCircuit::kRunStop);
+    DeselectAll(true, true);
+    std::unique_ptr<CCircuit> pasted = PasteDesignFromClipboard();
+    const bool ok = pasted != nullptr;
+    if (ok) {
+        pasted->linkedCircuit = design;
+        pasted->document = design->document;
+        SetSelection(pasted.release());
+        design->copySource = GetSelection();
+        pressPoint_ = window_->GetPointerPosition();
+        placingNewPart_ = true;
+    } else {
+        Ui().MessageBox(LoadStringResource(kIdsPasteFailed), MessageStyle::Ok, MessageAnswer::Ok);
+    }
+    ResetMouseState(false);
+    return ok;
 }

@@ -83,6 +83,9 @@ public:
 
     // --- Document and owner. ---
     void SetDocument(CVexoDoc* document) { document_ = document; }
+    // Takes the document's current design without the effects of an
+    // update (a view that is never shown).
+    void BindDesign();
     CVexoDoc* GetDocument() const { return document_; }
     CCircuit* GetDesign() const { return design_; }
     // Makes this a block view of the root view.
@@ -120,7 +123,9 @@ public:
     bool IsScrollPositionIn(const CRect& rect) const;
 
     // --- Page and scrolling. ---
-    CRect CentrePage();
+    CRect CentrePage() { return CentrePage(ClientSize()); }
+    // As for a client area of that size.
+    CRect CentrePage(CSize client);
     void RefreshRootLayout();
     void ApplyPageSize(int width, int height);
     void UpdateScrollSizes(bool scrollToContent);
@@ -189,6 +194,20 @@ public:
     void SetCaptureView();
     void ReleaseCaptureView();
     bool HoldDragCapture();
+
+    // --- Clipboard steps of the edit commands. ---
+    // Copy (cut false) and Cut: the selection, widened to what goes with
+    // it, is cloned, published and dropped again; the design pauses
+    // meanwhile. Selected rails of control blocks stay out of a copy
+    // unless a block is selected with them. Cut then deletes the
+    // selection. Answers 1 when the clipboard took the selection.
+    int CopySelection(bool cut);
+    // Paste: the design read from the clipboard becomes the holder, to be
+    // placed at the pointer; false (message 36529) when none could be read.
+    // Nothing happens on a locked or held design, or in a block view that
+    // shows no block. The design stays paused for the placing.
+    bool PasteFromClipboard();
+    bool IsPlacingNewPart() const { return placingNewPart_; }
 
     // --- What parts ask of the view. ---
     void RepaintBackground() override { Redraw(true); }

@@ -18,6 +18,7 @@
 #include "platform/services.h"
 #include "platform/string_table.h"
 #include "support/core/net_fixtures.h"
+#include "shell/vexo_view.h"
 #include "text/design_services.h"
 #include "text/question_range.h"
 
@@ -81,7 +82,7 @@ TEST_F(AnswerFilesTest, AFollowerOpensItsAnswerFileAsADocument) {
         CVexoApp app(out, err);
         CVexoDoc* f = app.OpenDocumentFile(follower);
         ASSERT_NE(f, nullptr);
-        CConversionView* view = app.GetActiveView();
+        CVexoView* view = app.GetActiveView();
 
         f->GetDesign()->ResolveQuestionFile(nullptr);
         // The answer file's name differs from the file's in letter case.

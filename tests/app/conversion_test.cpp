@@ -27,6 +27,7 @@
 #include "core/design_file.h"
 #include "export/xml_check.h"
 #include "platform/services.h"
+#include "shell/vexo_view.h"
 #include "support/core/design_fixtures.h"
 #include "support/core/net_fixtures.h"
 #include "support/core/test_components.h"

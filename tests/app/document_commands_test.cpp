@@ -22,6 +22,7 @@
 #include "platform/services.h"
 #include "platform/string_table.h"
 #include "support/core/net_fixtures.h"
+#include "shell/vexo_view.h"
 #include "text/design_services.h"
 
 namespace fs = std::filesystem;

@@ -10,6 +10,7 @@
 #include "core/context.h"
 #include "graphics/drawing_context.h"
 #include "platform/services.h"
+#include "platform/string_table.h"
 #include "shell/view_context.h"
 #include "shell/vexo_view.h"
 #include "support/core/net_fixtures.h"
@@ -441,6 +442,79 @@ TEST_F(VexoViewTest, SelectingMakesAHolderThatTheBlockViewShares) {
     EXPECT_TRUE(rootWindow.capture);
     root.ReleaseCaptureView();
     EXPECT_FALSE(root.HoldDragCapture());
+}
+
+// --- Clipboard steps ---
+
+class ViewClipboardTest : public VexoViewTest {
+protected:
+    int PartCount(CCircuit* design) {
+        int n = 0;
+        for (CPart* p = design->GetGroup(kGroupComponents)->firstChild; p; p = p->next) ++n;
+        return n;
+    }
+    Clipboard clipboard;
+    ServiceScope clipScope{nullptr, nullptr, nullptr, &clipboard};
+};
+
+TEST_F(ViewClipboardTest, CopyLeavesTheDesignCutTakesThePartsPastePlacesThem) {
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    CTestConductance* a = AddPart(CPoint(100, 100));
+    CTestConductance* b = AddPart(CPoint(200, 100));
+    AddPart(CPoint(300, 100));
+    a->Select(kDrawNoRedraw);
+    b->Select(kDrawNoRedraw);
+    CPart* last = nullptr;
+    ASSERT_EQ(Design()->CountSelected(&last, false), 2);
+    EXPECT_EQ(view.CopySelection(false), 1);
+    std::unique_ptr<CCircuit> copied = PasteDesignFromClipboard();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(PartCount(copied.get()), 2);
+    EXPECT_EQ(PartCount(Design()), 3);
+    EXPECT_TRUE(a->IsSelected());
+    EXPECT_TRUE(b->IsSelected());
+    EXPECT_EQ(Design()->copySource, view.GetSelection());  // the last part, held again
+    ASSERT_NE(view.GetSelection(), nullptr);
+    EXPECT_TRUE(view.GetSelection()->IsSelectionHolder());
+
+    // Paste: the clipboard's design becomes the holder to be placed.
+    window.pointer = CPoint(50, 60);
+    ASSERT_TRUE(view.PasteFromClipboard());
+    ASSERT_NE(view.GetSelection(), nullptr);
+    EXPECT_EQ(PartCount(view.GetSelection()), 2);
+    EXPECT_TRUE(view.IsPlacingNewPart());
+    EXPECT_FALSE(a->IsSelected());  // everything was deselected first
+
+    // Cut takes the selected parts out of the design.
+    view.DropHolder(false);
+    b->Select(kDrawNoRedraw);
+    EXPECT_EQ(view.CopySelection(true), 1);
+    EXPECT_EQ(PartCount(Design()), 2);
+    copied = PasteDesignFromClipboard();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(PartCount(copied.get()), 1);
+    EXPECT_EQ(view.CopySelection(false), 0);  // nothing selected any more
+}
+
+TEST_F(ViewClipboardTest, PastingNothingOrOntoALockedDesign) {
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    clipboard.SetText("no design");
+    EXPECT_FALSE(view.PasteFromClipboard());
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{LoadStringResource(kIdsPasteFailed)}));
+    EXPECT_EQ(view.GetSelection(), nullptr);
+    // Damaged design data is refused the same way.
+    ClipboardContent damaged;
+    damaged.formats[kDesignClipboardFormat] = {0xFF, 0xFF, 0x02, 0x00, 0x08, 0x00, 'C', 'C'};
+    ASSERT_TRUE(clipboard.Publish(damaged));
+    EXPECT_FALSE(view.PasteFromClipboard());
+    EXPECT_EQ(ui.messages.size(), 2u);
+    // A locked design takes nothing and says nothing.
+    Design()->ToggleFlags(kFileLocked);
+    ui.messages.clear();
+    EXPECT_FALSE(view.PasteFromClipboard());
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 }  // namespace
