@@ -170,6 +170,10 @@ std::unique_ptr<CCircuit> BuildFlowchartWait() {
 // A constant speed motor turning two flywheels joined by a coupling.
 std::unique_ptr<CCircuit> BuildFlywheelExample() { return BuildFlywheelCoupling(); }
 
+// A constant speed motor turning a chain drive and an 8:40 cog pair into a
+// flywheel.
+std::unique_ptr<CCircuit> BuildChainAndGearsExample() { return BuildChainAndGears(); }
+
 struct Example {
     const char* fileName;
     std::unique_ptr<CCircuit> (*build)();
@@ -187,6 +191,7 @@ constexpr Example kExamples[] = {
     {"rc-charging.wzn", &BuildRcCharging},
     {"flowchart-wait.wzn", &BuildFlowchartWait},
     {"flywheel-coupling.wzn", &BuildFlywheelExample},
+    {"chain-and-gears.wzn", &BuildChainAndGearsExample},
 };
 
 }  // namespace

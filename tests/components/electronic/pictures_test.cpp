@@ -13,6 +13,7 @@
 #include "components/electronic/handles.h"
 #include "core/registry.h"
 #include "electronic_fixture.h"
+#include "graphics/visual/picture_library.h"
 #include "graphics/visual/visual.h"
 
 namespace {
@@ -43,6 +44,8 @@ const std::map<std::string, int>& ExpectedTerminals() {
         // Mechanical parts: their shafts are made in code.
         {"CVelSource", 1}, {"CFlywheel", 2}, {"CMechRotCouple", 2},
         {"CFlowGoSub", 2}, {"CFlowSubStart", 1}, {"CFlowReturn", 1},
+        // Gear drives and loads.
+        {"CTwoCogs", 4}, {"CChain", 4}, {"CPulley", 1}, {"CForce", 1}, {"CTorque", 1},
     };
     return table;
 }
@@ -52,6 +55,16 @@ bool DrawsOutlineOnly(const std::string& name) { return name == "CGenericResizab
 // Classes that draw themselves from lines and have no picture set: the
 // control block's box grows with its terminals.
 bool DrawnFromLines(const std::string& name) { return name == "CCtrlBlock"; }
+
+// Classes without a picture set of their own, and the sets they draw.
+const std::map<std::string, std::vector<int>>& DrawnFromSets() {
+    static const std::map<std::string, std::vector<int>> table = {
+        {"CTwoCogs", {500}},
+        {"CChain", {7300, 7301, 7302, 7303, 500, 503, 504}},
+        {"CPulley", {7306, 7307}},
+    };
+    return table;
+}
 
 class PicturesTest : public ElectronicTest {};
 
@@ -88,6 +101,17 @@ TEST_F(PicturesTest, EveryRegisteredComponentClassHasAPictureAndItsTerminals) {
         }
         if (DrawnFromLines(cls->m_lpszClassName)) {
             EXPECT_EQ(part->GetVisual(), nullptr);
+            part->AttachToCircuit(design.get());
+            EXPECT_EQ(part->GetTerminalCount(), ExpectedTerminals().at(cls->m_lpszClassName));
+            continue;
+        }
+        if (auto sets = DrawnFromSets().find(cls->m_lpszClassName); sets != DrawnFromSets().end()) {
+            EXPECT_EQ(part->GetVisual(), nullptr);
+            for (int id : sets->second) {
+                CVisual* set = CPictureLibrary::Instance().FindSet(id);
+                ASSERT_NE(set, nullptr) << id;
+                EXPECT_TRUE(set->LoadBitmaps()) << set->GetLoadError();
+            }
             part->AttachToCircuit(design.get());
             EXPECT_EQ(part->GetTerminalCount(), ExpectedTerminals().at(cls->m_lpszClassName));
             continue;
