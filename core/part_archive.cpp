@@ -263,12 +263,14 @@ void CPart::SerializeLinks(CArchive& ar) {
 
 void CPartCircuit::Serialize(CArchive& ar) {
     CPart::Serialize(ar);
+    // Older files stored the design only with components: a writer of
+    // their words leaves it out as their readers do.
+    const bool withDesign = CurrentFileVersion() >= 400 || IsKindOfClassNamed(this, "CComponent");
     if (ar.IsStoring()) {
-        ar.WriteObject(DesignAsPart(circuit));
+        if (withDesign) ar.WriteObject(DesignAsPart(circuit));
         return;
     }
-    // Older files stored the design only with components.
-    if (CurrentFileVersion() < 400 && !IsKindOfClassNamed(this, "CComponent")) {
+    if (!withDesign) {
         circuit = nullptr;
         return;
     }

@@ -106,15 +106,22 @@ CText::~CText() {
 
 void CText::Serialize(CArchive& ar) {
     CPartCircuit::Serialize(ar);
+    const uint16_t version = Ctx().fileVersion;
     if (ar.IsStoring()) {
+        // The form a reader of the word reads.
+        if (version < kTextFieldsVersion) {
+            ar.WriteString(rtf.GetText());
+            WritePointInt16(ar, offset);
+            ar << static_cast<uint16_t>(alignment);
+            return;
+        }
         WritePointInt16(ar, offset);
         ar << static_cast<uint16_t>(alignment);
         rtf.Serialize(ar);
         charFormat.Serialize(ar);
-        ar << flags;
+        if (version > kTextFlagsVersion) ar << flags;
         return;
     }
-    const uint16_t version = Ctx().fileVersion;
     uint16_t align = 0;
     if (version >= kTextFieldsVersion) {
         offset = ReadPointInt16(ar);

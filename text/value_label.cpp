@@ -88,6 +88,13 @@ CValue::CValue(double value, double displayFactor, uint8_t prefixLetter, std::st
 void CValue::Serialize(CArchive& ar) {
     CText::Serialize(ar);
     if (ar.IsStoring()) {
+        if (Ctx().fileVersion < kNumberFormVersion) {
+            // The older form: value, factor, prefix and a one-letter unit.
+            const std::string unit = Utf8ToCp1252(number.GetUnit());
+            ar << number.GetValue() << number.GetDisplayFactor() << number.GetPrefixLetter()
+               << static_cast<uint8_t>(unit.empty() ? 0 : unit[0]);
+            return;
+        }
         number.Serialize(ar);
         return;
     }

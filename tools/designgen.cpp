@@ -20,6 +20,7 @@
 #include "support/electronic/electronic_designs.h"
 #include "support/electronic/junction_designs.h"
 #include "support/electronic/logic_designs.h"
+#include "support/mechanical/mechanical_designs.h"
 
 namespace {
 
@@ -86,6 +87,19 @@ int main(int argc, char** argv) {
     seeds.push_back(OutputPartsSeed());
     // A control block with contents, rails and a panel copy.
     seeds.push_back({"control-block", SaveDesignToBytes(*BuildBlockPotentiometerDesign())});
+    // Mechanical designs: the examples and a design of the loads, saved by
+    // the program, and the same in the stored forms of version 3.
+    {
+        FlywheelCouplingParts flywheels;
+        auto coupling = BuildFlywheelCoupling(&flywheels);
+        auto gears = BuildChainAndGears();
+        auto loads = BuildMechanicalLoadsSample();
+        seeds.push_back({"mechanical-chain-and-gears", SaveDesignToBytes(*gears)});
+        seeds.push_back({"mechanical-loads", SaveDesignToBytes(*loads)});
+        seeds.push_back({"version-3-flywheel-coupling", SaveVersion3Design(*coupling)});
+        seeds.push_back({"version-3-chain-and-gears", SaveVersion3Design(*gears)});
+        seeds.push_back({"version-3-mechanical-loads", SaveVersion3Design(*loads)});
+    }
     for (const NamedDesignFile& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.name + ".wzn";
         std::ofstream out(path, std::ios::binary);

@@ -171,6 +171,10 @@ std::unique_ptr<CCircuit> BuildFlowchartWait() {
 // A constant speed motor turning two flywheels joined by a coupling.
 std::unique_ptr<CCircuit> BuildFlywheelExample() { return BuildFlywheelCoupling(); }
 
+// A constant speed motor turning a chain drive and an 8:40 cog pair into a
+// flywheel.
+std::unique_ptr<CCircuit> BuildChainAndGearsExample() { return BuildChainAndGears(); }
+
 struct Example {
     const char* fileName;
     std::unique_ptr<CCircuit> (*build)();
@@ -189,6 +193,7 @@ constexpr Example kExamples[] = {
     {"flowchart-wait.wzn", &BuildFlowchartWait},
     {"flywheel-coupling.wzn", &BuildFlywheelExample},
     {"clock-counter.wzn", &BuildClockCounterExample},
+    {"chain-and-gears.wzn", &BuildChainAndGearsExample},
 };
 
 }  // namespace

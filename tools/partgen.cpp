@@ -14,10 +14,13 @@
 #include <fmt/format.h>
 
 #include "components/electronic/spaces.h"
+#include "core/circuit.h"
 #include "core/part.h"
 #include "support/core/part_fixtures.h"
 #include "support/mechanical/mechanical_designs.h"
 #include "components/mechanical/rotating.h"
+#include "components/mechanical/gears.h"
+#include "components/mechanical/loads.h"
 
 namespace {
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -79,6 +82,25 @@ int main(int argc, char** argv) {
                                          SavePartTree(*parts.first, kPartFuzzFileVersions[i], false, false));
         if (!Write(dir + "/" + fmt::format("flywheel-{:04x}.bin", kPartFuzzFileVersions[i]), input)) return 1;
         ++written;
+    }
+    // The gear drives and the loads under each word: knobs made for the
+    // oldest forms, handles, keys and labels among the children.
+    ChainAndGearsParts drives;
+    const auto gears = BuildChainAndGears(&drives);
+    const auto loads = BuildMechanicalLoadsSample();
+    std::vector<std::pair<const char*, CPart*>> more = {{"cog-pair", drives.gears}, {"chain", drives.chain}};
+    for (const char* name : {"CTorque", "CPulley", "CForce"}) {
+        CPartIterator it(loads.get());
+        while (CPart* p = it.Next())
+            if (p->GetRuntimeClass() == CRuntimeClass::FromName(name)) more.push_back({name, p});
+    }
+    for (const auto& [name, part] : more) {
+        for (size_t i = 0; i < std::size(kPartFuzzFileVersions); ++i) {
+            auto input = EncodePartFuzzInput(static_cast<uint8_t>(i), false, false,
+                                             SavePartTree(*part, kPartFuzzFileVersions[i], false, false));
+            if (!Write(dir + "/" + fmt::format("{}-{:04x}.bin", name, kPartFuzzFileVersions[i]), input)) return 1;
+            ++written;
+        }
     }
     std::printf("partgen: %d inputs in %s\n", written, dir.c_str());
     return 0;

@@ -154,7 +154,8 @@ void CToggle::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         ar << state;
         ar.WriteObject(owner_);
-        ar << static_cast<uint16_t>(pictorial);
+        // Older words have no picture word.
+        if (Ctx().fileVersion >= kPictorialWordVersion) ar << static_cast<uint16_t>(pictorial);
         return;
     }
     ar >> state;

@@ -373,6 +373,32 @@ void CMechComp::CreateTerminals(int) {
     RebuildTerminalArray();
 }
 
+bool CMechComp::PlaceShaftTerminals(int x, int y, CSize& size, CPoint& pad, ShaftPoints& points) {
+    const int s = x + y;
+    const int c = ((8 - s % 8) % 8 + 8) % 8;
+    const CPoint wanted(c + 4, 4);
+    const bool same = pad == wanted;
+    pad = wanted;
+    auto cells = [](int v) { return (v + 7) / 8 * 8; };
+    size = CSize(cells(size.cx + c + 4), cells(size.cy + 4));
+    const int d = s + c + 8;
+    if (d >= size.cx) {
+        points.upper = CPoint(size.cx, d - size.cx);
+        points.upperSide = 1;
+    } else {
+        points.upper = CPoint(d, 0);
+        points.upperSide = 0;
+    }
+    if (d < size.cy) {
+        points.lower = CPoint(0, d);
+        points.lowerSide = 3;
+    } else {
+        points.lower = CPoint(d - size.cy, size.cy);
+        points.lowerSide = 2;
+    }
+    return same;
+}
+
 void CMechComp::RebuildTerminalArray() {
     CTerminal* first = nullptr;
     for (CPart* c = firstChild; c && !first; c = c->next) first = dynamic_cast<CTerminal*>(c);

@@ -128,6 +128,20 @@ public:
 
     // Rebuilds the terminal array from the terminals among the children.
     void RebuildTerminalArray();
+
+    // Where the two shaft terminals of a shaft centred at (x, y) go: the
+    // size grows by a pad that puts the 45-degree line through the centre
+    // (moved by the pad) on the 8-unit grid, and is raised to whole grid
+    // cells; the terminals sit where that line meets the outline, up and
+    // right (side 0 or 1) and down and left (side 2 or 3). Answers whether
+    // the pad already had the value.
+    struct ShaftPoints {
+        CPoint upper;
+        int upperSide = 0;
+        CPoint lower;
+        int lowerSide = 3;
+    };
+    static bool PlaceShaftTerminals(int x, int y, CSize& size, CPoint& pad, ShaftPoints& points);
     // The mechanical terminal at an index, or null.
     CMechTerm* MechTerminal(int index) const;
 };

@@ -3,6 +3,8 @@
 #include "components/mechanical/mechanical_classes.h"
 
 #include "components/mechanical/cog.h"
+#include "components/mechanical/gears.h"
+#include "components/mechanical/loads.h"
 #include "components/mechanical/mech_comp.h"
 #include "components/mechanical/mech_models.h"
 #include "components/mechanical/rotating.h"
@@ -14,6 +16,8 @@ const std::vector<const CRuntimeClass*>& MechanicalClassRecords() {
         RUNTIME_CLASS(CFriction),    RUNTIME_CLASS(CSpringModel), RUNTIME_CLASS(CStop),
         RUNTIME_CLASS(CPlunger),     RUNTIME_CLASS(CCog),       RUNTIME_CLASS(CVelSource),
         RUNTIME_CLASS(CFlywheel),    RUNTIME_CLASS(CMechRotCouple),
+        RUNTIME_CLASS(CTwoCogs),     RUNTIME_CLASS(CChain),     RUNTIME_CLASS(CForce),
+        RUNTIME_CLASS(CTorque),      RUNTIME_CLASS(CPulley),
     };
     return records;
 }

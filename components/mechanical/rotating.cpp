@@ -42,6 +42,24 @@ double TerminalValue(CMechComp& part, int index) {
 }
 }  // namespace
 
+void LayOutShaftBody(CMechComp& part) {
+    part.bounds = CRect(0, 0, 24, 24);
+    part.AddMechTerminal(1, kWireRotation, 24, 0, 0, 0, 0, 0, 0, 0);
+    part.Offset(CSize(-12, -12));
+    part.RebuildTerminalArray();
+}
+
+void DeleteRotateKnobs(CPart& part) {
+    for (CPart* c = part.firstChild; c;) {
+        CPart* following = c->next;
+        if (dynamic_cast<CRotateKnob*>(c)) {
+            part.RemoveChild(c);
+            delete c;
+        }
+        c = following;
+    }
+}
+
 // --- CVelSource ---
 
 CVelSource::CVelSource() {
@@ -52,11 +70,8 @@ CVelSource::CVelSource() {
 int CVelSource::AttachToCircuit(CCircuit* design) {
     const int answer = CMechComp::AttachToCircuit(design);
     if (GetTerminalCount() > 0) return answer;
-    bounds = CRect(0, 0, 24, 24);
     direction = 0;
-    AddMechTerminal(1, kWireRotation, 24, 0, 0, 0, 0, 0, 0, 0);
-    Offset(CSize(-12, -12));
-    RebuildTerminalArray();
+    LayOutShaftBody(*this);
     AddValueLabel(*this, {1.0, 1.0, ' ', LoadStringResource(36573).c_str(), kPlaceBelow, kRangeRpm});
     return answer;
 }
@@ -140,16 +155,19 @@ void CVelSource::Draw(uint32_t flags) {
     if (IsSelected()) DrawSelectionFrame(flags);
 }
 
-void CVelSource::InitPropertyPage(PropertyPageHost* page) {
-    if (page) {
-        if (page->HasControl(kIdDirectionCombo)) {
-            page->ClearList(kIdDirectionCombo);
-            page->AddListItem(kIdDirectionCombo, LoadStringResource(kIdsClockwise), 0);
-            page->AddListItem(kIdDirectionCombo, LoadStringResource(kIdsAnticlockwise), 1);
-            page->SetListSelection(kIdDirectionCombo, direction == 1 ? 1 : 0);
-        }
-        if (page->HasControl(kIdSpeedCaption)) page->SetControlText(kIdSpeedCaption, LoadStringResource(kIdsAngularVelocity));
+void FillDirectionPage(PropertyPageHost* page, int direction, int captionId) {
+    if (!page) return;
+    if (page->HasControl(kIdDirectionCombo)) {
+        page->ClearList(kIdDirectionCombo);
+        page->AddListItem(kIdDirectionCombo, LoadStringResource(kIdsClockwise), 0);
+        page->AddListItem(kIdDirectionCombo, LoadStringResource(kIdsAnticlockwise), 1);
+        page->SetListSelection(kIdDirectionCombo, direction == 1 ? 1 : 0);
     }
+    if (page->HasControl(kIdSpeedCaption)) page->SetControlText(kIdSpeedCaption, LoadStringResource(captionId));
+}
+
+void CVelSource::InitPropertyPage(PropertyPageHost* page) {
+    FillDirectionPage(page, direction, kIdsAngularVelocity);
     CMechComp::InitPropertyPage(page);
 }
 
@@ -325,8 +343,10 @@ void CFlywheel::Serialize(CArchive& ar) {
     wheel.Serialize(ar);
     if (ar.IsLoading() && Ctx().fileVersion <= 3) {
         // Older files had no knob: the rest as after a reset, a knob added
-        // behind the first child.
+        // behind the first child. A knob such a file holds all the same
+        // goes, so that the wheel has one.
         ResetState();
+        DeleteRotateKnobs(*this);
         if (CPart* front = firstChild) {
             RemoveChild(front);
             auto* knob = new CRotateKnob(28, 28, 44, 12, 0, this);

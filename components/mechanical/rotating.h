@@ -12,6 +12,7 @@
 #include "components/mechanical/mech_comp.h"
 #include "components/mechanical/mech_models.h"
 
+class PropertyPageHost;
 class CRotateKnob;
 class CValue;
 
@@ -28,6 +29,19 @@ enum VelSourceText : int {
     kIdsAnticlockwise = 57688,
     kIdsAngularVelocity = 59407,
 };
+
+// Fills the direction page (583) of a motor or torque: the direction combo
+// with "Clockwise" (0) and "Anticlockwise" (1) selected by `direction`,
+// and the caption of the value box.
+void FillDirectionPage(PropertyPageHost* page, int direction, int captionId);
+
+// The layout of a 24 x 24 body with one shaft rising from its top-right
+// corner (the motor, the torque): bounds, the shaft, the body centred on
+// the part's reference point, the terminal array.
+void LayOutShaftBody(CMechComp& part);
+
+// Removes the rotation knobs among the part's children.
+void DeleteRotateKnobs(CPart& part);
 
 // Drives its shaft at the speed of its label (rpm) through a torsion spring
 // of 1000 N m/rad that pulls the shaft to a target angle advanced every

@@ -13,6 +13,7 @@
 #include "components/electronic/handles.h"
 #include "core/registry.h"
 #include "electronic_fixture.h"
+#include "graphics/visual/picture_library.h"
 #include "graphics/visual/visual.h"
 
 namespace {
@@ -48,6 +49,8 @@ const std::map<std::string, int>& ExpectedTerminals() {
         {"CXOR", 3}, {"CSchmitt", 2}, {"CClock", 1}, {"CLogicIn", 1}, {"CLogicOut", 1}, {"CCounter16", 7},
         {"CCounter10", 7}, {"CCounter10B", 13}, {"C4017", 14}, {"C4026", 14}, {"CDecoder", 14}, {"CDtype", 4},
         {"CJK", 7}, {"CRS", 4}, {"C4511", 14},
+        // Gear drives and loads.
+        {"CTwoCogs", 4}, {"CChain", 4}, {"CPulley", 1}, {"CForce", 1}, {"CTorque", 1},
     };
     return table;
 }
@@ -57,6 +60,16 @@ bool DrawsOutlineOnly(const std::string& name) { return name == "CGenericResizab
 // Classes that draw themselves from lines and have no picture set: the
 // control block's box grows with its terminals.
 bool DrawnFromLines(const std::string& name) { return name == "CCtrlBlock"; }
+
+// Classes without a picture set of their own, and the sets they draw.
+const std::map<std::string, std::vector<int>>& DrawnFromSets() {
+    static const std::map<std::string, std::vector<int>> table = {
+        {"CTwoCogs", {500}},
+        {"CChain", {7300, 7301, 7302, 7303, 500, 503, 504}},
+        {"CPulley", {7306, 7307}},
+    };
+    return table;
+}
 
 class PicturesTest : public ElectronicTest {};
 
@@ -93,6 +106,17 @@ TEST_F(PicturesTest, EveryRegisteredComponentClassHasAPictureAndItsTerminals) {
         }
         if (DrawnFromLines(cls->m_lpszClassName)) {
             EXPECT_EQ(part->GetVisual(), nullptr);
+            part->AttachToCircuit(design.get());
+            EXPECT_EQ(part->GetTerminalCount(), ExpectedTerminals().at(cls->m_lpszClassName));
+            continue;
+        }
+        if (auto sets = DrawnFromSets().find(cls->m_lpszClassName); sets != DrawnFromSets().end()) {
+            EXPECT_EQ(part->GetVisual(), nullptr);
+            for (int id : sets->second) {
+                CVisual* set = CPictureLibrary::Instance().FindSet(id);
+                ASSERT_NE(set, nullptr) << id;
+                EXPECT_TRUE(set->LoadBitmaps()) << set->GetLoadError();
+            }
             part->AttachToCircuit(design.get());
             EXPECT_EQ(part->GetTerminalCount(), ExpectedTerminals().at(cls->m_lpszClassName));
             continue;

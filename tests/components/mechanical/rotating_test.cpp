@@ -9,9 +9,13 @@
 #include "components/electronic/electronic_conventions.h"
 #include "components/electronic/mechanical_handles.h"
 #include "components/mechanical/rotating.h"
+#include "core/context.h"
 #include "core/headless_run.h"
+#include "core/design_file.h"
+#include "core/part_archive.h"
 #include "mechanical_fixture.h"
 #include "support/core/fake_property_page.h"
+#include "support/core/part_fixtures.h"
 #include "support/mechanical/mechanical_designs.h"
 #include "text/value_label.h"
 
@@ -192,6 +196,79 @@ TEST_F(RotatingTest, StoredFormsRoundTrip) {
     HeadlessRun run(*back);
     EXPECT_EQ(run.Run(3), 3);
     EXPECT_GT(second->GetAngle(), parts.second->GetAngle());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mechanical_test;
+
+class FlywheelFilesTest : public MechanicalTest {};
+
+int KnobsOf(CPart& part) {
+    int n = 0;
+    for (CPart* c = part.firstChild; c; c = c->next) n += dynamic_cast<CRotateKnob*>(c) != nullptr;
+    return n;
+}
+
+// A flywheel saved under every older word loads back whole: its shafts,
+// their partners, one knob and its label. Files of version 3 and older
+// carry no knob of their own; the loader makes it.
+TEST_F(FlywheelFilesTest, EveryFileVersionLoadsBack) {
+    CFlywheel free;
+    free.AttachToCircuit(nullptr);
+    for (uint16_t version : kPartFuzzFileVersions) {
+        if (version > kThisFileVersion) continue;
+        SCOPED_TRACE(version);
+        const std::vector<uint8_t> bytes = SavePartTree(free, version, false, false);
+        Ctx().fileVersion = version;
+        std::unique_ptr<CPart> back;
+        std::string failure;
+        try {
+            CArchive in(bytes.data(), bytes.size());
+            back.reset(ReadPartObject(in));
+            EXPECT_EQ(in.BytesLeft(), 0u);
+        } catch (const CArchiveException& e) {
+            failure = e.what();
+        }
+        Ctx().fileVersion = kThisFileVersion;
+        EXPECT_EQ(failure, "");
+        auto* wheel = dynamic_cast<CFlywheel*>(back.get());
+        ASSERT_NE(wheel, nullptr);
+        wheel->AfterLoad(nullptr, 0);
+        ASSERT_EQ(wheel->GetTerminalCount(), 2);
+        auto* a = dynamic_cast<CMechTerm*>(wheel->GetTerminal(0));
+        auto* b = dynamic_cast<CMechTerm*>(wheel->GetTerminal(1));
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->GetPartner(), b);
+        EXPECT_EQ(KnobsOf(*wheel), 1);
+        ASSERT_NE(wheel->Knob(), nullptr);
+        EXPECT_EQ(wheel->Knob()->GetControlledPart(), wheel);
+        EXPECT_NE(ValueLabelOf(*wheel), nullptr);
+    }
+}
+
+// The example as a file of version 3 holds it: it loads, every flywheel
+// has its shafts and one knob, and it runs as saved.
+TEST_F(FlywheelFilesTest, VersionThreeDesignLoadsAndRuns) {
+    FlywheelCouplingParts parts;
+    design = BuildFlywheelCoupling(&parts);
+    const std::vector<uint8_t> bytes = SaveVersion3Design(*design);
+    DesignLoadResult loaded = LoadDesignFromBytes(bytes.data(), bytes.size());
+    ASSERT_EQ(loaded.error, "");
+    ASSERT_NE(loaded.design, nullptr);
+    for (int k = 0; k < 2; ++k) {
+        auto* wheel = Find<CFlywheel>(*loaded.design, k);
+        ASSERT_NE(wheel, nullptr);
+        EXPECT_EQ(wheel->GetTerminalCount(), 2);
+        EXPECT_EQ(KnobsOf(*wheel), 1);
+        EXPECT_EQ(wheel->Knob()->GetControlledPart(), wheel);
+    }
+    HeadlessRun run(*loaded.design);
+    ASSERT_EQ(run.Run(10), 10);
+    auto* second = Find<CFlywheel>(*loaded.design, 1);
+    EXPECT_GT(second->GetAngle(), 0.0);
 }
 
 }  // namespace
