@@ -19,6 +19,7 @@
 #include "support/electronic/block_designs.h"
 #include "support/electronic/electronic_designs.h"
 #include "support/electronic/junction_designs.h"
+#include "support/mechanical/sliding_designs.h"
 
 namespace {
 
@@ -85,6 +86,10 @@ int main(int argc, char** argv) {
     seeds.push_back(OutputPartsSeed());
     // A control block with contents, rails and a panel copy.
     seeds.push_back({"control-block", SaveDesignToBytes(*BuildBlockPotentiometerDesign())});
+    // Sliding parts and springs: the two examples and two masses on a spring.
+    seeds.push_back({"mass-on-spring", SaveDesignToBytes(*BuildMassOnSpring())});
+    seeds.push_back({"carts", SaveDesignToBytes(*BuildCarts())});
+    seeds.push_back({"two-masses-spring", SaveDesignToBytes(*BuildTwoMassesOnSpring())});
     for (const NamedDesignFile& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.name + ".wzn";
         std::ofstream out(path, std::ios::binary);

@@ -27,6 +27,7 @@
 #include "support/electronic/electronic_designs.h"
 #include "support/flowchart/flowchart_designs.h"
 #include "support/mechanical/mechanical_designs.h"
+#include "support/mechanical/sliding_designs.h"
 #include "text/numbers/number.h"
 #include "text/text_part.h"
 #include "text/value_label.h"
@@ -170,6 +171,10 @@ std::unique_ptr<CCircuit> BuildFlowchartWait() {
 // A constant speed motor turning two flywheels joined by a coupling.
 std::unique_ptr<CCircuit> BuildFlywheelExample() { return BuildFlywheelCoupling(); }
 
+// A mass swinging on a spring, and a cart running into a resting one.
+std::unique_ptr<CCircuit> BuildMassOnSpringExample() { return BuildMassOnSpring(); }
+std::unique_ptr<CCircuit> BuildCartsExample() { return BuildCarts(); }
+
 struct Example {
     const char* fileName;
     std::unique_ptr<CCircuit> (*build)();
@@ -187,6 +192,8 @@ constexpr Example kExamples[] = {
     {"rc-charging.wzn", &BuildRcCharging},
     {"flowchart-wait.wzn", &BuildFlowchartWait},
     {"flywheel-coupling.wzn", &BuildFlywheelExample},
+    {"mass-on-spring.wzn", &BuildMassOnSpringExample},
+    {"carts.wzn", &BuildCartsExample},
 };
 
 }  // namespace

@@ -18,6 +18,9 @@
 #include "support/core/part_fixtures.h"
 #include "support/mechanical/mechanical_designs.h"
 #include "components/mechanical/rotating.h"
+#include "components/mechanical/sliding.h"
+#include "components/mechanical/springs.h"
+#include "support/mechanical/sliding_designs.h"
 
 namespace {
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -80,6 +83,23 @@ int main(int argc, char** argv) {
         if (!Write(dir + "/" + fmt::format("flywheel-{:04x}.bin", kPartFuzzFileVersions[i]), input)) return 1;
         ++written;
     }
+    // The sliding parts and springs under each word: a mass and its fixed
+    // spring, the carts, and a two-ended spring.
+    MassOnSpringParts swing;
+    const auto swingDesign = BuildMassOnSpring(&swing);
+    TwoMassesParts pair;
+    const auto pairDesign = BuildTwoMassesOnSpring(&pair);
+    CTrolleys* carts = nullptr;
+    const auto cartsDesign = BuildCarts(&carts);
+    const std::pair<const char*, CPart*> sliding[] = {
+        {"mass", swing.mass}, {"spring-fixed", swing.spring}, {"spring", pair.spring}, {"carts", carts}};
+    for (const auto& [name, part] : sliding)
+        for (size_t i = 0; i < std::size(kPartFuzzFileVersions); ++i) {
+            auto input = EncodePartFuzzInput(static_cast<uint8_t>(i), false, false,
+                                             SavePartTree(*part, kPartFuzzFileVersions[i], false, false));
+            if (!Write(dir + "/" + fmt::format("{}-{:04x}.bin", name, kPartFuzzFileVersions[i]), input)) return 1;
+            ++written;
+        }
     std::printf("partgen: %d inputs in %s\n", written, dir.c_str());
     return 0;
 }

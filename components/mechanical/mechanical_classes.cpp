@@ -6,6 +6,8 @@
 #include "components/mechanical/mech_comp.h"
 #include "components/mechanical/mech_models.h"
 #include "components/mechanical/rotating.h"
+#include "components/mechanical/sliding.h"
+#include "components/mechanical/springs.h"
 #include "core/class_links.h"
 
 const std::vector<const CRuntimeClass*>& MechanicalClassRecords() {
@@ -14,6 +16,9 @@ const std::vector<const CRuntimeClass*>& MechanicalClassRecords() {
         RUNTIME_CLASS(CFriction),    RUNTIME_CLASS(CSpringModel), RUNTIME_CLASS(CStop),
         RUNTIME_CLASS(CPlunger),     RUNTIME_CLASS(CCog),       RUNTIME_CLASS(CVelSource),
         RUNTIME_CLASS(CFlywheel),    RUNTIME_CLASS(CMechRotCouple),
+        // Sliding parts and springs.
+        RUNTIME_CLASS(CMassComp),    RUNTIME_CLASS(CTrolleys),  RUNTIME_CLASS(CSpring),
+        RUNTIME_CLASS(CSpringFixed),
     };
     return records;
 }
