@@ -169,6 +169,7 @@ void CMassComp::ResetState() {
     CMechComp::ResetState();
     trapezoidal = 0;
     trapezoidalRequest = 0;
+    for (CStop* stop : {&leftStop, &rightStop}) stop->SetPendingShift(0.0);
     leftStop.SetPositionAndSide(0.0, 0);
     rightStop.SetPositionAndSide(kTrackLength, 1);
     // A wider track keeps its right stop where the width puts it.
@@ -380,6 +381,14 @@ void CMassComp::Serialize(CArchive& ar) {
 CTrolleys::CTrolleys() {
     ApplyClassTraits(*this, {"CTrolleys", 0x1, false, 0});
     propertyPageId = kPageCarts;
+    InitNumbers();
+}
+
+void CTrolleys::InitNumbers() {
+    x1Number.Set(0.0, kPrefixMilli, LoadStringResource(kIdsMetresUnit), CNumber::kCustomRangeKind);
+    x2Number.Set(100.0, kPrefixMilli, LoadStringResource(kIdsMetresUnit), CNumber::kCustomRangeKind);
+    V1Number.Set(0.0, kPrefixMilli, LoadStringResource(kIdsMetresPerSecondUnit), kRangeVelocity);
+    V2Number.Set(0.0, kPrefixMilli, LoadStringResource(kIdsMetresPerSecondUnit), kRangeVelocity);
 }
 
 CTrolleys::~CTrolleys() {
@@ -444,10 +453,7 @@ void CTrolleys::ResetState() {
     dragging1 = dragging2 = 0;
     dragTarget1 = dragTarget2 = 0.0;
     collisionType = 0;
-    x1Number.Set(0.0, kPrefixMilli, LoadStringResource(kIdsMetresUnit), CNumber::kCustomRangeKind);
-    x2Number.Set(100.0, kPrefixMilli, LoadStringResource(kIdsMetresUnit), CNumber::kCustomRangeKind);
-    V1Number.Set(0.0, kPrefixMilli, LoadStringResource(kIdsMetresPerSecondUnit), kRangeVelocity);
-    V2Number.Set(0.0, kPrefixMilli, LoadStringResource(kIdsMetresPerSecondUnit), kRangeVelocity);
+    InitNumbers();
     SetProbe(probe1_, nullptr);
     SetProbe(probe2_, nullptr);
     ResetDisplayState();
@@ -738,7 +744,10 @@ void CTrolleys::OnPropertyEditNotify(PropertyPageHost* page, int controlId, int 
     }
     if (edited) {
         *edited = 1;
-        if (gained && circuit) circuit->SetPaused(1);
+        if (gained && circuit && !circuit->IsPaused()) {
+            circuit->SetPaused(1);
+            pausedForEdit_ = 1;
+        }
     }
     CMechComp::OnPropertyEditNotify(page, controlId, gained);
 }
@@ -770,6 +779,8 @@ void CTrolleys::DoPropertyExchange(PropertyExchange& dx) {
         if (editedVelocity1) V1 = Finite(V1Number.GetValue());
         if (editedVelocity2) V2 = Finite(V2Number.GetValue());
         editedVelocity1 = editedVelocity2 = editedPosition1 = editedPosition2 = 0;
+        if (pausedForEdit_ && circuit) circuit->SetPaused(0);
+        pausedForEdit_ = 0;
         collisionType = std::clamp(choice, 0, 2);
         UpdateNumbers();
         MoveProbesToCarts();

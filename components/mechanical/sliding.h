@@ -204,6 +204,8 @@ protected:
     void ForgetPart(CPart* gone) override;
 
 private:
+    // The page's numbers: positions in mm, velocities in mm/s.
+    void InitNumbers();
     CValue* CartLabel(int index);
     CRect CartRect(double position, int base) const;
     CPart* FindProbeAt(const CRect& cart);
@@ -213,6 +215,9 @@ private:
     // within its own range.
     void UpdateNumbers();
 
+    // The design was paused for an edited box and runs on once the page's
+    // values are taken.
+    int32_t pausedForEdit_ = 0;
     CPart* probe1_ = nullptr;  // not owned
     CPart* probe2_ = nullptr;
     CPart* resizeProbe1_ = nullptr;

@@ -285,6 +285,11 @@ void CSpringFixed::CreateDefaultChildren() {
 void CSpringFixed::ResetState() {
     CMechComp::ResetState();
     model.Init(0.0, 0.008, LabelStiffness());
+    // Back at rest: no shift left over from the run.
+    for (CStop* stop : {&lowerStop, &upperStop}) {
+        stop->SetPendingShift(0.0);
+        stop->SetOffset(0.0);
+    }
     lowerStop.SetPositionAndSide(-0.0125, 0);
     upperStop.SetPositionAndSide(0.006, 1);
     // A spring made longer keeps the travel its length gives.

@@ -9,6 +9,7 @@
 #include "components/electronic/electronic_conventions.h"
 #include "components/electronic/mechanical_handles.h"
 #include "components/mechanical/sliding.h"
+#include "components/mechanical/springs.h"
 #include "core/circuit_hooks.h"
 #include "core/context.h"
 #include "core/headless_run.h"
@@ -80,6 +81,25 @@ TEST_F(SlidingTest, MassStaysAtItsStopsUnderForcesBelowTheSoftLimit) {
         // The stop holds the force: the block is at rest.
         EXPECT_NEAR(mass->GetVelocity(), 0.0, 1e-9);
     }
+}
+
+TEST_F(SlidingTest, ResetBringsTheBlockBackBetweenItsStops) {
+    MassOnSpringParts s;
+    design = BuildMassOnSpring(&s);
+    {
+        HeadlessRun run(*design);
+        ASSERT_EQ(run.Run(7), 7);
+    }
+    ASSERT_NE(s.mass->RightTerminal()->value, 0.0);
+    for (CComponent* c : {static_cast<CComponent*>(s.mass), static_cast<CComponent*>(s.spring)}) c->ResetState();
+    EXPECT_EQ(s.mass->GetPosition(), 0.02);
+    EXPECT_EQ(s.mass->GetVelocity(), 0.0);
+    // The stops stand where a new part's do, in node terms from rest.
+    EXPECT_DOUBLE_EQ(s.mass->leftStop.effective, -0.02);
+    EXPECT_DOUBLE_EQ(s.mass->rightStop.effective, 0.02);
+    EXPECT_DOUBLE_EQ(s.spring->lowerStop.effective, -0.0125);
+    EXPECT_DOUBLE_EQ(s.spring->upperStop.effective, 0.006);
+    EXPECT_EQ(s.spring->model.GetExtension(), 0.0);
 }
 
 TEST_F(SlidingTest, WideningTheTrackMovesTheRightStop) {
@@ -278,7 +298,8 @@ TEST_F(SlidingTest, CartsPageBoundsEachPositionByItsOwnRange) {
         EXPECT_NEAR(carts->x1, c.x1, 1e-12);
         EXPECT_NEAR(carts->x2, c.x2, 1e-12);
         EXPECT_EQ(carts->collisionType, 2);
-        design->SetPaused(0);
+        // Taking the values lets the design run on.
+        EXPECT_FALSE(design->IsPaused());
     }
 }
 
@@ -375,6 +396,8 @@ TEST_F(SlidingTest, CartsStoredFormKeepsTheMotionAndTheProbeLinks) {
         EXPECT_EQ(read->Cart2Probe(), nullptr);
         EXPECT_EQ(read->GetTerminalCount(), 1);
         EXPECT_EQ(read->propertyPageId, kPageCarts);
+        // The page shows the loaded places in millimetres.
+        EXPECT_EQ(read->x2Number.FormatWithUnit(), "70mm");
     }
     // With a probe on cart 1, the link record carries it.
     auto* probe = new CPart;
