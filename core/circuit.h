@@ -433,6 +433,10 @@ public:
     // part that searches them can keep what it found until then.
     const std::vector<CComponent*>& GetStepCapacitors() const;
     uint32_t GetStepCapacitorsVersion() const;
+    // The masses (element kind 6) that take part in the step, in list
+    // order, and the number that changes whenever that list does.
+    const std::vector<CComponent*>& GetStepMasses() const;
+    uint32_t GetStepMassesVersion() const;
 
     // --- Fields the rest of the program reads and writes directly. ---
     uint16_t gridSize = 8;

@@ -14,3 +14,8 @@ int ProbeColourOf(CPart* probe) {
     auto fn = GetCircuitPartHooks().probeColour;
     return fn && probe ? fn(probe) : -1;
 }
+
+CPart* ProbeTargetOf(CPart* probe) {
+    auto fn = GetCircuitPartHooks().probeTarget;
+    return fn && probe ? fn(probe) : nullptr;
+}

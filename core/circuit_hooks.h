@@ -33,6 +33,8 @@ struct CircuitPartHooks {
     uint32_t (*probeQuantities)(CPart* probe) = nullptr;
     // The number of selected parts among a control block's contents.
     int (*countSelectedContents)(CPart* block) = nullptr;
+    // The part a probe is attached to (null when unattached).
+    CPart* (*probeTarget)(CPart* probe) = nullptr;
 };
 
 CircuitPartHooks& GetCircuitPartHooks();
@@ -40,3 +42,4 @@ CircuitPartHooks& GetCircuitPartHooks();
 // The answers through the hooks, with the defaults above.
 int ElementKindOf(CPart* component);
 int ProbeColourOf(CPart* probe);
+CPart* ProbeTargetOf(CPart* probe);

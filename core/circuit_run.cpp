@@ -107,11 +107,17 @@ struct CCircuit::StepParts {
     std::vector<CComponent*> capacitors;
     std::vector<CComponent*> lastCapacitors;
     uint32_t capacitorsVersion = 0;
+    // The same for the masses.
+    std::vector<CComponent*> masses;
+    std::vector<CComponent*> lastMasses;
+    uint32_t massesVersion = 0;
 };
 
 namespace {
 // Element kind of the capacitors, whose after-solve runs first.
 constexpr int kCapacitorKind = 1;
+// Element kind of the masses.
+constexpr int kMassKind = 6;
 // Versions are unique over every design of the process.
 uint32_t NextCapacitorListVersion() {
     static uint32_t version = 0;
@@ -125,6 +131,13 @@ const std::vector<CComponent*>& CCircuit::GetStepCapacitors() const {
 }
 
 uint32_t CCircuit::GetStepCapacitorsVersion() const { return stepParts_ ? stepParts_->capacitorsVersion : 0; }
+
+const std::vector<CComponent*>& CCircuit::GetStepMasses() const {
+    static const std::vector<CComponent*> none;
+    return stepParts_ ? stepParts_->lastMasses : none;
+}
+
+uint32_t CCircuit::GetStepMassesVersion() const { return stepParts_ ? stepParts_->massesVersion : 0; }
 
 void CCircuit::StepPartsDeleter::operator()(StepParts* p) const { delete p; }
 
@@ -315,6 +328,14 @@ bool CCircuit::Step() {
         if (capacitors != stepParts_->lastCapacitors || !stepParts_->capacitorsVersion) {
             stepParts_->lastCapacitors = capacitors;
             stepParts_->capacitorsVersion = NextCapacitorListVersion();
+        }
+        std::vector<CComponent*>& masses = stepParts_->masses;
+        masses.clear();
+        for (CComponent* c : active)
+            if (c->GetElementKind() == kMassKind) masses.push_back(c);
+        if (masses != stepParts_->lastMasses || !stepParts_->massesVersion) {
+            stepParts_->lastMasses = masses;
+            stepParts_->massesVersion = NextCapacitorListVersion();
         }
 
         // Internal nodes lie above every net node and live for this step.

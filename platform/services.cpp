@@ -10,6 +10,7 @@ MessageAnswer UiService::MessageBox(const std::string& text, MessageStyle, Messa
 void UiService::SetStatusText(const std::string&) {}
 void UiService::SetWaitCursor(bool) {}
 void UiService::HidePartPropertiesFor(const void*) {}
+void UiService::UpdateActivePropertyBar(const void*) {}
 bool UiService::ChooseProbeQuantities(uint32_t, uint32_t&) { return true; }
 bool UiService::ChooseSampleSettings(int&, int&) { return false; }
 void UiService::AddWarning(const std::string& line) { warnings_.push_back(line); }

@@ -54,6 +54,9 @@ public:
     // The open or save file dialog; on OK `chosen` takes the full path and
     // the answer is true. The default answers Cancel.
     virtual bool RunFileDialog(const FileDialogRequest& request, std::string& chosen);
+    // The property bar shows the part's values again (a part whose values
+    // change as it runs asks after each step). Nothing headless.
+    virtual void UpdateActivePropertyBar(const void* part);
 
 protected:
     std::vector<std::string> warnings_;

@@ -21,6 +21,7 @@
 #include "support/electronic/junction_designs.h"
 #include "support/electronic/logic_designs.h"
 #include "support/mechanical/mechanical_designs.h"
+#include "support/mechanical/sliding_designs.h"
 
 namespace {
 
@@ -100,6 +101,10 @@ int main(int argc, char** argv) {
         seeds.push_back({"version-3-chain-and-gears", SaveVersion3Design(*gears)});
         seeds.push_back({"version-3-mechanical-loads", SaveVersion3Design(*loads)});
     }
+    // Sliding parts and springs: the two examples and two masses on a spring.
+    seeds.push_back({"mass-on-spring", SaveDesignToBytes(*BuildMassOnSpring())});
+    seeds.push_back({"carts", SaveDesignToBytes(*BuildCarts())});
+    seeds.push_back({"two-masses-spring", SaveDesignToBytes(*BuildTwoMassesOnSpring())});
     for (const NamedDesignFile& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.name + ".wzn";
         std::ofstream out(path, std::ios::binary);

@@ -28,6 +28,7 @@
 #include "support/electronic/electronic_designs.h"
 #include "support/flowchart/flowchart_designs.h"
 #include "support/mechanical/mechanical_designs.h"
+#include "support/mechanical/sliding_designs.h"
 #include "text/numbers/number.h"
 #include "text/text_part.h"
 #include "text/value_label.h"
@@ -174,6 +175,9 @@ std::unique_ptr<CCircuit> BuildFlywheelExample() { return BuildFlywheelCoupling(
 // A constant speed motor turning a chain drive and an 8:40 cog pair into a
 // flywheel.
 std::unique_ptr<CCircuit> BuildChainAndGearsExample() { return BuildChainAndGears(); }
+// A mass swinging on a spring, and a cart running into a resting one.
+std::unique_ptr<CCircuit> BuildMassOnSpringExample() { return BuildMassOnSpring(); }
+std::unique_ptr<CCircuit> BuildCartsExample() { return BuildCarts(); }
 
 struct Example {
     const char* fileName;
@@ -194,6 +198,8 @@ constexpr Example kExamples[] = {
     {"flywheel-coupling.wzn", &BuildFlywheelExample},
     {"clock-counter.wzn", &BuildClockCounterExample},
     {"chain-and-gears.wzn", &BuildChainAndGearsExample},
+    {"mass-on-spring.wzn", &BuildMassOnSpringExample},
+    {"carts.wzn", &BuildCartsExample},
 };
 
 }  // namespace

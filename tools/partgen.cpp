@@ -21,6 +21,9 @@
 #include "components/mechanical/rotating.h"
 #include "components/mechanical/gears.h"
 #include "components/mechanical/loads.h"
+#include "components/mechanical/sliding.h"
+#include "components/mechanical/springs.h"
+#include "support/mechanical/sliding_designs.h"
 
 namespace {
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -94,6 +97,15 @@ int main(int argc, char** argv) {
         while (CPart* p = it.Next())
             if (p->GetRuntimeClass() == CRuntimeClass::FromName(name)) more.push_back({name, p});
     }
+    // The sliding parts and springs: a mass and its fixed spring, the carts,
+    // and a two-ended spring.
+    MassOnSpringParts swing;
+    const auto swingDesign = BuildMassOnSpring(&swing);
+    TwoMassesParts pair;
+    const auto pairDesign = BuildTwoMassesOnSpring(&pair);
+    CTrolleys* carts = nullptr;
+    const auto cartsDesign = BuildCarts(&carts);
+    more.insert(more.end(), {{"mass", swing.mass}, {"spring-fixed", swing.spring}, {"spring", pair.spring}, {"carts", carts}});
     for (const auto& [name, part] : more) {
         for (size_t i = 0; i < std::size(kPartFuzzFileVersions); ++i) {
             auto input = EncodePartFuzzInput(static_cast<uint8_t>(i), false, false,

@@ -8,6 +8,8 @@
 #include "components/mechanical/mech_comp.h"
 #include "components/mechanical/mech_models.h"
 #include "components/mechanical/rotating.h"
+#include "components/mechanical/sliding.h"
+#include "components/mechanical/springs.h"
 #include "core/class_links.h"
 
 const std::vector<const CRuntimeClass*>& MechanicalClassRecords() {
@@ -18,6 +20,9 @@ const std::vector<const CRuntimeClass*>& MechanicalClassRecords() {
         RUNTIME_CLASS(CFlywheel),    RUNTIME_CLASS(CMechRotCouple),
         RUNTIME_CLASS(CTwoCogs),     RUNTIME_CLASS(CChain),     RUNTIME_CLASS(CForce),
         RUNTIME_CLASS(CTorque),      RUNTIME_CLASS(CPulley),
+        // Sliding parts and springs.
+        RUNTIME_CLASS(CMassComp),    RUNTIME_CLASS(CTrolleys),  RUNTIME_CLASS(CSpring),
+        RUNTIME_CLASS(CSpringFixed),
     };
     return records;
 }

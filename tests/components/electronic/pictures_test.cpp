@@ -43,6 +43,8 @@ const std::map<std::string, int>& ExpectedTerminals() {
         {"CFlowStart", 1}, {"CFlowStop", 1},  {"CFlowWait", 2}, {"CFlowBeep", 2},
         // Mechanical parts: their shafts are made in code.
         {"CVelSource", 1}, {"CFlywheel", 2}, {"CMechRotCouple", 2},
+        // Sliding parts and springs: their rods are made in code.
+        {"CMassComp", 2}, {"CTrolleys", 1}, {"CSpringFixed", 1}, {"CSpring", 2},
         {"CFlowGoSub", 2}, {"CFlowSubStart", 1}, {"CFlowReturn", 1},
         // Logic gates, clock, logic inputs and outputs; counters, flip-flops and decoders.
         {"CNAND", 3}, {"CNAND3", 4}, {"CNAND4", 5}, {"CAND", 3}, {"COR", 3}, {"CNOR", 3}, {"CInverter", 2},
