@@ -19,6 +19,7 @@
 #include "support/electronic/block_designs.h"
 #include "support/electronic/electronic_designs.h"
 #include "support/electronic/junction_designs.h"
+#include "support/flowchart/chip_designs.h"
 
 namespace {
 
@@ -85,6 +86,9 @@ int main(int argc, char** argv) {
     seeds.push_back(OutputPartsSeed());
     // A control block with contents, rails and a panel copy.
     seeds.push_back({"control-block", SaveDesignToBytes(*BuildBlockPotentiometerDesign())});
+    // Microcontroller chips: every type, and one wired to an LED beside its flowchart.
+    seeds.push_back({"chip-types", SaveDesignToBytes(*BuildChipTypesSample())});
+    seeds.push_back({"chip-led", SaveDesignToBytes(*BuildChipLedExample())});
     for (const NamedDesignFile& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.name + ".wzn";
         std::ofstream out(path, std::ios::binary);

@@ -25,6 +25,7 @@
 #include "support/electronic/junction_designs.h"
 #include "programming/flowchart/flow_start.h"
 #include "support/electronic/electronic_designs.h"
+#include "support/flowchart/chip_designs.h"
 #include "support/flowchart/flowchart_designs.h"
 #include "support/mechanical/mechanical_designs.h"
 #include "text/numbers/number.h"
@@ -187,6 +188,7 @@ constexpr Example kExamples[] = {
     {"rc-charging.wzn", &BuildRcCharging},
     {"flowchart-wait.wzn", &BuildFlowchartWait},
     {"flywheel-coupling.wzn", &BuildFlywheelExample},
+    {"chip-led.wzn", &BuildChipLedExample},
 };
 
 }  // namespace

@@ -43,6 +43,9 @@ const std::map<std::string, int>& ExpectedTerminals() {
         // Mechanical parts: their shafts are made in code.
         {"CVelSource", 1}, {"CFlywheel", 2}, {"CMechRotCouple", 2},
         {"CFlowGoSub", 2}, {"CFlowSubStart", 1}, {"CFlowReturn", 1},
+        // The chip makes its pins from its model when it is placed: a
+        // PICAXE18 has five inputs and eight outputs.
+        {"CChip", 13},
     };
     return table;
 }
@@ -51,7 +54,7 @@ const std::map<std::string, int>& ExpectedTerminals() {
 bool DrawsOutlineOnly(const std::string& name) { return name == "CGenericResizableSpace"; }
 // Classes that draw themselves from lines and have no picture set: the
 // control block's box grows with its terminals.
-bool DrawnFromLines(const std::string& name) { return name == "CCtrlBlock"; }
+bool DrawnFromLines(const std::string& name) { return name == "CCtrlBlock" || name == "CChip"; }
 
 class PicturesTest : public ElectronicTest {};
 
