@@ -6,4 +6,5 @@ void LinkAllPartClasses() {
     LinkElectronicClasses();
     LinkFlowchartClasses();
     LinkMechanicalClasses();
+    LinkChipClasses();
 }

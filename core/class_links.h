@@ -21,3 +21,5 @@ void LinkFlowchartClasses();
 // Mechanical components and their terminals
 // (components/mechanical/mechanical_classes.cpp).
 void LinkMechanicalClasses();
+// The microcontroller chip part (programming/chip/chip.cpp).
+void LinkChipClasses();

@@ -22,6 +22,7 @@
 #include "support/electronic/logic_designs.h"
 #include "support/mechanical/mechanical_designs.h"
 #include "support/mechanical/sliding_designs.h"
+#include "support/flowchart/chip_designs.h"
 
 namespace {
 
@@ -105,6 +106,9 @@ int main(int argc, char** argv) {
     seeds.push_back({"mass-on-spring", SaveDesignToBytes(*BuildMassOnSpring())});
     seeds.push_back({"carts", SaveDesignToBytes(*BuildCarts())});
     seeds.push_back({"two-masses-spring", SaveDesignToBytes(*BuildTwoMassesOnSpring())});
+    // Microcontroller chips: every type, and one wired to an LED beside its flowchart.
+    seeds.push_back({"chip-types", SaveDesignToBytes(*BuildChipTypesSample())});
+    seeds.push_back({"chip-led", SaveDesignToBytes(*BuildChipLedExample())});
     for (const NamedDesignFile& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.name + ".wzn";
         std::ofstream out(path, std::ios::binary);

@@ -26,6 +26,7 @@
 #include "support/electronic/logic_designs.h"
 #include "programming/flowchart/flow_start.h"
 #include "support/electronic/electronic_designs.h"
+#include "support/flowchart/chip_designs.h"
 #include "support/flowchart/flowchart_designs.h"
 #include "support/mechanical/mechanical_designs.h"
 #include "support/mechanical/sliding_designs.h"
@@ -200,6 +201,7 @@ constexpr Example kExamples[] = {
     {"chain-and-gears.wzn", &BuildChainAndGearsExample},
     {"mass-on-spring.wzn", &BuildMassOnSpringExample},
     {"carts.wzn", &BuildCartsExample},
+    {"chip-led.wzn", &BuildChipLedExample},
 };
 
 }  // namespace

@@ -198,6 +198,8 @@ public:
     // The flowchart head whose variables and chip the block uses: through
     // the subroutine head while the block lies in a subroutine.
     CFlowStart* GetOwningStart() const;
+    // The owning head's flowchart has a chip (flow_chip_access.cpp).
+    bool HasChip();
     void SetStart(CFlowStart* head);
     void SetSubStart(CFlowObject* head);
     // Makes the block the current block of its owner.

@@ -11,6 +11,7 @@
 #include "platform/string_table.h"
 #include "programming/flow_meter_message.h"
 #include "programming/flowchart/flow_blocks.h"
+#include "programming/flowchart/flow_chip.h"
 #include "programming/flowchart/flow_keys.h"
 #include "programming/flowchart/flow_subroutine.h"
 #include "text/question_range.h"
@@ -80,13 +81,6 @@ void CFlowStart::RefreshMonitors(int) {}
 
 // --- What later parts fill in ---
 
-CPart* CFlowStart::FindChip() {
-    chip = nullptr;
-    return chip;
-}
-
-void CFlowStart::UpdateProgrammable() { SetProgrammable(FindChip() != nullptr); chip = nullptr; }
-
 int CFlowStart::CheckFlowchart() {
     checkFailed = CheckFromHead(false, IsNameUsedElsewhere(name), kFlowNameExists, checkErrors, checkErrorCount);
     return checkFailed;
@@ -121,10 +115,6 @@ void CFlowStart::RecheckAfterRename() {
 
 void CFlowStart::RefreshBasicViewers(int) {}
 void CFlowStart::ProgramChip() {}
-void CFlowStart::StopChipPwm() { chip = nullptr; }
-std::string CFlowStart::GetOutputNamesOfChip() { return DefaultOutputNames(); }
-std::string CFlowStart::GetInputNamesOfChip() { return DefaultInputNames(); }
-std::string CFlowStart::GetAnalogInputNamesOfChip() { return DefaultAnalogInputNames(); }
 
 // --- Creation ---
 
@@ -205,8 +195,14 @@ void CFlowStart::SetControlState(CPart* handle, int state) {
         programmable = 1;
         return;
     }
-    FindChip();
+    // A chip whose reset pin is in use and held low keeps the flowchart
+    // at its start.
+    if (FlowChipAccess* c = ChipAccess(); c && c->IsResetEnabled() && !c->IsResetHigh()) {
+        chip = nullptr;
+        return;
+    }
     ResetRun();
+    if (FlowChipAccess* c = ChipAccess()) c->ResetOutputs();
     chip = nullptr;
     ResetVariablesAndViewers();
     if (circuit) circuit->RunControl(CCircuit::kRunChanged);

@@ -15,6 +15,7 @@
 #include "programming/flowchart/flow_object.h"
 
 class CFlowMeterMessage;
+class FlowChipAccess;
 
 // Controls of the head's property page.
 enum FlowStartPage : int {
@@ -123,18 +124,53 @@ public:
     bool ApplyEditedName();
     void RenameViewers(const std::string& oldName);
 
-    // --- What the chip, check, viewer and transfer parts fill in; until
-    // then they answer as for a sound flowchart without chip or viewers. ---
-    CPart* FindChip();
-    void UpdateProgrammable();
+    // --- What the check, viewer and transfer parts fill in; until then
+    // they answer as for a sound flowchart without viewers. ---
     int CheckFlowchart();
     void RefreshBasicViewers(int regenerate);
     void RecheckAfterRename();
     void ProgramChip();
+
+    // --- The chip of the flowchart (flow_chip_access.cpp). Each request
+    // finds the chip anew (the last chip in walk order whose flowchart
+    // name equals the name ignoring case), forwards one call and forgets
+    // it; without a chip the default controller answers. ---
+    CPart* FindChip();
+    // FindChip's answer as the chip's interface (null without a chip).
+    FlowChipAccess* ChipAccess();
+    // Programmable while a chip carries exactly the flowchart's name.
+    void UpdateProgrammable();
     void StopChipPwm();
+    std::string GetChipClass();
     std::string GetOutputNamesOfChip();
     std::string GetInputNamesOfChip();
     std::string GetAnalogInputNamesOfChip();
+    std::string GetMotorOutputNames();
+    // -1: no chip; 0: the chip has no such port.
+    int SetChipOutput(const std::string& port, int action);
+    int SetChipMotor(const std::string& firstPort, int direction);
+    // 0 when the variable has no value.
+    int SetChipOutputsFromVariable(const std::string& variable);
+    int SetChipOutputsToNumber(int n);
+    bool IsDigitalPort(const std::string& port);
+    int GetInputValue(const std::string& port);
+    // 50: no such port; 51 (with a chip) a digital port.
+    int GetPinNumber(const std::string& port);
+    int GetAnalogPortIndex(const std::string& port);
+    int GetOutputPinOffset();
+    int GetOutputCount();
+    std::string GetPartnerPinName(const std::string& port);
+    int ReadInputsAsNumber();
+    int ReadAnalogInput(int index);
+    int SendSerialData(const int values[6], int animate);
+    int ReadSerialInput();
+    bool IsSerialEnabled();
+    int GetSerialReceiveNumber();
+    int GetSerialSendNumber();
+    // 512 when the port has no pin number (nothing starts), else 0.
+    int StartChipPulseMeasure(const std::string& port, int level);
+    int GetChipPulseLength();
+    bool IsChipPulseDone();
 
     // --- Block operations. ---
     void SetCurrentBlock(CFlowObject* block) override;

@@ -53,6 +53,9 @@ const std::map<std::string, int>& ExpectedTerminals() {
         {"CJK", 7}, {"CRS", 4}, {"C4511", 14},
         // Gear drives and loads.
         {"CTwoCogs", 4}, {"CChain", 4}, {"CPulley", 1}, {"CForce", 1}, {"CTorque", 1},
+        // The chip makes its pins from its model when it is placed: a
+        // PICAXE18 has five inputs and eight outputs.
+        {"CChip", 13},
     };
     return table;
 }
@@ -61,7 +64,7 @@ const std::map<std::string, int>& ExpectedTerminals() {
 bool DrawsOutlineOnly(const std::string& name) { return name == "CGenericResizableSpace"; }
 // Classes that draw themselves from lines and have no picture set: the
 // control block's box grows with its terminals.
-bool DrawnFromLines(const std::string& name) { return name == "CCtrlBlock"; }
+bool DrawnFromLines(const std::string& name) { return name == "CCtrlBlock" || name == "CChip"; }
 
 // Classes without a picture set of their own, and the sets they draw.
 const std::map<std::string, std::vector<int>>& DrawnFromSets() {
