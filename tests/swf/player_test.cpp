@@ -99,7 +99,7 @@ TEST(SwfRender, TraceGivesTheFrameSequence) {
     const std::vector<Case> cases = {
         {"frames", 4,
          "step 1 frame 1 playing 1\nstep 2 frame 2 playing 1\nstep 3 frame 3 playing 1\n"
-         "step 4 frame 4 playing 1\n"},
+         "step 4 frame 4 playing 0\n"},  // its last frame's Stop runs
         {"sprite", 3, "step 1 frame 1 playing 1\nstep 2 frame 2 playing 1\nstep 3 frame 3 playing 1\n"},
         // The looping movie comes back to its first frame.
         {"looping_sprite", 1, "step 1 frame 1 playing 1\n"},
@@ -142,8 +142,10 @@ TEST(SwfRender, EveryCatalogueMovieRenders) {
     swftest::TempDir dir;
     for (const std::string& name : gen::TestMovieNames()) {
         const std::string out = dir.File(name + ".png");
+        // The actions movie's first frame goes to its second at once.
+        const std::string frame = name == "actions" ? "2" : "1";
         for (const char* quality : {"--low", "--trace"}) {
-            const auto r = swftest::RunProcess({kTool, WriteMovie(dir, name), "1", out, quality});
+            const auto r = swftest::RunProcess({kTool, WriteMovie(dir, name), frame, out, quality});
             EXPECT_EQ(r.exitCode, 0) << name << ": " << r.err;
             struct stat st {};
             EXPECT_EQ(::stat(out.c_str(), &st), 0) << name;
