@@ -261,16 +261,23 @@ void DisplayList::Destroy(DisplayObject* object) {
     if (node->ownTimeline) {
         Timeline* t = node->ownTimeline.get();
         running_.erase(node->runningPos);
-        actions_.RemoveTimeline(t);
+        ForgetTimeline(t);
     }
     if (node->timeline && node->timeline->IsLevelRoot() && node->timeline->Object() == node) {
-        actions_.RemoveTimeline(node->timeline);
+        ForgetTimeline(node->timeline);
         node->timeline->SetObject(nullptr);
     }
     node->ownTimeline.reset();
     ReleaseEdges(node);
     delete node;
     --objects_;
+}
+
+void DisplayList::ForgetTimeline(const Timeline* timeline) {
+    actions_.RemoveTimeline(timeline);
+    for (Timeline** slot : watched_) {
+        if (*slot == timeline) *slot = nullptr;
+    }
 }
 
 void DisplayList::RemoveObject(DisplayObject* parent, uint16_t depth) {
@@ -309,6 +316,13 @@ void DisplayList::SetBackgroundColor(uint32_t colour, int priority) {
     if (priority <= backgroundPriority_) return;
     background_ = colour;
     backgroundPriority_ = priority;
+    InvalidateAll();
+}
+
+void DisplayList::ResetBackgroundColor() {
+    if (backgroundPriority_ > 1) return;
+    background_ = 0xFFFFFFFF;
+    backgroundPriority_ = 0;
     InvalidateAll();
 }
 
@@ -490,6 +504,16 @@ Rect DisplayList::ObjectBounds(const DisplayObject* object) const {
     RectSetEmpty(r);
     if (DrawsEdges(object->character)) r = PixelBounds(FullMatrix(object), CharacterBounds(object));
     for (const DisplayObject* c = object->firstChild; c; c = c->next) r = RectUnion(r, ObjectBounds(c));
+    return r;
+}
+
+Rect DisplayList::TreeBounds(const DisplayObject* object, const Matrix& m) const {
+    Rect r;
+    RectSetEmpty(r);
+    if (DrawsEdges(object->character)) r = TransformRect(m, CharacterBounds(object));
+    for (const DisplayObject* c = object->firstChild; c; c = c->next) {
+        r = RectUnion(r, TreeBounds(c, MatrixConcat(c->matrix, m)));
+    }
     return r;
 }
 

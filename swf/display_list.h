@@ -104,6 +104,8 @@ public:
     void BeginRebuild(DisplayObject* parent) override;
     void EndRebuild() override;
     void SetBackgroundColor(uint32_t colour, int priority) override;
+    // Back to opaque white unless a movie set a stronger colour.
+    void ResetBackgroundColor();
     void PushAction(const ActionData& actions, Timeline* timeline) override;
 
     // ---- tree
@@ -150,8 +152,19 @@ public:
     ColorTransform FullCxform(const DisplayObject* object) const;
     // Pixels an object and its children cover (empty when none).
     Rect ObjectBounds(const DisplayObject* object) const;
+    // The union of the character bounds of an object and its descendants
+    // through a matrix (twips of the matrix's space).
+    Rect TreeBounds(const DisplayObject* object, const Matrix& m) const;
 
     ActionQueue& Actions() { return actions_; }
+    // Places that name a timeline (a running action list, a drag) and are
+    // emptied when the timeline goes.
+    void WatchTimeline(Timeline** slot) { watched_.push_back(slot); }
+    void UnwatchTimeline(Timeline** slot) { std::erase(watched_, slot); }
+    // A timeline goes: its pending actions and every watched place naming it.
+    void ForgetTimeline(const Timeline* timeline);
+    // An object's look changed: it is drawn again.
+    void Changed(DisplayObject* object) { MarkChanged(object); }
     // The allocators: objects' edges, fills, and the rasteriser's own.
     ChunkAllocator& EdgeAllocator() { return edges_; }
     ChunkAllocator& FillAllocator() { return fills_; }
@@ -186,6 +199,7 @@ private:
     int objects_ = 0;
     std::list<Timeline*> running_;
     ActionQueue actions_;
+    std::vector<Timeline**> watched_;
     DirtyArea dirty_;
     Matrix camera_;
     int windowWidth_ = 0;

@@ -22,11 +22,15 @@ public:
     void Resize(int width, int height) override { image.Resize(width, height); }
     void Show(bool on) override { visible = on; }
     WindowImage& ClientImage() override { return image; }
+    void ShowCommand(int command) override { showCommands.push_back(command); }
+    void SetCursor(int type) override { cursor = type; }
 
     WindowImage image;
     std::map<int, int> timers;  // id -> period in ms
     std::vector<Rect> invalidated;
     bool visible = false;
+    std::vector<int> showCommands;  // maximise and restore, in order
+    int cursor = 0;
 };
 
 }  // namespace swf

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <vector>
 
@@ -44,25 +46,109 @@ bool CNativePlayer::GetURL(const std::string& url) {
     return StreamLocalFile(path);
 }
 
-bool CNativePlayer::StreamLocalFile(const std::string& path) {
+bool CNativePlayer::StreamLocalFile(const std::string& path) { return StreamLocalFile(path, path, nullptr); }
+
+bool CNativePlayer::StreamLocalFile(const std::string& path, const std::string& url, const LoadRequest* request) {
     // Only regular files: a device or a pipe never ends.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxStreamedFile) return false;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxStreamedFile) {
+        return false;
+    }
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
-    StreamInNew(path);
-    streaming_ = true;
+    PlayerStream* stream = request ? SPlayer::StreamInNew(url, request) : nullptr;
+    if (!request) SPlayer::StreamInNew(url);
+    streaming_ = !request;
     std::vector<uint8_t> block(65536);
     int64_t total = 0;
     while (total < kMaxStreamedFile) {
         const size_t n = std::fread(block.data(), 1, block.size(), f);
         if (n == 0) break;
         total += static_cast<int64_t>(n);
-        StreamInWrite(block.data(), n);
+        if (request) {
+            if (SPlayer::StreamInWrite(stream, block.data(), n) < 0) break;
+        } else {
+            SPlayer::StreamInWrite(block.data(), n);
+        }
     }
     std::fclose(f);
-    CloseStream();
+    if (request) {
+        SPlayer::StreamInDestroy(stream);
+    } else {
+        CloseStream();
+    }
     return true;
+}
+
+std::string CNativePlayer::LocalPath(const std::string& url) const {
+    std::string rest = url;
+    const size_t q = rest.find('?');
+    if (q != std::string::npos) rest.erase(q);
+    constexpr std::string_view kFile = "file://";
+    if (rest.size() >= kFile.size() && std::equal(kFile.begin(), kFile.end(), rest.begin(), [](char a, char b) {
+            return a == std::tolower(static_cast<unsigned char>(b));
+        })) {
+        return rest.substr(kFile.size());
+    }
+    const size_t colon = rest.find(':');
+    const size_t slash = rest.find('/');
+    if (colon != std::string::npos && (slash == std::string::npos || colon < slash)) return {};  // another scheme
+    if (!rest.empty() && rest[0] == '/') return rest;
+    // Relative: from the first movie's folder, each "../" one folder up.
+    std::string base = FirstMovieUrl();
+    if (base.compare(0, kFile.size(), kFile) == 0) base.erase(0, kFile.size());
+    const size_t cut = base.rfind('/');
+    base = cut == std::string::npos ? std::string() : base.substr(0, cut + 1);
+    while (rest.compare(0, 3, "../") == 0 && !base.empty()) {
+        rest.erase(0, 3);
+        const size_t up = base.find_last_of('/', base.size() >= 2 ? base.size() - 2 : 0);
+        base = up == std::string::npos ? std::string() : base.substr(0, up + 1);
+    }
+    return base + rest;
+}
+
+void CNativePlayer::PlatformGetURL(const std::string& url, const std::string& target, const LoadRequest* request) {
+    (void)target;
+    if (!request) return;  // no browser here
+    StreamLocalFile(LocalPath(url), url, request);
+}
+
+void CNativePlayer::ResizeWindow(int width, int height) {
+    if (width > 0 && height > 0) host_.Resize(width, height);
+}
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A number is true when not 0; other words when "true" or "yes".
+bool Truth(const std::string& argument) {
+    double v = 0;
+    if (ParseNumber(argument, v)) return v != 0;
+    const std::string a = Lower(argument);
+    return a == "true" || a == "yes";
+}
+
+}  // namespace
+
+void CNativePlayer::HandleFSCommand(const std::string& command, const std::string& argument) {
+    const std::string c = Lower(command);
+    if (c == "quit") {
+        // The window stays for its viewer: hidden and stopped.
+        Stop();
+        host_.Show(false);
+    } else if (c == "fullscreen") {
+        host_.ShowCommand(Truth(argument) ? kShowMaximized : kShowRestore);
+    } else if (c == "allowscale") {
+        scaleMode = Truth(argument) ? 0 : 3;
+        UpdateView();
+    } else if (c == "showmenu") {
+        menuFlag = Truth(argument);
+    }
+    // "exec" starts nothing: a movie does not run programs.
 }
 
 void CNativePlayer::CloseStream() {

@@ -25,7 +25,14 @@ public:
     virtual void Resize(int width, int height) = 0;
     virtual void Show(bool visible) = 0;
     virtual WindowImage& ClientImage() = 0;
+    // Show commands of the window: 3 maximised, 9 restored.
+    virtual void ShowCommand(int command) { (void)command; }
+    virtual void SetCursor(int type) { (void)type; }
 };
+
+// Show commands.
+constexpr int kShowMaximized = 3;
+constexpr int kShowRestore = 9;
 
 class CNativePlayer : public SPlayer {
 public:
@@ -41,17 +48,27 @@ public:
     // regular files of at most 64 MiB. False when nothing was streamed.
     bool GetURL(const std::string& url);
     bool StreamLocalFile(const std::string& path);
+    // The same for any request; the stream is complete when it returns.
+    bool StreamLocalFile(const std::string& path, const std::string& url, const LoadRequest* request);
     void CloseStream();
     // Posting has no server here: the request is refused.
     bool PostURL(const std::string& url, const std::string& data);
+    // A URL as a local path: "file://" names one, a relative URL is taken
+    // from the first movie's folder; other schemes name none ("").
+    std::string LocalPath(const std::string& url) const;
 
 protected:
     void ClientSize(int& width, int& height) override { host_.ClientSize(width, height); }
     void ShowRects(const std::vector<Rect>& rects) override;
+    void ResizeWindow(int width, int height) override;
+    void PlatformGetURL(const std::string& url, const std::string& target, const LoadRequest* request) override;
+    void HandleFSCommand(const std::string& command, const std::string& argument) override;
+    void SetCursorType(int type) override { host_.SetCursor(type); }
 
 private:
     PlayerHost& host_;
     bool streaming_ = false;
+    PlayerStream* stream_ = nullptr;
 };
 
 }  // namespace swf

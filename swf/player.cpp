@@ -9,10 +9,14 @@
 
 namespace swf {
 
-SPlayer::SPlayer() = default;
+SPlayer::SPlayer() { startTime_ = Now(); }
 
 SPlayer::~SPlayer() {
-    // The movie's objects go before the list that holds them.
+    // The movies' objects go before the list that holds them.
+    display_.RemoveChildren(display_.Root());
+    loaded_.clear();
+    loaders_.clear();
+    levels_.clear();
     root_.reset();
 }
 
@@ -22,19 +26,18 @@ uint64_t SPlayer::Now() {
 }
 
 void SPlayer::StreamInNew(const std::string& url) {
-    fmt::print(stderr, "StreamInNew {}\n", url);
-    CloseMovie();
-    root_ = std::make_unique<Timeline>(&display_, 0);
+    firstStreamIsRoot_ = true;
+    rootStream_ = StreamInNew(url, nullptr);
 }
 
 void SPlayer::StreamInWrite(const uint8_t* bytes, size_t count) {
-    if (!root_ || count == 0) return;
-    const bool hadHeader = root_->HeaderRead();
-    root_->AddData(bytes, count);
-    if (!hadHeader && root_->HeaderRead()) UpdateView();
+    if (rootStream_) StreamInWrite(rootStream_, bytes, count);
 }
 
-void SPlayer::StreamInDestroy() { fmt::print(stderr, "StreamInDestroy\n"); }
+void SPlayer::StreamInDestroy() {
+    if (rootStream_) StreamInDestroy(rootStream_);
+    rootStream_ = nullptr;
+}
 
 void SPlayer::LoadMovie(const std::vector<uint8_t>& bytes, const std::string& url) {
     StreamInNew(url);
@@ -42,13 +45,193 @@ void SPlayer::LoadMovie(const std::vector<uint8_t>& bytes, const std::string& ur
     StreamInDestroy();
 }
 
-void SPlayer::CloseMovie() {
-    root_.reset();
+void SPlayer::CloseMovie() { UnloadAll(); }
+
+void SPlayer::UnloadAll() {
+    Stop();
     display_.RemoveChildren(display_.Root());
+    for (auto& t : loaded_) display_.ForgetTimeline(t.get());
+    for (auto& t : levels_) display_.ForgetTimeline(t.get());
+    loaded_.clear();
+    levels_.clear();
+    // The root stays (callers hold it): it is emptied.
+    if (root_) {
+        display_.ForgetTimeline(root_.get());
+        root_->Reset();
+        root_->url.clear();
+    }
     display_.Actions().Clear();
+    for (auto& st : streams_) st->timeline = nullptr;
+    RectSetEmpty(zoom_);
+    drag_ = nullptr;
     started_ = false;
     steps_ = 0;
     viewWidth_ = viewHeight_ = -1;
+}
+
+Timeline* SPlayer::FindLevel(int n) {
+    if (n == 0) return root_.get();
+    for (auto& t : levels_) {
+        if (t->Level() == n) return t.get();
+    }
+    return nullptr;
+}
+
+Timeline* SPlayer::GetLevel(int n, bool keep) {
+    if (n < 0 || n > kMaxLevelNumber) return nullptr;
+    if (n == 0) {
+        if (!root_) {
+            root_ = std::make_unique<Timeline>(&display_, 0);
+        } else if (!keep) {
+            UnloadAll();
+        }
+        return root_.get();
+    }
+    Timeline* t = FindLevel(n);
+    if (!t) {
+        if (static_cast<int>(levels_.size()) + 1 >= kMaxLevels) return nullptr;
+        levels_.push_back(std::make_unique<Timeline>(&display_, n));
+        t = levels_.back().get();
+    } else if (!keep) {
+        display_.ForgetTimeline(t);
+        t->Reset();
+    }
+    return t;
+}
+
+void SPlayer::DeleteTimeline(std::unique_ptr<Timeline> t) {
+    if (!t) return;
+    display_.ForgetTimeline(t.get());
+    for (auto& st : streams_) {
+        if (st->timeline == t.get()) st->timeline = nullptr;
+    }
+    t.reset();
+}
+
+void SPlayer::UnloadLevel(int n) {
+    if (n == 0) {
+        UnloadAll();
+        return;
+    }
+    for (auto it = levels_.begin(); it != levels_.end(); ++it) {
+        if ((*it)->Level() == n) {
+            std::unique_ptr<Timeline> t = std::move(*it);
+            levels_.erase(it);
+            DeleteTimeline(std::move(t));
+            return;
+        }
+    }
+}
+
+// ---- streams
+
+void SPlayer::SetQueryVariables(Timeline* t, const std::string& url) {
+    const size_t q = url.find('?');
+    if (!t || q == std::string::npos) return;
+    for (const auto& [name, value] : FormDecodePairs(std::string_view(url).substr(q + 1))) {
+        if (VariablesFit(name.size() + value.size())) t->SetVariable(name, value, true);
+    }
+}
+
+void SPlayer::LoadIntoSprite(PlayerStream& s, const LoadRequest& request) {
+    Timeline* sprite = ResolveSprite(root_.get(), request.path);
+    DisplayObject* o = sprite ? sprite->Object() : nullptr;
+    if (!o || !o->parent || !o->parent->character || sprite->IsLevelRoot()) return;
+    DisplayObject* parent = o->parent;
+    const int level = parent->timeline ? parent->timeline->Root()->Level() : 0;
+    auto movie = std::make_unique<Timeline>(&display_, level);
+    Character* c = movie->DefineCharacter(kLevelRootId);
+    if (!c) return;
+    c->type = kCharLoadedMovieRoot;
+    PlaceInfo info;
+    info.flags = kPlaceCharacter | kPlaceMatrix | kPlaceCxform | kPlaceRatio | kPlaceName |
+                 (o->clipDepth ? kPlaceClipDepth : 0);
+    info.character = c;
+    info.depth = o->depth;
+    info.matrix = o->matrix;
+    info.cxform = o->cxform;
+    info.ratio = o->ratio;
+    info.clipDepth = o->clipDepth;
+    info.name = o->name;
+    info.scriptPlaced = o->scriptPlaced;
+    display_.RemoveObject(parent, o->depth);
+    DisplayObject* root = display_.PlaceObject(parent, info);
+    if (!root) return;
+    root->timeline = movie.get();
+    movie->SetObject(root);
+    s.timeline = movie.get();
+    loaded_.push_back(std::move(movie));
+}
+
+PlayerStream* SPlayer::StreamInNew(const std::string& url, const LoadRequest* request) {
+    fmt::print(stderr, "StreamInNew {}\n", url);
+    streams_.push_back(std::make_unique<PlayerStream>());
+    PlayerStream& s = *streams_.back();
+    s.url = url;
+    if (firstStreamIsRoot_ || !request) {
+        s.firstRoot = firstStreamIsRoot_ && resizeToMovie_;
+        s.timeline = GetLevel(0, false);
+    } else if (request->level < -1) {
+        return &s;
+    } else if (request->variables) {
+        s.variables = true;
+        s.request = *request;
+    } else if (!request->path.empty()) {
+        LoadIntoSprite(s, *request);
+    } else {
+        s.timeline = GetLevel(std::max(request->level, 0), false);
+    }
+    if (s.timeline) {
+        SetQueryVariables(s.timeline, url);
+        s.timeline->url = url;
+    }
+    if (firstStreamIsRoot_) firstUrl_ = url;
+    firstStreamIsRoot_ = false;
+    return &s;
+}
+
+int SPlayer::StreamInWrite(PlayerStream* s, const uint8_t* bytes, size_t count) {
+    if (!s) return -1;
+    if (s->variables) {
+        const size_t room = kMaxVariablesStream - std::min(kMaxVariablesStream, s->variableData.size());
+        s->variableData.append(reinterpret_cast<const char*>(bytes), std::min(room, count));
+        return static_cast<int>(count);
+    }
+    Timeline* t = s->timeline;
+    if (!t) return -1;
+    if (count == 0) return 0;
+    const bool hadHeader = t->HeaderRead();
+    t->AddData(bytes, count);
+    if (t == root_.get()) {
+        if (!hadHeader && t->HeaderRead()) UpdateView();
+        if (s->firstRoot && !s->resized && t->HeaderRead() && t->Error() == 0) {
+            s->resized = true;
+            const Rect& f = t->FrameRect();
+            ResizeWindow((f.xmax - f.xmin) / 20, (f.ymax - f.ymin) / 20);
+        }
+    } else if (t->CurrentFrame() < 0 && t->FramesLoaded() >= 1) {
+        t->SeekFrame(0, false);  // a loaded movie shows its first frame at once
+    }
+    return static_cast<int>(count);
+}
+
+void SPlayer::StreamInDestroy(PlayerStream* s) {
+    fmt::print(stderr, "StreamInDestroy {}\n", s ? s->url : std::string());
+    if (!s) return;
+    if (s->variables) {
+        Timeline* target = nullptr;
+        if (!s->request.path.empty()) {
+            target = ResolveSprite(root_.get(), s->request.path);
+        } else if (s->request.level >= 0) {
+            target = s->request.level == 0 && root_ ? root_.get() : GetLevel(s->request.level, true);
+        }
+        if (target) {
+            for (const auto& [name, value] : FormDecodePairs(s->variableData)) {
+                if (VariablesFit(name.size() + value.size())) target->SetVariable(name, value, true);
+            }
+        }
+    }
+    std::erase_if(streams_, [s](const auto& p) { return p.get() == s; });
 }
 
 void SPlayer::Play() {
@@ -60,14 +243,32 @@ void SPlayer::Stop() {
     if (root_) root_->Stop();
 }
 
-void SPlayer::DoActions() {
-    ActionQueue::Entry e;
-    while (display_.Actions().Pop(e)) {
+// Levels other than 0 and movies loaded into sprites run beside the root.
+void SPlayer::StepLevels() {
+    std::vector<Timeline*> now;
+    for (auto& t : levels_) now.push_back(t.get());
+    for (auto& t : loaded_) now.push_back(t.get());
+    for (Timeline* t : now) {
+        if (t->CurrentFrame() < 0) {
+            if (t->FramesLoaded() >= 1) t->SeekFrame(0, false);
+        } else {
+            t->StepFrame(1, false);
+        }
+    }
+    // A loaded movie whose object went goes too.
+    for (auto it = loaded_.begin(); it != loaded_.end();) {
+        if (!(*it)->Object()) {
+            std::unique_ptr<Timeline> t = std::move(*it);
+            it = loaded_.erase(it);
+            DeleteTimeline(std::move(t));
+        } else {
+            ++it;
+        }
     }
 }
 
 bool SPlayer::DoFrame() {
-    if (!root_ || !root_->HeaderRead() || root_->Error() != 0) return false;
+    if (!root_ || !root_->HeaderRead() || root_->Error() != 0 || running_ > 0) return false;
     const uint64_t now = Now();
     const uint64_t period = static_cast<uint64_t>(std::max(root_->FramePeriod(), 1));
     if (!started_) {
@@ -80,6 +281,7 @@ bool SPlayer::DoFrame() {
         // Sprites first: one placed by this frame shows its first frame.
         display_.StepSprites();
         root_->StepFrame(1, false);
+        StepLevels();
         // A late frame sets the next one a period from now, never sooner.
         const bool late = now >= nextFrameTime_ + period;
         nextFrameTime_ = late ? now + period : nextFrameTime_ + period;
@@ -102,12 +304,19 @@ bool SPlayer::DoFrame() {
 void SPlayer::UpdateView() {
     int w = 0, h = 0;
     ClientSize(w, h);
+    // The buffer is made again only for a new size: quality switches and
+    // zooms keep it.
+    if (w != viewWidth_ || h != viewHeight_ || !buffer_.HasBits()) {
+        buffer_.FreeBits();
+        buffer_.flags = 1;
+        buffer_.Create(w, h);
+    }
     viewWidth_ = w;
     viewHeight_ = h;
-    buffer_.FreeBits();
-    buffer_.flags = 1;
-    buffer_.Create(w, h);
-    if (root_) display_.SetCamera(root_->FrameRect(), w, h, scaleMode);
+    if (root_) {
+        const bool zoomed = !RectIsEmpty(zoom_) && scaleMode != 3;
+        display_.SetCamera(zoomed ? zoom_ : root_->FrameRect(), w, h, zoomed ? 0 : scaleMode);
+    }
     display_.InvalidateAll();
 }
 

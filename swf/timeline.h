@@ -140,6 +140,9 @@ public:
     // Unloads everything and returns to the initial state.
     void Reset();
 
+    // Level roots: the URL the movie came from.
+    std::string url;
+
     // A tag header at pos: 1 when complete, 0 when bytes are missing, -1
     // when the tag cannot fit before the timeline's end.
     int ReadTagHeader(size_t pos, TagHeader& tag) const;

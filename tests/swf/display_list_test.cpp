@@ -241,3 +241,53 @@ TEST(DisplayList, AllocatorsDoNotGrowOverLoops) {
 
 }  // namespace
 }  // namespace swf
+
+namespace swf {
+namespace {
+
+// A button shows the records of its state as children at the record depth
+// plus its own; DefineButton takes its colour transforms in order from its
+// DefineButtonCxform tag, DefineButton2 from each record.
+TEST(DisplayListButtons, StatesShowTheirRecords) {
+    DisplayList list;
+    Timeline t(&list);
+    const gen::Movie movie = gen::MakeTestMovie("buttons");
+    t.AddData(movie.bytes.data(), movie.bytes.size());
+    ASSERT_EQ(t.SeekFrame(0, false), kTagDone);
+    DisplayObject* plain = list.ChildAt(t.Object(), 1);
+    DisplayObject* two = list.ChildAt(t.Object(), 2);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(two, nullptr);
+    auto shown = [&](DisplayObject* button) {
+        std::string out;
+        for (DisplayObject* c = button->firstChild; c; c = c->next) {
+            out += std::to_string(c->depth) + ":" + std::to_string(c->character->id) + "@" +
+                   std::to_string(c->matrix.tx) + "/" + std::to_string(c->cxform.greenMul) + "/" +
+                   std::to_string(c->cxform.alphaMul) + " ";
+        }
+        return out;
+    };
+    struct Case {
+        uint8_t state;
+        std::string plain, two;
+    };
+    const std::vector<Case> cases = {
+        {1, "2:1@0/128/256 ", "3:1@0/256/256 "},
+        {2, "2:2@0/256/256 ", "3:2@0/256/128 "},
+        {3, "3:2@20/256/256 ", "4:2@20/256/256 "},
+        {4, "2:2@0/256/256 ", "3:2@0/256/128 "},
+        {0, "", ""},
+        {1, "2:1@0/128/256 ", "3:1@0/256/256 "},
+    };
+    EXPECT_EQ(plain->buttonState, 1);
+    for (const Case& c : cases) {
+        list.UpdateButtonState(plain, c.state);
+        list.UpdateButtonState(two, c.state);
+        EXPECT_EQ(plain->buttonState, c.state);
+        EXPECT_EQ(shown(plain), c.plain) << int(c.state);
+        EXPECT_EQ(shown(two), c.two) << int(c.state);
+    }
+}
+
+}  // namespace
+}  // namespace swf

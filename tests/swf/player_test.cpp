@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "process_runner.h"
+#include "raster_scene.h"
 #include "support/swf/test_movies.h"
 #include "swf/headless_host.h"
 #include "swf/native_player.h"
@@ -98,7 +99,7 @@ TEST(SwfRender, TraceGivesTheFrameSequence) {
     const std::vector<Case> cases = {
         {"frames", 4,
          "step 1 frame 1 playing 1\nstep 2 frame 2 playing 1\nstep 3 frame 3 playing 1\n"
-         "step 4 frame 4 playing 1\n"},
+         "step 4 frame 4 playing 0\n"},  // its last frame's Stop runs
         {"sprite", 3, "step 1 frame 1 playing 1\nstep 2 frame 2 playing 1\nstep 3 frame 3 playing 1\n"},
         // The looping movie comes back to its first frame.
         {"looping_sprite", 1, "step 1 frame 1 playing 1\n"},
@@ -141,12 +142,75 @@ TEST(SwfRender, EveryCatalogueMovieRenders) {
     swftest::TempDir dir;
     for (const std::string& name : gen::TestMovieNames()) {
         const std::string out = dir.File(name + ".png");
+        // The actions movie's first frame goes to its second at once.
+        const std::string frame = name == "actions" ? "2" : "1";
         for (const char* quality : {"--low", "--trace"}) {
-            const auto r = swftest::RunProcess({kTool, WriteMovie(dir, name), "1", out, quality});
+            const auto r = swftest::RunProcess({kTool, WriteMovie(dir, name), frame, out, quality});
             EXPECT_EQ(r.exitCode, 0) << name << ": " << r.err;
             struct stat st {};
             EXPECT_EQ(::stat(out.c_str(), &st), 0) << name;
         }
+    }
+}
+
+// swf-render's picture of a movie frame against Cairo's drawing of the same
+// objects (in pixels: 20 twips each, black outlines one pixel wide).
+TEST(SwfRender, FramesMatchCairo) {
+    using swftest::PathOp;
+    using swftest::SceneShape;
+    auto box = [](double x, double y, double size, uint32_t colour) {
+        SceneShape s;
+        s.path = {{'M', x, y}, {'L', x + size, y}, {'L', x + size, y + size}, {'L', x, y + size}, {'L', x, y}};
+        s.colour = colour;
+        s.lineWidth = 1;
+        s.lineColour = (colour & 0xFF000000u) | 0x000000u;
+        return s;
+    };
+    struct Case {
+        std::string movie;
+        int frame;
+        swftest::Scene scene;
+    };
+    std::vector<Case> cases;
+    {
+        // The square moves 20 twips a frame from (200, 400): frame 7 is at 320.
+        swftest::Scene s;
+        s.name = "moving_square_7";
+        s.width = 100;
+        s.height = 75;
+        s.shapes = {box(16, 20, 20, ColorWord(200, 30, 30))};
+        cases.push_back({"moving_square", 7, s});
+    }
+    {
+        // The clip layer (25..75) clips depths 2 to 5; depth 6 is whole; depth
+        // 7's colour transform keeps red and halves alpha.
+        swftest::Scene s;
+        s.name = "clip_layers_1";
+        s.width = 200;
+        s.height = 100;
+        SceneShape clip = box(25, 25, 50, ColorWord(0, 0, 0));
+        clip.clipLayer = true;
+        clip.lineWidth = 0;
+        s.shapes = {box(65, 10, 30, ColorWord(0, 120, 255)), box(125, 25, 30, ColorWord(0, 0, 0, 128)), clip,
+                    box(10, 10, 30, ColorWord(0, 120, 255)), box(60, 60, 30, ColorWord(0, 120, 255))};
+        cases.push_back({"clip_layers", 1, s});
+    }
+    swftest::TempDir dir;
+    for (const Case& c : cases) {
+        const std::string ours = dir.File(c.scene.name + "_player.png");
+        const std::string theirs = dir.File(c.scene.name + "_cairo.png");
+        const auto r = swftest::RunProcess({kTool, WriteMovie(dir, c.movie), std::to_string(c.frame), ours, "--low"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_TRUE(swftest::PaintWithCairo(c.scene, theirs));
+        const long differ = swftest::CompareAE(ours, theirs);
+        ASSERT_GE(differ, 0) << "compare failed";
+        EXPECT_LT(differ, swftest::OutlineAllowance(c.scene)) << c.scene.name;
+        if (c.movie == "clip_layers") {
+            // Outside the clip nothing of depth 2 shows; inside it does.
+            const auto probe = swftest::RunProcess({"convert", ours, "-format", "%[pixel:p{15,15}] %[pixel:p{30,30}]", "info:"});
+            if (probe.exitCode == 0) EXPECT_EQ(probe.out, "srgb(255,255,255) srgb(0,120,255)");
+        }
+        if (const char* keep = std::getenv("VEXO_KEEP_RASTER_PNG")) swftest::RunProcess({"cp", ours, theirs, keep});
     }
 }
 
