@@ -28,7 +28,7 @@ FONT = {
     "L": ("#..", "#..", "#..", "#..", "###"), "Q": (".#.", "#.#", "#.#", "##.", ".##"),
     "R": ("##.", "#.#", "##.", "#.#", "#.#"), "S": (".##", "#..", ".#.", "..#", "##."),
     "T": ("###", ".#.", ".#.", ".#.", ".#."), "U": ("#.#", "#.#", "#.#", "#.#", "###"),
-    "N": ("#.#", "###", "###", "#.#", "#.#"),
+    "N": ("#.#", "###", "###", "#.#", "#.#"), "O": (".#.", "#.#", "#.#", "#.#", ".#."),
     "0": (".#.", "#.#", "#.#", "#.#", ".#."), "1": (".#.", "##.", ".#.", ".#.", "###"),
     "2": ("##.", "..#", ".#.", "#..", "###"), "3": ("##.", "..#", ".#.", "..#", "##."),
     "4": ("#.#", "#.#", "###", "..#", "..#"), "5": ("###", "#..", "##.", "..#", "##."),
@@ -202,7 +202,7 @@ def chip(name, width, height, left, right, top=(), bottom=(), title="", frames=1
         for y, label in left:
             c.hline(0, 4, y, BLACK)
             if label == ">" and frames > 1 and f == 0:
-                label = "K"
+                label = "CK"
             s = label.lstrip("~")
             text(c, 7, y - 2, s)
             if label.startswith("~"):
@@ -229,17 +229,17 @@ def chip(name, width, height, left, right, top=(), bottom=(), title="", frames=1
 
 
 def counters():
-    ins = [(4, "E"), (12, "K"), (20, "R")]
-    chip("counter16", 32, 32, ins, [(4, "A"), (12, "B"), (20, "C"), (28, "D")], title="16")
-    chip("counter10", 32, 32, ins, [(4, "A"), (12, "B"), (20, "C"), (28, "D")], title="10")
+    ins = [(4, "EN"), (12, "CK"), (20, "R")]
+    chip("counter16", 32, 40, ins, [(4, "A"), (12, "B"), (20, "C"), (28, "D")], title="16")
+    chip("counter10", 32, 40, ins, [(4, "A"), (12, "B"), (20, "C"), (28, "D")], title="10")
     outs = [(4 + 8 * j, str(j)) for j in range(10)]
-    chip("counter10b", 32, 80, ins, outs)
-    chip("c4017", 32, 80, ins, outs, bottom=[(12, "C")])
+    chip("counter10b", 32, 88, ins, outs)
+    chip("c4017", 32, 88, ins, outs, bottom=[(12, "CO")])
     segs = [(52 - 8 * k, s) for k, s in enumerate("DEFGABC")]
-    chip("c4026", 40, 56, [(4, "R"), (12, "I"), (20, "K"), (28, "E")], segs,
-         bottom=[(12, "E"), (20, "U"), (28, "C")])
-    chip("decoder", 32, 80, [(4, "A"), (12, "B"), (20, "C"), (28, "D")], outs)
-    chip("c4511", 40, 56, [(4 + 8 * k, s) for k, s in enumerate(("A", "B", "C", "D", "~T", "~I", "~L"))], segs)
+    chip("c4026", 56, 72, [(4, "R"), (12, "CI"), (20, "CK"), (28, "DE")], segs,
+         bottom=[(12, "DO"), (28, "UC"), (44, "CO")])
+    chip("decoder", 32, 88, [(4, "A"), (12, "B"), (20, "C"), (28, "D")], outs)
+    chip("c4511", 40, 64, [(4 + 8 * k, s) for k, s in enumerate(("A", "B", "C", "D", "~LT", "~BI", "~EL"))], segs)
 
 
 def flipflops():
@@ -250,7 +250,7 @@ def flipflops():
 
     # D: d (4) and clk (20) on the left; q (4) and ~q (20) on the right.
     chip("dtype", 32, 24, [(4, "D"), (20, ">")], [(4, "Q"), (20, "~Q")], frames=2)
-    chip("jk", 32, 40, [(12, "J"), (20, ">"), (28, "K")], [(12, "Q"), (28, "~Q")],
+    chip("jk", 32, 48, [(12, "J"), (20, ">"), (28, "K")], [(12, "Q"), (28, "~Q")],
          top=[(12, "S")], bottom=[(12, "R")], frames=2)
     chip("rs", 32, 24, [(4, "R"), (20, "S")], [(4, "Q"), (20, "~Q")], frames=2)
 

@@ -14,6 +14,7 @@
 #include "components/electronic/logic_gates.h"
 #include "components/electronic/logic_ics.h"
 #include "junction_fixture.h"
+#include "support/electronic/logic_designs.h"
 
 namespace {
 
@@ -353,6 +354,22 @@ TEST_F(RsLatchTest, ASimultaneousReleaseSettlesTheSameWayInEveryRun) {
     }
     EXPECT_EQ(outcomes[1], outcomes[0]);
     EXPECT_EQ(outcomes[2], outcomes[0]);
+}
+
+TEST_F(LogicIcTest, ARippleChainCountsTheWrapsOfTheCounterBeforeIt) {
+    // The first counts every five steps from the sixth; each wrap to 0
+    // lowers its d, which the next counts one step later.
+    run.reset();
+    design = BuildCounterRipple(3);
+    HeadlessRun chain(*design);
+    ASSERT_EQ(chain.Run(200), 200);
+    std::map<int, int> countsFromTheLeft;
+    CPartIterator it(design.get());
+    while (CPart* p = it.Next())
+        if (auto* c = dynamic_cast<CCounter16*>(p)) countsFromTheLeft[c->bounds.left] = c->count;
+    std::vector<int> counts;
+    for (const auto& [left, count] : countsFromTheLeft) counts.push_back(count);
+    EXPECT_EQ(counts, (std::vector<int>{7, 2, 0}));
 }
 
 }  // namespace

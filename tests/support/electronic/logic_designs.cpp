@@ -93,9 +93,9 @@ std::unique_ptr<CCircuit> BuildCounterRipple(int count) {
     auto design = NewElectronicDesign();
     design->SetTitle("A ripple counter chain");
     ElectronicLayout lay(*design);
-    // The parts meet end to end, without wires: each counter's clock input
-    // ends where the one before ends its output d; a logic input at each
-    // enable, an earth at each reset, an indicator at every other output.
+    // Each counter's output d runs by a wire to the next one's clock input;
+    // a logic input at each enable, an earth at each reset, an indicator
+    // at every other output and at the last d.
     CPoint clock(96, 168);
     lay.Place(new CClock, clock);
     for (int i = 0; i < count; ++i) {
@@ -104,8 +104,13 @@ std::unique_ptr<CCircuit> BuildCounterRipple(int count) {
         input->displayState = 1;
         lay.Place(new CEarth, ElectronicLayout::FarEnd(*counter, 2));
         for (int bit = 0; bit < 3; ++bit) lay.Place(new CLogicOut, OutputEnd(*counter, bit));
-        clock = OutputEnd(*counter, 3);
-        if (i == count - 1) lay.Place(new CLogicOut, clock);
+        const CPoint d = OutputEnd(*counter, 3);
+        if (i == count - 1) {
+            lay.Place(new CLogicOut, d);
+        } else {
+            clock = CPoint(d.x + 64, d.y);
+            lay.Wire(d, clock);
+        }
     }
     return design;
 }
