@@ -415,5 +415,6 @@ int CChip::GetSerialSendNumber() {
 void LinkChipClasses() {
     using KX_CHIP::CChip;
     static const CRuntimeClass* const records[] = {RUNTIME_CLASS(CChip)};
-    (void)records;
+    const CRuntimeClass* const* volatile keep = records;
+    (void)keep;
 }

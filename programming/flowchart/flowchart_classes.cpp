@@ -15,5 +15,8 @@ void LinkFlowchartClasses() {
         RUNTIME_CLASS(CFlowStop),
         RUNTIME_CLASS(CFlowGoSub),        RUNTIME_CLASS(CFlowSubStart),    RUNTIME_CLASS(CFlowReturn),
     };
-    (void)records;
+    // Stored through a volatile pointer, so that an optimising build keeps
+    // the references (and with them the classes) in the program.
+    const CRuntimeClass* const* volatile keep = records;
+    (void)keep;
 }

@@ -435,3 +435,21 @@ TEST_F(ChipCircuitTest, TheUsartSendPinDrivesFromTheInputSide) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChipCircuitTest, ClickingAPinLabelDeselectsTheOtherLabels) {
+    CChip* chip = Place("PICAXE08");
+    std::vector<CFlowMeterMessage*> labels;
+    for (CPart* c = chip->firstChild; c; c = c->next)
+        if (auto* m = dynamic_cast<CFlowMeterMessage*>(c)) labels.push_back(m);
+    ASSERT_EQ(labels.size(), 5u);
+    for (CFlowMeterMessage* m : labels) m->selected = 1;
+    // A click on something that is no label of the chip changes nothing.
+    chip->SetForwardedClick(0, chip->OutputTerminals()[0]);
+    for (CFlowMeterMessage* m : labels) EXPECT_TRUE(m->IsSelected());
+    chip->SetForwardedClick(0, labels[2]);
+    for (size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(labels[i]->IsSelected(), i == 2) << i;
+}
+
+}  // namespace
