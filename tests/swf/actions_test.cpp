@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -346,6 +347,50 @@ TEST(Actions, GetUrl2SendsVariablesWithGet) {
     EXPECT_EQ(rig.player.requests[1].level, 2);
     EXPECT_EQ(rig.player.requests[2].path, "/a");
     EXPECT_TRUE(rig.player.requests[2].variables);
+}
+
+// The frames shown step by step when the given frames carry actions.
+TEST(Actions, FrameOrder) {
+    using A = ActionAssembler;
+    struct Case {
+        const char* name;
+        int frame;  // 1-based frame whose actions these are
+        std::function<void(A&)> build;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"goto frame", 1, [](A& a) { a.GotoFrame(3); }, "4 4 4 4"},
+        {"goto label", 1, [](A& a) { a.GoToLabel("four"); }, "4 4 4 4"},
+        {"goto missing label", 1, [](A& a) { a.GoToLabel("none"); }, "1 2 3 4"},
+        {"next frame", 1, [](A& a) { a.Op(gen::kActionNextFrame); }, "2 2 2 2"},
+        {"previous frame", 3, [](A& a) { a.Op(gen::kActionPrevFrame); }, "1 2 2 2"},
+        {"previous at the first", 1, [](A& a) { a.Op(gen::kActionPrevFrame); }, "1 1 1 1"},
+        {"goto frame2 and play", 1, [](A& a) { a.Push("3").GotoFrame2(true); }, "3 4 5 3"},  // the loop runs frame 1 again
+        {"goto frame2 and stop", 1, [](A& a) { a.Push("four").GotoFrame2(false); }, "4 4 4 4"},
+        {"stop on the last", 5, [](A& a) { a.Op(gen::kActionStop); }, "1 2 3 4 5 5 5"},
+        {"play after stop", 2, [](A& a) { a.Op(gen::kActionStop).Op(gen::kActionPlay); }, "1 2 3 4"},
+    };
+    for (const Case& c : cases) {
+        MovieWriter m;
+        for (int f = 1; f <= 5; ++f) {
+            if (f == 4) m.Tag(gen::kFrameLabel, gen::FrameLabelBody("four"));
+            if (f == c.frame) {
+                A a;
+                c.build(a);
+                m.Tag(gen::kDoAction, a.Finish());
+            }
+            m.ShowFrame();
+        }
+        Rig rig;
+        rig.Load(m.Finish().bytes);
+        std::string shown = std::to_string(rig.player.Root()->CurrentFrame() + 1);
+        const int steps = static_cast<int>(std::count(c.shown.begin(), c.shown.end(), ' '));
+        for (int i = 0; i < steps; ++i) {
+            rig.Next();
+            shown += " " + std::to_string(rig.player.Root()->CurrentFrame() + 1);
+        }
+        EXPECT_EQ(shown, c.shown) << c.name;
+    }
 }
 
 // ---- number formatting
