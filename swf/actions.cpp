@@ -573,7 +573,16 @@ void SPlayer::RunActions(Timeline* home, uint32_t start, uint32_t end, int depth
                 break;
             }
             case 0x28:
-                if (drag_) dropTarget_.clear();
+                if (drag_ && drag_->Object()) {
+                    // The drop target: the sprite under the dragged one's origin.
+                    DisplayObject* dragged = drag_->Object();
+                    const Matrix m = display_.FullMatrix(dragged);
+                    DisplayObject* under = display_.HitTestObject({m.tx, m.ty}, dragged);
+                    while (under && !IsSprite(under) && !(under->timeline && under->timeline->Object() == under)) {
+                        under = under->parent;
+                    }
+                    dropTarget_ = under && under->character ? TargetPath(under->timeline) : std::string();
+                }
                 drag_ = nullptr;
                 break;
             case 0x30: Push(FormatNumber(RandomInt(ToInt32(ToNumber(Pop()))))); break;

@@ -393,6 +393,47 @@ TEST(Actions, FrameOrder) {
     }
 }
 
+TEST(Actions, DragFollowsAndFindsTheDropTarget) {
+    MovieWriter m;
+    gen::ShapeBuilder box;
+    box.fills.push_back(gen::SolidFill(ColorWord(0, 0, 255)));
+    box.Fill0(1).Box(0, 0, 2000, 2000);
+    m.Tag(gen::kDefineShape, gen::DefineShapeBody(1, {0, 2000, 0, 2000}, box));
+    gen::TagStream holder;
+    holder.Tag(gen::kPlaceObject2, gen::PlaceObject2Body(1, Place2().Id(1)));
+    holder.ShowFrame();
+    m.Tag(gen::kDefineSprite, gen::DefineSpriteBody(2, holder));
+    m.Tag(gen::kPlaceObject2, gen::PlaceObject2Body(1, Place2().Id(2).Name("target")));
+    m.Tag(gen::kPlaceObject2, gen::PlaceObject2Body(2, Place2().Id(2).Name("drag").At(Translate(4000, 4000))));
+    ActionAssembler start;
+    start.Push("0").Push("1").Push("drag").Op(gen::kActionStartDrag).Op(gen::kActionStop);
+    m.Tag(gen::kDoAction, start.Finish());
+    m.ShowFrame();
+    ActionAssembler end;
+    end.Op(gen::kActionEndDrag).Push("r").Push("drag").Push("14").Op(gen::kActionGetProperty).Op(
+        gen::kActionSetVariable);
+    m.Tag(gen::kDoAction, end.Finish());
+    m.ShowFrame();
+    const Bytes movie = m.Finish().bytes;
+    struct Case {
+        Point at;
+        double x;
+        std::string dropTarget;
+    };
+    for (const Case& c : {Case{{60, 60}, 60, "/target"}, Case{{300, 300}, 300, ""}}) {
+        Rig rig;
+        rig.Load(movie);
+        ASSERT_NE(rig.player.DragTarget(), nullptr);
+        rig.player.UpdateDrag(c.at);
+        rig.player.UpdateScreen();
+        // The camera's 16.16 scale is a little under 1/20: within a pixel.
+        EXPECT_NEAR(ToNumber(rig.player.GetProperty(rig.player.ResolveSprite(nullptr, "drag"), 0)), c.x, 1.0);
+        rig.player.CallFrame(rig.player.Root(), 1);
+        EXPECT_EQ(rig.player.DragTarget(), nullptr);
+        EXPECT_EQ(rig.Var("r"), c.dropTarget) << c.x;
+    }
+}
+
 // ---- number formatting
 
 // The layout of 15 significant digits of the exact decimal expansion:
