@@ -590,6 +590,33 @@ TEST(ActionUrls, MoviesLoadIntoLevelsAndSprites) {
     EXPECT_NE(rig.player.FindLevel(1), nullptr);
 }
 
+// Two movies that load each other into level 1: every frame ends, with
+// one of them there (its first actions run with the next frame).
+TEST(ActionUrls, MoviesLoadingEachOtherDoNotHang) {
+    swftest::TempDir dir;
+    auto loader = [](const char* other, const char* name) {
+        MovieWriter m;
+        ActionAssembler a;
+        a.Push("me").Push(name).Op(gen::kActionSetVariable).GetURL(other, "_level1");
+        m.Tag(gen::kDoAction, a.Finish());
+        m.ShowFrame();
+        return m.Finish().bytes;
+    };
+    WriteFile(dir.File("a.swf"), loader("b.swf", "a"));
+    WriteFile(dir.File("b.swf"), loader("a.swf", "b"));
+    Rig rig;
+    ASSERT_TRUE(rig.player.GetURL(dir.File("a.swf")));
+    rig.player.Start();
+    rig.player.DoFrame();
+    rig.Next();
+    Timeline* level1 = rig.player.FindLevel(1);
+    ASSERT_NE(level1, nullptr);
+    EXPECT_TRUE(level1->HeaderRead());
+    EXPECT_GT(rig.player.Display().Actions().Size(), 0u);
+    EXPECT_EQ(rig.Var("me"), "a");
+    EXPECT_FALSE(rig.player.Aborted());
+}
+
 TEST(ActionUrls, LocalPathsResolveFromTheFirstMovie) {
     Rig rig;
     rig.player.LoadMovie(ChildMovie(), "/data/movies/a.swf");
