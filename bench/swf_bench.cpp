@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/services.h"
+#include "support/swf/action_assembler.h"
 #include "support/swf/test_movies.h"
 #include "swf/headless_host.h"
 #include "swf/native_player.h"
@@ -38,6 +39,30 @@ BENCHMARK(PlayManyShapes)
     ->Args({1, 1})
     ->Args({0, 1})
     ->Unit(benchmark::kMillisecond);
+
+// A tight arithmetic loop that runs until the 200,000-action limit stops
+// it. Items are actions: items_per_second is the interpreter's speed.
+void ActionLoop(benchmark::State& state) {
+    gen::ActionAssembler a;
+    a.Push("i").Push("0").Op(gen::kActionSetVariable).Label("top");
+    a.Push("i").Push("i").Op(gen::kActionGetVariable).Push("1").Op(gen::kActionAdd).Op(gen::kActionSetVariable);
+    a.Jump("top");
+    gen::MovieWriter m;
+    m.Tag(gen::kDoAction, a.Finish());
+    m.ShowFrame();
+    const gen::Movie movie = m.Finish();
+    ManualClock clock;
+    ServiceScope services(nullptr, &clock);
+    HeadlessHost host(100, 75);
+    for (auto _ : state) {
+        CNativePlayer player(host);
+        player.LoadMovie(movie.bytes);
+        player.DoFrame();
+        benchmark::DoNotOptimize(player.Aborted());
+    }
+    state.SetItemsProcessed(state.iterations() * kMaxActionsPerRun);
+}
+BENCHMARK(ActionLoop)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Fuzz target: a movie streamed in two blocks into a headless 100 by 75
-// player, 30 frames painted, anti-aliased and then not.
+// player, 30 frames painted (with their actions), anti-aliased and then
+// not; the input's last quarter also arrives as a variables stream.
 #include <cstddef>
 #include <cstdint>
 
@@ -19,6 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     player.StreamInWrite(data, half);
     player.StreamInWrite(data + half, size - half);
     player.StreamInDestroy();
+    LoadRequest variables;
+    variables.level = 0;
+    variables.variables = true;
+    PlayerStream* stream = player.StreamInNew("fuzz.txt", &variables);
+    const size_t tail = size / 4;
+    player.StreamInWrite(stream, data + size - tail, tail);
+    player.StreamInDestroy(stream);
     player.Start();
     for (int i = 0; i < 30; ++i) {
         player.highQuality = i < 15;

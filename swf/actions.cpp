@@ -310,6 +310,25 @@ void SPlayer::SetProperty(Timeline* t, int index, std::string_view text) {
 
 // ---- the run
 
+namespace {
+
+// The DoAction lists of a frame of a timeline, in tag order.
+std::vector<std::pair<uint32_t, uint32_t>> FrameActionLists(const Timeline* t, int frame) {
+    std::vector<std::pair<uint32_t, uint32_t>> lists;
+    TagHeader tag;
+    int at = 0;
+    for (size_t p = t->FirstTag(); t->ReadTagHeader(p, tag) == 1; p = tag.end) {
+        if (tag.code == kTagCodeEnd || at > frame) break;
+        if (tag.code == kTagShowFrame) ++at;
+        if (tag.code == kTagDoAction && at == frame) {
+            lists.emplace_back(static_cast<uint32_t>(tag.body), static_cast<uint32_t>(tag.end));
+        }
+    }
+    return lists;
+}
+
+}  // namespace
+
 void SPlayer::DoActions() {
     if (!root_ || !root_->HeaderRead()) return;
     if (abort_) {
@@ -554,7 +573,16 @@ void SPlayer::RunActions(Timeline* home, uint32_t start, uint32_t end, int depth
                 break;
             }
             case 0x28:
-                if (drag_) dropTarget_.clear();
+                if (drag_ && drag_->Object()) {
+                    // The drop target: the sprite under the dragged one's origin.
+                    DisplayObject* dragged = drag_->Object();
+                    const Matrix m = display_.FullMatrix(dragged);
+                    DisplayObject* under = display_.HitTestObject({m.tx, m.ty}, dragged);
+                    while (under && !IsSprite(under) && !(under->timeline && under->timeline->Object() == under)) {
+                        under = under->parent;
+                    }
+                    dropTarget_ = under && under->character ? TargetPath(under->timeline) : std::string();
+                }
                 drag_ = nullptr;
                 break;
             case 0x30: Push(FormatNumber(RandomInt(ToInt32(ToNumber(Pop()))))); break;
@@ -661,17 +689,7 @@ void SPlayer::RunActions(Timeline* home, uint32_t start, uint32_t end, int depth
                 if (ResolveFrame(t, Pop(), ft, frame) && depth < kMaxRunLevels) {
                     Timeline* callee = ft;
                     display_.WatchTimeline(&callee);
-                    TagHeader tag;
-                    int at = 0;
-                    std::vector<std::pair<uint32_t, uint32_t>> lists;
-                    for (size_t p = callee->FirstTag(); callee->ReadTagHeader(p, tag) == 1; p = tag.end) {
-                        if (tag.code == kTagCodeEnd || at > frame) break;
-                        if (tag.code == kTagShowFrame) ++at;
-                        if (tag.code == kTagDoAction && at == frame) {
-                            lists.emplace_back(static_cast<uint32_t>(tag.body), static_cast<uint32_t>(tag.end));
-                        }
-                    }
-                    for (const auto& [b, e] : lists) {
+                    for (const auto& [b, e] : FrameActionLists(callee, frame)) {
                         if (!callee || abort_) break;
                         RunActions(callee, b, e, depth + 1);
                     }
@@ -700,16 +718,7 @@ void SPlayer::RunActions(Timeline* home, uint32_t start, uint32_t end, int depth
 void SPlayer::CallFrame(Timeline* t, int frame) {
     if (!t) return;
     ++running_;
-    Timeline* callee = t;
-    display_.WatchTimeline(&callee);
-    TagHeader tag;
-    int at = 0;
-    for (size_t p = callee->FirstTag(); callee && callee->ReadTagHeader(p, tag) == 1; p = tag.end) {
-        if (tag.code == kTagCodeEnd || at > frame) break;
-        if (tag.code == kTagShowFrame) ++at;
-        if (tag.code == kTagDoAction && at == frame) display_.Actions().Push({uint32_t(tag.body), uint32_t(tag.end)}, t);
-    }
-    display_.UnwatchTimeline(&callee);
+    for (const auto& [b, e] : FrameActionLists(t, frame)) display_.Actions().Push({b, e}, t);
     --running_;
     DoActions();
     UpdateScreen();

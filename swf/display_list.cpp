@@ -1,6 +1,7 @@
 #include "swf/display_list.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "swf/fill_color.h"
 
@@ -515,6 +516,59 @@ Rect DisplayList::TreeBounds(const DisplayObject* object, const Matrix& m) const
         r = RectUnion(r, TreeBounds(c, MatrixConcat(c->matrix, m)));
     }
     return r;
+}
+
+// A ray from the point toward +x crosses the object's edges: toggled fills
+// flip, winding fills count; the point is inside when any fill ends set.
+bool DisplayList::HitTestShape(ListObject* o, const Matrix& m, Point device) {
+    if (!DrawsEdges(o->character)) return false;
+    const int s = drawnAntialias_ ? 4 : 1;
+    const Rect bounds = PixelBounds(m, CharacterBounds(o));
+    if (!RectContains(bounds, {device.x / s, device.y / s})) return false;
+    // The edges drawn last hold the shape; an object not drawn since it
+    // moved answers by its bounds.
+    if (!o->edgesValid || !(o->builtMatrix == m)) return true;
+    std::unordered_map<const FillColor*, int> state;
+    for (const Edge* e = o->target.edges; e; e = e->next) {
+        if (device.y < e->y1 || device.y >= e->y2) continue;
+        const Curve c = MakeCurve({e->x1, e->y1}, {e->cx, e->cy}, {e->x2, e->y2});
+        if (CurveRayCrossings(c, device) == 0) continue;
+        if (e->kind == kEdgeWinding) {
+            state[e->fill1] += e->direction;
+        } else {
+            state[e->fill1] ^= 1;
+            if (e->kind == kEdgeToggleBoth) state[e->fill2] ^= 1;
+        }
+    }
+    for (const auto& [fill, v] : state) {
+        if (fill && v != 0) return true;
+    }
+    return false;
+}
+
+void DisplayList::HitTestTree(DisplayObject* parent, const Matrix& pm, Point device, const DisplayObject* skip,
+                              DisplayObject*& hit) {
+    for (DisplayObject* c = parent->firstChild; c; c = c->next) {
+        auto* o = static_cast<ListObject*>(c);
+        if (!o->visible || c == skip) continue;
+        const Matrix m = MatrixConcat(o->matrix, pm);
+        if (o->clipDepth > 0) {
+            // Outside its clip layer the clipped siblings cannot be hit.
+            if (!HitTestShape(o, m, device)) {
+                while (c->next && c->next->depth <= o->clipDepth) c = c->next;
+            }
+            continue;
+        }
+        if (HitTestShape(o, m, device)) hit = c;
+        HitTestTree(c, m, device, skip, hit);
+    }
+}
+
+DisplayObject* DisplayList::HitTestObject(Point pixel, const DisplayObject* skip) {
+    const int s = drawnAntialias_ ? 4 : 1;
+    DisplayObject* hit = nullptr;
+    HitTestTree(&root_, camera_, {pixel.x * s, pixel.y * s}, skip, hit);
+    return hit;
 }
 
 void DisplayList::MarkChanged(DisplayObject* object) {

@@ -152,6 +152,9 @@ public:
     ColorTransform FullCxform(const DisplayObject* object) const;
     // Pixels an object and its children cover (empty when none).
     Rect ObjectBounds(const DisplayObject* object) const;
+    // The topmost object whose shape holds the point (pixels), leaving out
+    // one object and its children; null when none.
+    DisplayObject* HitTestObject(Point pixel, const DisplayObject* skip = nullptr);
     // The union of the character bounds of an object and its descendants
     // through a matrix (twips of the matrix's space).
     Rect TreeBounds(const DisplayObject* object, const Matrix& m) const;
@@ -185,6 +188,9 @@ private:
         Rect area;
         bool antialias = false;
     };
+    bool HitTestShape(ListObject* o, const Matrix& m, Point device);
+    void HitTestTree(DisplayObject* parent, const Matrix& m, Point device, const DisplayObject* skip,
+                     DisplayObject*& hit);
     void DrawChildren(const DrawPass& pass, DisplayObject* parent, const Matrix& m, const ColorTransform& cx,
                       FillColor* clip);
     void DrawObject(const DrawPass& pass, ListObject* o, const Matrix& pm, const ColorTransform& pcx,

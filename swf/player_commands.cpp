@@ -140,7 +140,11 @@ void SPlayer::ZoomRect(int64_t w, int64_t h, int64_t cx, int64_t cy) {
 void SPlayer::Zoom(Fixed factor, const Point* point) {
     if (!root_) return;
     const Rect v = VisibleRect();
-    Point centre{static_cast<int32_t>((int64_t(v.xmin) + v.xmax) / 2), static_cast<int32_t>((int64_t(v.ymin) + v.ymax) / 2)};
+    // The view's centre is the zoom's or the frame's: the camera puts it on
+    // the window's centre, so it needs no rounding through the camera.
+    const Rect& shown = RectIsEmpty(zoom_) || scaleMode == 3 ? root_->FrameRect() : zoom_;
+    Point centre{static_cast<int32_t>((int64_t(shown.xmin) + shown.xmax) / 2),
+                 static_cast<int32_t>((int64_t(shown.ymin) + shown.ymax) / 2)};
     if (point) centre = TransformPoint(MatrixInvert(display_.Camera()), *point);
     const int64_t w = (static_cast<int64_t>(v.xmax) - v.xmin) * factor / 65536;
     const int64_t h = (static_cast<int64_t>(v.ymax) - v.ymin) * factor / 65536;
