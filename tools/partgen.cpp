@@ -18,6 +18,10 @@
 #include "support/core/part_fixtures.h"
 #include "support/mechanical/mechanical_designs.h"
 #include "components/mechanical/rotating.h"
+#include "support/flowchart/flowchart_designs.h"
+#include "programming/flowchart/flow_read_write.h"
+#include "programming/flowchart/flow_subroutine.h"
+#include "programming/flowchart/flow_viewers.h"
 
 namespace {
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -79,6 +83,29 @@ int main(int argc, char** argv) {
                                          SavePartTree(*parts.first, kPartFuzzFileVersions[i], false, false));
         if (!Write(dir + "/" + fmt::format("flywheel-{:04x}.bin", kPartFuzzFileVersions[i]), input)) return 1;
         ++written;
+    }
+    // The subroutine, read and write blocks and the flowchart text boxes
+    // (the input box with its key and frame) under each word.
+    {
+        SharedSubroutine flows = BuildSharedSubroutine(5.0, 1.0);
+        struct Seed {
+            const char* name;
+            CPart* part;
+        };
+        const Seed parts[] = {
+            {"flow-gosub", flows.firstCall}, {"flow-substart", flows.sub},      {"flow-read", flows.read},
+            {"flow-write", flows.firstWrite}, {"flow-monitor", flows.monitor}, {"flow-writebox", flows.writeBox},
+            {"flow-inputbox", flows.inputBox},
+        };
+        for (const Seed& seed : parts) {
+            for (size_t i = 0; i < std::size(kPartFuzzFileVersions); ++i) {
+                auto input = EncodePartFuzzInput(static_cast<uint8_t>(i), false, false,
+                                                 SavePartTree(*seed.part, kPartFuzzFileVersions[i], false, false));
+                if (!Write(dir + "/" + fmt::format("{}-{:04x}.bin", seed.name, kPartFuzzFileVersions[i]), input))
+                    return 1;
+                ++written;
+            }
+        }
     }
     std::printf("partgen: %d inputs in %s\n", written, dir.c_str());
     return 0;

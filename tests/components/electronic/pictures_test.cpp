@@ -43,6 +43,7 @@ const std::map<std::string, int>& ExpectedTerminals() {
         // Mechanical parts: their shafts are made in code.
         {"CVelSource", 1}, {"CFlywheel", 2}, {"CMechRotCouple", 2},
         {"CFlowGoSub", 2}, {"CFlowSubStart", 1}, {"CFlowReturn", 1},
+        {"CFlowRead", 2}, {"CFlowWrite", 2},
     };
     return table;
 }
