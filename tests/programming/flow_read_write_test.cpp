@@ -3,6 +3,7 @@
 // boxes; captions, comment lines, pages and stored forms.
 #include <string>
 
+#include "../support/core/fake_cmd_ui.h"
 #include "../support/core/fake_property_page.h"
 #include "core/headless_run.h"
 #include "flowchart_fixture.h"
@@ -286,6 +287,33 @@ TEST_F(FlowReadWriteTest, WritePage) {
     EXPECT_EQ(write->modeText, "text");
     EXPECT_EQ(write->name, "Hi");
     EXPECT_EQ(write->text, "Display \"Hi\"");
+
+    // The box of the chosen mode may be typed into, unless the design is
+    // locked and the block may not change then.
+    struct Case {
+        int mode;
+        bool locked;
+        uint16_t options;
+        int textBox, variableBox;
+    };
+    const Case cases[] = {
+        {kWriteText, false, 0, 1, 0},
+        {kWriteValue, false, 0, 0, 1},
+        {kWriteNewLine, false, 0, 0, 0},
+        {kWriteValue, true, 0, 0, 0},
+        {kWriteValue, true, kPartMayChangeValueWhenLocked, 0, 1},
+    };
+    for (const Case& c : cases) {
+        write->writeMode = c.mode;
+        write->options = c.options;
+        design->SetStoredFlags(c.locked ? (design->GetStoredFlags() | kDesignEditLocked)
+                                        : (design->GetStoredFlags() & ~kDesignEditLocked));
+        FakeCmdUI text(kWriteTextBox), variable(kWriteVariableBox);
+        EXPECT_EQ(write->OnUpdatePropertyControl(text), 1);
+        EXPECT_EQ(write->OnUpdatePropertyControl(variable), 1);
+        EXPECT_EQ(text.enabled, c.textBox) << c.mode << c.locked;
+        EXPECT_EQ(variable.enabled, c.variableBox) << c.mode << c.locked;
+    }
 }
 
 TEST_F(FlowReadWriteTest, BothBlocksSurviveARoundTrip) {
