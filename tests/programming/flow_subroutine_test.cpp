@@ -515,4 +515,38 @@ TEST_F(FlowCallTest, ASubroutineCallingASubroutineRunsStepByStep) {
     EXPECT_EQ(innerCall->caption, "Inner");
 }
 
+TEST_F(FlowCallTest, TheHundredAndFirstNestedCallIsRefused) {
+    // start -> call S1 -> stop; S1 calls S2, ..., S101 calls S102 (which
+    // does not exist): the call inside S100 is the 101st on the stack.
+    FlowchartLayout layout(*design);
+    CallDesign main;
+    AddCaller(main, layout, 100, "S1");
+    std::vector<CFlowGoSub*> calls;
+    std::vector<CFlowSubStart*> subs;
+    for (int i = 1; i <= 101; ++i) {
+        auto* sub = layout.Head(new CFlowSubStart, CPoint(100 + 120 * i, 100));
+        sub->name = "S" + std::to_string(i);
+        auto* call = layout.Next(new CFlowGoSub);
+        call->name = "S" + std::to_string(i + 1);
+        layout.Next(new CFlowReturn);
+        ASSERT_EQ(sub->CheckBody(), 0) << i;
+        subs.push_back(sub);
+        calls.push_back(call);
+    }
+    ASSERT_EQ(main.head->CheckFlowchart(), 0);
+    HeadlessRun run(*design);
+    main.head->Start();
+    for (int step = 0; step < 400 && calls[99]->status == kFlowOk; ++step) ASSERT_EQ(run.Run(1), 1);
+    EXPECT_EQ(calls[99]->status, kFlowTooManySubroutines);
+    EXPECT_EQ(main.head->callDepth, CFlowStart::kMaxCallDepth);
+    EXPECT_EQ(calls[98]->calling, 1);
+    EXPECT_EQ(subs[99]->serving, 1);
+    EXPECT_EQ(subs[100]->serving, 0);
+    EXPECT_TRUE(calls[99]->displayState == kFlowError || calls[99]->errorShown);
+    // A restart of the caller releases all hundred.
+    main.head->ResetRun();
+    EXPECT_EQ(main.head->callDepth, 0);
+    for (CFlowSubStart* sub : subs) EXPECT_EQ(sub->serving, 0) << sub->name;
+}
+
 }  // namespace
