@@ -15,6 +15,7 @@
 #include "components/electronic/sources.h"
 #include "components/electronic/spaces.h"
 #include "core/design_file.h"
+#include "core/headless_run.h"
 #include "support/core/design_fixtures.h"
 #include "support/electronic/block_designs.h"
 #include "support/electronic/electronic_designs.h"
@@ -23,6 +24,8 @@
 #include "support/mechanical/mechanical_designs.h"
 #include "support/mechanical/sliding_designs.h"
 #include "support/flowchart/chip_designs.h"
+#include "support/flowchart/flowchart_designs.h"
+#include "programming/flowchart/flow_start.h"
 
 namespace {
 
@@ -87,6 +90,18 @@ int main(int argc, char** argv) {
     int written = 0;
     std::vector<NamedDesignFile> seeds = DesignFileSeeds();
     seeds.push_back(OutputPartsSeed());
+    // Flowcharts sharing a subroutine, with read and write blocks and the
+    // three text boxes: as built, and saved during the calls.
+    {
+        SharedSubroutine flows = BuildSharedSubroutine(5.0, 1.0);
+        seeds.push_back({"flowchart-subroutine-viewers", SaveDesignToBytes(*flows.design)});
+        HeadlessRun run(*flows.design);
+        flows.first->Start();
+        flows.second->Start();
+        flows.reader->Start();
+        run.Run(5);
+        seeds.push_back({"flowchart-during-calls", SaveDesignToBytes(*flows.design)});
+    }
     // A control block with contents, rails and a panel copy.
     seeds.push_back({"control-block", SaveDesignToBytes(*BuildBlockPotentiometerDesign())});
     // Mechanical designs: the examples and a design of the loads, saved by

@@ -170,6 +170,17 @@ std::unique_ptr<CCircuit> BuildFlowchartWait() {
     return std::move(f.design);
 }
 
+// Two flowcharts calling one subroutine, a monitor, a write box and an
+// input box read by a third flowchart; saved after every start key was
+// clicked, so that the second call waits for the first from the start.
+std::unique_ptr<CCircuit> BuildFlowchartSubroutine() {
+    SharedSubroutine s = BuildSharedSubroutine(5.0, 1.0);
+    s.first->Start();
+    s.second->Start();
+    s.reader->Start();
+    return std::move(s.design);
+}
+
 // A constant speed motor turning two flywheels joined by a coupling.
 std::unique_ptr<CCircuit> BuildFlywheelExample() { return BuildFlywheelCoupling(); }
 
@@ -202,6 +213,7 @@ constexpr Example kExamples[] = {
     {"mass-on-spring.wzn", &BuildMassOnSpringExample},
     {"carts.wzn", &BuildCartsExample},
     {"chip-led.wzn", &BuildChipLedExample},
+    {"flowchart-subroutine.wzn", &BuildFlowchartSubroutine},
 };
 
 }  // namespace

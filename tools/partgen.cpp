@@ -24,6 +24,10 @@
 #include "components/mechanical/sliding.h"
 #include "components/mechanical/springs.h"
 #include "support/mechanical/sliding_designs.h"
+#include "support/flowchart/flowchart_designs.h"
+#include "programming/flowchart/flow_read_write.h"
+#include "programming/flowchart/flow_subroutine.h"
+#include "programming/flowchart/flow_viewers.h"
 
 namespace {
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -106,6 +110,16 @@ int main(int argc, char** argv) {
     CTrolleys* carts = nullptr;
     const auto cartsDesign = BuildCarts(&carts);
     more.insert(more.end(), {{"mass", swing.mass}, {"spring-fixed", swing.spring}, {"spring", pair.spring}, {"carts", carts}});
+    // The subroutine, read and write blocks and the flowchart text boxes
+    // (the input box with its key and frame).
+    SharedSubroutine flows = BuildSharedSubroutine(5.0, 1.0);
+    more.insert(more.end(), {{"flow-gosub", flows.firstCall},
+                             {"flow-substart", flows.sub},
+                             {"flow-read", flows.read},
+                             {"flow-write", flows.firstWrite},
+                             {"flow-monitor", flows.monitor},
+                             {"flow-writebox", flows.writeBox},
+                             {"flow-inputbox", flows.inputBox}});
     for (const auto& [name, part] : more) {
         for (size_t i = 0; i < std::size(kPartFuzzFileVersions); ++i) {
             auto input = EncodePartFuzzInput(static_cast<uint8_t>(i), false, false,

@@ -149,6 +149,8 @@ int CToggle::GetHandleLayout(CHandleLayout& layout) {
     return 2;
 }
 
+const CRuntimeClass* CToggle::GetOwnerClass() const { return RUNTIME_CLASS(CComponent); }
+
 void CToggle::Serialize(CArchive& ar) {
     CPart::Serialize(ar);
     if (ar.IsStoring()) {
@@ -165,7 +167,7 @@ void CToggle::Serialize(CArchive& ar) {
     // archive for the child list that owns it, and the owner found again
     // after loading. Any other object stored in full here is dropped.
     const size_t before = ar.Position();
-    CObject* owner = ar.ReadObject(RUNTIME_CLASS(CComponent));
+    CObject* owner = ar.ReadObject(GetOwnerClass());
     if (owner && ar.Position() - before > kLongestBackReference) {
         ar.AddWarning("a handle's owner was stored in full; it is left out");
         ar.Discard(owner);

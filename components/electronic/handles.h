@@ -98,6 +98,9 @@ protected:
     // The handles linked to this one that are of the class T.
     template <class T, class F>
     void ForEachLinked(F&& f);
+    // The class an owner read from a file must be of: a component, unless
+    // the handle serves another kind of part.
+    virtual const CRuntimeClass* GetOwnerClass() const;
 
 private:
     CVisual* visual_ = nullptr;  // shared, not owned

@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "graphics/visual/picture_library.h"
 #include "graphics/visual/visual.h"
+#include "programming/flowchart/flow_viewers.h"
 
 IMPLEMENT_SERIAL(CFlowStartButton, CKey, 2)
 IMPLEMENT_SERIAL(CFlowRecordButton, CKey, 2)
@@ -63,6 +64,8 @@ int CFlowSubmitButton::OnMouseUp(CCircuit* circuit, int x, int y) {
     if (state != kFlowKeyDisabled) CKey::OnMouseUp(circuit, x, y);
     return 1;
 }
+
+const CRuntimeClass* CFlowSubmitButton::GetOwnerClass() const { return RUNTIME_CLASS(CInputBox); }
 
 CFlowMoreArrow::CFlowMoreArrow() { SetVisual(FlowPictures(kFlowMoreArrowSet)); }
 

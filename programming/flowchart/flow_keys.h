@@ -60,6 +60,10 @@ public:
     // release whatever the key did.
     int OnMouseDown(CCircuit* circuit, int x, int y) override;
     int OnMouseUp(CCircuit* circuit, int x, int y) override;
+
+protected:
+    // Its owner is the input box.
+    const CRuntimeClass* GetOwnerClass() const override;
 };
 
 class CFlowMoreArrow : public CKey {

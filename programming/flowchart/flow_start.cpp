@@ -14,6 +14,7 @@
 #include "programming/flowchart/flow_chip.h"
 #include "programming/flowchart/flow_keys.h"
 #include "programming/flowchart/flow_subroutine.h"
+#include "programming/flowchart/flow_viewers.h"
 #include "text/question_range.h"
 
 IMPLEMENT_SERIAL(CFlowStart, CFlowObject, 2)
@@ -72,12 +73,77 @@ std::vector<CFlowStart*> CFlowStart::CollectHeads() const {
 }
 
 std::vector<CPart*> CFlowStart::CollectViewers() const {
-    // Viewers are bound by the flowchart name they show; until the viewer
-    // parts exist no part of the design answers one.
-    return {};
+    std::vector<CPart*> out;
+    for (CPart* p : CollectPartsOf("CFlowViewer"))
+        if (auto* v = dynamic_cast<CFlowViewer*>(p); v && TextEqualsIgnoringCase(v->flowchartName, name)) out.push_back(p);
+    return out;
 }
 
-void CFlowStart::RefreshMonitors(int) {}
+void CFlowStart::RefreshMonitors(int running) {
+    std::vector<std::pair<std::string, int>> table;
+    const int n = std::clamp(variableCount, 0, kMaxVariables);
+    table.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) table.emplace_back(variables[static_cast<size_t>(i)].name, variables[static_cast<size_t>(i)].value);
+    for (CPart* p : CollectViewers())
+        if (auto* monitor = dynamic_cast<CMonitor*>(p)) monitor->ShowVariables(table, running);
+}
+
+// --- Input and write boxes ---
+
+int CFlowStart::GetVariableRange() const { return circuit ? circuit->chipSettingFirst : 255; }
+
+namespace {
+
+// The input boxes of the flowchart `name` (ignoring case), in walk order,
+// at most `limit`.
+std::vector<CInputBox*> GatherInputBoxes(const CFlowStart& head, size_t limit) {
+    std::vector<CInputBox*> out;
+    for (CPart* p : head.CollectPartsOf("CInputBox")) {
+        if (out.size() >= limit) break;
+        if (auto* box = dynamic_cast<CInputBox*>(p); box && TextEqualsIgnoringCase(box->GetFlowchartName(), head.name))
+            out.push_back(box);
+    }
+    return out;
+}
+
+}  // namespace
+
+int CFlowStart::TakeInputValue(const std::string& variable, int& result) {
+    if (inputWaitFlag) {
+        bool full = false;
+        if (!HasVariable(variable)) full = AddVariable(variable) != 0;
+        if (full) {
+            result = kFlowTooManyVariables;
+        } else if (static_cast<unsigned>(inputWaitValue) > static_cast<unsigned>(GetVariableRange())) {
+            result = kFlowVariableOutOfRange;
+        } else {
+            SetVariable(variable, inputWaitValue);
+            result = kFlowOk;
+        }
+        inputBoxes.fill(nullptr);
+        inputWaitFlag = inputWaitValue = inputBoxCount = 0;
+        return 1;
+    }
+    const std::vector<CInputBox*> boxes = GatherInputBoxes(*this, kMaxInputBoxes);
+    for (CInputBox* box : boxes) box->BeginWaiting(this);
+    inputBoxes.fill(nullptr);
+    if (boxes.empty()) {
+        result = kFlowInputBoxNotFound;
+        return 1;
+    }
+    inputBoxCount = 0;
+    return 0;
+}
+
+void CFlowStart::WriteTextToBoxes(const std::string& written) {
+    for (CPart* p : CollectViewers())
+        if (auto* box = dynamic_cast<CWriteBox*>(p); box && !box->isMonitor) box->AppendText(written);
+}
+
+void CFlowStart::WriteValueToBoxes(const std::string& variable) {
+    for (CPart* p : CollectViewers())
+        if (auto* box = dynamic_cast<CWriteBox*>(p); box && !box->isMonitor) box->AppendValue(FindVariableValue(variable));
+}
 
 // --- What later parts fill in ---
 
@@ -171,7 +237,10 @@ void CFlowStart::BeginRun() {
 
 void CFlowStart::ResetVariablesAndViewers() {
     ResetVariables();
-    RefreshMonitors(1);
+    for (CPart* p : CollectViewers()) {
+        if (auto* monitor = dynamic_cast<CMonitor*>(p)) monitor->ShowVariables({}, 1);
+        else if (auto* box = dynamic_cast<CWriteBox*>(p)) box->Reset();
+    }
 }
 
 void CFlowStart::Start() {
@@ -215,6 +284,7 @@ void CFlowStart::ResetRun() {
     for (CFlowObject* block : CollectFlowObjects())
         if (block->GetStart() == this) block->Abort();
     if (callDepth != 0) ClearCallStack(nullptr);
+    for (CInputBox* box : GatherInputBoxes(*this, kMaxInputBoxes)) box->StopWaiting();
     inputBoxes.fill(nullptr);
     inputBoxCount = 0;
 }

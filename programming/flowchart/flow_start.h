@@ -79,6 +79,16 @@ public:
     void SetVariable(const std::string& variable, int newValue);
     void ResetVariables();
     bool IsSymbolDeclared(const std::string& symbol) const;
+    // The largest value a variable may hold (the design's variable range).
+    int GetVariableRange() const;
+
+    // --- Input and write boxes. ---
+    // A read block's take of a submitted number into `variable`: 1 when it
+    // is done (`status` -1, or the refusal), 0 while the flowchart's input
+    // boxes still wait (they are armed again).
+    int TakeInputValue(const std::string& variable, int& status);
+    void WriteTextToBoxes(const std::string& written);
+    void WriteValueToBoxes(const std::string& variable);
     int GetVariableCount() const { return variableCount; }
     const Variable& GetVariable(int i) const { return variables[static_cast<size_t>(i)]; }
 

@@ -179,6 +179,13 @@ CFlowSubStart::CFlowSubStart() {
     name = text = caption = LoadStringResource(kIdsSubroutine) + "1";
 }
 
+// The parts it holds must not keep pointing back at it.
+CFlowSubStart::~CFlowSubStart() {
+    SetCurrentBlock(nullptr);
+    for (CFlowStart* w : waiting) ReleaseReference(w);
+    waiting.clear();
+}
+
 std::vector<CFlowSubStart*> CFlowSubStart::CollectSubroutineHeads() const {
     std::vector<CFlowSubStart*> out;
     if (!circuit) return out;

@@ -68,6 +68,7 @@ public:
     static constexpr int kMaxCheckErrors = 200;
 
     CFlowSubStart();
+    ~CFlowSubStart() override;
 
     // Serves `head` now, or queues it while another flowchart is served.
     void Activate(CFlowStart* head);

@@ -4,8 +4,10 @@
 #include "programming/flow_meter_message.h"
 #include "programming/flowchart/flow_blocks.h"
 #include "programming/flowchart/flow_keys.h"
+#include "programming/flowchart/flow_read_write.h"
 #include "programming/flowchart/flow_start.h"
 #include "programming/flowchart/flow_subroutine.h"
+#include "programming/flowchart/flow_viewers.h"
 
 void LinkFlowchartClasses() {
     static const CRuntimeClass* const records[] = {
@@ -14,6 +16,8 @@ void LinkFlowchartClasses() {
         RUNTIME_CLASS(CFlowStart),        RUNTIME_CLASS(CFlowWait),        RUNTIME_CLASS(CFlowBeep),
         RUNTIME_CLASS(CFlowStop),
         RUNTIME_CLASS(CFlowGoSub),        RUNTIME_CLASS(CFlowSubStart),    RUNTIME_CLASS(CFlowReturn),
+        RUNTIME_CLASS(CFlowViewer),       RUNTIME_CLASS(CMonitor),         RUNTIME_CLASS(CWriteBox),
+        RUNTIME_CLASS(CInputBox),         RUNTIME_CLASS(CFlowRead),        RUNTIME_CLASS(CFlowWrite),
     };
     // Stored through a volatile pointer, so that an optimising build keeps
     // the references (and with them the classes) in the program.

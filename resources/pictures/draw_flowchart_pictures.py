@@ -124,7 +124,40 @@ def subroutine_blocks():
     block_frames(41, 19, rounded, True, False).save("flow_return.png")
 
 
+def io_box(c, x0, y0, x1, y1, outline, fill):
+    """A data box: a parallelogram leaning right, four pixels of slant."""
+    slant = 4
+    h = y1 - y0
+    for y in range(y0, y1 + 1):
+        shift = slant - (slant * (y - y0)) // max(h, 1)
+        c.hline(x0 + shift, x1 - slant + shift, y, fill)
+        c.set(x0 + shift, y, outline)
+        c.set(x1 - slant + shift, y, outline)
+    c.hline(x0 + slant, x1, y0, outline)
+    c.hline(x0, x1 - slant, y1, outline)
+
+
+def in_arrow(c):
+    """A small arrow pointing into the box at its top left corner, clear of
+    the caption: the read block takes a number in."""
+    for i in range(4):
+        c.hline(8 + i, 14 - i, 3 + i, BLACK)
+
+
+def out_arrow(c):
+    """A small arrow pointing out of the box at its bottom right corner,
+    clear of the caption: the write block puts text out."""
+    for i in range(4):
+        c.vline(36 + i, 16 + i, 22 - i, BLACK)
+
+
+def read_write_blocks():
+    block_frames(49, 25, io_box, True, True, in_arrow).save("flow_read.png")
+    block_frames(49, 25, io_box, True, True, out_arrow).save("flow_write.png")
+
+
 if __name__ == "__main__":
     blocks()
     keys()
     subroutine_blocks()
+    read_write_blocks()

@@ -12,6 +12,7 @@
 #include "core/part.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
+#include "support/core/fake_cmd_ui.h"
 
 namespace {
 
@@ -340,18 +341,6 @@ TEST_F(PartTest, LockOptionsOnThePropertyPage) {
     p.DoPropertyExchange(other);
     EXPECT_EQ(p.options, kPartMayMoveWhenLocked | kPartPanelUsableWhenLocked | kPartInLockedGroupBox);
 }
-
-class FakeCmdUI : public CmdUI {
-public:
-    explicit FakeCmdUI(int id) : id_(id) {}
-    int Id() const override { return id_; }
-    void Enable(bool on) override { enabled = on ? 1 : 0; }
-    void SetCheck(int) override {}
-    int enabled = -1;  // -1: left alone
-
-private:
-    int id_;
-};
 
 TEST_F(PartTest, PropertyControlsFollowTheLockRules) {
     CTestDesign design;

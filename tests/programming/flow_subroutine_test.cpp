@@ -440,4 +440,113 @@ TEST_F(FlowCallTest, BasicLinesAndDefaultNames) {
     EXPECT_EQ(CFlowGoSub().name, "Subroutine1");
 }
 
+TEST_F(FlowCallTest, ASubroutineCallingASubroutineRunsStepByStep) {
+    // start -> call Outer -> stop; Outer -> call Inner -> return;
+    // Inner -> wait 1 s -> return.
+    FlowchartLayout layout(*design);
+    CallDesign main, inner;
+    AddCaller(main, layout, 100, "Outer");
+    auto* outer = layout.Head(new CFlowSubStart, CPoint(300, 100));
+    outer->name = "Outer";
+    auto* innerCall = layout.Next(new CFlowGoSub);
+    innerCall->name = "Inner";
+    innerCall->UpdateCaption();
+    auto* outerReturn = layout.Next(new CFlowReturn);
+    AddSubroutine(inner, layout, 500, "Inner", 1.0);
+    ASSERT_EQ(outer->CheckBody(), 0);
+    ASSERT_EQ(inner.sub->CheckBody(), 0);
+    ASSERT_EQ(main.head->CheckFlowchart(), 0);
+    EXPECT_EQ(innerCall->GetSubStart(), outer);
+
+    HeadlessRun run(*design);
+    main.head->Start();
+    // The first step of each event.
+    int outerCalled = -1, innerCalled = -1, waitLit = -1, innerBack = -1, outerBack = -1, stopped = -1;
+    for (int step = 1; step <= 30; ++step) {
+        ASSERT_EQ(run.Run(1), 1);
+        SCOPED_TRACE(step);
+        if (outerCalled < 0 && main.call->calling) outerCalled = step;
+        if (innerCalled < 0 && innerCall->calling) {
+            innerCalled = step;
+            // Both calls are on the one stack of the calling flowchart.
+            EXPECT_EQ(main.head->callDepth, 2);
+            EXPECT_EQ(main.head->callStack[0].caller, main.call);
+            EXPECT_EQ(main.head->callStack[0].callee, outer);
+            EXPECT_EQ(main.head->callStack[1].caller, innerCall);
+            EXPECT_EQ(main.head->callStack[1].callee, inner.sub);
+            EXPECT_EQ(inner.sub->GetStart(), main.head);
+            EXPECT_EQ(innerCall->caption, "Control in Inner");
+        }
+        if (waitLit < 0 && inner.wait->displayState == kFlowLit) {
+            waitLit = step;
+            EXPECT_EQ(inner.wait->GetOwningStart(), main.head);
+        }
+        if (innerBack < 0 && innerCall->returned) {
+            innerBack = step;
+            EXPECT_EQ(main.head->callDepth, 1);
+            EXPECT_EQ(main.call->calling, 1);
+            EXPECT_EQ(inner.sub->serving, 0);
+            EXPECT_EQ(outer->serving, 1);
+        }
+        if (outerBack < 0 && main.call->returned) {
+            outerBack = step;
+            EXPECT_EQ(main.head->callDepth, 0);
+            EXPECT_EQ(outer->serving, 0);
+        }
+        if (stopped < 0 && main.stop->stopped) stopped = step;
+        // While a call waits for its subroutine it stays lit.
+        if (outerCalled > 0 && outerBack < 0) EXPECT_EQ(main.call->displayState, kFlowLit);
+        if (innerCalled > 0 && innerBack < 0) EXPECT_EQ(innerCall->displayState, kFlowLit);
+    }
+    // Each head lasts one step; a call triggers on its pulse.
+    EXPECT_EQ(outerCalled, 2);
+    EXPECT_EQ(innerCalled, outerCalled + 1);
+    EXPECT_EQ(waitLit, innerCalled + 1);
+    // The wait lasts its five steps; the return ends the inner call.
+    EXPECT_GT(innerBack, waitLit + 4);
+    // The inner call pulses at its next step, the solve after carries it
+    // to the outer return, which hands back after its two steps.
+    EXPECT_EQ(outerBack, innerBack + 3);
+    EXPECT_EQ(stopped, outerBack + 2);
+    EXPECT_EQ(outerReturn->displayState, kFlowIdle);
+    EXPECT_EQ(main.call->calling, 0);
+    EXPECT_EQ(innerCall->calling, 0);
+    EXPECT_EQ(main.call->caption, "Outer");
+    EXPECT_EQ(innerCall->caption, "Inner");
+}
+
+TEST_F(FlowCallTest, TheHundredAndFirstNestedCallIsRefused) {
+    // start -> call S1 -> stop; S1 calls S2, ..., S101 calls S102 (which
+    // does not exist): the call inside S100 is the 101st on the stack.
+    FlowchartLayout layout(*design);
+    CallDesign main;
+    AddCaller(main, layout, 100, "S1");
+    std::vector<CFlowGoSub*> calls;
+    std::vector<CFlowSubStart*> subs;
+    for (int i = 1; i <= 101; ++i) {
+        auto* sub = layout.Head(new CFlowSubStart, CPoint(100 + 120 * i, 100));
+        sub->name = "S" + std::to_string(i);
+        auto* call = layout.Next(new CFlowGoSub);
+        call->name = "S" + std::to_string(i + 1);
+        layout.Next(new CFlowReturn);
+        ASSERT_EQ(sub->CheckBody(), 0) << i;
+        subs.push_back(sub);
+        calls.push_back(call);
+    }
+    ASSERT_EQ(main.head->CheckFlowchart(), 0);
+    HeadlessRun run(*design);
+    main.head->Start();
+    for (int step = 0; step < 400 && calls[99]->status == kFlowOk; ++step) ASSERT_EQ(run.Run(1), 1);
+    EXPECT_EQ(calls[99]->status, kFlowTooManySubroutines);
+    EXPECT_EQ(main.head->callDepth, CFlowStart::kMaxCallDepth);
+    EXPECT_EQ(calls[98]->calling, 1);
+    EXPECT_EQ(subs[99]->serving, 1);
+    EXPECT_EQ(subs[100]->serving, 0);
+    EXPECT_TRUE(calls[99]->displayState == kFlowError || calls[99]->errorShown);
+    // A restart of the caller releases all hundred.
+    main.head->ResetRun();
+    EXPECT_EQ(main.head->callDepth, 0);
+    for (CFlowSubStart* sub : subs) EXPECT_EQ(sub->serving, 0) << sub->name;
+}
+
 }  // namespace

@@ -10,13 +10,31 @@
 #include "graphics/visual/visual.h"
 #include "programming/flowchart/flow_blocks.h"
 #include "programming/flowchart/flow_keys.h"
+#include "programming/flowchart/flow_read_write.h"
 #include "programming/flowchart/flow_start.h"
+#include "programming/flowchart/flow_viewers.h"
 
 namespace {
 
 using namespace flowchart_test;
 
-class FlowOutsideTest : public FlowchartTest {};
+class FlowOutsideTest : public FlowchartTest {
+protected:
+    // Saves the design, converts it with the program and checks that it
+    // converted whole (exit 0, no warning) to a document the grammar takes.
+    void ConvertAndValidate(CCircuit& d, const std::string& fileName) {
+        spicecheck::TempDir dir;
+        ASSERT_TRUE(dir.Ok());
+        const std::string path = (std::filesystem::path(dir.Path()) / fileName).string();
+        std::string error;
+        ASSERT_TRUE(SaveDesignFile(d, path, &error)) << error;
+        const spicecheck::ProcessResult r =
+            spicecheck::RunProcess({std::string(VEXO_BINARY_DIR) + "/vexo", path}, dir.Path());
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(xmlcheck::Validate(r.output), "");
+    }
+};
 
 TEST_F(FlowOutsideTest, EveryBlockAndKeyHasItsPicture) {
     struct Case {
@@ -28,6 +46,8 @@ TEST_F(FlowOutsideTest, EveryBlockAndKeyHasItsPicture) {
         {[] { return new CFlowStop; }, 1},
         {[] { return new CFlowWait; }, 2},
         {[] { return new CFlowBeep; }, 2},
+        {[] { return new CFlowRead; }, 2},
+        {[] { return new CFlowWrite; }, 2},
     };
     for (const Case& c : blocks) {
         CFlowObject* block = Add(c.make());
@@ -56,15 +76,23 @@ TEST_F(FlowOutsideTest, EveryBlockAndKeyHasItsPicture) {
 
 TEST_F(FlowOutsideTest, ADesignWithAFlowchartConvertsToAValidDocument) {
     StartWaitStop f = BuildStartWaitStop(5.0, 1.0);
-    spicecheck::TempDir dir;
-    ASSERT_TRUE(dir.Ok());
-    const std::string path = (std::filesystem::path(dir.Path()) / "flowchart.wzn").string();
-    std::string error;
-    ASSERT_TRUE(SaveDesignFile(*f.design, path, &error)) << error;
-    const spicecheck::ProcessResult r = spicecheck::RunProcess({std::string(VEXO_BINARY_DIR) + "/vexo", path}, dir.Path());
-    ASSERT_TRUE(r.started);
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(xmlcheck::Validate(r.output), "");
+    ConvertAndValidate(*f.design, "flowchart.wzn");
+}
+
+TEST_F(FlowOutsideTest, ViewersAndReadWriteBlocksLeaveTheDocumentValid) {
+    // They have no element of their own: the document stays what the
+    // grammar accepts, and nothing counts as left out.
+    StartWaitStop f = BuildStartWaitStop(5.0, 1.0);
+    FlowchartLayout more(*f.design);
+    more.Head(new CFlowStart, CPoint(400, 100));
+    more.Next(new CFlowRead);
+    more.Next(new CFlowWrite);
+    for (CTextLabel* t : {static_cast<CTextLabel*>(new CMonitor), static_cast<CTextLabel*>(new CWriteBox),
+                          static_cast<CTextLabel*>(new CInputBox)}) {
+        t->AttachToCircuit(f.design.get());
+        f.design->AddChild(t);
+    }
+    ConvertAndValidate(*f.design, "viewers.wzn");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "text/numbers/number_exchange.h"
 
+#include <charconv>
 #include <string>
 
 #include "platform/services.h"
@@ -59,4 +60,56 @@ int DDX_NumberUnitsBox(PropertyExchange& dx, int controlId, int prefixControlId,
     int a = ExchangeMantissa(dx, controlId, number, owner);
     int b = ExchangePrefix(dx, prefixControlId, number, owner);
     return Severity(a) >= Severity(b) ? a : b;
+}
+
+namespace {
+
+// The prefix index of "no prefix".
+constexpr int kNoPrefixIndex = 4;
+
+int ExchangeNameOrNumber(PropertyExchange& dx, int controlId, std::string& pageText, CNumber& number,
+                         std::string& name, NameOrNumberCheck isNumber, NameOrNumberCheck isName,
+                         CNumberOwner* owner, bool integersOnly) {
+    if (!dx.HasControl(controlId)) return kNameOrNumberNothing;
+    if (!dx.IsSaving()) {
+        dx.ExchangeText(controlId, pageText);
+        return kNameOrNumberNothing;
+    }
+    dx.ExchangeText(controlId, pageText);
+    if (isNumber && isNumber(pageText)) {
+        if (integersOnly && pageText.find('.') != std::string::npos) {
+            dx.MarkInvalid(controlId, true);
+            return kNameOrNumberRefused;
+        }
+        double x = 0.0;
+        std::from_chars(pageText.data() + (pageText[0] == '+' ? 1 : 0), pageText.data() + pageText.size(), x);
+        if (x == 0.0) {
+            number.SetMantissa(0.0, kNoPrefixIndex);
+            dx.MarkInvalid(controlId, false);
+        } else {
+            const int result = number.SetFromText(pageText, owner);
+            dx.MarkInvalid(controlId, result != kNumberUnchanged && result != kNumberSet);
+        }
+        return kNameOrNumberNumber;
+    }
+    size_t b = 0, e = pageText.size();
+    while (b < e && (pageText[b] == ' ' || pageText[b] == '\t')) ++b;
+    while (e > b && (pageText[e - 1] == ' ' || pageText[e - 1] == '\t')) --e;
+    const std::string trimmed = pageText.substr(b, e - b);
+    const bool valid = isName && isName(trimmed);
+    if (valid) name = trimmed;
+    if (!integersOnly || !valid) dx.MarkInvalid(controlId, !valid);
+    return valid ? kNameOrNumberName : kNameOrNumberRefused;
+}
+
+}  // namespace
+
+int DDX_NameOrNumber(PropertyExchange& dx, int controlId, std::string& pageText, CNumber& number, std::string& name,
+                     NameOrNumberCheck isNumber, NameOrNumberCheck isName, CNumberOwner* owner) {
+    return ExchangeNameOrNumber(dx, controlId, pageText, number, name, isNumber, isName, owner, false);
+}
+
+int DDX_NameOrInteger(PropertyExchange& dx, int controlId, std::string& pageText, CNumber& number, std::string& name,
+                      NameOrNumberCheck isNumber, NameOrNumberCheck isName, CNumberOwner* owner) {
+    return ExchangeNameOrNumber(dx, controlId, pageText, number, name, isNumber, isName, owner, true);
 }

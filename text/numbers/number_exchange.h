@@ -5,6 +5,9 @@
 // clamped (2) or rejected (4) is marked red.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "text/numbers/number.h"
 
 class PropertyExchange;
@@ -24,3 +27,28 @@ int DDX_NumberUnitsBox(PropertyExchange& dx, int controlId, int prefixControlId,
 
 // True for the results a number box shows in red.
 constexpr bool IsNumberEntryFlagged(int result) { return result == kNumberClamped || result == kNumberRejected; }
+
+// What a name-or-number box took when saving.
+enum NameOrNumberResult : int {
+    kNameOrNumberNothing = 0,  // loading, or the page has no such box
+    kNameOrNumberNumber = 1,   // a number went into the number
+    kNameOrNumberName = 2,     // a valid name went into the name
+    kNameOrNumberRefused = 3,  // neither: the box is red, nothing stored
+};
+
+// Checks of a text: a number, or a name the caller accepts.
+using NameOrNumberCheck = bool (*)(std::string_view text);
+
+// A box that takes a number or a name. Loading shows `pageText`. Saving
+// takes the box's text into `pageText`; a number (`isNumber`) goes into the
+// number (0 as mantissa 0 with no prefix, another value through the text
+// setter, red unless it was taken unchanged or set); any other text is
+// trimmed and, when `isName` accepts it, copied into `name` and the box is
+// black; otherwise the box is red and nothing is stored.
+int DDX_NameOrNumber(PropertyExchange& dx, int controlId, std::string& pageText, CNumber& number, std::string& name,
+                     NameOrNumberCheck isNumber, NameOrNumberCheck isName, CNumberOwner* owner = nullptr);
+// The same for whole numbers: a number holding '.' is refused (red, the
+// number keeps its value), and a valid name leaves the box's marking as it
+// was.
+int DDX_NameOrInteger(PropertyExchange& dx, int controlId, std::string& pageText, CNumber& number, std::string& name,
+                      NameOrNumberCheck isNumber, NameOrNumberCheck isName, CNumberOwner* owner = nullptr);

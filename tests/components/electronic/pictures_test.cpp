@@ -56,6 +56,7 @@ const std::map<std::string, int>& ExpectedTerminals() {
         // The chip makes its pins from its model when it is placed: a
         // PICAXE18 has five inputs and eight outputs.
         {"CChip", 13},
+        {"CFlowRead", 2}, {"CFlowWrite", 2},
     };
     return table;
 }

@@ -54,3 +54,43 @@ struct StartWaitStop {
 // wait lasting `seconds`; the head has checked its flowchart (every block
 // knows its head).
 StartWaitStop BuildStartWaitStop(double rate, double seconds);
+
+class CFlowGoSub;
+class CFlowSubStart;
+class CFlowRead;
+class CFlowWrite;
+class CMonitor;
+class CWriteBox;
+class CInputBox;
+
+// A text part (monitor, write box, input box) of the design at `at`.
+template <class C>
+C* AddTextPart(CCircuit& design, C* part, CRect at) {
+    part->bounds = at;
+    part->AttachToCircuit(&design);
+    design.AddChild(part);
+    return part;
+}
+
+struct SharedSubroutine {
+    std::unique_ptr<CCircuit> design;
+    CFlowStart* first = nullptr;
+    CFlowGoSub* firstCall = nullptr;
+    CFlowWrite* firstWrite = nullptr;
+    CFlowStop* firstStop = nullptr;
+    CFlowStart* second = nullptr;
+    CFlowGoSub* secondCall = nullptr;
+    CFlowStop* secondStop = nullptr;
+    CFlowSubStart* sub = nullptr;
+    CFlowStart* reader = nullptr;
+    CFlowRead* read = nullptr;
+    CMonitor* monitor = nullptr;
+    CWriteBox* writeBox = nullptr;
+    CInputBox* inputBox = nullptr;
+};
+
+// Two flowcharts calling one subroutine "Shared" (a wait of `seconds`, then
+// return); the first then writes "done" into its write box and has a
+// monitor. A third flowchart reads a number from its input box and writes
+// it out. Every head has checked its flowchart.
+SharedSubroutine BuildSharedSubroutine(double rate, double seconds);

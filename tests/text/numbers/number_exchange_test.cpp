@@ -95,4 +95,90 @@ TEST_F(NumberExchangeTest, CustomRangeIsSetBeforeTheEntryIsClamped) {
     EXPECT_EQ(CNumber::GetRange(CNumber::kCustomRangeKind), pageRange);
 }
 
+// Name-or-number boxes, with checks of the caller's kind: digits with at
+// most one '.', after an optional sign, are a number; a name is letters.
+bool DigitsOnly(std::string_view t) {
+    if (t.empty()) return false;
+    size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+    if (i == t.size()) return false;
+    int dots = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] == '.') ++dots;
+        else if (t[i] < '0' || t[i] > '9') return false;
+    }
+    return dots <= 1;
+}
+bool LettersOnly(std::string_view t) {
+    if (t.empty()) return false;
+    for (char c : t)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    return true;
+}
+
+struct NameOrNumberCase {
+    const char* typed;
+    bool integers;
+    int result;
+    bool red;           // the marking after the exchange
+    const char* name;   // the name afterwards
+    double value;       // the number afterwards
+};
+
+TEST_F(NumberExchangeTest, NameOrNumberBoxesTakeANumberOrAName) {
+    const NameOrNumberCase cases[] = {
+        // 0 is no prefix and never red; a name is trimmed; neither is red.
+        {"0", false, kNameOrNumberNumber, false, "old", 0.0},
+        {"12", false, kNameOrNumberNumber, false, "old", 12e3},
+        {"  abc ", false, kNameOrNumberName, false, "abc", 4700},
+        {"1abc", false, kNameOrNumberRefused, true, "old", 4700},
+        {"2.5", false, kNameOrNumberNumber, false, "old", 2.5e3},
+        // Whole numbers only: 2.5 is refused and the number kept.
+        {"2.5", true, kNameOrNumberRefused, true, "old", 4700},
+        {"7", true, kNameOrNumberNumber, false, "old", 7e3},
+        {"abc", true, kNameOrNumberName, false, "abc", 4700},
+    };
+    for (const NameOrNumberCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        number.Set(4.7, kPrefixKilo, " ", 5);
+        std::string pageText;
+        std::string name = "old";
+        page.saving = true;
+        page.text[kBox] = c.typed;
+        page.red.clear();
+        const int r = c.integers ? DDX_NameOrInteger(page, kBox, pageText, number, name, DigitsOnly, LettersOnly)
+                                 : DDX_NameOrNumber(page, kBox, pageText, number, name, DigitsOnly, LettersOnly);
+        EXPECT_EQ(r, c.result);
+        EXPECT_EQ(pageText, c.typed);
+        EXPECT_EQ(page.red[kBox], c.red);
+        EXPECT_EQ(name, c.name);
+        EXPECT_DOUBLE_EQ(number.GetValue(), c.value);
+    }
+    // 0 drops the prefix as well.
+    page.text[kBox] = "0";
+    std::string pageText, name;
+    DDX_NameOrNumber(page, kBox, pageText, number, name, DigitsOnly, LettersOnly);
+    EXPECT_EQ(number.GetPrefixText(), "");
+}
+
+TEST_F(NumberExchangeTest, NameOrNumberBoxesShowThePageTextAndMarkOutOfRangeNumbers) {
+    std::string pageText = "level";
+    std::string name;
+    page.saving = false;
+    EXPECT_EQ(DDX_NameOrNumber(page, kBox, pageText, number, name, DigitsOnly, LettersOnly), kNameOrNumberNothing);
+    EXPECT_EQ(page.text[kBox], "level");
+    // Above the range kind's largest mantissa: taken clamped, shown red.
+    page.saving = true;
+    page.text[kBox] = "120000";
+    EXPECT_EQ(DDX_NameOrNumber(page, kBox, pageText, number, name, DigitsOnly, LettersOnly), kNameOrNumberNumber);
+    EXPECT_TRUE(page.red[kBox]);
+    // An integer box leaves the marking alone for a valid name.
+    page.text[kBox] = "abc";
+    EXPECT_EQ(DDX_NameOrInteger(page, kBox, pageText, number, name, DigitsOnly, LettersOnly), kNameOrNumberName);
+    EXPECT_TRUE(page.red[kBox]);
+    // A page without the box moves nothing.
+    FakePropertyPage empty;
+    empty.saving = true;
+    EXPECT_EQ(DDX_NameOrNumber(empty, kBox, pageText, number, name, DigitsOnly, LettersOnly), kNameOrNumberNothing);
+}
+
 }  // namespace
