@@ -132,6 +132,24 @@ TEST_F(GearsTest, DriverPowerIsTheLoadsPlusTheShaftFriction) {
     }
 }
 
+TEST_F(GearsTest, KnobsTurnTheirWheelsThroughDragSprings) {
+    // A free 8:8 pair: dragging the second wheel's knob half a radian turns
+    // it there and the first wheel the other way.
+    auto* pair = PlacePair(8, 8, CPoint(200, 400), kDriveFirstLower);
+    ASSERT_NE(pair->Knob(1), nullptr);
+    EXPECT_EQ(pair->Knob(1)->GetControlledPart(), pair);
+    HeadlessRun run(*design);
+    pair->AccumulateInertia(design.get(), 0, 1, 0.0, 0);
+    pair->AccumulateInertia(design.get(), 1, 1, 0.5, 0);
+    EXPECT_EQ(pair->drag2, 1);
+    EXPECT_EQ(pair->drag1, 0);
+    ASSERT_EQ(run.Run(50), 50);
+    EXPECT_NEAR(pair->AngleOf(1), 0.5, 1e-6);
+    EXPECT_NEAR(pair->AngleOf(0), -0.5, 1e-6);
+    pair->AccumulateInertia(design.get(), 2, 1, 0.0, 0);
+    EXPECT_EQ(pair->drag2, 0);
+}
+
 TEST_F(GearsTest, EightToFortyDrawsTheLongAxle) {
     auto* pair = PlacePair(8, 40, CPoint(200, 400), kDriveFirstLower);
     EXPECT_EQ(pair->cog1.AxleDistance(0), 83);
