@@ -65,7 +65,8 @@ TEST_F(ExamplesTest, EveryExampleConvertsToAValidDocument) {
         // the conversion says so in its exit code (0x10 and 0x20); mechanical
         // parts have no element either and are reported left out.
         const std::string file = entry.path().filename().string();
-        const bool mechanical = file == "flywheel-coupling.wzn" || file == "mass-on-spring.wzn" || file == "carts.wzn";
+        const bool mechanical = file == "flywheel-coupling.wzn" || file == "mass-on-spring.wzn" || file == "carts.wzn" ||
+                                file == "chain-and-gears.wzn";
         const int expected = file == "block-potentiometer.wzn" ? 0x30 : mechanical ? 0x20 : 0;
         EXPECT_EQ(r.exitCode, expected) << r.output;
         EXPECT_EQ(xmlcheck::Validate(r.output), "");

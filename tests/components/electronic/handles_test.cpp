@@ -310,8 +310,9 @@ TEST_F(HandleTest, FilesBeforeVersionFourHaveNoPictorialWord) {
         int pictorial;
         size_t left;  // bytes the reader leaves
     };
-    // The word is always written; a version-3 reader leaves it unread.
-    for (const Case& c : {Case{3, 0, 2}, Case{4, 1, 0}}) {
+    // The word is written where readers read it: a version-3 file has
+    // none, so what follows the handle stays in step.
+    for (const Case& c : {Case{3, 0, 0}, Case{4, 1, 0}}) {
         const std::vector<uint8_t> bytes = StoreHandle(lever, c.version);
         Ctx().fileVersion = c.version;
         CArchive in(bytes.data(), bytes.size());

@@ -114,3 +114,59 @@ TEST_F(ExampleTest, ConvertsLeavingTheMechanicalPartsOutAndRenders) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace mechanical_test;
+
+const std::string kGearsExample = std::string(VEXO_SOURCE_DIR) + "/examples/chain-and-gears.wzn";
+
+// The angle of a class's terminal in vexo-bench's lines.
+double BenchAngle(const std::vector<BenchTerminalLine>& lines, const std::string& cls, int index) {
+    for (const BenchTerminalLine& l : lines)
+        if (std::get<0>(l.key) == cls && std::get<2>(l.key) == index) return l.value;
+    ADD_FAILURE() << "no line for " << cls << " " << index;
+    return 0.0;
+}
+
+TEST(ChainAndGearsExample, BenchToolPrintsShaftAnglesInTheRatiosOfTheDrives) {
+    spicecheck::TempDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const spicecheck::ProcessResult r = spicecheck::RunProcess(
+        {std::string(VEXO_TOOLS_DIR) + "/vexo-bench", kGearsExample, "--steps", "30"}, dir.Path());
+    ASSERT_TRUE(r.started);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<BenchTerminalLine> lines = ParseBenchOutput(r.output);
+    const double motor = BenchAngle(lines, "CVelSource", 0);
+    const double big = BenchAngle(lines, "CChain", kDriveSecondLower);
+    const double small = BenchAngle(lines, "CChain", kDriveFirstLower);
+    const double cog8 = BenchAngle(lines, "CTwoCogs", kDriveFirstLower);
+    const double cog40 = BenchAngle(lines, "CTwoCogs", kDriveSecondLower);
+    const double flywheel = BenchAngle(lines, "CFlywheel", kFlywheelLowerShaft);
+    // 60 rpm for 3 s, less the lag of the motor's spring under its load.
+    EXPECT_NEAR(motor, 6 * M_PI, 0.01);
+    EXPECT_EQ(big, motor);
+    // The tool prints nine significant digits.
+    EXPECT_NEAR(small, 3.0 * big, 1e-8 * std::fabs(small));
+    EXPECT_EQ(cog8, small);
+    EXPECT_NEAR(cog40, -cog8 * 8.0 / 40.0, 1e-8 * std::fabs(cog40));
+    EXPECT_EQ(flywheel, cog40);
+}
+
+TEST(ChainAndGearsExample, ConvertsLeavingTheDrivesOutAndRenders) {
+    spicecheck::TempDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const spicecheck::ProcessResult r =
+        spicecheck::RunProcess({std::string(VEXO_BINARY_DIR) + "/vexo", kGearsExample}, dir.Path());
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 0x20) << r.output;
+    EXPECT_EQ(xmlcheck::Validate(r.output), "");
+    const std::filesystem::path png = dir.Path() / "gears.png";
+    const spicecheck::ProcessResult render =
+        spicecheck::RunProcess({std::string(VEXO_TOOLS_DIR) + "/vexo-render", kGearsExample, png.string()}, dir.Path());
+    ASSERT_TRUE(render.started);
+    EXPECT_EQ(render.exitCode, 0) << render.output;
+    EXPECT_GT(std::filesystem::file_size(png), 1000u);
+}
+
+}  // namespace

@@ -107,6 +107,49 @@ TEST_F(GearsTest, RatiosFollowFromTheTerminalVelocities) {
     }
 }
 
+TEST_F(GearsTest, DriverPowerIsTheLoadsPlusTheShaftFriction) {
+    // A motor turns the 8-tooth wheel at 1 rad/s; a torque of 0.1 N m on
+    // the 16-tooth wheel's shaft opposes its turning.
+    auto* pair = PlacePair(8, 16, CPoint(200, 400), kDriveFirstLower);
+    auto* motor = Motor(1.0, CPoint(200, 400));
+    auto* load = layout->Place(new CTorque, ElectronicLayout::FarEnd(*pair, kDriveSecondLower));
+    load->direction = 1;  // anticlockwise, against the wheel's clockwise turning
+    ASSERT_TRUE(load->IsJoined());
+    Tracker first{pair->GetTerminal(kDriveFirstLower)};
+    Tracker second{pair->GetTerminal(kDriveSecondLower)};
+    HeadlessRun run(*design);
+    const double r = design->sampleRate, b = CGearDrive::kFriction;
+    for (int n = 1; n <= 20; ++n) {
+        ASSERT_EQ(run.Run(1), 1);
+        const double w1 = first.Step(r), w2 = second.Step(r);
+        if (n < 3) continue;  // the motor's lag settles in the first steps
+        EXPECT_NEAR(w2, -0.5 * w1, 1e-12);
+        const double in = std::fabs(motor->GetTerminal(0)->current * w1);
+        const double out = std::fabs(load->GetTerminal(0)->current * w2);
+        // The load's own one-sided model leaks a little (its off state).
+        EXPECT_NEAR(out, 0.1 * std::fabs(w2), 1e-9 * out);
+        EXPECT_NEAR(in - out, b * (w1 * w1 + w2 * w2), 1e-12);
+    }
+}
+
+TEST_F(GearsTest, KnobsTurnTheirWheelsThroughDragSprings) {
+    // A free 8:8 pair: dragging the second wheel's knob half a radian turns
+    // it there and the first wheel the other way.
+    auto* pair = PlacePair(8, 8, CPoint(200, 400), kDriveFirstLower);
+    ASSERT_NE(pair->Knob(1), nullptr);
+    EXPECT_EQ(pair->Knob(1)->GetControlledPart(), pair);
+    HeadlessRun run(*design);
+    pair->AccumulateInertia(design.get(), 0, 1, 0.0, 0);
+    pair->AccumulateInertia(design.get(), 1, 1, 0.5, 0);
+    EXPECT_EQ(pair->drag2, 1);
+    EXPECT_EQ(pair->drag1, 0);
+    ASSERT_EQ(run.Run(50), 50);
+    EXPECT_NEAR(pair->AngleOf(1), 0.5, 1e-6);
+    EXPECT_NEAR(pair->AngleOf(0), -0.5, 1e-6);
+    pair->AccumulateInertia(design.get(), 2, 1, 0.0, 0);
+    EXPECT_EQ(pair->drag2, 0);
+}
+
 TEST_F(GearsTest, EightToFortyDrawsTheLongAxle) {
     auto* pair = PlacePair(8, 40, CPoint(200, 400), kDriveFirstLower);
     EXPECT_EQ(pair->cog1.AxleDistance(0), 83);
