@@ -16,6 +16,10 @@
 #include "components/electronic/spaces.h"
 #include "components/electronic/transistors.h"
 #include "core/class_links.h"
+// Lamps, display, timer, op-amp and drivers.
+#include "components/electronic/drivers.h"
+#include "components/electronic/lamps.h"
+#include "components/electronic/timer_opamp.h"
 
 const std::vector<const CRuntimeClass*>& ElectronicClassRecords() {
     static const std::vector<const CRuntimeClass*> records = {
@@ -44,6 +48,9 @@ const std::vector<const CRuntimeClass*>& ElectronicClassRecords() {
         // The handles of the mechanical parts.
         RUNTIME_CLASS(CDirectionKey), RUNTIME_CLASS(CResize), RUNTIME_CLASS(CKnob),
         RUNTIME_CLASS(CRotateKnob),   RUNTIME_CLASS(CHand),
+        // Lamps and the seven-segment display; timer and op-amp; drivers.
+        RUNTIME_CLASS(CBulb), RUNTIME_CLASS(CFilament), RUNTIME_CLASS(CSevenSegmentDisplay),
+        RUNTIME_CLASS(C555), RUNTIME_CLASS(C741), RUNTIME_CLASS(C2803A), RUNTIME_CLASS(C293),
     };
     return records;
 }

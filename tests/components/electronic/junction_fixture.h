@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "components/electronic/electronic_conventions.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
 #include "core/explode.h"

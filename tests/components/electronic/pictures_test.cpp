@@ -43,6 +43,9 @@ const std::map<std::string, int>& ExpectedTerminals() {
         // Mechanical parts: their shafts are made in code.
         {"CVelSource", 1}, {"CFlywheel", 2}, {"CMechRotCouple", 2},
         {"CFlowGoSub", 2}, {"CFlowSubStart", 1}, {"CFlowReturn", 1},
+        // Lamps and the display; timer and op-amp; drivers.
+        {"CBulb", 2}, {"CFilament", 2}, {"CSevenSegmentDisplay", 9}, {"C555", 8}, {"C741", 3}, {"C2803A", 3},
+        {"C293", 7},
     };
     return table;
 }
