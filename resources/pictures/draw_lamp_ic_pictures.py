@@ -86,31 +86,26 @@ def filament():
         c.line(16, 15, 12, 19, wire)
         frames.append(c)
 
-        p = Canvas(32, 48)
+        # The pictorial bulb in the same frame, its leads on the same marks.
+        p = Canvas(24, 24)
         glass = mix(GLASS, (255, 250, 170), t)
-        for y in range(2, 30):
-            for x in range(2, 30):
-                if (x - 16) ** 2 + (y - 15) ** 2 <= 169:
+        for y in range(2, 17):
+            for x in range(3, 22):
+                if (x - 12) ** 2 + (y - 9) ** 2 <= 64:
                     p.set(x, y, glass)
-        p.ring(16, 15, 13, GREY)
-        for y in range(26, 40):
-            p.hline(10, 22, y, METAL if y % 3 else GREY)
-        p.hline(12, 20, 40, BLACK)
-        p.hline(12, 20, 41, BLACK)
+        p.ring(12, 9, 8, GREY)
+        for y in range(16, 21):
+            p.hline(9, 15, y, METAL if y % 2 else GREY)
         hot = mix(DARK_RED, (255, 200, 0), t)
-        p.vline(13, 15, 26, GREY)
-        p.vline(19, 15, 26, GREY)
-        p.line(13, 15, 15, 11, hot)
-        p.line(15, 11, 17, 15, hot)
-        p.line(17, 15, 19, 11, hot)
+        p.line(10, 10, 11, 7, hot)
+        p.line(11, 7, 13, 10, hot)
+        p.line(13, 10, 14, 7, hot)
         if step:
-            for r in range(step // 3):
-                p.set(3 + r, 3 + r, YELLOW)
-                p.set(28 - r, 3 + r, YELLOW)
-        p.vline(16, 42, 47, GREY)
-        p.set(16, 0, WHITE)
-        # The second lead leaves through the top of the glass.
-        p.vline(16, 0, 1, GREY)
+            for r in range(step // 4):
+                p.set(2 + r, 2 + r, YELLOW)
+                p.set(21 - r, 2 + r, YELLOW)
+        p.vline(12, 0, 1, GREY)
+        p.vline(12, 21, 23, GREY)
         pictorial.append(p)
     strip(frames).save("filament.png")
     strip(pictorial).save("filament_pictorial.png")
