@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/part.h"
@@ -197,6 +198,10 @@ protected:
     // Counts a terminal that a subclass made and added itself, as
     // AddTerminal counts its own, for the next BuildTerminalArray.
     void CountAddedTerminal() { ++storedTerminalCount_; }
+    // Points the terminal array at terminals that another component owns
+    // (the segments of a display use the display's): they are neither held,
+    // owned nor renumbered through this one; an empty list lets go of them.
+    void BorrowTerminals(std::vector<CTerminal*> borrowed) { terminals_ = std::move(borrowed); }
 
 private:
     // Gives the node numbers of the terminals back to the design.

@@ -19,6 +19,7 @@
 #include "support/core/design_fixtures.h"
 #include "support/electronic/block_designs.h"
 #include "support/electronic/electronic_designs.h"
+#include "support/electronic/ic_designs.h"
 #include "support/electronic/junction_designs.h"
 #include "support/electronic/logic_designs.h"
 #include "support/mechanical/mechanical_designs.h"
@@ -139,6 +140,17 @@ int main(int argc, char** argv) {
         const std::string path = std::string(argv[1]) + "/junction-parts.wzn";
         std::string error;
         if (!SaveDesignFile(*BuildJunctionPartsSample(), path, &error)) {
+            std::fprintf(stderr, "designgen: %s\n", error.c_str());
+            return 1;
+        }
+        ++written;
+    }
+    // Lamps, the seven-segment display, the timer, the op-amps and the
+    // drivers, saved by the program.
+    {
+        const std::string path = std::string(argv[1]) + "/lamps-and-ics.wzn";
+        std::string error;
+        if (!SaveDesignFile(*BuildLampsAndICsSample(), path, &error)) {
             std::fprintf(stderr, "designgen: %s\n", error.c_str());
             return 1;
         }

@@ -9,12 +9,15 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "components/electronic/lamps.h"
 #include "components/electronic/spaces.h"
 #include "core/circuit.h"
+#include "components/electronic/timer_opamp.h"
 #include "core/part.h"
 #include "support/core/part_fixtures.h"
 #include "support/mechanical/mechanical_designs.h"
@@ -127,6 +130,26 @@ int main(int argc, char** argv) {
             if (!Write(dir + "/" + fmt::format("{}-{:04x}.bin", name, kPartFuzzFileVersions[i]), input)) return 1;
             ++written;
         }
+    }
+    // A seven-segment display (its segment words after the component) and
+    // an op-amp of each type (its type word, and the older files without
+    // it) under each word.
+    {
+        CSevenSegmentDisplay display;
+        display.AttachToCircuit(nullptr);
+        display.Segment(0).displayState = 4;
+        C741 op324, op741;
+        op324.AttachToCircuit(nullptr);
+        op741.AttachToCircuit(nullptr);
+        op741.SetModelType(C741::k741, true);
+        const std::pair<const char*, CPart*> parts[] = {{"display", &display}, {"opamp324", &op324}, {"opamp741", &op741}};
+        for (const auto& [name, part] : parts)
+            for (size_t i = 0; i < std::size(kPartFuzzFileVersions); ++i) {
+                auto input = EncodePartFuzzInput(static_cast<uint8_t>(i), false, true,
+                                                 SavePartTree(*part, kPartFuzzFileVersions[i], false, true));
+                if (!Write(dir + "/" + fmt::format("{}-{:04x}.bin", name, kPartFuzzFileVersions[i]), input)) return 1;
+                ++written;
+            }
     }
     std::printf("partgen: %d inputs in %s\n", written, dir.c_str());
     return 0;

@@ -18,6 +18,10 @@
 #include "components/electronic/spaces.h"
 #include "components/electronic/transistors.h"
 #include "core/class_links.h"
+// Lamps, display, timer, op-amp and drivers.
+#include "components/electronic/drivers.h"
+#include "components/electronic/lamps.h"
+#include "components/electronic/timer_opamp.h"
 
 const std::vector<const CRuntimeClass*>& ElectronicClassRecords() {
     static const std::vector<const CRuntimeClass*> records = {
@@ -52,6 +56,9 @@ const std::vector<const CRuntimeClass*>& ElectronicClassRecords() {
         RUNTIME_CLASS(CClock), RUNTIME_CLASS(CLogicIn), RUNTIME_CLASS(CLogicOut), RUNTIME_CLASS(CCounter16),
         RUNTIME_CLASS(CCounter10), RUNTIME_CLASS(CCounter10B), RUNTIME_CLASS(C4017), RUNTIME_CLASS(C4026),
         RUNTIME_CLASS(CDecoder), RUNTIME_CLASS(CDtype), RUNTIME_CLASS(CJK), RUNTIME_CLASS(CRS), RUNTIME_CLASS(C4511),
+        // Lamps and the seven-segment display; timer and op-amp; drivers.
+        RUNTIME_CLASS(CBulb), RUNTIME_CLASS(CFilament), RUNTIME_CLASS(CSevenSegmentDisplay),
+        RUNTIME_CLASS(C555), RUNTIME_CLASS(C741), RUNTIME_CLASS(C2803A), RUNTIME_CLASS(C293),
     };
     return records;
 }

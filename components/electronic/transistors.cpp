@@ -193,12 +193,14 @@ void CNPN::CheckJunctionRatings() {
 
 void CNPN::AfterSolve() { CheckJunctionRatings(); }
 
-void CNPN::RotateByStep(int direction) {
-    CVisual* v = GetVisual();
+void RotateByTransistorTable(CComponent& part, int direction) {
+    CVisual* v = part.GetVisual();
     const uint32_t mask = v ? v->GetOrientationMask() : 1u;
-    const int digit = TransistorTurnDigit(NextOrientation(orientation, direction == 1, mask), direction);
-    ActiveViewHost().ApplyPartSetting(this, digit < 0 ? std::string() : OrientationName(digit), circuit);
+    const int digit = TransistorTurnDigit(NextOrientation(part.orientation, direction == 1, mask), direction);
+    ActiveViewHost().ApplyPartSetting(&part, digit < 0 ? std::string() : OrientationName(digit), part.circuit);
 }
+
+void CNPN::RotateByStep(int direction) { RotateByTransistorTable(*this, direction); }
 
 void CNPN::InitPropertyPage(PropertyPageHost* page) {
     CComponent::InitPropertyPage(page);

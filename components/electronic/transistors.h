@@ -45,6 +45,9 @@ constexpr int kFlipHorizontalBitmap = 6014;
 // orientation n the turn reaches (direction 1 clockwise, 0 anticlockwise);
 // -1 for an n outside 0-7 (an empty setting).
 int TransistorTurnDigit(int n, int direction);
+// A property-bar turn by that table: the next allowed orientation in the
+// direction, handed to the view as its orientation digit.
+void RotateByTransistorTable(CComponent& part, int direction);
 
 // The gain a stamp may divide by: the label's value, or 0.01 for a gain of
 // 0 or below or not a number (only a damaged file gives one).

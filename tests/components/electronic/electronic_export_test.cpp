@@ -9,6 +9,9 @@
 
 #include "../../export/xml_check.h"
 #include "components/electronic/diodes.h"
+#include "components/electronic/drivers.h"
+#include "components/electronic/lamps.h"
+#include "components/electronic/timer_opamp.h"
 #include "components/electronic/electronic_conventions.h"
 #include "components/electronic/generators.h"
 #include "components/electronic/handles.h"
@@ -142,6 +145,26 @@ TEST_F(ElectronicExportTest, EachClassWritesItsElementPropertiesAndPads) {
         {[] { return new CIsolator; }, false, "optoisolator",
          {"vf=0.967", "max-vce=55", "max-vled=6", "pad:terminal,collector", "pad:terminal,anode",
           "pad:terminal,cathode", "pad:terminal,emitter"}},
+        // Lamps and the display; timer and op-amp (a new one is a 324); drivers.
+        {[] { return new CBulb; }, false, "signal-lamp", {"pad:terminal,t1", "pad:terminal,t2"}},
+        {[] { return new CBulb; }, true, "signal-lamp", {"pad:terminal,t1", "pad:terminal,t2"}},
+        {[] { return new CFilament; }, false, "filament-lamp", {"power=10", "pad:terminal,t1", "pad:terminal,t2"}},
+        {[] { return new CFilament; }, true, "pictorial-filament-lamp",
+         {"power=1", "pad:terminal,t1", "pad:terminal,t2"}},
+        {[] { return new CSevenSegmentDisplay; }, false, "seven-segment-display",
+         {"pad:terminal,g", "pad:terminal,f", "pad:terminal,e", "pad:terminal,d", "pad:terminal,v-",
+          "pad:terminal,point", "pad:terminal,c", "pad:terminal,b", "pad:terminal,a"}},
+        {[] { return new C555; }, false, "555-timer",
+         {"pad:terminal,8", "pad:terminal,4", "pad:terminal,7", "pad:terminal,6", "pad:terminal,2", "pad:terminal,1",
+          "pad:terminal,5", "pad:terminal,3"}},
+        {[] { return new C741; }, false, "opamp",
+         {"type=324", "positive-supply=9", "negative-supply=0", "pad:terminal,inverting", "pad:terminal,noninverting",
+          "pad:terminal,output"}},
+        {[] { return new C2803A; }, false, "legacy-darlington-driver",
+         {"pad:terminal,input", "pad:terminal,gnd", "pad:terminal,output"}},
+        {[] { return new C293; }, false, "half-h-driver",
+         {"pad:terminal,vcc", "pad:terminal,input1", "pad:terminal,input-en", "pad:terminal,input2", "pad:terminal,gnd",
+          "pad:terminal,output2", "pad:terminal,output1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cls);

@@ -57,6 +57,9 @@ const std::map<std::string, int>& ExpectedTerminals() {
         // PICAXE18 has five inputs and eight outputs.
         {"CChip", 13},
         {"CFlowRead", 2}, {"CFlowWrite", 2},
+        // Lamps and the display; timer and op-amp; drivers.
+        {"CBulb", 2}, {"CFilament", 2}, {"CSevenSegmentDisplay", 9}, {"C555", 8}, {"C741", 3}, {"C2803A", 3},
+        {"C293", 7},
     };
     return table;
 }
