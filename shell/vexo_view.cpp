@@ -585,6 +585,7 @@ void CVexoView::OnUpdate(int hint) {
         design_->UpdateSampleRate();
         design_->RefreshDisplay();
         design_->NotifyView(0, this);
+        if (ViewCtx().activeView == this) SyncToolbar();
     }
     if (hint == 1) {
         toolMode_ = 0;
@@ -612,6 +613,34 @@ void CVexoView::UpdateFrameTitle() { ActiveFrameLink().RefreshTitle(); }
 void CVexoView::SetShownBlock(CPart* block) {
     shownBlock_ = block;
     if (blockFlag_) Ctx().viewedBlock = block;
+}
+
+CPart* CVexoView::GetCurrentCtrlBlock() const {
+    if (CPart* current = Ctx().currentBlock) return current;
+    return FindLowestCtrlBlock(design_);
+}
+
+CPart* CVexoView::FindLowestCtrlBlock(CCircuit* design) {
+    if (!design) return nullptr;
+    CPart* lowest = nullptr;
+    uint32_t number = 0;
+    CPartIterator it(design);
+    while (CPart* p = it.Next()) {
+        if (!p->IsKindOf(RUNTIME_CLASS(CCtrlBlock)) || !IsPartInsideLimits(p)) continue;
+        const uint32_t n = static_cast<CCtrlBlock*>(p)->componentNumber;
+        if (!lowest || n < number) {
+            lowest = p;
+            number = n;
+        }
+    }
+    return lowest;
+}
+
+void CVexoView::SyncToolbar() {
+    MainFrameLink& frame = TheMainFrame();
+    const bool bit = design_ && (design_->GetFlags2() & kToolbarShownBit);
+    if (design_ && bit == frame.IsToolbarShown()) return;
+    frame.ShowToolbar(!design_ || bit);
 }
 
 // --- Run control ---
@@ -661,6 +690,7 @@ void CVexoView::OnActivateView(bool activate, CVexoView* activated, CVexoView* d
     } else if (!(deactivated && deactivated == owner_)) {
         TheMainFrame().SetSpaceCircuit(Root().design_);
         TheMainFrame().UpdateSideBar(&Root());
+        Ctx().currentBlock = nullptr;
         if (v.activeView != this) Host().StopSound();
     }
     if (!TheBubble().Exists()) TheBubble().Create();

@@ -57,6 +57,8 @@ struct ViewScrollState {
 constexpr int kMapText = 1;
 constexpr int kMapScaleToFit = -1;
 constexpr int kStepTimerId = 1;
+// Bit of the design's second flag word: the main toolbar is shown.
+constexpr uint32_t kToolbarShownBit = 0x2;
 
 // Key codes of the scrolling keys.
 enum ViewKey : int {
@@ -148,6 +150,14 @@ public:
     // --- Block views. ---
     bool IsBlockView() const override { return blockFlag_; }
     void SetShownBlock(CPart* block);
+    // The control block the frame last showed, else the design's block of
+    // the lowest number on the sheet; null when there is none.
+    CPart* GetCurrentCtrlBlock() const;
+    static CPart* FindLowestCtrlBlock(CCircuit* design);
+    // Always 0 (kept for the property bar's call).
+    int CheckControlText(int, int, int, int) const { return 0; }
+    // The main toolbar follows the design's toolbar bit.
+    void SyncToolbar();
     CPart* GetShownBlock() const { return shownBlock_; }
 
     // --- Run control. ---

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "app/vexo_doc.h"
+#include "components/electronic/ctrl_block.h"
+#include "core/circuit_size_manager.h"
 #include "core/circuit.h"
 #include "core/context.h"
 #include "graphics/drawing_context.h"
@@ -442,6 +444,59 @@ TEST_F(VexoViewTest, SelectingMakesAHolderThatTheBlockViewShares) {
     EXPECT_TRUE(rootWindow.capture);
     root.ReleaseCaptureView();
     EXPECT_FALSE(root.HoldDragCapture());
+}
+
+// --- Blocks and the toolbar ---
+
+TEST_F(VexoViewTest, TheCurrentBlockIsTheMarkedOneElseTheLowestNumberOnTheSheet) {
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    EXPECT_EQ(view.GetCurrentCtrlBlock(), nullptr);
+    const auto block = [&](uint32_t number, bool onSheet) {
+        auto* b = new CCtrlBlock;
+        b->AttachToCircuit(Design());
+        Design()->AddChild(b);
+        b->componentNumber = number;
+        const int x = onSheet ? 100 * static_cast<int>(number) : kMainAreaLimit + 100;
+        b->Offset(CSize(x - b->bounds.left, 100 - b->bounds.top));
+        return b;
+    };
+    CCtrlBlock* five = block(5, true);
+    block(2, false);  // beyond the sheet: not a candidate
+    CCtrlBlock* three = block(3, true);
+    CCtrlBlock* otherThree = block(3, true);  // a tie: the first found wins
+    (void)otherThree;
+    EXPECT_EQ(view.GetCurrentCtrlBlock(), three);
+    Ctx().currentBlock = five;
+    EXPECT_EQ(view.GetCurrentCtrlBlock(), five);
+    // Activation clears the marker.
+    view.OnActivateView(true, &view, nullptr);
+    EXPECT_EQ(Ctx().currentBlock, nullptr);
+    EXPECT_EQ(view.GetCurrentCtrlBlock(), three);
+}
+
+TEST_F(VexoViewTest, TheToolbarFollowsTheDesignsBit) {
+    struct Frame : MainFrameLink {
+        bool IsToolbarShown() const override { return shown; }
+        void ShowToolbar(bool show) override {
+            shown = show;
+            ++calls;
+        }
+        bool shown = true;
+        int calls = 0;
+    } frame;
+    MainFrameLink* previous = SetMainFrameLink(&frame);
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    Design()->SetFlags2(Design()->GetFlags2() | kToolbarShownBit);
+    view.SyncToolbar();
+    EXPECT_EQ(frame.calls, 0);  // already as the design wants
+    Design()->SetFlags2(Design()->GetFlags2() & ~kToolbarShownBit);
+    view.SyncToolbar();
+    EXPECT_FALSE(frame.shown);
+    view.SyncToolbar();
+    EXPECT_EQ(frame.calls, 1);
+    SetMainFrameLink(previous);
 }
 
 // --- Clipboard steps ---
