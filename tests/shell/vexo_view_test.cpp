@@ -446,6 +446,50 @@ TEST_F(VexoViewTest, SelectingMakesAHolderThatTheBlockViewShares) {
     EXPECT_FALSE(root.HoldDragCapture());
 }
 
+TEST_F(VexoViewTest, ScaleToFitAndABlockViewsRange) {
+    RecordingViewWindow& window = NewWindow(CSize(400, 300));
+    CVexoView& view = NewView(window);
+    SetPage(1600, 1200);
+    view.UpdateScrollSizes(false);
+    view.ScrollToPosition(CPoint(100, 100));
+    view.SetScaleToFitSize(CSize(1600, 1200));
+    EXPECT_EQ(view.GetScrollPosition(), CPoint(0, 0));
+    EXPECT_FALSE(window.bars[kBarHorizontal].shown);
+    EXPECT_FALSE(window.bars[kBarVertical].shown);
+    CDC* dc = view.GetDC();
+    ASSERT_NE(dc, nullptr);
+    view.OnPrepareDC(dc);
+    EXPECT_EQ(dc->LPtoDP(CPoint(1600, 1200)), CPoint(400, 300));  // the page fills the client
+    view.ReleaseDC(dc);
+
+    // A block view scrolls over its block's page only.
+    auto* block = new CCtrlBlock;
+    block->AttachToCircuit(Design());
+    Design()->AddChild(block);
+    block->AssignNumber(Design());
+    const CRect page = Design()->GetSizeManager().GetBlockRect(block);
+    ASSERT_FALSE(page.IsRectEmpty());
+    RecordingViewWindow& small = NewWindow(CSize(200, 150));
+    CVexoView& blockView = NewView(small);
+    blockView.SetOwner(&view);
+    blockView.SetShownBlock(block);
+    for (bool zoom : {false, true}) {
+        SCOPED_TRACE(zoom ? "zoom 2" : "zoom 1");
+        if (zoom) Design()->ToggleFlags(kZoomTwice);
+        const int z = zoom ? 2 : 1;
+        blockView.UpdateScrollSizes(true);
+        EXPECT_EQ(small.bars[kBarHorizontal].min, page.left * z);
+        EXPECT_EQ(small.bars[kBarHorizontal].max, page.right * z - 1);
+        EXPECT_EQ(small.bars[kBarVertical].min, page.top * z);
+        EXPECT_EQ(small.bars[kBarVertical].max, page.bottom * z - 1);
+        EXPECT_EQ(small.bars[kBarHorizontal].page, 200);
+        EXPECT_TRUE(blockView.IsScrollPositionIn(CRect(page.left * z, page.top * z, page.right * z, page.bottom * z)));
+    }
+    EXPECT_EQ(blockView.GetSelection(), view.GetSelection());
+    EXPECT_EQ(Ctx().viewedBlock, block);
+    blockView.SetShownBlock(nullptr);
+}
+
 // --- Blocks and the toolbar ---
 
 TEST_F(VexoViewTest, TheCurrentBlockIsTheMarkedOneElseTheLowestNumberOnTheSheet) {
