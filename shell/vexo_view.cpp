@@ -162,6 +162,8 @@ void CVexoView::OnDraw(CDC* dc) {
     } else {
         design_->Redraw(flags);
     }
+    // A pasted design being placed is drawn over the design where it is.
+    if (placingNewPart_ && holder_ && !holder_->IsSelectionHolder()) holder_->Redraw(flags);
     if (dragImageDirty_ && holder_) holder_->TrackDrag(4, CPoint(dragOffset_.cx, dragOffset_.cy), design_);
     if (bandActive_) DrawXorRect(bandAnchor_, bandCorner_, 0);
     dragImageDirty_ = false;
@@ -1037,10 +1039,104 @@ bool CVexoView::PasteFromClipboard() {
         SetSelection(pasted.release());
         design->copySource = GetSelection();
         pressPoint_ = window_->GetPointerPosition();
-        placingNewPart_ = true;
+        BeginPlaceHolder(DeviceToLogical(pressPoint_));
     } else {
         Ui().MessageBox(LoadStringResource(kIdsPasteFailed), MessageStyle::Ok, MessageAnswer::Ok);
     }
     ResetMouseState(false);
     return ok;
+}
+
+CPoint CVexoView::DeviceToLogical(CPoint device) const {
+    const CPoint s = GetDeviceScrollPosition();
+    const float z = GetZoomFactor();
+    return CPoint(Trunc((device.x + s.x) / z), Trunc((device.y + s.y) / z));
+}
+
+namespace {
+
+// The top-left of everything a holder carries; empty when it carries nothing.
+CRect HeldBounds(CCircuit* holder) {
+    CRect r;
+    r.SetRectEmpty();
+    holder->UnionBoundsExceptBlocks(r, false, nullptr, 0);
+    return r;
+}
+
+bool HolderIsEmpty(CCircuit* holder) {
+    for (int g : {kGroupComponents, kGroupWires, kGroupProbes, kGroupOthers, kGroupFlowObjects})
+        if (CPart* group = holder->GetGroup(g); group && group->firstChild) return false;
+    return true;
+}
+
+// Moves the holder's content so that its top-left lies on the grid point
+// nearest to the point.
+void MoveHeldTo(CCircuit* holder, CCircuit* design, CPoint point) {
+    const CRect r = HeldBounds(holder);
+    const CPoint target = SnapPointToGrid(point, design);
+    const CSize delta(target.x - r.left, target.y - r.top);
+    if (delta.cx || delta.cy) holder->OffsetExceptBlocks(delta, nullptr, 0);
+}
+
+}  // namespace
+
+bool CVexoView::BeginPlaceHolder(CPoint logical) {
+    CVexoView& root = Root();
+    CCircuit* holder = root.holder_.get();
+    CCircuit* design = design_;
+    if (!holder || !design) return false;
+    if (HolderIsEmpty(holder)) {
+        DropHolder(true);
+        placingNewPart_ = false;
+        Redraw(true);
+        design->RunControl(CCircuit::kRunStart);
+        return false;
+    }
+    // The pasted nets get numbers of their own after the design's.
+    int counter = design->GetNextFreeNode() - 1;
+    const int first = counter;
+    holder->ClearNodeNumbers();
+    holder->NumberNodes(first, counter);
+    design->SetNextFreeNode(counter + 1);
+    holder->Select(kDrawNoRedraw);
+    MoveHeldTo(holder, design, logical);
+    placingNewPart_ = true;
+    SetCaptureView();
+    Redraw(true);
+    return true;
+}
+
+void CVexoView::OnPlacingMove(CPoint device) {
+    CCircuit* holder = Root().holder_.get();
+    if (!placingNewPart_ || !holder || !design_) return;
+    MoveHeldTo(holder, design_, DeviceToLogical(device));
+    Redraw(true);
+}
+
+bool CVexoView::OnPlacingPress(CPoint device) {
+    CCircuit* holder = Root().holder_.get();
+    CCircuit* design = design_;
+    if (!placingNewPart_ || !holder || !design) return false;
+    MoveHeldTo(holder, design, DeviceToLogical(device));
+    if (!holder->CanDropHere(design)) {
+        Redraw(true);
+        return false;
+    }
+    std::vector<CPart*> parts;
+    for (int g : {kGroupComponents, kGroupWires, kGroupProbes, kGroupOthers, kGroupFlowObjects})
+        if (CPart* group = holder->GetGroup(g))
+            for (CPart* p = group->firstChild; p; p = p->next) parts.push_back(p);
+    for (CPart* p : parts) {
+        holder->RemoveChild(p);
+        design->AddChild(p);
+    }
+    DropHolder(false);
+    placingNewPart_ = false;
+    ReleaseCaptureView();
+    // The landed parts stay selected, the last one shown.
+    CPart* last = nullptr;
+    if (design->CountSelected(&last, false) > 0 && last) SelectPart(last, true);
+    design->RunControl(CCircuit::kRunStart);
+    Redraw(true);
+    return true;
 }

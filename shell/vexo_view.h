@@ -218,6 +218,19 @@ public:
     // shows no block. The design stays paused for the placing.
     bool PasteFromClipboard();
     bool IsPlacingNewPart() const { return placingNewPart_; }
+    // The filled holder is joined to the design (its nets numbered on from
+    // the design's) and follows the pointer from the logical point: its
+    // top-left, snapped to the grid, sits there. An empty holder is
+    // dropped at once and the design runs again; answers false then.
+    bool BeginPlaceHolder(CPoint logical);
+    // While placing: the held design's top-left follows the pointer
+    // (device units), in whole grid steps.
+    void OnPlacingMove(CPoint device);
+    // While placing: the click that drops the held design where it is.
+    // Refused (the design stays held) when it may not land there; answers
+    // whether it landed.
+    bool OnPlacingPress(CPoint device);
+    CPoint DeviceToLogical(CPoint device) const;
 
     // --- What parts ask of the view. ---
     void RepaintBackground() override { Redraw(true); }

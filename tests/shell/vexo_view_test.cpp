@@ -616,4 +616,77 @@ TEST_F(ViewClipboardTest, PastingNothingOrOntoALockedDesign) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
+TEST_F(ViewClipboardTest, APastedDesignFollowsThePointerAndLandsOnTheNextClick) {
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    SetPage(1600, 1200);
+    Design()->gridSize = 10;
+    CTestConductance* a = AddPart(CPoint(100, 100));
+    CTestConductance* b = AddPart(CPoint(200, 100));
+    // Where the parts lie within what they draw (their texts included).
+    CRect drawn;
+    drawn.SetRectEmpty();
+    a->UnionBoundsExceptBlocks(drawn, true, nullptr, 0);
+    b->UnionBoundsExceptBlocks(drawn, true, nullptr, 0);
+    const CSize inset = a->bounds.TopLeft() - drawn.TopLeft();
+    a->Select(kDrawNoRedraw);
+    b->Select(kDrawNoRedraw);
+    ASSERT_EQ(view.CopySelection(false), 1);
+    view.DeselectAll(true, false);
+
+    auto heldBounds = [&] {
+        CRect r;
+        r.SetRectEmpty();
+        view.GetSelection()->UnionBoundsExceptBlocks(r, false, nullptr, 0);
+        return r;
+    };
+    const CPoint s = view.GetScrollPosition();
+    // The held design's top-left sits at the pointer, in whole grid steps.
+    window.pointer = CPoint(54, 66) - CSize(s.x, s.y);
+    ASSERT_TRUE(view.PasteFromClipboard());
+    ASSERT_TRUE(view.IsPlacingNewPart());
+    EXPECT_TRUE(window.HasCapture());
+    EXPECT_EQ(heldBounds().TopLeft(), CPoint(50, 70));
+
+    // It follows the pointer.
+    view.OnPlacingMove(CPoint(307, 504) - CSize(s.x, s.y));
+    EXPECT_EQ(heldBounds().TopLeft(), CPoint(310, 500));
+    EXPECT_EQ(PartCount(Design()), 2);
+
+    // A click that would put it past the page's edge is refused: it stays
+    // held.
+    EXPECT_FALSE(view.OnPlacingPress(CPoint(1550, 100) - CSize(s.x, s.y)));
+    EXPECT_TRUE(view.IsPlacingNewPart());
+    EXPECT_EQ(PartCount(Design()), 2);
+
+    // The next click on free room lands it there, selected.
+    ASSERT_TRUE(view.OnPlacingPress(CPoint(402, 598) - CSize(s.x, s.y)));
+    EXPECT_FALSE(view.IsPlacingNewPart());
+    EXPECT_FALSE(window.HasCapture());
+    EXPECT_EQ(PartCount(Design()), 4);
+    std::vector<CPoint> landed;
+    for (CPart* p = Design()->GetGroup(kGroupComponents)->firstChild; p; p = p->next)
+        if (p != a && p != b) {
+            EXPECT_TRUE(p->IsSelected());
+            landed.push_back(p->bounds.TopLeft());
+        }
+    EXPECT_EQ(landed, (std::vector<CPoint>{CPoint(400, 600) + inset, CPoint(500, 600) + inset}));
+    // A further move or click does nothing.
+    view.OnPlacingMove(CPoint(10, 10));
+    EXPECT_FALSE(view.OnPlacingPress(CPoint(10, 10)));
+    EXPECT_EQ(PartCount(Design()), 4);
+}
+
+TEST_F(ViewClipboardTest, AnEmptyHolderIsDroppedAtOnce) {
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    auto* empty = new CCircuit;
+    empty->mainDesign = 0;
+    view.SetSelection(empty);
+    EXPECT_FALSE(view.BeginPlaceHolder(CPoint(100, 100)));
+    EXPECT_EQ(view.GetSelection(), nullptr);
+    EXPECT_FALSE(view.IsPlacingNewPart());
+    EXPECT_FALSE(window.HasCapture());
+}
+
 }  // namespace
