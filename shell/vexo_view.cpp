@@ -12,6 +12,7 @@
 #include "core/part.h"
 #include "core/part_geometry.h"
 #include "core/view_frame_link.h"
+#include "core/wire.h"
 #include "components/electronic/ctrl_block.h"
 #include "components/electronic/sources.h"
 #include "platform/string_table.h"
@@ -166,6 +167,8 @@ void CVexoView::OnDraw(CDC* dc) {
     if (placingNewPart_ && holder_ && !holder_->IsSelectionHolder()) holder_->Redraw(flags);
     if (dragImageDirty_ && holder_) holder_->TrackDrag(4, CPoint(dragOffset_.cx, dragOffset_.cy), design_);
     if (bandActive_) DrawXorRect(bandAnchor_, bandCorner_, 0);
+    else if (Ctx().wireDraw.wire && !dragImageDirty_ && holder_ && holder_->GetFirstPart())
+        CWire::DrawRubberBand();  // the legs of the wire being drawn
     dragImageDirty_ = false;
 }
 

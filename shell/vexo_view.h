@@ -190,6 +190,12 @@ public:
     // The application's key filter reports every key press.
     void OnAnyKeyDown();
     void SetToolMode(int mode) { toolMode_ = mode; }
+    // The rubber band from anchor to corner (logical units), or none.
+    void SetBand(bool active, CPoint anchor, CPoint corner) {
+        bandActive_ = active;
+        bandAnchor_ = anchor;
+        bandCorner_ = corner;
+    }
     int GetToolMode() const { return toolMode_; }
 
     // --- Selection holder and capture. ---

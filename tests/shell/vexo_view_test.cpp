@@ -10,6 +10,7 @@
 #include "core/circuit_size_manager.h"
 #include "core/circuit.h"
 #include "core/context.h"
+#include "core/wire.h"
 #include "graphics/drawing_context.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
@@ -541,6 +542,48 @@ TEST_F(VexoViewTest, TheToolbarFollowsTheDesignsBit) {
     view.SyncToolbar();
     EXPECT_EQ(frame.calls, 1);
     SetMainFrameLink(previous);
+}
+
+TEST_F(VexoViewTest, APaintShowsTheLegsOfTheWireBeingDrawnUnlessABandIsDragged) {
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    SetPage(1600, 1200);
+    view.UpdateScrollSizes(true);
+    CTestConductance* part = AddPart(CPoint(1000, 1000));
+    const CRect visible = view.GetVisibleRect();
+    const CPoint s = view.GetScrollPosition();
+    // A wire is being drawn: a leg across, then one down.
+    CWire wire(CPoint(0, 0), 0, 0);
+    CWireDrawState& d = Ctx().wireDraw;
+    d.start = visible.TopLeft() + CSize(100, 300);
+    d.bend = d.start + CSize(200, 0);
+    d.current = d.bend + CSize(0, 150);
+    const CPoint across = d.start + CSize(100, 0) - CSize(s.x, s.y);
+    const CPoint down = d.bend + CSize(0, 75) - CSize(s.x, s.y);
+    const CPoint aside = d.start + CSize(100, 50) - CSize(s.x, s.y);
+    auto inked = [&](CPoint p) { return view.BackingImage().GetPixel(p.x, p.y) != kWhite; };
+    struct Case {
+        const char* what;
+        bool drawing, held, band, legs;
+    } cases[] = {
+        {"a wire is drawn from the held part", true, true, false, true},
+        {"no wire is drawn", false, true, false, false},
+        {"nothing is held", true, false, false, false},
+        {"a rubber band is dragged instead", true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d.wire = c.drawing ? &wire : nullptr;
+        view.DropHolder(false);
+        if (c.held) view.SelectPart(part, false);
+        view.SetBand(c.band, d.start + CSize(0, 400), d.start + CSize(10, 410));
+        view.Paint();
+        EXPECT_EQ(inked(across), c.legs);
+        EXPECT_EQ(inked(down), c.legs);
+        EXPECT_FALSE(inked(aside));
+    }
+    d.wire = nullptr;
+    view.SetBand(false, CPoint(), CPoint());
 }
 
 // --- Clipboard steps ---
