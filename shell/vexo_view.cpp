@@ -655,6 +655,7 @@ bool CVexoView::IdleStep(long count) {
     if (count % 4 == 0 && (f & kInformationBubbles) && (f & kAnimation)) bubblePending_ = true;
     int result = 1;
     if (ViewCtx().activeView == this && IsDrawingContextFree()) {
+        if (autoScrollStart_ != 0 && CheckAutoScroll(window_->GetPointerPosition())) DoAutoScroll();
         if (design_ && design_->WantsIdleSteps()) result = design_->RunControl(CCircuit::kRunIdle) ? 1 : 0;
         ReplayButtonUp();
         IdleHover();
@@ -1142,4 +1143,67 @@ bool CVexoView::OnPlacingPress(CPoint device) {
     design->RunControl(CCircuit::kRunStart);
     Redraw(true);
     return true;
+}
+
+// --- Scrolling at the edges ---
+
+namespace {
+constexpr int kEdgeZone = 30;
+constexpr int kEdgeStep = 48;
+
+// The step for one direction: growing toward the far edge when there is
+// more page beyond it, toward the near edge when scrolled away from it.
+int EdgeStep(int v, int low, int high, int scroll, int page) {
+    if (high + scroll - low < page && v > high - kEdgeZone && v < high) return (v - (high - kEdgeZone)) * kEdgeStep / kEdgeZone;
+    if (scroll > 0 && v > low && v < low + kEdgeZone) return (v - low - kEdgeZone) * kEdgeStep / kEdgeZone;
+    return 0;
+}
+}  // namespace
+
+bool CVexoView::CheckAutoScroll(CPoint point) {
+    CCircuit* holder = GetSelection();
+    if (!design_ || (!holder && !bandActive_)) return false;
+    if (holder && !Ctx().drag.dragging && !Ctx().wireDraw.wire) return false;
+    if (bandActive_ && bandAnchor_ == bandCorner_) return false;
+    if (autoScrollStart_ == 0 && holder && point == pressPoint_) return false;
+    const CRect page = blockFlag_ && shownBlock_ ? design_->GetSizeManager().GetBlockRect(shownBlock_) : design_->GetExtent();
+    const float z = GetZoomFactor();
+    const CPoint s = GetScrollPosition();
+    const CSize c = ClientSize();
+    autoScrollStep_.cx = EdgeStep(point.x, 0, c.cx, s.x, Trunc(page.Width() * z));
+    autoScrollStep_.cy = EdgeStep(point.y, 0, c.cy, s.y, Trunc(page.Height() * z));
+    if ((autoScrollStep_.cx == 0 && autoScrollStep_.cy == 0) || placingNewPart_) {
+        autoScrollStart_ = 0;
+        if (autoScrollStep_.cy == 0) placingNewPart_ = false;
+        return false;
+    }
+    const uint32_t now = static_cast<uint32_t>(GetServices().clock->Milliseconds());
+    if (autoScrollStart_ == 0) {
+        autoScrollStart_ = now ? now : 1;
+        return false;
+    }
+    if (now - autoScrollStart_ <= 600) return false;
+    autoScrollStep_.cx = (autoScrollStep_.cx + 4) / 8 * 8;
+    autoScrollStep_.cy = (autoScrollStep_.cy + 4) / 8 * 8;
+    autoScrollStart_ = now - 400;
+    return true;
+}
+
+void CVexoView::DoAutoScroll() {
+    dragOffset_ = autoScrollStep_;
+    CCircuit* holder = GetSelection();
+    const float z = GetZoomFactor();
+    const CSize logicalStep(Trunc(autoScrollStep_.cx / z), Trunc(autoScrollStep_.cy / z));
+    if (holder) {
+        CDisplay scope(this);
+        holder->TrackDrag(1, Ctx().drag.lastPoint, design_);
+    }
+    ScrollToPosition(GetScrollPosition() + autoScrollStep_);
+    if (bandActive_) bandAnchor_ += autoScrollStep_;
+    dragImageDirty_ = true;
+    if (holder) {
+        CDisplay scope(this);
+        // The pointer stays; the page moves under it by the step.
+        holder->TrackDrag(2, Ctx().drag.lastPoint + logicalStep, design_);
+    }
 }

@@ -238,6 +238,19 @@ public:
     bool OnPlacingPress(CPoint device);
     CPoint DeviceToLogical(CPoint device) const;
 
+    // --- Scrolling at the window's edges while dragging. ---
+    // Whether the pointer (device units) has rested long enough within 30
+    // pixels of an edge with more page beyond it: 600 ms for the first
+    // step, then every 200 ms; the step grows to 48 pixels at the edge and
+    // comes in multiples of 8.
+    bool CheckAutoScroll(CPoint point);
+    // Scrolls by the step found, moving the dragged image or band along.
+    void DoAutoScroll();
+    CSize AutoScrollStep() const { return autoScrollStep_; }
+    uint32_t AutoScrollStart() const { return autoScrollStart_; }
+    void SetPressPoint(CPoint point) { pressPoint_ = point; }
+    CPoint BandAnchor() const { return bandAnchor_; }
+
     // --- What parts ask of the view. ---
     void RepaintBackground() override { Redraw(true); }
     CPoint GetLogicalOrigin() const override { return GetScrollPosition(); }

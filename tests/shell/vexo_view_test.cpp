@@ -52,6 +52,14 @@ protected:
         return part;
     }
     void SetPage(int width, int height) { Design()->SetExtent(CRect(0, 0, width, height)); }
+    // An 800 x 600 view of a 1600 x 1200 page, scrolled to the origin.
+    CVexoView& NewScrollableView(RecordingViewWindow& window) {
+        CVexoView& view = NewView(window);
+        SetPage(1600, 1200);
+        view.UpdateScrollSizes(false);
+        view.ScrollToPosition(CPoint(0, 0));
+        return view;
+    }
 
     // Windows outlive the views on them.
     RecordingViewWindow& NewWindow(CSize size = CSize(800, 600)) {
@@ -584,6 +592,92 @@ TEST_F(VexoViewTest, APaintShowsTheLegsOfTheWireBeingDrawnUnlessABandIsDragged) 
     }
     d.wire = nullptr;
     view.SetBand(false, CPoint(), CPoint());
+}
+
+TEST_F(VexoViewTest, ABandDraggedNearAnEdgeScrollsAfterAWaitInStepsOfEight) {
+    RecordingViewWindow& window = NewWindow(CSize(800, 600));
+    CVexoView& view = NewScrollableView(window);
+    view.OnActivateView(true, &view, nullptr);
+    struct Case {
+        const char* what;
+        CPoint scroll, pointer;
+        bool scrolls;
+        CSize step;
+    } cases[] = {
+        {"right edge zone", CPoint(0, 0), CPoint(790, 300), true, CSize(32, 0)},
+        {"at the very edge", CPoint(0, 0), CPoint(799, 300), true, CSize(48, 0)},
+        {"on the edge itself", CPoint(0, 0), CPoint(800, 300), false, CSize(0, 0)},
+        {"outside the zone", CPoint(0, 0), CPoint(769, 300), false, CSize(0, 0)},
+        {"left edge, nothing to the left", CPoint(0, 0), CPoint(10, 300), false, CSize(0, 0)},
+        {"left edge, scrolled", CPoint(100, 0), CPoint(10, 300), true, CSize(-24, 0)},
+        {"bottom-right corner", CPoint(0, 0), CPoint(795, 595), true, CSize(40, 40)},
+        {"top edge, scrolled", CPoint(0, 100), CPoint(300, 1), true, CSize(0, -40)},
+        {"no more page to the right", CPoint(800, 0), CPoint(790, 300), false, CSize(0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.ScrollToPosition(c.scroll);
+        ASSERT_EQ(view.GetScrollPosition(), c.scroll);
+        view.SetBand(true, CPoint(400, 300), CPoint(401, 301));
+        clock.Set(1000);
+        EXPECT_FALSE(view.CheckAutoScroll(c.pointer));  // the wait starts
+        EXPECT_EQ(view.AutoScrollStart() != 0, c.scrolls);
+        clock.Advance(600);
+        EXPECT_FALSE(view.CheckAutoScroll(c.pointer));
+        clock.Advance(1);
+        EXPECT_EQ(view.CheckAutoScroll(c.pointer), c.scrolls);
+        if (c.scrolls) EXPECT_EQ(view.AutoScrollStep(), c.step);
+        EXPECT_FALSE(view.CheckAutoScroll(CPoint(400, 300)));  // away from the edges: the wait ends
+        EXPECT_EQ(view.AutoScrollStart(), 0u);
+        view.SetBand(false, CPoint(), CPoint());
+    }
+
+    // Through the idle pass: the first step 600 ms after the wait began,
+    // the next 200 ms later; the band's anchor moves along.
+    view.ScrollToPosition(CPoint(0, 0));
+    view.SetBand(true, CPoint(400, 300), CPoint(790, 300));
+    window.pointer = CPoint(799, 300);
+    clock.Set(5000);
+    ASSERT_FALSE(view.CheckAutoScroll(window.pointer));
+    clock.Advance(601);
+    view.IdleStep(1);
+    EXPECT_EQ(view.GetScrollPosition(), CPoint(48, 0));
+    EXPECT_EQ(view.BandAnchor(), CPoint(448, 300));
+    clock.Advance(199);
+    view.IdleStep(2);
+    EXPECT_EQ(view.GetScrollPosition(), CPoint(48, 0));
+    clock.Advance(2);
+    view.IdleStep(3);
+    EXPECT_EQ(view.GetScrollPosition(), CPoint(96, 0));
+    // Leaving the zone ends the wait.
+    window.pointer = CPoint(400, 300);
+    view.IdleStep(4);
+    EXPECT_EQ(view.AutoScrollStart(), 0u);
+    view.SetBand(false, CPoint(), CPoint());
+}
+
+TEST_F(VexoViewTest, NoEdgeScrollWithoutADragOrForABandOfNoSize) {
+    RecordingViewWindow& window = NewWindow(CSize(800, 600));
+    CVexoView& view = NewScrollableView(window);
+    clock.Set(1000);
+    EXPECT_FALSE(view.CheckAutoScroll(CPoint(799, 300)));  // nothing dragged
+    view.SetBand(true, CPoint(400, 300), CPoint(400, 300));
+    EXPECT_FALSE(view.CheckAutoScroll(CPoint(799, 300)));
+    EXPECT_EQ(view.AutoScrollStart(), 0u);
+    view.SetBand(false, CPoint(), CPoint());
+    // A held part without a part drag or a wire being drawn.
+    CTestConductance* part = AddPart(CPoint(200, 200));
+    view.SelectPart(part, false);
+    EXPECT_FALSE(view.CheckAutoScroll(CPoint(799, 300)));
+    EXPECT_EQ(view.AutoScrollStart(), 0u);
+    // With a part drag: the pointer still at the press point does nothing.
+    Ctx().drag.dragging = true;
+    view.SetPressPoint(CPoint(799, 300));
+    EXPECT_FALSE(view.CheckAutoScroll(CPoint(799, 300)));
+    EXPECT_EQ(view.AutoScrollStart(), 0u);
+    EXPECT_FALSE(view.CheckAutoScroll(CPoint(798, 300)));
+    EXPECT_NE(view.AutoScrollStart(), 0u);
+    Ctx().drag.dragging = false;
 }
 
 // --- Clipboard steps ---
