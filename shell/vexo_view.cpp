@@ -757,7 +757,11 @@ void CVexoView::UpdateCursor() {
         return;
     }
     if (toolMode_ == 0) {
-        if (inClient && !window_->IsChildUnderPointer()) window_->SetPointerShape(kPointerArrow);
+        if (inClient) {
+            if (!window_->IsChildUnderPointer()) window_->SetPointerShape(kPointerArrow);
+        } else if (scope_ && ActiveFrameLink().IsGraphPaneShown() && scope_->ContainsPoint(p)) {
+            window_->SetPointerShape(kPointerArrow);
+        }
         return;
     }
     window_->SetPointerShape(Root().holder_ ? 7 : 8);
@@ -825,12 +829,14 @@ void CVexoView::ShowHoverBubble(CPoint point) {
     if (window_->IsMainFrameActive()) {
         std::string text;
         const int answer = HitTestHover(point, &text);
+        // Just below the pointer's image.
+        const CPoint below(point.x, point.y + Trunc(window_->GetCursorHeight() / 1.2));
         if (answer == 1) {
-            TheBubble().ShowAtPointer(1, text, point);
+            TheBubble().ShowAtPointer(1, text, below);
             ViewCtx().bubbleOwner = this;
             UpdateCursor();
         } else if (answer == 2) {
-            TheBubble().ShowAtPointer(2, text, point);
+            TheBubble().ShowAtPointer(2, text, below);
         } else {
             ResetMouseState(false);
         }
@@ -1206,4 +1212,16 @@ void CVexoView::DoAutoScroll() {
         // The pointer stays; the page moves under it by the step.
         holder->TrackDrag(2, Ctx().drag.lastPoint + logicalStep, design_);
     }
+}
+
+void CVexoView::RefreshShownPart(bool step, bool redraw) {
+    if (!design_) return;
+    CPart* shown = TheMainFrame().GetShownPart();
+    if (!shown) return;
+    CDisplay scope(this);
+    if (redraw) {
+        shown->Erase();
+        shown->Refresh(design_->GetFlags());
+    }
+    if (step) design_->RunControl(CCircuit::kRunChanged);  // steps only when no timer runs
 }

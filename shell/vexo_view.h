@@ -158,6 +158,9 @@ public:
     int CheckControlText(int, int, int, int) const { return 0; }
     // The main toolbar follows the design's toolbar bit.
     void SyncToolbar();
+    // The part the property bar shows is drawn afresh (redraw), and the
+    // design takes one step when no step timer runs (step).
+    void RefreshShownPart(bool step, bool redraw);
     CPart* GetShownBlock() const { return shownBlock_; }
 
     // --- Run control. ---

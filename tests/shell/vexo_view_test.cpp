@@ -10,6 +10,7 @@
 #include "core/circuit_size_manager.h"
 #include "core/circuit.h"
 #include "core/context.h"
+#include "core/view_frame_link.h"
 #include "core/wire.h"
 #include "graphics/drawing_context.h"
 #include "platform/services.h"
@@ -414,6 +415,119 @@ TEST_F(VexoViewTest, ResettingTheMouseStateForgetsTheHover) {
     view.OnChildMessage(513);
     EXPECT_FALSE(v.hoverFlag);
     EXPECT_EQ(v.lastHover, CPoint(-1000, -1000));
+}
+
+TEST_F(VexoViewTest, TheBubbleSitsBelowThePointersImage) {
+    struct Bubble : BubbleLink {
+        void ShowAtPointer(int mode, const std::string&, CPoint point) override {
+            modes.push_back(mode);
+            points.push_back(point);
+        }
+        std::vector<int> modes;
+        std::vector<CPoint> points;
+    } bubble;
+    BubbleLink* previous = SetBubbleLink(&bubble);
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    if (!(Design()->GetFlags() & kInformationBubbles)) Design()->ToggleFlags(kInformationBubbles);
+    if (!(Design()->GetFlags() & kAnimation)) Design()->ToggleFlags(kAnimation);
+    const CPoint s = view.GetScrollPosition();
+    const struct {
+        int cursorHeight, below;
+    } cases[] = {{32, 26}, {20, 16}, {1, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cursorHeight);
+        window.cursorHeight = c.cursorHeight;
+        window.pointer = CPoint(40, 50);
+        // The pointer rests where the hovered part told about itself.
+        ViewCtx().hoverFlag = true;
+        ViewCtx().lastHover = window.pointer + CSize(s.x, s.y);
+        bubble.points.clear();
+        view.OnStepDone();
+        ASSERT_EQ(bubble.points.size(), 1u);
+        EXPECT_EQ(bubble.modes.back(), 2);
+        EXPECT_EQ(bubble.points[0], CPoint(40, 50 + c.below));
+    }
+    SetBubbleLink(previous);
+}
+
+TEST_F(VexoViewTest, ThePointerOverTheScopePaneIsTheArrow) {
+    struct Frame : ViewFrameLink {
+        bool IsGraphPaneShown() const override { return graphShown; }
+        bool graphShown = true;
+    } frame;
+    struct Scope : ScopeLink {
+        bool ContainsPoint(CPoint p) const override { return p.y >= 600 && p.y < 800; }
+    } scope;
+    Ctx().frameLink = &frame;
+    RecordingViewWindow& window = NewWindow();  // 800 x 600
+    CVexoView& view = NewView(window);
+    // What is bound and shown, where the pointer is, the shape it gets.
+    const struct {
+        CPoint pointer;
+        int shape;
+        bool bound, graphShown;
+        const char* what;
+    } cases[] = {
+        {CPoint(100, 700), kPointerArrow, true, true, "over the scope pane"},
+        {CPoint(100, 900), -1000, true, true, "below the scope pane"},
+        {CPoint(100, 700), -1000, true, false, "the frame hides the scope"},
+        {CPoint(100, 700), -1000, false, true, "no scope bound"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.SetScopeLink(c.bound ? &scope : nullptr);
+        frame.graphShown = c.graphShown;
+        window.pointer = c.pointer;
+        window.pointerShape = -1000;
+        view.UpdateCursor();
+        EXPECT_EQ(window.pointerShape, c.shape);
+    }
+    view.SetScopeLink(nullptr);
+    Ctx().frameLink = nullptr;
+}
+
+TEST_F(VexoViewTest, TheShownPartIsDrawnAfreshAndTheDesignStepsWithoutATimer) {
+    struct Shown : CTestConductance {
+        void Erase() override { events.push_back("erase"); }
+        void Refresh(uint32_t) override { events.push_back("refresh"); }
+        std::vector<std::string> events;
+    };
+    struct Frame : MainFrameLink {
+        CPart* GetShownPart() override { return shown; }
+        CPart* shown = nullptr;
+    } frame;
+    MainFrameLink* previous = SetMainFrameLink(&frame);
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    auto* part = new Shown;
+    part->AttachToCircuit(Design());
+    Design()->AddChild(part);
+    Design()->ChooseReferenceNode();
+    const struct {
+        const char* what;
+        bool shown, step, redraw, timer;
+        std::vector<std::string> events;
+        bool steps;
+    } cases[] = {
+        {"redraw only", true, false, true, false, {"erase", "refresh"}, false},
+        {"step without a timer", true, true, false, false, {}, true},
+        {"step with the timer running", true, true, false, true, {}, false},
+        {"both", true, true, true, false, {"erase", "refresh"}, true},
+        {"nothing shown", false, true, true, false, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame.shown = c.shown ? part : nullptr;
+        Design()->stepTimer = c.timer ? 1 : 0;
+        part->events.clear();
+        const int stamps = part->stamps;
+        view.RefreshShownPart(c.step, c.redraw);
+        EXPECT_EQ(part->events, c.events);
+        EXPECT_EQ(part->stamps > stamps, c.steps);
+    }
+    Design()->stepTimer = 0;
+    SetMainFrameLink(previous);
 }
 
 // --- Selection holder and capture ---
