@@ -1116,17 +1116,25 @@ bool CVexoView::BeginPlaceHolder(CPoint logical) {
     return true;
 }
 
-void CVexoView::OnPlacingMove(CPoint device) {
+// A pasted design is being placed while the root view holds it (it is no
+// selection of the design's own parts) and this view has the capture.
+CCircuit* CVexoView::PlacedHolder() {
     CCircuit* holder = Root().holder_.get();
-    if (!placingNewPart_ || !holder || !design_) return;
+    if (!holder || holder->IsSelectionHolder() || !design_ || ViewCtx().captureView != this) return nullptr;
+    return holder;
+}
+
+void CVexoView::OnPlacingMove(CPoint device) {
+    CCircuit* holder = PlacedHolder();
+    if (!holder) return;
     MoveHeldTo(holder, design_, DeviceToLogical(device));
     Redraw(true);
 }
 
 bool CVexoView::OnPlacingPress(CPoint device) {
-    CCircuit* holder = Root().holder_.get();
+    CCircuit* holder = PlacedHolder();
     CCircuit* design = design_;
-    if (!placingNewPart_ || !holder || !design) return false;
+    if (!holder) return false;
     MoveHeldTo(holder, design, DeviceToLogical(device));
     if (!holder->CanDropHere(design)) {
         Redraw(true);

@@ -278,6 +278,7 @@ private:
     CSize ScrollMinimum() const;
     void ResizeImage();
     void ReplayButtonUp();
+    CCircuit* PlacedHolder();
 
     ViewWindow* window_;
     CVexoDoc* document_ = nullptr;
