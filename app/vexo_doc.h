@@ -62,6 +62,10 @@ public:
     // The active design view and its document, or null.
     virtual CDocumentView* GetActiveView() { return nullptr; }
     virtual CVexoDoc* GetActiveDocument() { return nullptr; }
+    // Whether the main toolbar is shown.
+    virtual bool IsToolbarShown() const { return true; }
+    // The part the property bar shows, or null.
+    virtual CPart* GetShownPart() { return nullptr; }
 };
 MainFrameLink& TheMainFrame();
 // Installs a main frame (null: the default again); answers the previous.

@@ -12,6 +12,7 @@
 #include "core/part.h"
 #include "core/part_geometry.h"
 #include "core/view_frame_link.h"
+#include "core/wire.h"
 #include "components/electronic/ctrl_block.h"
 #include "components/electronic/sources.h"
 #include "platform/string_table.h"
@@ -162,8 +163,12 @@ void CVexoView::OnDraw(CDC* dc) {
     } else {
         design_->Redraw(flags);
     }
+    // A pasted design being placed is drawn over the design where it is.
+    if (placingNewPart_ && holder_ && !holder_->IsSelectionHolder()) holder_->Redraw(flags);
     if (dragImageDirty_ && holder_) holder_->TrackDrag(4, CPoint(dragOffset_.cx, dragOffset_.cy), design_);
     if (bandActive_) DrawXorRect(bandAnchor_, bandCorner_, 0);
+    else if (Ctx().wireDraw.wire && !dragImageDirty_ && holder_ && holder_->GetFirstPart())
+        CWire::DrawRubberBand();  // the legs of the wire being drawn
     dragImageDirty_ = false;
 }
 
@@ -585,6 +590,7 @@ void CVexoView::OnUpdate(int hint) {
         design_->UpdateSampleRate();
         design_->RefreshDisplay();
         design_->NotifyView(0, this);
+        if (ViewCtx().activeView == this) SyncToolbar();
     }
     if (hint == 1) {
         toolMode_ = 0;
@@ -614,6 +620,34 @@ void CVexoView::SetShownBlock(CPart* block) {
     if (blockFlag_) Ctx().viewedBlock = block;
 }
 
+CPart* CVexoView::GetCurrentCtrlBlock() const {
+    if (CPart* current = Ctx().currentBlock) return current;
+    return FindLowestCtrlBlock(design_);
+}
+
+CPart* CVexoView::FindLowestCtrlBlock(CCircuit* design) {
+    if (!design) return nullptr;
+    CPart* lowest = nullptr;
+    uint32_t number = 0;
+    CPartIterator it(design);
+    while (CPart* p = it.Next()) {
+        if (!p->IsKindOf(RUNTIME_CLASS(CCtrlBlock)) || !IsPartInsideLimits(p)) continue;
+        const uint32_t n = static_cast<CCtrlBlock*>(p)->componentNumber;
+        if (!lowest || n < number) {
+            lowest = p;
+            number = n;
+        }
+    }
+    return lowest;
+}
+
+void CVexoView::SyncToolbar() {
+    MainFrameLink& frame = TheMainFrame();
+    const bool bit = design_ && (design_->GetFlags2() & kToolbarShownBit);
+    if (design_ && bit == frame.IsToolbarShown()) return;
+    frame.ShowToolbar(!design_ || bit);
+}
+
 // --- Run control ---
 
 bool CVexoView::IdleStep(long count) {
@@ -621,6 +655,7 @@ bool CVexoView::IdleStep(long count) {
     if (count % 4 == 0 && (f & kInformationBubbles) && (f & kAnimation)) bubblePending_ = true;
     int result = 1;
     if (ViewCtx().activeView == this && IsDrawingContextFree()) {
+        if (autoScrollStart_ != 0 && CheckAutoScroll(window_->GetPointerPosition())) DoAutoScroll();
         if (design_ && design_->WantsIdleSteps()) result = design_->RunControl(CCircuit::kRunIdle) ? 1 : 0;
         ReplayButtonUp();
         IdleHover();
@@ -661,6 +696,7 @@ void CVexoView::OnActivateView(bool activate, CVexoView* activated, CVexoView* d
     } else if (!(deactivated && deactivated == owner_)) {
         TheMainFrame().SetSpaceCircuit(Root().design_);
         TheMainFrame().UpdateSideBar(&Root());
+        Ctx().currentBlock = nullptr;
         if (v.activeView != this) Host().StopSound();
     }
     if (!TheBubble().Exists()) TheBubble().Create();
@@ -721,7 +757,11 @@ void CVexoView::UpdateCursor() {
         return;
     }
     if (toolMode_ == 0) {
-        if (inClient && !window_->IsChildUnderPointer()) window_->SetPointerShape(kPointerArrow);
+        if (inClient) {
+            if (!window_->IsChildUnderPointer()) window_->SetPointerShape(kPointerArrow);
+        } else if (scope_ && ActiveFrameLink().IsGraphPaneShown() && scope_->ContainsPoint(p)) {
+            window_->SetPointerShape(kPointerArrow);
+        }
         return;
     }
     window_->SetPointerShape(Root().holder_ ? 7 : 8);
@@ -789,12 +829,14 @@ void CVexoView::ShowHoverBubble(CPoint point) {
     if (window_->IsMainFrameActive()) {
         std::string text;
         const int answer = HitTestHover(point, &text);
+        // Just below the pointer's image.
+        const CPoint below(point.x, point.y + Trunc(window_->GetCursorHeight() / 1.2));
         if (answer == 1) {
-            TheBubble().ShowAtPointer(1, text, point);
+            TheBubble().ShowAtPointer(1, text, below);
             ViewCtx().bubbleOwner = this;
             UpdateCursor();
         } else if (answer == 2) {
-            TheBubble().ShowAtPointer(2, text, point);
+            TheBubble().ShowAtPointer(2, text, below);
         } else {
             ResetMouseState(false);
         }
@@ -1007,10 +1049,187 @@ bool CVexoView::PasteFromClipboard() {
         SetSelection(pasted.release());
         design->copySource = GetSelection();
         pressPoint_ = window_->GetPointerPosition();
-        placingNewPart_ = true;
+        BeginPlaceHolder(DeviceToLogical(pressPoint_));
     } else {
         Ui().MessageBox(LoadStringResource(kIdsPasteFailed), MessageStyle::Ok, MessageAnswer::Ok);
     }
     ResetMouseState(false);
     return ok;
+}
+
+CPoint CVexoView::DeviceToLogical(CPoint device) const {
+    const CPoint s = GetDeviceScrollPosition();
+    const float z = GetZoomFactor();
+    return CPoint(Trunc((device.x + s.x) / z), Trunc((device.y + s.y) / z));
+}
+
+namespace {
+
+// The top-left of everything a holder carries; empty when it carries nothing.
+CRect HeldBounds(CCircuit* holder) {
+    CRect r;
+    r.SetRectEmpty();
+    holder->UnionBoundsExceptBlocks(r, false, nullptr, 0);
+    return r;
+}
+
+bool HolderIsEmpty(CCircuit* holder) {
+    for (int g : {kGroupComponents, kGroupWires, kGroupProbes, kGroupOthers, kGroupFlowObjects})
+        if (CPart* group = holder->GetGroup(g); group && group->firstChild) return false;
+    return true;
+}
+
+// Moves the holder's content so that its top-left lies on the grid point
+// nearest to the point.
+void MoveHeldTo(CCircuit* holder, CCircuit* design, CPoint point) {
+    const CRect r = HeldBounds(holder);
+    const CPoint target = SnapPointToGrid(point, design);
+    const CSize delta(target.x - r.left, target.y - r.top);
+    if (delta.cx || delta.cy) holder->OffsetExceptBlocks(delta, nullptr, 0);
+}
+
+}  // namespace
+
+bool CVexoView::BeginPlaceHolder(CPoint logical) {
+    CVexoView& root = Root();
+    CCircuit* holder = root.holder_.get();
+    CCircuit* design = design_;
+    if (!holder || !design) return false;
+    if (HolderIsEmpty(holder)) {
+        DropHolder(true);
+        placingNewPart_ = false;
+        Redraw(true);
+        design->RunControl(CCircuit::kRunStart);
+        return false;
+    }
+    // The pasted nets get numbers of their own after the design's.
+    int counter = design->GetNextFreeNode() - 1;
+    const int first = counter;
+    holder->ClearNodeNumbers();
+    holder->NumberNodes(first, counter);
+    design->SetNextFreeNode(counter + 1);
+    holder->Select(kDrawNoRedraw);
+    MoveHeldTo(holder, design, logical);
+    placingNewPart_ = true;
+    SetCaptureView();
+    Redraw(true);
+    return true;
+}
+
+// A pasted design is being placed while the root view holds it (it is no
+// selection of the design's own parts) and this view has the capture.
+CCircuit* CVexoView::PlacedHolder() {
+    CCircuit* holder = Root().holder_.get();
+    if (!holder || holder->IsSelectionHolder() || !design_ || ViewCtx().captureView != this) return nullptr;
+    return holder;
+}
+
+void CVexoView::OnPlacingMove(CPoint device) {
+    CCircuit* holder = PlacedHolder();
+    if (!holder) return;
+    MoveHeldTo(holder, design_, DeviceToLogical(device));
+    Redraw(true);
+}
+
+bool CVexoView::OnPlacingPress(CPoint device) {
+    CCircuit* holder = PlacedHolder();
+    CCircuit* design = design_;
+    if (!holder) return false;
+    MoveHeldTo(holder, design, DeviceToLogical(device));
+    if (!holder->CanDropHere(design)) {
+        Redraw(true);
+        return false;
+    }
+    std::vector<CPart*> parts;
+    for (int g : {kGroupComponents, kGroupWires, kGroupProbes, kGroupOthers, kGroupFlowObjects})
+        if (CPart* group = holder->GetGroup(g))
+            for (CPart* p = group->firstChild; p; p = p->next) parts.push_back(p);
+    for (CPart* p : parts) {
+        holder->RemoveChild(p);
+        design->AddChild(p);
+    }
+    DropHolder(false);
+    placingNewPart_ = false;
+    ReleaseCaptureView();
+    // The landed parts stay selected, the last one shown.
+    CPart* last = nullptr;
+    if (design->CountSelected(&last, false) > 0 && last) SelectPart(last, true);
+    design->RunControl(CCircuit::kRunStart);
+    Redraw(true);
+    return true;
+}
+
+// --- Scrolling at the edges ---
+
+namespace {
+constexpr int kEdgeZone = 30;
+constexpr int kEdgeStep = 48;
+
+// The step for one direction: growing toward the far edge when there is
+// more page beyond it, toward the near edge when scrolled away from it.
+int EdgeStep(int v, int low, int high, int scroll, int page) {
+    if (high + scroll - low < page && v > high - kEdgeZone && v < high) return (v - (high - kEdgeZone)) * kEdgeStep / kEdgeZone;
+    if (scroll > 0 && v > low && v < low + kEdgeZone) return (v - low - kEdgeZone) * kEdgeStep / kEdgeZone;
+    return 0;
+}
+}  // namespace
+
+bool CVexoView::CheckAutoScroll(CPoint point) {
+    CCircuit* holder = GetSelection();
+    if (!design_ || (!holder && !bandActive_)) return false;
+    if (holder && !Ctx().drag.dragging && !Ctx().wireDraw.wire) return false;
+    if (bandActive_ && bandAnchor_ == bandCorner_) return false;
+    if (autoScrollStart_ == 0 && holder && point == pressPoint_) return false;
+    const CRect page = blockFlag_ && shownBlock_ ? design_->GetSizeManager().GetBlockRect(shownBlock_) : design_->GetExtent();
+    const float z = GetZoomFactor();
+    const CPoint s = GetScrollPosition();
+    const CSize c = ClientSize();
+    autoScrollStep_.cx = EdgeStep(point.x, 0, c.cx, s.x, Trunc(page.Width() * z));
+    autoScrollStep_.cy = EdgeStep(point.y, 0, c.cy, s.y, Trunc(page.Height() * z));
+    if ((autoScrollStep_.cx == 0 && autoScrollStep_.cy == 0) || placingNewPart_) {
+        autoScrollStart_ = 0;
+        if (autoScrollStep_.cy == 0) placingNewPart_ = false;
+        return false;
+    }
+    const uint32_t now = static_cast<uint32_t>(GetServices().clock->Milliseconds());
+    if (autoScrollStart_ == 0) {
+        autoScrollStart_ = now ? now : 1;
+        return false;
+    }
+    if (now - autoScrollStart_ <= 600) return false;
+    autoScrollStep_.cx = (autoScrollStep_.cx + 4) / 8 * 8;
+    autoScrollStep_.cy = (autoScrollStep_.cy + 4) / 8 * 8;
+    autoScrollStart_ = now - 400;
+    return true;
+}
+
+void CVexoView::DoAutoScroll() {
+    dragOffset_ = autoScrollStep_;
+    CCircuit* holder = GetSelection();
+    const float z = GetZoomFactor();
+    const CSize logicalStep(Trunc(autoScrollStep_.cx / z), Trunc(autoScrollStep_.cy / z));
+    if (holder) {
+        CDisplay scope(this);
+        holder->TrackDrag(1, Ctx().drag.lastPoint, design_);
+    }
+    ScrollToPosition(GetScrollPosition() + autoScrollStep_);
+    if (bandActive_) bandAnchor_ += autoScrollStep_;
+    dragImageDirty_ = true;
+    if (holder) {
+        CDisplay scope(this);
+        // The pointer stays; the page moves under it by the step.
+        holder->TrackDrag(2, Ctx().drag.lastPoint + logicalStep, design_);
+    }
+}
+
+void CVexoView::RefreshShownPart(bool step, bool redraw) {
+    if (!design_) return;
+    CPart* shown = TheMainFrame().GetShownPart();
+    if (!shown) return;
+    CDisplay scope(this);
+    if (redraw) {
+        shown->Erase();
+        shown->Refresh(design_->GetFlags());
+    }
+    if (step) design_->RunControl(CCircuit::kRunChanged);  // steps only when no timer runs
 }

@@ -57,6 +57,8 @@ struct ViewScrollState {
 constexpr int kMapText = 1;
 constexpr int kMapScaleToFit = -1;
 constexpr int kStepTimerId = 1;
+// Bit of the design's second flag word: the main toolbar is shown.
+constexpr uint32_t kToolbarShownBit = 0x2;
 
 // Key codes of the scrolling keys.
 enum ViewKey : int {
@@ -148,6 +150,17 @@ public:
     // --- Block views. ---
     bool IsBlockView() const override { return blockFlag_; }
     void SetShownBlock(CPart* block);
+    // The control block the frame last showed, else the design's block of
+    // the lowest number on the sheet; null when there is none.
+    CPart* GetCurrentCtrlBlock() const;
+    static CPart* FindLowestCtrlBlock(CCircuit* design);
+    // Always 0 (kept for the property bar's call).
+    int CheckControlText(int, int, int, int) const { return 0; }
+    // The main toolbar follows the design's toolbar bit.
+    void SyncToolbar();
+    // The part the property bar shows is drawn afresh (redraw), and the
+    // design takes one step when no step timer runs (step).
+    void RefreshShownPart(bool step, bool redraw);
     CPart* GetShownBlock() const { return shownBlock_; }
 
     // --- Run control. ---
@@ -180,6 +193,12 @@ public:
     // The application's key filter reports every key press.
     void OnAnyKeyDown();
     void SetToolMode(int mode) { toolMode_ = mode; }
+    // The rubber band from anchor to corner (logical units), or none.
+    void SetBand(bool active, CPoint anchor, CPoint corner) {
+        bandActive_ = active;
+        bandAnchor_ = anchor;
+        bandCorner_ = corner;
+    }
     int GetToolMode() const { return toolMode_; }
 
     // --- Selection holder and capture. ---
@@ -208,6 +227,32 @@ public:
     // shows no block. The design stays paused for the placing.
     bool PasteFromClipboard();
     bool IsPlacingNewPart() const { return placingNewPart_; }
+    // The filled holder is joined to the design (its nets numbered on from
+    // the design's) and follows the pointer from the logical point: its
+    // top-left, snapped to the grid, sits there. An empty holder is
+    // dropped at once and the design runs again; answers false then.
+    bool BeginPlaceHolder(CPoint logical);
+    // While placing: the held design's top-left follows the pointer
+    // (device units), in whole grid steps.
+    void OnPlacingMove(CPoint device);
+    // While placing: the click that drops the held design where it is.
+    // Refused (the design stays held) when it may not land there; answers
+    // whether it landed.
+    bool OnPlacingPress(CPoint device);
+    CPoint DeviceToLogical(CPoint device) const;
+
+    // --- Scrolling at the window's edges while dragging. ---
+    // Whether the pointer (device units) has rested long enough within 30
+    // pixels of an edge with more page beyond it: 600 ms for the first
+    // step, then every 200 ms; the step grows to 48 pixels at the edge and
+    // comes in multiples of 8.
+    bool CheckAutoScroll(CPoint point);
+    // Scrolls by the step found, moving the dragged image or band along.
+    void DoAutoScroll();
+    CSize AutoScrollStep() const { return autoScrollStep_; }
+    uint32_t AutoScrollStart() const { return autoScrollStart_; }
+    void SetPressPoint(CPoint point) { pressPoint_ = point; }
+    CPoint BandAnchor() const { return bandAnchor_; }
 
     // --- What parts ask of the view. ---
     void RepaintBackground() override { Redraw(true); }
@@ -233,6 +278,7 @@ private:
     CSize ScrollMinimum() const;
     void ResizeImage();
     void ReplayButtonUp();
+    CCircuit* PlacedHolder();
 
     ViewWindow* window_;
     CVexoDoc* document_ = nullptr;

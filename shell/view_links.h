@@ -31,6 +31,12 @@ public:
     virtual void Bind(CCircuit* design) { (void)design; }
     virtual void KillTimers() {}
     virtual void Refresh() {}
+    // Whether the scope pane lies under the point (client coordinates of
+    // the view the scope is bound to).
+    virtual bool ContainsPoint(CPoint viewClient) const {
+        (void)viewClient;
+        return false;
+    }
 };
 
 BubbleLink& TheBubble();

@@ -71,6 +71,8 @@ public:
     virtual PendingInput PeekInput() { return PendingInput::None; }
     virtual void DropMouseMove() {}
     virtual bool TakeTimerMessage() { return false; }
+    // The height of the system's pointer images, in pixels.
+    virtual int GetCursorHeight() const { return 32; }
 };
 
 // The window of a view that is never shown (the converter's road).

@@ -6,8 +6,12 @@
 #include <memory>
 
 #include "app/vexo_doc.h"
+#include "components/electronic/ctrl_block.h"
+#include "core/circuit_size_manager.h"
 #include "core/circuit.h"
 #include "core/context.h"
+#include "core/view_frame_link.h"
+#include "core/wire.h"
 #include "graphics/drawing_context.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
@@ -49,6 +53,14 @@ protected:
         return part;
     }
     void SetPage(int width, int height) { Design()->SetExtent(CRect(0, 0, width, height)); }
+    // An 800 x 600 view of a 1600 x 1200 page, scrolled to the origin.
+    CVexoView& NewScrollableView(RecordingViewWindow& window) {
+        CVexoView& view = NewView(window);
+        SetPage(1600, 1200);
+        view.UpdateScrollSizes(false);
+        view.ScrollToPosition(CPoint(0, 0));
+        return view;
+    }
 
     // Windows outlive the views on them.
     RecordingViewWindow& NewWindow(CSize size = CSize(800, 600)) {
@@ -405,6 +417,119 @@ TEST_F(VexoViewTest, ResettingTheMouseStateForgetsTheHover) {
     EXPECT_EQ(v.lastHover, CPoint(-1000, -1000));
 }
 
+TEST_F(VexoViewTest, TheBubbleSitsBelowThePointersImage) {
+    struct Bubble : BubbleLink {
+        void ShowAtPointer(int mode, const std::string&, CPoint point) override {
+            modes.push_back(mode);
+            points.push_back(point);
+        }
+        std::vector<int> modes;
+        std::vector<CPoint> points;
+    } bubble;
+    BubbleLink* previous = SetBubbleLink(&bubble);
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    if (!(Design()->GetFlags() & kInformationBubbles)) Design()->ToggleFlags(kInformationBubbles);
+    if (!(Design()->GetFlags() & kAnimation)) Design()->ToggleFlags(kAnimation);
+    const CPoint s = view.GetScrollPosition();
+    const struct {
+        int cursorHeight, below;
+    } cases[] = {{32, 26}, {20, 16}, {1, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cursorHeight);
+        window.cursorHeight = c.cursorHeight;
+        window.pointer = CPoint(40, 50);
+        // The pointer rests where the hovered part told about itself.
+        ViewCtx().hoverFlag = true;
+        ViewCtx().lastHover = window.pointer + CSize(s.x, s.y);
+        bubble.points.clear();
+        view.OnStepDone();
+        ASSERT_EQ(bubble.points.size(), 1u);
+        EXPECT_EQ(bubble.modes.back(), 2);
+        EXPECT_EQ(bubble.points[0], CPoint(40, 50 + c.below));
+    }
+    SetBubbleLink(previous);
+}
+
+TEST_F(VexoViewTest, ThePointerOverTheScopePaneIsTheArrow) {
+    struct Frame : ViewFrameLink {
+        bool IsGraphPaneShown() const override { return graphShown; }
+        bool graphShown = true;
+    } frame;
+    struct Scope : ScopeLink {
+        bool ContainsPoint(CPoint p) const override { return p.y >= 600 && p.y < 800; }
+    } scope;
+    Ctx().frameLink = &frame;
+    RecordingViewWindow& window = NewWindow();  // 800 x 600
+    CVexoView& view = NewView(window);
+    // What is bound and shown, where the pointer is, the shape it gets.
+    const struct {
+        CPoint pointer;
+        int shape;
+        bool bound, graphShown;
+        const char* what;
+    } cases[] = {
+        {CPoint(100, 700), kPointerArrow, true, true, "over the scope pane"},
+        {CPoint(100, 900), -1000, true, true, "below the scope pane"},
+        {CPoint(100, 700), -1000, true, false, "the frame hides the scope"},
+        {CPoint(100, 700), -1000, false, true, "no scope bound"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.SetScopeLink(c.bound ? &scope : nullptr);
+        frame.graphShown = c.graphShown;
+        window.pointer = c.pointer;
+        window.pointerShape = -1000;
+        view.UpdateCursor();
+        EXPECT_EQ(window.pointerShape, c.shape);
+    }
+    view.SetScopeLink(nullptr);
+    Ctx().frameLink = nullptr;
+}
+
+TEST_F(VexoViewTest, TheShownPartIsDrawnAfreshAndTheDesignStepsWithoutATimer) {
+    struct Shown : CTestConductance {
+        void Erase() override { events.push_back("erase"); }
+        void Refresh(uint32_t) override { events.push_back("refresh"); }
+        std::vector<std::string> events;
+    };
+    struct Frame : MainFrameLink {
+        CPart* GetShownPart() override { return shown; }
+        CPart* shown = nullptr;
+    } frame;
+    MainFrameLink* previous = SetMainFrameLink(&frame);
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    auto* part = new Shown;
+    part->AttachToCircuit(Design());
+    Design()->AddChild(part);
+    Design()->ChooseReferenceNode();
+    const struct {
+        const char* what;
+        bool shown, step, redraw, timer;
+        std::vector<std::string> events;
+        bool steps;
+    } cases[] = {
+        {"redraw only", true, false, true, false, {"erase", "refresh"}, false},
+        {"step without a timer", true, true, false, false, {}, true},
+        {"step with the timer running", true, true, false, true, {}, false},
+        {"both", true, true, true, false, {"erase", "refresh"}, true},
+        {"nothing shown", false, true, true, false, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame.shown = c.shown ? part : nullptr;
+        Design()->stepTimer = c.timer ? 1 : 0;
+        part->events.clear();
+        const int stamps = part->stamps;
+        view.RefreshShownPart(c.step, c.redraw);
+        EXPECT_EQ(part->events, c.events);
+        EXPECT_EQ(part->stamps > stamps, c.steps);
+    }
+    Design()->stepTimer = 0;
+    SetMainFrameLink(previous);
+}
+
 // --- Selection holder and capture ---
 
 TEST_F(VexoViewTest, SelectingMakesAHolderThatTheBlockViewShares) {
@@ -442,6 +567,231 @@ TEST_F(VexoViewTest, SelectingMakesAHolderThatTheBlockViewShares) {
     EXPECT_TRUE(rootWindow.capture);
     root.ReleaseCaptureView();
     EXPECT_FALSE(root.HoldDragCapture());
+}
+
+TEST_F(VexoViewTest, ScaleToFitAndABlockViewsRange) {
+    RecordingViewWindow& window = NewWindow(CSize(400, 300));
+    CVexoView& view = NewView(window);
+    SetPage(1600, 1200);
+    view.UpdateScrollSizes(false);
+    view.ScrollToPosition(CPoint(100, 100));
+    view.SetScaleToFitSize(CSize(1600, 1200));
+    EXPECT_EQ(view.GetScrollPosition(), CPoint(0, 0));
+    EXPECT_FALSE(window.bars[kBarHorizontal].shown);
+    EXPECT_FALSE(window.bars[kBarVertical].shown);
+    CDC* dc = view.GetDC();
+    ASSERT_NE(dc, nullptr);
+    view.OnPrepareDC(dc);
+    EXPECT_EQ(dc->LPtoDP(CPoint(1600, 1200)), CPoint(400, 300));  // the page fills the client
+    view.ReleaseDC(dc);
+
+    // A block view scrolls over its block's page only.
+    auto* block = new CCtrlBlock;
+    block->AttachToCircuit(Design());
+    Design()->AddChild(block);
+    block->AssignNumber(Design());
+    const CRect page = Design()->GetSizeManager().GetBlockRect(block);
+    ASSERT_FALSE(page.IsRectEmpty());
+    RecordingViewWindow& small = NewWindow(CSize(200, 150));
+    CVexoView& blockView = NewView(small);
+    blockView.SetOwner(&view);
+    blockView.SetShownBlock(block);
+    for (bool zoom : {false, true}) {
+        SCOPED_TRACE(zoom ? "zoom 2" : "zoom 1");
+        if (zoom) Design()->ToggleFlags(kZoomTwice);
+        const int z = zoom ? 2 : 1;
+        blockView.UpdateScrollSizes(true);
+        EXPECT_EQ(small.bars[kBarHorizontal].min, page.left * z);
+        EXPECT_EQ(small.bars[kBarHorizontal].max, page.right * z - 1);
+        EXPECT_EQ(small.bars[kBarVertical].min, page.top * z);
+        EXPECT_EQ(small.bars[kBarVertical].max, page.bottom * z - 1);
+        EXPECT_EQ(small.bars[kBarHorizontal].page, 200);
+        EXPECT_TRUE(blockView.IsScrollPositionIn(CRect(page.left * z, page.top * z, page.right * z, page.bottom * z)));
+    }
+    EXPECT_EQ(blockView.GetSelection(), view.GetSelection());
+    EXPECT_EQ(Ctx().viewedBlock, block);
+    blockView.SetShownBlock(nullptr);
+}
+
+// --- Blocks and the toolbar ---
+
+TEST_F(VexoViewTest, TheCurrentBlockIsTheMarkedOneElseTheLowestNumberOnTheSheet) {
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    EXPECT_EQ(view.GetCurrentCtrlBlock(), nullptr);
+    const auto block = [&](uint32_t number, bool onSheet) {
+        auto* b = new CCtrlBlock;
+        b->AttachToCircuit(Design());
+        Design()->AddChild(b);
+        b->componentNumber = number;
+        const int x = onSheet ? 100 * static_cast<int>(number) : kMainAreaLimit + 100;
+        b->Offset(CSize(x - b->bounds.left, 100 - b->bounds.top));
+        return b;
+    };
+    CCtrlBlock* five = block(5, true);
+    block(2, false);  // beyond the sheet: not a candidate
+    CCtrlBlock* three = block(3, true);
+    CCtrlBlock* otherThree = block(3, true);  // a tie: the first found wins
+    (void)otherThree;
+    EXPECT_EQ(view.GetCurrentCtrlBlock(), three);
+    Ctx().currentBlock = five;
+    EXPECT_EQ(view.GetCurrentCtrlBlock(), five);
+    // Activation clears the marker.
+    view.OnActivateView(true, &view, nullptr);
+    EXPECT_EQ(Ctx().currentBlock, nullptr);
+    EXPECT_EQ(view.GetCurrentCtrlBlock(), three);
+}
+
+TEST_F(VexoViewTest, TheToolbarFollowsTheDesignsBit) {
+    struct Frame : MainFrameLink {
+        bool IsToolbarShown() const override { return shown; }
+        void ShowToolbar(bool show) override {
+            shown = show;
+            ++calls;
+        }
+        bool shown = true;
+        int calls = 0;
+    } frame;
+    MainFrameLink* previous = SetMainFrameLink(&frame);
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    Design()->SetFlags2(Design()->GetFlags2() | kToolbarShownBit);
+    view.SyncToolbar();
+    EXPECT_EQ(frame.calls, 0);  // already as the design wants
+    Design()->SetFlags2(Design()->GetFlags2() & ~kToolbarShownBit);
+    view.SyncToolbar();
+    EXPECT_FALSE(frame.shown);
+    view.SyncToolbar();
+    EXPECT_EQ(frame.calls, 1);
+    SetMainFrameLink(previous);
+}
+
+TEST_F(VexoViewTest, APaintShowsTheLegsOfTheWireBeingDrawnUnlessABandIsDragged) {
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    SetPage(1600, 1200);
+    view.UpdateScrollSizes(true);
+    CTestConductance* part = AddPart(CPoint(1000, 1000));
+    const CRect visible = view.GetVisibleRect();
+    const CPoint s = view.GetScrollPosition();
+    // A wire is being drawn: a leg across, then one down.
+    CWire wire(CPoint(0, 0), 0, 0);
+    CWireDrawState& d = Ctx().wireDraw;
+    d.start = visible.TopLeft() + CSize(100, 300);
+    d.bend = d.start + CSize(200, 0);
+    d.current = d.bend + CSize(0, 150);
+    const CPoint across = d.start + CSize(100, 0) - CSize(s.x, s.y);
+    const CPoint down = d.bend + CSize(0, 75) - CSize(s.x, s.y);
+    const CPoint aside = d.start + CSize(100, 50) - CSize(s.x, s.y);
+    auto inked = [&](CPoint p) { return view.BackingImage().GetPixel(p.x, p.y) != kWhite; };
+    struct Case {
+        const char* what;
+        bool drawing, held, band, legs;
+    } cases[] = {
+        {"a wire is drawn from the held part", true, true, false, true},
+        {"no wire is drawn", false, true, false, false},
+        {"nothing is held", true, false, false, false},
+        {"a rubber band is dragged instead", true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d.wire = c.drawing ? &wire : nullptr;
+        view.DropHolder(false);
+        if (c.held) view.SelectPart(part, false);
+        view.SetBand(c.band, d.start + CSize(0, 400), d.start + CSize(10, 410));
+        view.Paint();
+        EXPECT_EQ(inked(across), c.legs);
+        EXPECT_EQ(inked(down), c.legs);
+        EXPECT_FALSE(inked(aside));
+    }
+    d.wire = nullptr;
+    view.SetBand(false, CPoint(), CPoint());
+}
+
+TEST_F(VexoViewTest, ABandDraggedNearAnEdgeScrollsAfterAWaitInStepsOfEight) {
+    RecordingViewWindow& window = NewWindow(CSize(800, 600));
+    CVexoView& view = NewScrollableView(window);
+    view.OnActivateView(true, &view, nullptr);
+    struct Case {
+        const char* what;
+        CPoint scroll, pointer;
+        bool scrolls;
+        CSize step;
+    } cases[] = {
+        {"right edge zone", CPoint(0, 0), CPoint(790, 300), true, CSize(32, 0)},
+        {"at the very edge", CPoint(0, 0), CPoint(799, 300), true, CSize(48, 0)},
+        {"on the edge itself", CPoint(0, 0), CPoint(800, 300), false, CSize(0, 0)},
+        {"outside the zone", CPoint(0, 0), CPoint(769, 300), false, CSize(0, 0)},
+        {"left edge, nothing to the left", CPoint(0, 0), CPoint(10, 300), false, CSize(0, 0)},
+        {"left edge, scrolled", CPoint(100, 0), CPoint(10, 300), true, CSize(-24, 0)},
+        {"bottom-right corner", CPoint(0, 0), CPoint(795, 595), true, CSize(40, 40)},
+        {"top edge, scrolled", CPoint(0, 100), CPoint(300, 1), true, CSize(0, -40)},
+        {"no more page to the right", CPoint(800, 0), CPoint(790, 300), false, CSize(0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.ScrollToPosition(c.scroll);
+        ASSERT_EQ(view.GetScrollPosition(), c.scroll);
+        view.SetBand(true, CPoint(400, 300), CPoint(401, 301));
+        clock.Set(1000);
+        EXPECT_FALSE(view.CheckAutoScroll(c.pointer));  // the wait starts
+        EXPECT_EQ(view.AutoScrollStart() != 0, c.scrolls);
+        clock.Advance(600);
+        EXPECT_FALSE(view.CheckAutoScroll(c.pointer));
+        clock.Advance(1);
+        EXPECT_EQ(view.CheckAutoScroll(c.pointer), c.scrolls);
+        if (c.scrolls) EXPECT_EQ(view.AutoScrollStep(), c.step);
+        EXPECT_FALSE(view.CheckAutoScroll(CPoint(400, 300)));  // away from the edges: the wait ends
+        EXPECT_EQ(view.AutoScrollStart(), 0u);
+        view.SetBand(false, CPoint(), CPoint());
+    }
+
+    // Through the idle pass: the first step 600 ms after the wait began,
+    // the next 200 ms later; the band's anchor moves along.
+    view.ScrollToPosition(CPoint(0, 0));
+    view.SetBand(true, CPoint(400, 300), CPoint(790, 300));
+    window.pointer = CPoint(799, 300);
+    clock.Set(5000);
+    ASSERT_FALSE(view.CheckAutoScroll(window.pointer));
+    clock.Advance(601);
+    view.IdleStep(1);
+    EXPECT_EQ(view.GetScrollPosition(), CPoint(48, 0));
+    EXPECT_EQ(view.BandAnchor(), CPoint(448, 300));
+    clock.Advance(199);
+    view.IdleStep(2);
+    EXPECT_EQ(view.GetScrollPosition(), CPoint(48, 0));
+    clock.Advance(2);
+    view.IdleStep(3);
+    EXPECT_EQ(view.GetScrollPosition(), CPoint(96, 0));
+    // Leaving the zone ends the wait.
+    window.pointer = CPoint(400, 300);
+    view.IdleStep(4);
+    EXPECT_EQ(view.AutoScrollStart(), 0u);
+    view.SetBand(false, CPoint(), CPoint());
+}
+
+TEST_F(VexoViewTest, NoEdgeScrollWithoutADragOrForABandOfNoSize) {
+    RecordingViewWindow& window = NewWindow(CSize(800, 600));
+    CVexoView& view = NewScrollableView(window);
+    clock.Set(1000);
+    EXPECT_FALSE(view.CheckAutoScroll(CPoint(799, 300)));  // nothing dragged
+    view.SetBand(true, CPoint(400, 300), CPoint(400, 300));
+    EXPECT_FALSE(view.CheckAutoScroll(CPoint(799, 300)));
+    EXPECT_EQ(view.AutoScrollStart(), 0u);
+    view.SetBand(false, CPoint(), CPoint());
+    // A held part without a part drag or a wire being drawn.
+    CTestConductance* part = AddPart(CPoint(200, 200));
+    view.SelectPart(part, false);
+    EXPECT_FALSE(view.CheckAutoScroll(CPoint(799, 300)));
+    EXPECT_EQ(view.AutoScrollStart(), 0u);
+    // With a part drag: the pointer still at the press point does nothing.
+    Ctx().drag.dragging = true;
+    view.SetPressPoint(CPoint(799, 300));
+    EXPECT_FALSE(view.CheckAutoScroll(CPoint(799, 300)));
+    EXPECT_EQ(view.AutoScrollStart(), 0u);
+    EXPECT_FALSE(view.CheckAutoScroll(CPoint(798, 300)));
+    EXPECT_NE(view.AutoScrollStart(), 0u);
+    Ctx().drag.dragging = false;
 }
 
 // --- Clipboard steps ---
@@ -515,6 +865,79 @@ TEST_F(ViewClipboardTest, PastingNothingOrOntoALockedDesign) {
     ui.messages.clear();
     EXPECT_FALSE(view.PasteFromClipboard());
     EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(ViewClipboardTest, APastedDesignFollowsThePointerAndLandsOnTheNextClick) {
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    SetPage(1600, 1200);
+    Design()->gridSize = 10;
+    CTestConductance* a = AddPart(CPoint(100, 100));
+    CTestConductance* b = AddPart(CPoint(200, 100));
+    // Where the parts lie within what they draw (their texts included).
+    CRect drawn;
+    drawn.SetRectEmpty();
+    a->UnionBoundsExceptBlocks(drawn, true, nullptr, 0);
+    b->UnionBoundsExceptBlocks(drawn, true, nullptr, 0);
+    const CSize inset = a->bounds.TopLeft() - drawn.TopLeft();
+    a->Select(kDrawNoRedraw);
+    b->Select(kDrawNoRedraw);
+    ASSERT_EQ(view.CopySelection(false), 1);
+    view.DeselectAll(true, false);
+
+    auto heldBounds = [&] {
+        CRect r;
+        r.SetRectEmpty();
+        view.GetSelection()->UnionBoundsExceptBlocks(r, false, nullptr, 0);
+        return r;
+    };
+    const CPoint s = view.GetScrollPosition();
+    // The held design's top-left sits at the pointer, in whole grid steps.
+    window.pointer = CPoint(54, 66) - CSize(s.x, s.y);
+    ASSERT_TRUE(view.PasteFromClipboard());
+    ASSERT_TRUE(view.IsPlacingNewPart());
+    EXPECT_TRUE(window.HasCapture());
+    EXPECT_EQ(heldBounds().TopLeft(), CPoint(50, 70));
+
+    // It follows the pointer.
+    view.OnPlacingMove(CPoint(307, 504) - CSize(s.x, s.y));
+    EXPECT_EQ(heldBounds().TopLeft(), CPoint(310, 500));
+    EXPECT_EQ(PartCount(Design()), 2);
+
+    // A click that would put it past the page's edge is refused: it stays
+    // held.
+    EXPECT_FALSE(view.OnPlacingPress(CPoint(1550, 100) - CSize(s.x, s.y)));
+    EXPECT_TRUE(view.IsPlacingNewPart());
+    EXPECT_EQ(PartCount(Design()), 2);
+
+    // The next click on free room lands it there, selected.
+    ASSERT_TRUE(view.OnPlacingPress(CPoint(402, 598) - CSize(s.x, s.y)));
+    EXPECT_FALSE(view.IsPlacingNewPart());
+    EXPECT_FALSE(window.HasCapture());
+    EXPECT_EQ(PartCount(Design()), 4);
+    std::vector<CPoint> landed;
+    for (CPart* p = Design()->GetGroup(kGroupComponents)->firstChild; p; p = p->next)
+        if (p != a && p != b) {
+            EXPECT_TRUE(p->IsSelected());
+            landed.push_back(p->bounds.TopLeft());
+        }
+    EXPECT_EQ(landed, (std::vector<CPoint>{CPoint(400, 600) + inset, CPoint(500, 600) + inset}));
+    // A further move or click does nothing.
+    view.OnPlacingMove(CPoint(10, 10));
+    EXPECT_FALSE(view.OnPlacingPress(CPoint(10, 10)));
+    EXPECT_EQ(PartCount(Design()), 4);
+}
+
+TEST_F(ViewClipboardTest, AnEmptyHolderIsDroppedAtOnce) {
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    auto* empty = new CCircuit;
+    empty->mainDesign = 0;
+    view.SetSelection(empty);
+    EXPECT_FALSE(view.BeginPlaceHolder(CPoint(100, 100)));
+    EXPECT_EQ(view.GetSelection(), nullptr);
+    EXPECT_FALSE(view.IsPlacingNewPart());
+    EXPECT_FALSE(window.HasCapture());
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ public:
         events.push_back("set " + std::to_string(id) + " " + std::to_string(periodMs));
         return true;
     }
+    int GetCursorHeight() const override { return cursorHeight; }
     void KillTimer(int id) override {
         timers.erase(id);
         events.push_back("kill " + std::to_string(id));
@@ -45,6 +46,7 @@ public:
     bool capture = false;
     bool refuseTimers = false;
     int pointerShape = -1000;  // none set yet
+    int cursorHeight = 32;
     bool lastEraseFlag = false;
     ScrollBarState bars[2];
     std::vector<CRect> invalidated;

@@ -1,0 +1,89 @@
+// Painting a generated design of about 500 parts (a grid of resistors with
+// its wires) through the design view into its 1280 x 1024 backing image:
+// the whole client at zoom 1 and 2, and the repaint of one part's
+// rectangle.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/vexo_doc.h"
+#include "core/circuit.h"
+#include "core/design_file.h"
+#include "platform/services.h"
+#include "shell/view_context.h"
+#include "shell/vexo_view.h"
+#include "support/core/step_components.h"
+#include "support/core/step_designs.h"
+#include "support/shell/recording_view_window.h"
+
+namespace {
+
+struct QuietUi : UiService {
+    MessageAnswer MessageBox(const std::string&, MessageStyle, MessageAnswer answer) override { return answer; }
+};
+
+// The generated design opened from its file, shown in a view.
+struct Bench {
+    explicit Bench(bool zoom) {
+        LinkStepComponentClasses();
+        auto made = MakeResistorGrid(17, 16);
+        const std::filesystem::path file = std::filesystem::temp_directory_path() / "vexo-view-bench.wzn";
+        if (!made || !SaveDesignFile(*made, file.string())) return;
+        doc = std::make_unique<CVexoDoc>();
+        if (!doc->OnOpenDocument(file.string())) {
+            doc.reset();
+            return;
+        }
+        std::filesystem::remove(file);
+        CPartIterator it(doc->GetDesign());
+        while (it.Next()) ++parts;
+        if (zoom) doc->GetDesign()->ToggleFlags(kZoomTwice);
+        view = std::make_unique<CVexoView>(&window);
+        view->SetDocument(doc.get());
+        view->OnUpdate(1);
+        view->OnActivateView(true, view.get(), nullptr);
+        view->UpdateScrollSizes(true);
+    }
+    ~Bench() {
+        view.reset();
+        ResetViewContext();
+    }
+    QuietUi ui;
+    ServiceScope scope{&ui};
+    RecordingViewWindow window{CSize(1280, 1024)};
+    std::unique_ptr<CVexoDoc> doc;
+    std::unique_ptr<CVexoView> view;
+    int parts = 0;
+};
+
+void BM_PaintClient(benchmark::State& state) {
+    Bench b(state.range(0) == 2);
+    if (!b.view) {
+        state.SkipWithError("no design");
+        return;
+    }
+    for (auto _ : state) b.view->Paint();
+    state.counters["parts"] = b.parts;
+}
+BENCHMARK(BM_PaintClient)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_RepaintOnePart(benchmark::State& state) {
+    Bench b(false);
+    if (!b.view) {
+        state.SkipWithError("no design");
+        return;
+    }
+    CPart* part = b.doc->GetDesign()->GetGroup(kGroupComponents)->firstChild;
+    CRect r = part->bounds;
+    const CPoint s = b.view->GetScrollPosition();
+    r.OffsetRect(-s.x, -s.y);
+    for (auto _ : state) b.view->Paint(&r);
+    state.counters["parts"] = b.parts;
+}
+BENCHMARK(BM_RepaintOnePart)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
