@@ -634,14 +634,18 @@ void CPart::OffsetExceptBlocks(CSize delta, CPart* const* blocks, int count) {
 
 int CPart::UnionBounds(CRect& rect) {
     rect.UnionRect(rect, bounds);
-    for (CPart* c = firstChild; c; c = c->next) c->UnionBounds(rect);
+    // A stand-in for an unreadable child goes at the end of the load: what
+    // was read of its bounds takes no part in the extent.
+    for (CPart* c = firstChild; c; c = c->next)
+        if (!(c->options & kPartPlaceholder)) c->UnionBounds(rect);
     return !rect.IsRectEmpty();
 }
 
 void CPart::UnionBoundsExceptBlocks(CRect& rect, bool includeSelf, CPart* const* blocks, int count) {
     if (includeSelf) rect.UnionRect(rect, bounds);
     for (CPart* c = firstChild; c; c = c->next)
-        if (!InBlockList(c->GetControlBlock(), blocks, count)) c->UnionBoundsExceptBlocks(rect, true, blocks, count);
+        if (!(c->options & kPartPlaceholder) && !InBlockList(c->GetControlBlock(), blocks, count))
+            c->UnionBoundsExceptBlocks(rect, true, blocks, count);
 }
 
 bool CPart::Overlaps(CPart* other) {

@@ -500,7 +500,7 @@ void CCtrlBlock::MoveContentsIntoArea(CCircuit* design) {
     if (rails_.empty() && contents_.empty()) return;
     std::vector<CPart*> members(rails_.begin(), rails_.end());
     for (const auto& c : contents_)
-        if (c->part) members.push_back(c->part);
+        if (c->part && !(c->part->options & kPartPlaceholder)) members.push_back(c->part);
     if (members.empty()) return;
     CRect all = BoundsWithChildren(members.front());
     for (CPart* p : members) all.UnionRect(all, BoundsWithChildren(p));

@@ -601,6 +601,28 @@ TEST_F(CtrlBlockTest, ContentsFarFromThePageMoveOntoItInSteps) {
     EXPECT_EQ(r->GetControlBlock(), b);
 }
 
+TEST_F(CtrlBlockTest, AStandInForAnUnreadableChildDoesNotMoveTheContents) {
+    // A damaged file's child is read as a plain stand-in that goes at the
+    // end of the load; whatever bounds were read for it must not move the
+    // block's contents (the move would come back on every save and load).
+    CCtrlBlock* b = NewBlock();
+    const CRect page = Page(b);
+    ElectronicLayout lay(*design);
+    auto* r = lay.Place(new CResistor, CPoint(page.left + 200, page.top + 200));
+    b->AddContent(r);
+    auto* standIn = new CPart;
+    standIn->bounds = CRect(0, 0, page.left + 60, 150);
+    standIn->options |= kPartPlaceholder;
+    r->AddChild(standIn);
+    const CRect before = r->bounds;
+    CRect extent;
+    r->UnionBounds(extent);
+    EXPECT_TRUE(page.PtInRect(extent.TopLeft()));
+    b->MoveContentsIntoArea(design.get());
+    EXPECT_EQ(r->bounds, before);
+    EXPECT_EQ(standIn->bounds.left, 0);
+}
+
 // --- Property page ---
 
 class CtrlBlockPageTest : public CtrlBlockTest {
