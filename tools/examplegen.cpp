@@ -22,6 +22,7 @@
 #include "core/design_file.h"
 #include "support/electronic/block_designs.h"
 #include "support/electronic/electronic_designs.h"
+#include "support/electronic/ic_designs.h"
 #include "support/electronic/junction_designs.h"
 #include "support/electronic/logic_designs.h"
 #include "programming/flowchart/flow_start.h"
@@ -191,6 +192,10 @@ std::unique_ptr<CCircuit> BuildChainAndGearsExample() { return BuildChainAndGear
 std::unique_ptr<CCircuit> BuildMassOnSpringExample() { return BuildMassOnSpring(); }
 std::unique_ptr<CCircuit> BuildCartsExample() { return BuildCarts(); }
 
+// A 555 astable on 9 V (10k, 68k, 10 uF: a period of about one second)
+// flashing a signal lamp, stepped a hundred times a second.
+std::unique_ptr<CCircuit> BuildAstableLamp() { return BuildAstable(10000.0, 68000.0, 10e-6, 100.0); }
+
 struct Example {
     const char* fileName;
     std::unique_ptr<CCircuit> (*build)();
@@ -214,6 +219,7 @@ constexpr Example kExamples[] = {
     {"carts.wzn", &BuildCartsExample},
     {"chip-led.wzn", &BuildChipLedExample},
     {"flowchart-subroutine.wzn", &BuildFlowchartSubroutine},
+    {"astable-lamp.wzn", &BuildAstableLamp},
 };
 
 }  // namespace

@@ -18,9 +18,11 @@
 #include "components/electronic/generators.h"
 #include "components/electronic/meters.h"
 #include "components/electronic/handles.h"
+#include "components/electronic/lamps.h"
 #include "components/electronic/logic_gates.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
+#include "components/electronic/timer_opamp.h"
 #include "components/electronic/transistors.h"
 #include "core/headless_run.h"
 #include "electronic_fixture.h"
@@ -280,6 +282,47 @@ TEST_F(ExamplesTest, TheClockCountsOnTheIndicatorsOneCountPerFiveSteps) {
                     count |= 1 << bit;
         EXPECT_EQ(count, (std::max(steps - 2, 0) / 5) % 16);
     }
+}
+
+// 10k, 68k and 10 uF on 9 V: the lamp lights for ln 2 x 78k x 10 uF and
+// stays dark for ln 2 x 68k x 10 uF, each edge one step late.
+TEST_F(ExamplesTest, TheAstableFlashesItsLampAboutOnceASecond) {
+    auto d = Load("astable-lamp.wzn");
+    ASSERT_NE(d, nullptr);
+    auto* lamp = Find<CBulb>(*d);
+    auto* timer = Find<C555>(*d);
+    ASSERT_TRUE(lamp && timer);
+    const double rate = d->sampleRate;
+    ASSERT_EQ(rate, 100.0);
+    HeadlessRun run(*d);
+    std::vector<int> rising, falling;
+    bool last = false;
+    for (int step = 1; step <= 500; ++step) {
+        // The step drives the lamp from the state the last step left.
+        const bool high = timer->outputHigh != 0;
+        ASSERT_EQ(run.Run(1), 1);
+        const double amps = lamp->GetTerminal(0)->current;
+        // Either the output drives the lamp (8 V, 80 mA) or nothing flows.
+        EXPECT_TRUE(std::fabs(amps) < 1e-6 || std::fabs(amps - 0.08) < 1e-3) << amps;
+        const bool on = amps > 0.04;
+        EXPECT_EQ(on, high);
+        if (on && !last) rising.push_back(step);
+        if (!on && last) falling.push_back(step);
+        last = on;
+    }
+    ASSERT_GE(rising.size(), 4u);
+    ASSERT_GE(falling.size(), 4u);
+    const double high = std::log(2.0) * 78000.0 * 10e-6 + 1.0 / rate;
+    const double low = std::log(2.0) * 68000.0 * 10e-6 + 1.0 / rate;
+    // From the second cycle on (the first charges from empty).
+    for (size_t i = 2; i < rising.size(); ++i)
+        EXPECT_NEAR((rising[i] - rising[i - 1]) / rate, high + low, 0.02 * (high + low) + 1.0 / rate);
+    for (size_t i = 1; i < falling.size(); ++i) {
+        const auto on = std::upper_bound(rising.begin(), rising.end(), falling[i]);
+        if (on == rising.end()) break;
+        EXPECT_NEAR((*on - falling[i]) / rate, low, 0.02 * low + 1.0 / rate);
+    }
+    EXPECT_FALSE(lamp->IsDestroyed());
 }
 
 }  // namespace

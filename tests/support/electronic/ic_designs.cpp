@@ -42,22 +42,42 @@ std::unique_ptr<CCircuit> BuildAstable(double r1, double r2, double farads, doub
     design->SetTitle("A 555 astable flashing a lamp");
     design->SetSampleRate(rate);
     ElectronicLayout lay(*design);
-    auto* rail = WithValue(lay.Place(new CVoltRail, CPoint(96, 64)), 9.0);
-    auto* timer = lay.Place(new C555, CPoint(400, 96));
-    auto* upper = WithValue(lay.Place(new CResistor, CPoint(208, 96)), r1);
-    auto* lower = WithValue(lay.Place(new CResistor, CPoint(272, 96)), r2);
-    auto* cap = WithValue(lay.Place(new CCapacitor, CPoint(176, 256)), farads);
-    auto* lamp = lay.Place(new CBulb, CPoint(560, 160));
-    // Every tie is a wire of its own from terminal to terminal.
-    lay.Tie(*rail, 0, *upper, 0);
-    lay.Tie(*rail, 0, *timer, C555::kVcc);
-    lay.Tie(*rail, 0, *timer, C555::kReset);
-    lay.Tie(*upper, 1, *timer, C555::kDischarge);
-    lay.Tie(*upper, 1, *lower, 0);
-    lay.Tie(*lower, 1, *timer, C555::kThreshold);
-    lay.Tie(*lower, 1, *timer, C555::kTrigger);
-    lay.Tie(*lower, 1, *cap, 0);
-    lay.Tie(*timer, C555::kOutput, *lamp, 0);
+    // The timer's pins: Vcc and reset on top, discharge, threshold and
+    // trigger down its left side, ground and control below, the output on
+    // its right. Wires meet only at terminal ends, at most two at an end and
+    // never continuing one another, so that every joint is a clear junction.
+    auto* timer = lay.Place(new C555, CPoint(400, 128));
+    const CPoint vcc = ElectronicLayout::FarEnd(*timer, C555::kVcc);
+    const CPoint reset = ElectronicLayout::FarEnd(*timer, C555::kReset);
+    const CPoint discharge = ElectronicLayout::FarEnd(*timer, C555::kDischarge);
+    const CPoint threshold = ElectronicLayout::FarEnd(*timer, C555::kThreshold);
+    const CPoint trigger = ElectronicLayout::FarEnd(*timer, C555::kTrigger);
+    const CPoint output = ElectronicLayout::FarEnd(*timer, C555::kOutput);
+    // The rail stands above Vcc; R1 and below it R2 stand in a column left
+    // of the timer, R1's lower end level with discharge; the capacitor
+    // continues the column.
+    const CPoint supply(vcc.x, vcc.y - 48);
+    WithValue(lay.Place(new CVoltRail, supply), 9.0);
+    const int column = discharge.x - 112;
+    auto* upper = WithValue(lay.Place(new CResistor, CPoint(column, discharge.y), 0, 1), r1);
+    auto* lower = WithValue(lay.Place(new CResistor, CPoint(column, discharge.y + 32)), r2);
+    const CPoint timing = ElectronicLayout::FarEnd(*lower, 1);
+    auto* cap = WithValue(lay.Place(new CCapacitor, timing), farads);
+    auto* lamp = lay.Place(new CBulb, CPoint(output.x + 96, output.y));
+    // The supply: down to Vcc, across to reset, and along the top to R1.
+    const CPoint top = ElectronicLayout::FarEnd(*upper, 0);
+    lay.Wire(supply, vcc);
+    lay.Wire(vcc, reset);
+    lay.Path({top, CPoint(top.x, supply.y), supply});
+    // Discharge between the resistors.
+    const CPoint middle = ElectronicLayout::FarEnd(*upper, 1);
+    lay.Wire(middle, discharge);
+    lay.Wire(middle, ElectronicLayout::FarEnd(*lower, 0));
+    // Threshold and trigger together, and from trigger to the capacitor.
+    lay.Wire(threshold, trigger);
+    const int bend = (column + trigger.x) / 2;
+    lay.Path({timing, CPoint(bend, timing.y), CPoint(bend, trigger.y), trigger});
+    lay.Wire(output, ElectronicLayout::FarEnd(*lamp, 0));
     lay.Place(new CEarth, ElectronicLayout::FarEnd(*cap, 1));
     lay.Place(new CEarth, ElectronicLayout::FarEnd(*timer, C555::kGround));
     lay.Place(new CEarth, ElectronicLayout::FarEnd(*lamp, 1));
