@@ -50,7 +50,18 @@ const char* const kNoName = "\n";
 
 int DownToEight(int v) { return v >= 0 ? v / 8 * 8 : -((-v + 7) / 8 * 8); }
 // A value that is not a multiple of 8 becomes value / 8 * 8 + 8.
-int UpToEight(int v) { return v % 8 == 0 ? v : v / 8 * 8 + 8; }
+// The multiple of 8 at or above v (below zero too: -6 gives 0, not 8).
+int UpToEight(int v) { return v >= 0 ? (v + 7) / 8 * 8 : -(-v / 8 * 8); }
+
+// The step along one axis that brings contents spanning [lo, hi] onto the
+// page's [areaLo, areaHi]: none when they lie on it already, and none when
+// they are longer than the page and start on it, since no step could make
+// them fit (a step then would come back on every load).
+int StepOntoPage(int lo, int hi, int areaLo, int areaHi) {
+    if (lo >= areaLo && hi <= areaHi) return 0;
+    if (hi - lo > areaHi - areaLo && lo >= areaLo && lo < areaHi) return 0;
+    return UpToEight(areaLo - lo);
+}
 
 size_t Utf8Length(const std::string& s) {
     size_t n = 0;
@@ -504,8 +515,9 @@ void CCtrlBlock::MoveContentsIntoArea(CCircuit* design) {
     if (members.empty()) return;
     CRect all = BoundsWithChildren(members.front());
     for (CPart* p : members) all.UnionRect(all, BoundsWithChildren(p));
-    if (all.left >= area.left && all.top >= area.top && all.right <= area.right && all.bottom <= area.bottom) return;
-    const CSize delta(UpToEight(area.left - all.left), UpToEight(area.top - all.top));
+    const CSize delta(StepOntoPage(all.left, all.right, area.left, area.right),
+                      StepOntoPage(all.top, all.bottom, area.top, area.bottom));
+    if (delta.cx == 0 && delta.cy == 0) return;
     const bool all_ = IsSelected();
     std::vector<CComponent*> renumber;
     for (CPart* p : members) {

@@ -601,6 +601,50 @@ TEST_F(CtrlBlockTest, ContentsFarFromThePageMoveOntoItInSteps) {
     EXPECT_EQ(r->GetControlBlock(), b);
 }
 
+TEST_F(CtrlBlockTest, ContentsAreMovedOntoThePageOnceEvenWhenTheyCannotFit) {
+    // A damaged file can stretch a part far beyond the page. A second load
+    // must not move what the first one placed: no step may come back.
+    struct Case {
+        CSize offset;  // the contents moved, the resistor from page + (200, 200)
+        int up, down;  // a child's bounds stretched by this much
+        bool moves, yStays;
+    };
+    const Case cases[] = {
+        {{3000, 5}, 0, 0, true, true},      // off the page, fits: brought onto it
+        {{-203, 0}, 0, 0, true, true},      // one side off: only that side moves
+        {{0, -205}, 3000, 0, true, false},  // starts above the page, too tall
+        {{6, -19}, 3000, 0, true, false},   // same, off by steps that are not 8s
+        {{0, 0}, 0, 3000, false, true},     // starts on the page, too tall: stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.offset.cx << "," << c.offset.cy << " up " << c.up << " down " << c.down);
+        CCtrlBlock* b = NewBlock();
+        const CRect page = Page(b);
+        ElectronicLayout lay(*design);
+        auto* r = lay.Place(new CResistor, CPoint(page.left + 200, page.top + 200));
+        b->AddContent(r);
+        ASSERT_NE(r->GetFirstChild(), nullptr);
+        r->GetFirstChild()->bounds.top -= c.up;
+        r->GetFirstChild()->bounds.bottom += c.down;
+        // Moved with its rails, as when a whole design is moved.
+        r->Offset(c.offset);
+        for (CCtrlBlockRail* rail : b->Rails()) rail->Offset(c.offset);
+        const CRect placed = r->bounds;
+        b->MoveContentsIntoArea(design.get());
+        const CRect first = r->bounds;
+        EXPECT_EQ(first != placed, c.moves);
+        CRect extent;
+        r->UnionBounds(extent);
+        EXPECT_GE(extent.left, page.left);
+        EXPECT_LT(extent.left, page.right);
+        EXPECT_GE(extent.top, page.top);
+        EXPECT_LT(extent.top, page.bottom);
+        if (c.yStays) EXPECT_EQ(first.top, placed.top);
+        b->MoveContentsIntoArea(design.get());
+        EXPECT_EQ(r->bounds, first);
+    }
+}
+
 TEST_F(CtrlBlockTest, AStandInForAnUnreadableChildDoesNotMoveTheContents) {
     // A damaged file's child is read as a plain stand-in that goes at the
     // end of the load; whatever bounds were read for it must not move the
