@@ -152,6 +152,16 @@ public:
     // The movie rectangle (twips) the window shows.
     Rect VisibleRect();
 
+    // ---- mouse (pixels of the window)
+    void MouseMove(int x, int y, bool down);
+    void MouseDown(int x, int y);
+    void MouseUp(int x, int y);
+    // The mouse left the window; released: its button is up.
+    void MouseLeave(bool released);
+    // The mouse state: -1 outside, 0 up, 1 down.
+    int MouseState() const { return mouseState_; }
+    bool Panning() const { return panning_; }
+
     // ---- dragging (started and ended by actions)
     void UpdateDrag(Point pixel);
     Timeline* DragTarget() const { return drag_; }
@@ -168,9 +178,16 @@ public:
     void DoActions();
     // Paints the dirty area into the bit buffer and shows it.
     void UpdateScreen();
-    // Recomputes the camera for the client size; repaints everything.
-    void UpdateView();
+    // Recomputes the camera for the client size; mode 1 then updates the
+    // screen, mode 2 repaints everything, mode 0 does nothing more.
+    void UpdateView(int mode = 2);
     void Repaint();
+    // Makes the bit buffer when it has none (the client size; the movie
+    // frame's pixels when the client has no width) and, with draw, paints
+    // what changed. False when there is nothing to make it for.
+    bool EnsureBuffer(bool draw);
+    // Frees the buffer's bits; the whole window is painted again later.
+    void FreeBuffer();
 
     // ---- settings
     bool highQuality = true;
@@ -221,6 +238,12 @@ private:
     bool VariablesFit(size_t adding);
     void CommandDone();
     void GotoRootFrame(int frame);
+    void ButtonTrack(Point pixel, bool down, bool update);
+    void ClearSprite(Timeline* sprite);
+    // Puts a character in an object's place, depth, matrix, colour, ratio,
+    // clip depth and name; the new object or null.
+    DisplayObject* ReplaceObject(DisplayObject* o, Character* c);
+    void ClampZoomToFrame(Rect& r);
 
     DisplayList display_;  // before the timelines, which remove their objects when they go
     std::unique_ptr<Timeline> root_;
@@ -252,6 +275,12 @@ private:
     int viewWidth_ = -1;
     int viewHeight_ = -1;
     int slowFrames_ = 0;
+    // Mouse.
+    Point mouse_{0, 0};
+    int mouseState_ = -1;
+    bool panning_ = false;
+    Point panStart_{0, 0};
+    bool textUnderMouse_ = false;
 };
 
 }  // namespace swf
