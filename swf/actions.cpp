@@ -156,8 +156,17 @@ bool SPlayer::GetVariable(Timeline* from, std::string_view full, std::string& va
     std::string_view path, name;
     SplitVariable(full, path, name);
     Timeline* t = ResolveSprite(from, path);
-    // Field properties (".scroll") answer no value here.
-    if (!t || name.find('.') != std::string_view::npos) return false;
+    if (!t) return false;
+    if (const size_t dot = name.find('.'); dot != std::string_view::npos) {
+        // Field properties: the scroll and the maximum scroll of the field
+        // bound to the name before the dot.
+        const std::string_view property = name.substr(dot);
+        const int operation = EqualNoCase(property, ".scroll") ? 0 : EqualNoCase(property, ".maxscroll") ? 2 : -1;
+        int v = 0;
+        if (operation < 0 || !display_.TextScrollProperty(t, name.substr(0, dot), operation, v)) return false;
+        value = FormatNumber(v);
+        return true;
+    }
     const std::string* v = t->GetVariable(name);
     if (!v) return false;
     value = *v;
@@ -188,7 +197,16 @@ void SPlayer::SetVariable(Timeline* from, std::string_view full, std::string_vie
     std::string_view path, name;
     SplitVariable(full, path, name);
     Timeline* t = ResolveSprite(from, path);
-    if (!t || name.empty() || name.find('.') != std::string_view::npos) return;
+    if (!t || name.empty()) return;
+    if (const size_t dot = name.find('.'); dot != std::string_view::npos) {
+        // Only a field's scroll can be set.
+        double v = 0;
+        if (EqualNoCase(name.substr(dot), ".scroll") && ParseNumber(value, v)) {
+            int line = ToInt32(v);
+            display_.TextScrollProperty(t, name.substr(0, dot), 1, line);
+        }
+        return;
+    }
     if (!VariablesFit(name.size() + value.size())) return;
     t->SetVariable(name, value, true);
 }

@@ -267,6 +267,14 @@ bool DisplayList::ButtonHit(DisplayObject* button, const Matrix& m, Point device
     return false;
 }
 
+// A selectable field is hit inside its bounds, edges included.
+bool DisplayList::FieldHit(ListObject* o, const Matrix& m, Point device) {
+    if (!o->editText || !o->editText->Selectable()) return false;
+    const int s = drawnAntialias_ ? 4 : 1;
+    const Point p = TransformPoint(MatrixInvert(m), {device.x / s, device.y / s});
+    return RectContains(o->character->bounds, p);
+}
+
 void DisplayList::FindTargetTree(DisplayObject* parent, const Matrix& pm, Point device, DisplayObject*& hit) {
     for (DisplayObject* c = parent->firstChild; c; c = c->next) {
         auto* o = static_cast<ListObject*>(c);
@@ -280,6 +288,8 @@ void DisplayList::FindTargetTree(DisplayObject* parent, const Matrix& pm, Point 
         }
         if (IsButton(c)) {
             if (ButtonHit(c, m, device)) hit = c;
+        } else if (o->editText && FieldHit(o, m, device)) {
+            hit = c;
         }
         FindTargetTree(c, m, device, hit);
     }

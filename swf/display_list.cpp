@@ -1,6 +1,7 @@
 #include "swf/display_list.h"
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_map>
 
 #include "swf/fill_color.h"
@@ -212,6 +213,11 @@ DisplayObject* DisplayList::PlaceObject(DisplayObject* parent, const PlaceInfo& 
         UpdateButtonState(node, static_cast<uint8_t>(state));
     }
     if (info.character && info.character->type == kCharLoadedMovieRoot) PlaceLoadedMovie(node, info);
+    if (info.character && info.character->type == kCharEditText) {
+        node->editText = std::make_unique<EditText>(node, info.character, textHost);
+        node->editText->Init();
+        if (rebuildParent_ != p) node->editText->UpdateFromVariable();
+    }
     if (info.character && info.character->type == kCharSprite) {
         node->ownTimeline = Timeline::NewSprite(info.character, node, this);
         if (node->ownTimeline) {
@@ -363,6 +369,79 @@ void DisplayList::EndRebuild() {
         }
         o = next;
     }
+    if (p) ReinitFields(p);
+}
+
+void DisplayList::ReinitFields(DisplayObject* parent) {
+    for (DisplayObject* c = parent->firstChild; c; c = c->next) {
+        if (EditText* e = FieldOf(c)) {
+            e->Init();
+            e->UpdateFromVariable();
+            MarkChanged(c);
+        }
+    }
+}
+
+EditText* DisplayList::FieldOf(DisplayObject* object) {
+    auto* o = static_cast<ListObject*>(object);
+    return o && o->character && o->character->type == kCharEditText ? o->editText.get() : nullptr;
+}
+
+void DisplayList::SetTextVariable(Timeline* timeline, std::string_view name, std::string_view value) {
+    SetTextVariable(timeline, name, value, false);
+}
+
+void DisplayList::SetTextVariable(Timeline* timeline, std::string_view name, std::string_view value, bool force) {
+    auto visit = [&](auto&& self, DisplayObject* parent) -> void {
+        for (DisplayObject* c = parent->firstChild; c; c = c->next) {
+            EditText* e = FieldOf(c);
+            if (e && !e->Variable().empty() && textHost) {
+                std::string bound;
+                if (textHost->VariableOwner(c->timeline, e->Variable(), bound) == timeline &&
+                    bound.size() == name.size() &&
+                    std::equal(bound.begin(), bound.end(), name.begin(), [](char a, char b) {
+                        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                    }) &&
+                    (force || !textHost->IsFocusedField(c))) {
+                    e->SetText(value);
+                    MarkChanged(c);
+                }
+            }
+            self(self, c);
+        }
+    };
+    visit(visit, &root_);
+}
+
+bool DisplayList::TextScrollProperty(Timeline* timeline, std::string_view name, int operation, int& value) {
+    EditText* found = nullptr;
+    DisplayObject* object = nullptr;
+    auto visit = [&](auto&& self, DisplayObject* parent) -> void {
+        for (DisplayObject* c = parent->firstChild; c && !found; c = c->next) {
+            EditText* e = FieldOf(c);
+            std::string bound;
+            if (e && textHost && textHost->VariableOwner(c->timeline, e->Variable(), bound) == timeline &&
+                bound.size() == name.size() &&
+                std::equal(bound.begin(), bound.end(), name.begin(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                })) {
+                found = e;
+                object = c;
+                return;
+            }
+            self(self, c);
+        }
+    };
+    visit(visit, &root_);
+    if (!found) return false;
+    found->Layout();
+    if (operation == 0) value = found->Scroll() + 1;
+    if (operation == 2) value = found->MaxScroll() + 1;
+    if (operation == 1) {
+        found->SetScroll(value - 1);
+        MarkChanged(object);
+    }
+    return true;
 }
 
 void DisplayList::SetBackgroundColor(uint32_t colour, int priority) {
@@ -450,7 +529,8 @@ ColorTransform DisplayList::FullCxform(const DisplayObject* object) const {
 namespace {
 
 bool DrawsEdges(const Character* c) {
-    return c && (c->type == kCharShape || c->type == kCharMorphShape || c->type == kCharText);
+    return c && (c->type == kCharShape || c->type == kCharMorphShape || c->type == kCharText ||
+                 c->type == kCharEditText);
 }
 
 Rect CharacterBounds(const DisplayObject* o) {
@@ -491,6 +571,7 @@ Rect DisplayList::TreeBounds(const DisplayObject* object, const Matrix& m) const
 // flip, winding fills count; the point is inside when any fill ends set.
 bool DisplayList::HitTestShape(ListObject* o, const Matrix& m, Point device) {
     if (!DrawsEdges(o->character)) return false;
+    if (o->character->type == kCharEditText) return FieldHit(o, m, device);
     const int s = drawnAntialias_ ? 4 : 1;
     const Rect bounds = PixelBounds(m, CharacterBounds(o));
     if (!RectContains(bounds, {device.x / s, device.y / s})) return false;
@@ -588,6 +669,9 @@ bool DisplayList::BuildEdges(ListObject* o, const Matrix& m, const ColorTransfor
             break;
         case kCharText:
             BuildText(o, dm, cx);
+            break;
+        case kCharEditText:
+            if (o->editText) o->editText->Draw(o->target, dm, cx);
             break;
         default:
             break;

@@ -15,6 +15,7 @@
 #include "swf/chunk_allocator.h"
 #include "swf/display_port.h"
 #include "swf/edges.h"
+#include "swf/edit_text.h"
 #include "swf/rasterizer.h"
 #include "swf/timeline.h"
 
@@ -88,6 +89,7 @@ struct ListObject : DisplayObject {
     bool edgesValid = false;
     bool dirty = true;          // its edges must be rebuilt
     Matrix builtMatrix;         // the full matrix of its edges
+    std::unique_ptr<EditText> editText;
 };
 
 // Button transitions, numbered as the condition bits of a button's actions.
@@ -122,6 +124,18 @@ public:
     // Back to opaque white unless a movie set a stronger colour.
     void ResetBackgroundColor();
     void PushAction(const ActionData& actions, Timeline* timeline) override;
+    // The text fields bound to a variable of the timeline show its value;
+    // the focused field only when forced.
+    void SetTextVariable(Timeline* timeline, std::string_view name, std::string_view value) override;
+    void SetTextVariable(Timeline* timeline, std::string_view name, std::string_view value, bool force);
+    // ".scroll" and ".maxscroll" of the first field bound to a variable:
+    // operation 0 reads the scroll + 1, 1 sets it to value - 1, 2 reads the
+    // maximum scroll + 1. False when no field is bound to it.
+    bool TextScrollProperty(Timeline* timeline, std::string_view name, int operation, int& value);
+    // The field of an object, or null.
+    static EditText* FieldOf(DisplayObject* object);
+    // What text fields ask of the player.
+    EditTextHost* textHost = nullptr;
 
     // ---- tree
     DisplayObject* Root() { return &root_; }
@@ -232,6 +246,8 @@ private:
     bool HitCharacter(Character* c, DisplayObject* parent, const Matrix& m, Point device);
     void FindTargetTree(DisplayObject* parent, const Matrix& m, Point device, DisplayObject*& hit);
     bool ButtonHit(DisplayObject* button, const Matrix& m, Point device);
+    bool FieldHit(ListObject* o, const Matrix& m, Point device);
+    void ReinitFields(DisplayObject* parent);
     void DoButtonTransition(DisplayObject* button, int transition);
     void DrawFocusRect(const Rect& clip, bool antialias, EdgeTarget& target);
     void HitTestTree(DisplayObject* parent, const Matrix& m, Point device, const DisplayObject* skip,

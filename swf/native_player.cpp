@@ -24,6 +24,7 @@ void CNativePlayer::Start() {
 
 void CNativePlayer::OnTimer(int id) {
     if (id == kFrameTimerId) DoFrame();
+    if (id == kCursorTimerId) BlinkCaret();
 }
 
 void CNativePlayer::OnResize() {

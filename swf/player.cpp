@@ -9,7 +9,12 @@
 
 namespace swf {
 
-SPlayer::SPlayer() { startTime_ = Now(); }
+SPlayer::SPlayer() {
+    startTime_ = Now();
+    display_.textHost = this;
+    display_.WatchObject(&focusButton_);
+    display_.WatchObject(&focusField_);
+}
 
 SPlayer::~SPlayer() {
     // The movies' objects go before the list that holds them.

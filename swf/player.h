@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "swf/action_values.h"
 #include "swf/bit_buffer.h"
 #include "swf/display_list.h"
+#include "swf/edit_text.h"
 #include "swf/timeline.h"
 
 namespace swf {
@@ -64,7 +66,7 @@ struct MenuState {
     int32_t w[14] = {};
 };
 
-class SPlayer {
+class SPlayer : public EditTextHost {
 public:
     SPlayer();
     virtual ~SPlayer();
@@ -162,6 +164,35 @@ public:
     int MouseState() const { return mouseState_; }
     bool Panning() const { return panning_; }
 
+    // ---- keys and focus
+    // A key (player key codes 1 to 19, characters otherwise) with the
+    // modifier bits; false when nothing took it.
+    bool HandleKey(int key, int modifiers);
+    // A typed UTF-8 text, character by character (those without a
+    // Windows-1252 form are dropped).
+    void TypeText(std::string_view utf8);
+    DisplayObject* FocusedButton() const { return focusButton_; }
+    DisplayObject* FocusedField() const { return focusField_; }
+    EditText* FocusedEditText() const { return DisplayList::FieldOf(focusField_); }
+    // Select all, copy, cut, paste and clear of the focused field (each 0 or 1).
+    std::array<int, 5> GetEditMenuState() const;
+    // The caret timer: the caret shows and hides.
+    void BlinkCaret();
+    bool CaretOn() const { return caretOn_; }
+    // The built-in font movie: true once loaded; a failure is not retried.
+    bool LoadFontMovie();
+    Timeline* FontTimeline() { return fontState_ == 1 ? fontMovie_.get() : nullptr; }
+
+    // ---- text fields (their host)
+    Timeline* FontMovie() override { return LoadFontMovie() ? fontMovie_.get() : nullptr; }
+    Timeline* VariableOwner(Timeline* from, std::string_view path, std::string& name) override;
+    bool IsFocusedField(const DisplayObject* object) const override { return object && object == focusField_; }
+    bool CaretShown() const override { return caretOn_; }
+    std::u16string ClipboardText() override;
+    void SetClipboardText(const std::u16string& text) override;
+    uint64_t Milliseconds() override { return Now(); }
+    void FieldPlaced(DisplayObject* object, EditText& field) override;
+
     // ---- dragging (started and ended by actions)
     void UpdateDrag(Point pixel);
     Timeline* DragTarget() const { return drag_; }
@@ -239,11 +270,25 @@ private:
     void CommandDone();
     void GotoRootFrame(int frame);
     void ButtonTrack(Point pixel, bool down, bool update);
+    struct Focusable {
+        DisplayObject* object;
+        Rect bounds;
+    };
+    std::vector<Focusable> FocusableObjects();
+    bool IsFocusableField(DisplayObject* o) const;
+    void SetButtonFocus(DisplayObject* o);
+    void SetFieldFocus(DisplayObject* o);
+    void MoveFocus(DisplayObject* to);
+    bool FocusKey(int key, int modifiers);
+    bool FieldKey(int key, int modifiers);
+    void SaveFieldState();
     void ClearSprite(Timeline* sprite);
     // Puts a character in an object's place, depth, matrix, colour, ratio,
     // clip depth and name; the new object or null.
     DisplayObject* ReplaceObject(DisplayObject* o, Character* c);
     void ClampZoomToFrame(Rect& r);
+    // Tells the platform the cursor when its type changed.
+    void UpdateCursor();
 
     DisplayList display_;  // before the timelines, which remove their objects when they go
     std::unique_ptr<Timeline> root_;
@@ -281,6 +326,14 @@ private:
     bool panning_ = false;
     Point panStart_{0, 0};
     bool textUnderMouse_ = false;
+    int cursor_ = 0;
+    // Focus.
+    DisplayObject* focusButton_ = nullptr;
+    DisplayObject* focusField_ = nullptr;
+    bool caretOn_ = false;
+    EditTextState fieldState_;
+    std::unique_ptr<Timeline> fontMovie_;
+    int fontState_ = 0;  // 0 not tried, 1 loaded, 2 failed
 };
 
 }  // namespace swf

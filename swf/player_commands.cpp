@@ -9,7 +9,10 @@ namespace swf {
 
 // ---- commands
 
-void SPlayer::CommandDone() { UpdateMenu(GetMenuState()); }
+void SPlayer::CommandDone() {
+    UpdateMenu(GetMenuState());
+    UpdateCursor();
+}
 
 void SPlayer::OpenMovie(const std::string& path) {
     if (path.empty()) return;

@@ -10,13 +10,30 @@ namespace swf {
 void SPlayer::ButtonTrack(Point pixel, bool down, bool update) {
     DisplayObject* hit = display_.FindMouseTarget(pixel);
     textUnderMouse_ = false;
+    EditText* focused = FocusedEditText();
+    const bool selecting = focused && focused->Selecting();
+    if (EditText* field = DisplayList::FieldOf(hit)) {
+        if (down && !selecting) {
+            if (focusField_ != hit) {
+                SetButtonFocus(nullptr);
+                SetFieldFocus(hit);
+            }
+            field->MouseSelect(pixel, display_.FullMatrix(hit), 0);
+            SaveFieldState();
+            display_.Changed(hit);
+        }
+        textUnderMouse_ = field->Selectable();
+        hit = nullptr;
+    } else if (down && focused && !selecting) {
+        SetFieldFocus(nullptr);
+    }
     if (display_.TrackButton(hit, down)) {
         // The keyboard focus gives way to the mouse.
         display_.SetFocusRect({kRectEmpty, kRectEmpty, kRectEmpty, kRectEmpty});
         DoActions();
         if (update) UpdateScreen();
-        SetCursorType(GetCursorType());
     }
+    UpdateCursor();
     const bool inside = pixel.x >= 0 && pixel.y >= 0 && pixel.x <= display_.WindowWidth() &&
                         pixel.y <= display_.WindowHeight();
     if (inside) {
@@ -25,6 +42,13 @@ void SPlayer::ButtonTrack(Point pixel, bool down, bool update) {
     } else {
         mouseState_ = -1;
     }
+}
+
+void SPlayer::UpdateCursor() {
+    const int type = GetCursorType();
+    if (type == cursor_) return;
+    cursor_ = type;
+    SetCursorType(type);
 }
 
 // Keeps a zoom rectangle over the movie frame, its size unchanged.
@@ -42,6 +66,11 @@ void SPlayer::MouseMove(int x, int y, bool down) {
     if (drag_ && drag_->Object()) {
         UpdateDrag(p);
         mouse_ = p;
+        UpdateScreen();
+    } else if (EditText* e = FocusedEditText(); e && e->Selecting()) {
+        e->MouseSelect(p, display_.FullMatrix(focusField_), 1);
+        SaveFieldState();
+        display_.Changed(focusField_);
         UpdateScreen();
     } else if (panning_) {
         // The picture follows the mouse: the view moves the other way.
@@ -64,15 +93,21 @@ void SPlayer::MouseDown(int x, int y) {
     if (!MovieLoaded()) return;
     const Point p{x, y};
     ButtonTrack(p, true, true);
-    if (!display_.TrackedButton() && !RectIsEmpty(zoom_) && scaleMode != 3) {
+    const EditText* e = FocusedEditText();
+    if (!display_.TrackedButton() && !(e && e->Selecting()) && !RectIsEmpty(zoom_) && scaleMode != 3) {
         panning_ = true;
         panStart_ = p;
-        SetCursorType(GetCursorType());
+        UpdateCursor();
     }
 }
 
 void SPlayer::MouseUp(int x, int y) {
     if (!MovieLoaded()) return;
+    if (EditText* e = FocusedEditText(); e && e->Selecting()) {
+        e->MouseSelect({x, y}, display_.FullMatrix(focusField_), 2);
+        SaveFieldState();
+        return;
+    }
     if (panning_) {
         panning_ = false;
         mouseState_ = 0;
@@ -93,7 +128,7 @@ void SPlayer::MouseLeave(bool released) {
         mouseState_ = 0;
     }
     textUnderMouse_ = false;
-    SetCursorType(GetCursorType());
+    UpdateCursor();
 }
 
 }  // namespace swf
