@@ -83,7 +83,6 @@ protected:
 private:
     PlayerHost& host_;
     bool streaming_ = false;
-    PlayerStream* stream_ = nullptr;
 };
 
 }  // namespace swf
