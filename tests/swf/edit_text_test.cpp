@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,73 @@ TEST(EditTextLayout, SansWidthMatchesPango) {
         for (int x = 100; x < 300; ++x) dark += (rig.host.image.Pixel(x, y) & 0xFF) < 128;
     }
     EXPECT_GT(dark, 100);
+}
+
+// The field as swf-render paints it against Cairo's drawing of the same
+// text in Liberation Sans at 36 px (hinting off): the pixels that differ by
+// more than 10 % lie along the glyph outlines, no more of them than the
+// outlines are long.
+TEST(EditTextLayout, RenderMatchesCairo) {
+    MovieWriter m(Rect{0, 4000, 0, 1000});
+    m.Tag(gen::kDefineFont2, gen::DefineFont2Body(1, "_sans", 0, {}, {}));
+    gen::EditTextDef def = Field("Hxg 123", kHasFont, 720);
+    def.fontId = 1;
+    def.bounds = Rect{0, 3800, 0, 1000};
+    m.Tag(gen::kDefineEditText, gen::DefineEditTextBody(2, def));
+    m.Tag(gen::kPlaceObject2, gen::PlaceObject2Body(1, Place2().Id(2).At(Translate(200, 0))));
+    m.ShowFrame();
+    const Bytes movie = m.Finish().bytes;
+    swftest::TempDir dir;
+    swftest::WriteFileBytes(dir.File("field.swf"), std::string(movie.begin(), movie.end()));
+    const swftest::ProcessResult render = swftest::RunProcess(
+        {std::string(VEXO_TOOLS_DIR) + "/swf-render", dir.File("field.swf"), "1", dir.File("ours.png")});
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    // The field's baseline: the font's ascent at 720 twips.
+    Rig rig;
+    rig.Load(movie);
+    const Character* font = FieldOf(rig) ? FieldOf(rig)->Font() : nullptr;
+    ASSERT_NE(font, nullptr);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 50);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
+    PangoFontDescription* desc = pango_font_description_from_string("Liberation Sans");
+    pango_font_description_set_absolute_size(desc, 36 * PANGO_SCALE);
+    pango_layout_set_font_description(layout, desc);
+    pango_layout_set_text(layout, "Hxg 123", -1);
+    const double baseline = pango_layout_get_baseline(layout) / static_cast<double>(PANGO_SCALE);
+    // Ours: the ascent (927 of 1024 units for Liberation Sans) at 36 px.
+    const double ourBaseline = 927.0 * 720 / 1024 / 20;
+    cairo_move_to(cr, 10, ourBaseline - baseline);
+    pango_cairo_show_layout(cr, layout);
+    cairo_surface_flush(surface);
+    // The outline length: the pixels Cairo painted partly.
+    int outline = 0;
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const int v = data[y * stride + 4 * x];
+            outline += v > 0 && v < 255;
+        }
+    }
+    ASSERT_EQ(cairo_surface_write_to_png(surface, dir.File("cairo.png").c_str()), CAIRO_STATUS_SUCCESS);
+    pango_font_description_free(desc);
+    cairo_font_options_destroy(options);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    const swftest::ProcessResult cmp = swftest::RunProcess(
+        {"compare", "-metric", "AE", "-fuzz", "10%", dir.File("ours.png"), dir.File("cairo.png"), "null:"});
+    const int differing = std::atoi(cmp.err.c_str());
+    EXPECT_GT(outline, 100);
+    EXPECT_LE(differing, outline) << cmp.err;
 }
 
 TEST(EditTextLayout, PasswordFontsAndNarrowFields) {
