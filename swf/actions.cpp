@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "swf/player.h"
 #include "swf/tag_reader.h"
@@ -154,8 +156,17 @@ bool SPlayer::GetVariable(Timeline* from, std::string_view full, std::string& va
     std::string_view path, name;
     SplitVariable(full, path, name);
     Timeline* t = ResolveSprite(from, path);
-    // Field properties (".scroll") answer no value here.
-    if (!t || name.find('.') != std::string_view::npos) return false;
+    if (!t) return false;
+    if (const size_t dot = name.find('.'); dot != std::string_view::npos) {
+        // Field properties: the scroll and the maximum scroll of the field
+        // bound to the name before the dot.
+        const std::string_view property = name.substr(dot);
+        const int operation = EqualNoCase(property, ".scroll") ? 0 : EqualNoCase(property, ".maxscroll") ? 2 : -1;
+        int v = 0;
+        if (operation < 0 || !display_.TextScrollProperty(t, name.substr(0, dot), operation, v)) return false;
+        value = FormatNumber(v);
+        return true;
+    }
     const std::string* v = t->GetVariable(name);
     if (!v) return false;
     value = *v;
@@ -186,7 +197,16 @@ void SPlayer::SetVariable(Timeline* from, std::string_view full, std::string_vie
     std::string_view path, name;
     SplitVariable(full, path, name);
     Timeline* t = ResolveSprite(from, path);
-    if (!t || name.empty() || name.find('.') != std::string_view::npos) return;
+    if (!t || name.empty()) return;
+    if (const size_t dot = name.find('.'); dot != std::string_view::npos) {
+        // Only a field's scroll can be set.
+        double v = 0;
+        if (EqualNoCase(name.substr(dot), ".scroll") && ParseNumber(value, v)) {
+            int line = ToInt32(v);
+            display_.TextScrollProperty(t, name.substr(0, dot), 1, line);
+        }
+        return;
+    }
     if (!VariablesFit(name.size() + value.size())) return;
     t->SetVariable(name, value, true);
 }
@@ -527,22 +547,35 @@ void SPlayer::RunActions(Timeline* home, uint32_t start, uint32_t end, int depth
                 const std::string name = Pop();
                 Timeline* source = ResolveSprite(t, Pop());
                 DisplayObject* o = source ? source->Object() : nullptr;
-                if (depth < 0 || depth > 65535 || !o || !o->parent || !o->parent->character || source->IsLevelRoot()) {
+                if (depth < 0 || depth > 65535 || !o || !o->parent || !o->parent->character) {
                     break;
+                }
+                // A clone onto its own source's depth would destroy what it copies.
+                if (o->depth == static_cast<uint16_t>(depth)) break;
+                // A character made for one object is copied for its clone.
+                std::unique_ptr<Character> own;
+                if (o->character->id == kObjectCharacterId) {
+                    own.reset(new (std::nothrow) Character);
+                    if (!own) break;
+                    own->id = kObjectCharacterId;
+                    own->type = o->character->type;
+                    own->owner = o->character->owner;
                 }
                 PlaceInfo info;
                 info.flags = kPlaceCharacter | kPlaceMatrix | kPlaceCxform | kPlaceRatio | kPlaceName;
-                info.character = o->character;
+                info.character = own ? own.get() : o->character;
                 info.matrix = o->matrix;
                 info.cxform = o->cxform;
                 info.ratio = o->ratio;
                 info.name = name;
                 info.depth = static_cast<uint16_t>(depth);
                 info.scriptPlaced = true;
+                // A loaded movie's clone plays a copy of the movie.
+                if (o->character->type == kCharLoadedMovieRoot) info.flags |= kPlaceDuplicate;
                 DisplayObject* parent = o->parent;
                 // A clone replaces whatever stands at its depth.
                 display_.RemoveObject(parent, info.depth);
-                display_.PlaceObject(parent, info);
+                if (display_.PlaceObject(parent, info)) own.release();
                 break;
             }
             case 0x25: {
@@ -570,6 +603,11 @@ void SPlayer::RunActions(Timeline* home, uint32_t start, uint32_t end, int depth
                 }
                 drag_ = s ? s : t;
                 dragOffset_ = {};
+                // Without lock-centre the sprite keeps its offset from the mouse.
+                if (DisplayObject* d = drag_ ? drag_->Object() : nullptr; d && d->parent && !dragLockCenter_) {
+                    const Point at = TransformPoint(MatrixInvert(display_.FullMatrix(d->parent)), mouse_);
+                    dragOffset_ = {d->matrix.tx - at.x, d->matrix.ty - at.y};
+                }
                 break;
             }
             case 0x28:

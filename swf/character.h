@@ -30,6 +30,11 @@ enum CharacterType : int {
 
 // The id of a level root's own character.
 constexpr uint16_t kLevelRootId = 0xFFFE;
+// Characters made for one display object, outside any dictionary: one
+// from the heap, freed with its object, and one from a movie's character
+// pool, returned there when its object goes.
+constexpr uint16_t kObjectCharacterId = 0xFFFD;
+constexpr uint16_t kPoolCharacterId = 0xFFFC;
 
 struct Character {
     Character* next = nullptr;  // next in its dictionary bucket

@@ -1,6 +1,7 @@
 #include "swf/display_list.h"
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_map>
 
 #include "swf/fill_color.h"
@@ -201,7 +202,22 @@ DisplayObject* DisplayList::PlaceObject(DisplayObject* parent, const PlaceInfo& 
         node->name = "instance" + std::to_string(++instances_);
     }
     LinkChild(p, node);
-    if (info.character && info.character->type == kCharButton) UpdateButtonState(node, 1);
+    if (info.character && info.character->type == kCharButton) {
+        // A button placed again where the tracked one stood keeps its state.
+        int state = kTrackIdle;
+        if (trackState_ != kTrackIdle && p == trackedParent_ && info.character == trackedCharacter_ &&
+            info.depth == trackedDepth_ && info.ratio == trackedRatio_) {
+            state = trackState_;
+            tracked_ = node;
+        }
+        UpdateButtonState(node, static_cast<uint8_t>(state));
+    }
+    if (info.character && info.character->type == kCharLoadedMovieRoot) PlaceLoadedMovie(node, info);
+    if (info.character && info.character->type == kCharEditText) {
+        node->editText = std::make_unique<EditText>(node, info.character, textHost);
+        node->editText->Init();
+        if (rebuildParent_ != p) node->editText->UpdateFromVariable();
+    }
     if (info.character && info.character->type == kCharSprite) {
         node->ownTimeline = Timeline::NewSprite(info.character, node, this);
         if (node->ownTimeline) {
@@ -212,6 +228,32 @@ DisplayObject* DisplayList::PlaceObject(DisplayObject* parent, const PlaceInfo& 
         }
     }
     return node;
+}
+
+// A loaded movie's root object runs the movie's own timeline; a duplicate
+// gets a timeline of its own over the same data, once the movie is in.
+void DisplayList::PlaceLoadedMovie(ListObject* node, const PlaceInfo& info) {
+    Timeline* source = info.character->owner;
+    if (!source) return;
+    if (!(info.flags & kPlaceDuplicate)) {
+        node->timeline = source;
+        source->SetObject(node);
+        return;
+    }
+    const int level = node->parent->timeline ? node->parent->timeline->Root()->Level() : 0;
+    std::unique_ptr<Timeline> copy = Timeline::ShareMovie(*source, this, level);
+    if (!copy) return;
+    if (Character* own = copy->NewPoolCharacter(kPoolCharacterId)) {
+        own->type = kCharLoadedMovieRoot;
+        own->bounds = info.character->bounds;
+        node->character = own;
+    }
+    node->ownTimeline = std::move(copy);
+    node->timeline = node->ownTimeline.get();
+    node->timeline->SetObject(node);
+    running_.push_front(node->timeline);
+    node->runningPos = running_.begin();
+    node->timeline->SeekFrame(0, false);
 }
 
 DisplayObject* DisplayList::MoveObject(DisplayObject* parent, const PlaceInfo& info) {
@@ -259,6 +301,22 @@ void DisplayList::Destroy(DisplayObject* object) {
     // What it showed must be painted over.
     if (!RectIsEmpty(node->devBounds)) dirty_.Add(node->devBounds);
     RemoveChildren(object);
+    if (tracked_ == object) tracked_ = nullptr;
+    if (focusOwner_ == object) SetFocusRect({kRectEmpty, kRectEmpty, kRectEmpty, kRectEmpty});
+    for (DisplayObject** slot : watchedObjects_) {
+        if (*slot == object) *slot = nullptr;
+    }
+    // Characters made for this object alone go with it.
+    if (Character* c = node->character) {
+        node->character = nullptr;
+        if (c->id == kObjectCharacterId) {
+            delete c;
+        } else if (c->id == kPoolCharacterId && c->owner) {
+            c->owner->ReturnCharacter(c);
+        } else {
+            node->character = c;
+        }
+    }
     if (node->ownTimeline) {
         Timeline* t = node->ownTimeline.get();
         running_.erase(node->runningPos);
@@ -311,6 +369,79 @@ void DisplayList::EndRebuild() {
         }
         o = next;
     }
+    if (p) ReinitFields(p);
+}
+
+void DisplayList::ReinitFields(DisplayObject* parent) {
+    for (DisplayObject* c = parent->firstChild; c; c = c->next) {
+        if (EditText* e = FieldOf(c)) {
+            e->Init();
+            e->UpdateFromVariable();
+            MarkChanged(c);
+        }
+    }
+}
+
+EditText* DisplayList::FieldOf(DisplayObject* object) {
+    auto* o = static_cast<ListObject*>(object);
+    return o && o->character && o->character->type == kCharEditText ? o->editText.get() : nullptr;
+}
+
+void DisplayList::SetTextVariable(Timeline* timeline, std::string_view name, std::string_view value) {
+    SetTextVariable(timeline, name, value, false);
+}
+
+void DisplayList::SetTextVariable(Timeline* timeline, std::string_view name, std::string_view value, bool force) {
+    auto visit = [&](auto&& self, DisplayObject* parent) -> void {
+        for (DisplayObject* c = parent->firstChild; c; c = c->next) {
+            EditText* e = FieldOf(c);
+            if (e && !e->Variable().empty() && textHost) {
+                std::string bound;
+                if (textHost->VariableOwner(c->timeline, e->Variable(), bound) == timeline &&
+                    bound.size() == name.size() &&
+                    std::equal(bound.begin(), bound.end(), name.begin(), [](char a, char b) {
+                        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                    }) &&
+                    (force || !textHost->IsFocusedField(c))) {
+                    e->SetText(value);
+                    MarkChanged(c);
+                }
+            }
+            self(self, c);
+        }
+    };
+    visit(visit, &root_);
+}
+
+bool DisplayList::TextScrollProperty(Timeline* timeline, std::string_view name, int operation, int& value) {
+    EditText* found = nullptr;
+    DisplayObject* object = nullptr;
+    auto visit = [&](auto&& self, DisplayObject* parent) -> void {
+        for (DisplayObject* c = parent->firstChild; c && !found; c = c->next) {
+            EditText* e = FieldOf(c);
+            std::string bound;
+            if (e && textHost && textHost->VariableOwner(c->timeline, e->Variable(), bound) == timeline &&
+                bound.size() == name.size() &&
+                std::equal(bound.begin(), bound.end(), name.begin(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                })) {
+                found = e;
+                object = c;
+                return;
+            }
+            self(self, c);
+        }
+    };
+    visit(visit, &root_);
+    if (!found) return false;
+    found->Layout();
+    if (operation == 0) value = found->Scroll() + 1;
+    if (operation == 2) value = found->MaxScroll() + 1;
+    if (operation == 1) {
+        found->SetScroll(value - 1);
+        MarkChanged(object);
+    }
+    return true;
 }
 
 void DisplayList::SetBackgroundColor(uint32_t colour, int priority) {
@@ -335,89 +466,6 @@ void DisplayList::StepSprites() {
         // Stepping one sprite may remove another.
         if (std::find(running_.begin(), running_.end(), t) != running_.end()) t->StepFrame(1, false);
     }
-}
-
-// ---- buttons
-
-namespace {
-
-struct ButtonRecord {
-    uint8_t flags = 0;
-    uint16_t id = 0;
-    uint16_t depth = 0;
-    Matrix matrix;
-    ColorTransform cxform;
-};
-
-// The records of a button character. DefineButton2 starts with its action
-// offset and gives each record a colour transform; DefineButton takes them
-// in order from its DefineButtonCxform tag, when there is one.
-std::vector<ButtonRecord> ButtonRecords(const Character& c) {
-    std::vector<ButtonRecord> out;
-    if (!c.Bytes()) return out;
-    const bool two = c.tagCode == kTagDefineButton2;
-    TagReader r = c.Reader();
-    if (two) r.GetWord();
-    TagReader cxr;
-    if (!two && c.cxformData) cxr = TagReader(c.Bytes(), c.cxformData, c.cxformEnd);
-    while (r.Remaining() > 0) {
-        ButtonRecord b;
-        b.flags = r.GetByte();
-        if (b.flags == 0 || r.Overrun()) break;
-        b.id = r.GetWord();
-        b.depth = r.GetWord();
-        b.matrix = r.ReadMatrix();
-        if (two) {
-            b.cxform = r.ReadCxform(true);
-        } else if (c.cxformData && cxr.Remaining() > 0) {
-            b.cxform = cxr.ReadCxform(false);
-        }
-        if (r.Overrun()) break;
-        out.push_back(b);
-    }
-    return out;
-}
-
-// The record flag that each button state shows.
-uint8_t StateMask(uint8_t state) {
-    static constexpr uint8_t kMasks[] = {0, 0x01, 0x02, 0x04, 0x02};
-    return state < 5 ? kMasks[state] : 0;
-}
-
-}  // namespace
-
-void DisplayList::UpdateButtonState(DisplayObject* button, uint8_t state) {
-    if (!button || !button->character || button->character->type != kCharButton) return;
-    if (button->buttonState == state) return;
-    const uint8_t oldMask = StateMask(button->buttonState);
-    const uint8_t newMask = StateMask(state);
-    const std::vector<ButtonRecord> records = ButtonRecords(*button->character);
-    for (const ButtonRecord& b : records) {
-        if ((b.flags & oldMask) && !(b.flags & newMask)) {
-            RemoveObject(button, static_cast<uint16_t>(b.depth + button->depth));
-        }
-    }
-    // A button that shows a button that shows the first nests without end:
-    // a few levels are shown, no more.
-    int nesting = 0;
-    for (const DisplayObject* o = button; o; o = o->parent) {
-        nesting += o->character && o->character->type == kCharButton;
-    }
-    Timeline* owner = button->character->owner;
-    for (const ButtonRecord& b : records) {
-        if (nesting > kMaxButtonNesting) break;
-        if (!(b.flags & newMask) || (b.flags & oldMask)) continue;
-        Character* shown = owner ? owner->FindCharacter(b.id) : nullptr;
-        if (!shown || shown == button->character) continue;
-        PlaceInfo info;
-        info.flags = kPlaceCharacter | kPlaceMatrix | kPlaceCxform;
-        info.character = shown;
-        info.depth = static_cast<uint16_t>(b.depth + button->depth);
-        info.matrix = b.matrix;
-        info.cxform = b.cxform;
-        PlaceObject(button, info);
-    }
-    button->buttonState = state;
 }
 
 // ---- camera
@@ -481,7 +529,8 @@ ColorTransform DisplayList::FullCxform(const DisplayObject* object) const {
 namespace {
 
 bool DrawsEdges(const Character* c) {
-    return c && (c->type == kCharShape || c->type == kCharMorphShape || c->type == kCharText);
+    return c && (c->type == kCharShape || c->type == kCharMorphShape || c->type == kCharText ||
+                 c->type == kCharEditText);
 }
 
 Rect CharacterBounds(const DisplayObject* o) {
@@ -522,6 +571,7 @@ Rect DisplayList::TreeBounds(const DisplayObject* object, const Matrix& m) const
 // flip, winding fills count; the point is inside when any fill ends set.
 bool DisplayList::HitTestShape(ListObject* o, const Matrix& m, Point device) {
     if (!DrawsEdges(o->character)) return false;
+    if (o->character->type == kCharEditText) return FieldHit(o, m, device);
     const int s = drawnAntialias_ ? 4 : 1;
     const Rect bounds = PixelBounds(m, CharacterBounds(o));
     if (!RectContains(bounds, {device.x / s, device.y / s})) return false;
@@ -619,6 +669,9 @@ bool DisplayList::BuildEdges(ListObject* o, const Matrix& m, const ColorTransfor
             break;
         case kCharText:
             BuildText(o, dm, cx);
+            break;
+        case kCharEditText:
+            if (o->editText) o->editText->Draw(o->target, dm, cx);
             break;
         default:
             break;
@@ -749,7 +802,15 @@ void DisplayList::DrawRect(CBitBuffer& buffer, const Rect& clip, bool antialias)
         raster_.AddEdges(background.edges, background.fills, nullptr);
     }
     DrawChildren({clip, antialias}, &root_, camera_, CxIdentity(), nullptr);
+    EdgeTarget focus;
+    focus.edgeAllocator = &edges_;
+    focus.fillAllocator = &fills_;
+    focus.rasterizer = &raster_;
+    focus.antialias = antialias;
+    DrawFocusRect(clip, antialias, focus);
+    if (focus.edges) raster_.AddEdges(focus.edges, focus.fills, nullptr);
     raster_.Paint();
+    focus.Release();
     background.Release();
     raster_.Detach();
 }

@@ -15,6 +15,7 @@
 #include "swf/chunk_allocator.h"
 #include "swf/display_port.h"
 #include "swf/edges.h"
+#include "swf/edit_text.h"
 #include "swf/rasterizer.h"
 #include "swf/timeline.h"
 
@@ -88,7 +89,23 @@ struct ListObject : DisplayObject {
     bool edgesValid = false;
     bool dirty = true;          // its edges must be rebuilt
     Matrix builtMatrix;         // the full matrix of its edges
+    std::unique_ptr<EditText> editText;
 };
+
+// Button transitions, numbered as the condition bits of a button's actions.
+enum ButtonTransition : int {
+    kIdleToOverUp = 0,
+    kOverUpToIdle = 1,
+    kOverUpToOverDown = 2,
+    kOverDownToOverUp = 3,
+    kOverDownToOutDown = 4,
+    kOutDownToOverDown = 5,
+    kOutDownToIdle = 6,
+    kIdleToOverDown = 7,
+    kOverDownToIdle = 8,
+};
+// Tracking states of the button under the mouse.
+enum TrackState : int { kTrackIdle = 1, kTrackOverUp = 2, kTrackOverDown = 3, kTrackOutDown = 4 };
 
 class DisplayList : public DisplayListPort {
 public:
@@ -107,6 +124,18 @@ public:
     // Back to opaque white unless a movie set a stronger colour.
     void ResetBackgroundColor();
     void PushAction(const ActionData& actions, Timeline* timeline) override;
+    // The text fields bound to a variable of the timeline show its value;
+    // the focused field only when forced.
+    void SetTextVariable(Timeline* timeline, std::string_view name, std::string_view value) override;
+    void SetTextVariable(Timeline* timeline, std::string_view name, std::string_view value, bool force);
+    // ".scroll" and ".maxscroll" of the first field bound to a variable:
+    // operation 0 reads the scroll + 1, 1 sets it to value - 1, 2 reads the
+    // maximum scroll + 1. False when no field is bound to it.
+    bool TextScrollProperty(Timeline* timeline, std::string_view name, int operation, int& value);
+    // The field of an object, or null.
+    static EditText* FieldOf(DisplayObject* object);
+    // What text fields ask of the player.
+    EditTextHost* textHost = nullptr;
 
     // ---- tree
     DisplayObject* Root() { return &root_; }
@@ -132,6 +161,25 @@ public:
     // Shows the records of a button's new state as its children: those of
     // the old state that the new one hides go, the new ones are placed.
     void UpdateButtonState(DisplayObject* button, uint8_t state);
+    // Queues the actions a button runs for a transition (0 to 8).
+    void DoButtonAction(DisplayObject* button, int transition);
+    // Queues the actions of a button's key conditions for a key code (bits
+    // 9 to 15 of a condition); false when none matched.
+    bool DoButtonKeyAction(DisplayObject* button, int key);
+    // The button tracker: the object the mouse is over (a button or null)
+    // and the button's state. True when the tracking state changed.
+    bool TrackButton(DisplayObject* hit, bool down);
+    DisplayObject* TrackedButton() const { return tracked_; }
+    int TrackingState() const { return trackState_; }
+    // The topmost button (by its hit-test records) or selectable text field
+    // under the point (pixels); null outside the window.
+    DisplayObject* FindMouseTarget(Point pixel);
+    // The pixels of a button's hit area or a text field's bounds.
+    Rect ButtonHitBounds(const DisplayObject* object);
+    // The yellow focus rectangle (pixels; empty: none) and whether it shows.
+    void SetFocusRect(const Rect& pixels, const DisplayObject* owner = nullptr);
+    const Rect& FocusRect() const { return focusRect_; }
+    bool showFocusRect = true;
 
     // ---- drawing
     // Invalidates the whole window.
@@ -146,6 +194,7 @@ public:
     std::vector<Rect> Draw(CBitBuffer& buffer, bool antialias);
     // Paints a rectangle (pixels) of the buffer with every object.
     void DrawRect(CBitBuffer& buffer, const Rect& clip, bool antialias);
+    bool Antialiased() const { return drawnAntialias_; }
 
     // The full matrix (twips to pixels) of an object.
     Matrix FullMatrix(const DisplayObject* object) const;
@@ -166,6 +215,10 @@ public:
     void UnwatchTimeline(Timeline** slot) { std::erase(watched_, slot); }
     // A timeline goes: its pending actions and every watched place naming it.
     void ForgetTimeline(const Timeline* timeline);
+    // Places that name a display object (the focus, a field being edited)
+    // and are emptied when the object goes.
+    void WatchObject(DisplayObject** slot) { watchedObjects_.push_back(slot); }
+    void UnwatchObject(DisplayObject** slot) { std::erase(watchedObjects_, slot); }
     // An object's look changed: it is drawn again.
     void Changed(DisplayObject* object) { MarkChanged(object); }
     // The allocators: objects' edges, fills, and the rasteriser's own.
@@ -175,6 +228,7 @@ public:
 
 private:
     void Destroy(DisplayObject* object);
+    void PlaceLoadedMovie(ListObject* node, const PlaceInfo& info);
     void Unlink(DisplayObject* object);
     void ReleaseEdges(ListObject* o);
     void MarkChanged(DisplayObject* object);
@@ -189,6 +243,13 @@ private:
         bool antialias = false;
     };
     bool HitTestShape(ListObject* o, const Matrix& m, Point device);
+    bool HitCharacter(Character* c, DisplayObject* parent, const Matrix& m, Point device);
+    void FindTargetTree(DisplayObject* parent, const Matrix& m, Point device, DisplayObject*& hit);
+    bool ButtonHit(DisplayObject* button, const Matrix& m, Point device);
+    bool FieldHit(ListObject* o, const Matrix& m, Point device);
+    void ReinitFields(DisplayObject* parent);
+    void DoButtonTransition(DisplayObject* button, int transition);
+    void DrawFocusRect(const Rect& clip, bool antialias, EdgeTarget& target);
     void HitTestTree(DisplayObject* parent, const Matrix& m, Point device, const DisplayObject* skip,
                      DisplayObject*& hit);
     void DrawChildren(const DrawPass& pass, DisplayObject* parent, const Matrix& m, const ColorTransform& cx,
@@ -206,6 +267,17 @@ private:
     std::list<Timeline*> running_;
     ActionQueue actions_;
     std::vector<Timeline**> watched_;
+    std::vector<DisplayObject**> watchedObjects_;
+    // The button under the mouse and what identifies it again when its
+    // frame is rebuilt.
+    DisplayObject* tracked_ = nullptr;
+    int trackState_ = kTrackIdle;
+    const DisplayObject* trackedParent_ = nullptr;
+    const Character* trackedCharacter_ = nullptr;
+    uint16_t trackedDepth_ = 0;
+    uint16_t trackedRatio_ = 0;
+    Rect focusRect_{kRectEmpty, kRectEmpty, kRectEmpty, kRectEmpty};
+    const DisplayObject* focusOwner_ = nullptr;
     DirtyArea dirty_;
     Matrix camera_;
     int windowWidth_ = 0;

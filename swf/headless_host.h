@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "swf/native_player.h"
@@ -24,6 +25,7 @@ public:
     WindowImage& ClientImage() override { return image; }
     void ShowCommand(int command) override { showCommands.push_back(command); }
     void SetCursor(int type) override { cursor = type; }
+    void SetMenuItem(int id, bool enabled, bool checked) override { menu[id] = {enabled, checked}; }
 
     WindowImage image;
     std::map<int, int> timers;  // id -> period in ms
@@ -31,6 +33,7 @@ public:
     bool visible = false;
     std::vector<int> showCommands;  // maximise and restore, in order
     int cursor = 0;
+    std::map<int, std::pair<bool, bool>> menu;  // item -> enabled, checked
 };
 
 }  // namespace swf

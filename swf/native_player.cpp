@@ -24,6 +24,7 @@ void CNativePlayer::Start() {
 
 void CNativePlayer::OnTimer(int id) {
     if (id == kFrameTimerId) DoFrame();
+    if (id == kCursorTimerId) BlinkCaret();
 }
 
 void CNativePlayer::OnResize() {
@@ -149,6 +150,20 @@ void CNativePlayer::HandleFSCommand(const std::string& command, const std::strin
         menuFlag = Truth(argument);
     }
     // "exec" starts nothing: a movie does not run programs.
+}
+
+void CNativePlayer::UpdateMenu(const MenuState& m) {
+    const auto& w = m.w;
+    host_.SetMenuItem(kMenuNoScale, w[0], w[9]);
+    host_.SetMenuItem(kMenuShowAll, w[0], w[10]);
+    host_.SetMenuItem(kMenuZoomIn, w[0], false);
+    host_.SetMenuItem(kMenuZoomOut, w[3], false);
+    host_.SetMenuItem(kMenuHighQuality, true, w[11]);
+    host_.SetMenuItem(kMenuPlay, w[4], w[13]);
+    host_.SetMenuItem(kMenuRewind, w[5], false);
+    host_.SetMenuItem(kMenuForward, w[6], false);
+    host_.SetMenuItem(kMenuBack, w[7], false);
+    host_.SetMenuItem(kMenuLoop, w[8], w[12]);
 }
 
 void CNativePlayer::CloseStream() {

@@ -28,7 +28,21 @@ public:
     // Show commands of the window: 3 maximised, 9 restored.
     virtual void ShowCommand(int command) { (void)command; }
     virtual void SetCursor(int type) { (void)type; }
+    // A menu item of the player window: greyed when not enabled, checked.
+    virtual void SetMenuItem(int id, bool enabled, bool checked) { (void)id, (void)enabled, (void)checked; }
 };
+
+// The player menu's items.
+constexpr int kMenuNoScale = 32773;
+constexpr int kMenuShowAll = 32774;
+constexpr int kMenuZoomIn = 32775;
+constexpr int kMenuZoomOut = 32776;
+constexpr int kMenuHighQuality = 32778;
+constexpr int kMenuPlay = 32779;
+constexpr int kMenuRewind = 32780;
+constexpr int kMenuForward = 32781;
+constexpr int kMenuBack = 32782;
+constexpr int kMenuLoop = 32783;
 
 // Show commands.
 constexpr int kShowMaximized = 3;
@@ -64,11 +78,11 @@ protected:
     void PlatformGetURL(const std::string& url, const std::string& target, const LoadRequest* request) override;
     void HandleFSCommand(const std::string& command, const std::string& argument) override;
     void SetCursorType(int type) override { host_.SetCursor(type); }
+    void UpdateMenu(const MenuState& state) override;
 
 private:
     PlayerHost& host_;
     bool streaming_ = false;
-    PlayerStream* stream_ = nullptr;
 };
 
 }  // namespace swf

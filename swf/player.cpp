@@ -9,7 +9,12 @@
 
 namespace swf {
 
-SPlayer::SPlayer() { startTime_ = Now(); }
+SPlayer::SPlayer() {
+    startTime_ = Now();
+    display_.textHost = this;
+    display_.WatchObject(&focusButton_);
+    display_.WatchObject(&focusField_);
+}
 
 SPlayer::~SPlayer() {
     // The movies' objects go before the list that holds them.
@@ -133,16 +138,7 @@ void SPlayer::SetQueryVariables(Timeline* t, const std::string& url) {
     }
 }
 
-void SPlayer::LoadIntoSprite(PlayerStream& s, const LoadRequest& request) {
-    Timeline* sprite = ResolveSprite(root_.get(), request.path);
-    DisplayObject* o = sprite ? sprite->Object() : nullptr;
-    if (!o || !o->parent || !o->parent->character || sprite->IsLevelRoot()) return;
-    DisplayObject* parent = o->parent;
-    const int level = parent->timeline ? parent->timeline->Root()->Level() : 0;
-    auto movie = std::make_unique<Timeline>(&display_, level);
-    Character* c = movie->DefineCharacter(kLevelRootId);
-    if (!c) return;
-    c->type = kCharLoadedMovieRoot;
+DisplayObject* SPlayer::ReplaceObject(DisplayObject* o, Character* c) {
     PlaceInfo info;
     info.flags = kPlaceCharacter | kPlaceMatrix | kPlaceCxform | kPlaceRatio | kPlaceName |
                  (o->clipDepth ? kPlaceClipDepth : 0);
@@ -154,11 +150,22 @@ void SPlayer::LoadIntoSprite(PlayerStream& s, const LoadRequest& request) {
     info.clipDepth = o->clipDepth;
     info.name = o->name;
     info.scriptPlaced = o->scriptPlaced;
+    DisplayObject* parent = o->parent;
     display_.RemoveObject(parent, o->depth);
-    DisplayObject* root = display_.PlaceObject(parent, info);
-    if (!root) return;
-    root->timeline = movie.get();
-    movie->SetObject(root);
+    return display_.PlaceObject(parent, info);
+}
+
+void SPlayer::LoadIntoSprite(PlayerStream& s, const LoadRequest& request) {
+    Timeline* sprite = ResolveSprite(root_.get(), request.path);
+    DisplayObject* o = sprite ? sprite->Object() : nullptr;
+    if (!o || !o->parent || !o->parent->character || sprite->IsLevelRoot()) return;
+    DisplayObject* parent = o->parent;
+    const int level = parent->timeline ? parent->timeline->Root()->Level() : 0;
+    auto movie = std::make_unique<Timeline>(&display_, level);
+    Character* c = movie->DefineCharacter(kLevelRootId);
+    if (!c) return;
+    c->type = kCharLoadedMovieRoot;
+    if (!ReplaceObject(o, c)) return;
     s.timeline = movie.get();
     loaded_.push_back(std::move(movie));
 }
@@ -297,26 +304,60 @@ bool SPlayer::DoFrame() {
     }
     DoActions();
     ++steps_;
+    // The button under a resting mouse follows what the frame put there.
+    if (!textUnderMouse_ && !panning_ && mouseState_ >= 0) ButtonTrack(mouse_, mouseState_ == 1, false);
     UpdateScreen();
     return true;
 }
 
-void SPlayer::UpdateView() {
+void SPlayer::UpdateView(int mode) {
     int w = 0, h = 0;
-    ClientSize(w, h);
-    // The buffer is made again only for a new size: quality switches and
-    // zooms keep it.
-    if (w != viewWidth_ || h != viewHeight_ || !buffer_.HasBits()) {
-        buffer_.FreeBits();
-        buffer_.flags = 1;
-        buffer_.Create(w, h);
+    if (buffer_.HasBits() && viewWidth_ >= 0) {
+        w = viewWidth_;
+        h = viewHeight_;
+    } else {
+        ClientSize(w, h);
     }
-    viewWidth_ = w;
-    viewHeight_ = h;
     if (root_) {
         const bool zoomed = !RectIsEmpty(zoom_) && scaleMode != 3;
         display_.SetCamera(zoomed ? zoom_ : root_->FrameRect(), w, h, zoomed ? 0 : scaleMode);
     }
+    if (mode == 1) {
+        UpdateScreen();
+    } else if (mode == 2) {
+        display_.InvalidateAll();
+    }
+}
+
+bool SPlayer::EnsureBuffer(bool draw) {
+    int w = 0, h = 0;
+    ClientSize(w, h);
+    if (w == 0 && root_ && root_->HeaderRead()) {
+        const Rect& f = root_->FrameRect();
+        w = (f.xmax - f.xmin) / 20;
+        h = (f.ymax - f.ymin) / 20;
+    }
+    // A new client size takes a new buffer.
+    if (buffer_.HasBits() && (w != viewWidth_ || h != viewHeight_)) buffer_.FreeBits();
+    if (!buffer_.HasBits()) {
+        if (w <= 0 || h <= 0) return false;
+        buffer_.flags = 1;
+        if (!buffer_.Create(w, h)) return false;
+        viewWidth_ = w;
+        viewHeight_ = h;
+        UpdateView(0);
+        display_.InvalidateAll();
+    }
+    if (draw) {
+        const std::vector<Rect> painted = display_.Draw(buffer_, highQuality);
+        if (!painted.empty()) ShowRects(painted);
+    }
+    return true;
+}
+
+void SPlayer::FreeBuffer() {
+    buffer_.FreeBits();
+    viewWidth_ = viewHeight_ = -1;
     display_.InvalidateAll();
 }
 
@@ -325,13 +366,6 @@ void SPlayer::Repaint() {
     UpdateScreen();
 }
 
-void SPlayer::UpdateScreen() {
-    int w = 0, h = 0;
-    ClientSize(w, h);
-    if (w != viewWidth_ || h != viewHeight_ || !buffer_.HasBits()) UpdateView();
-    if (!buffer_.HasBits()) return;
-    const std::vector<Rect> painted = display_.Draw(buffer_, highQuality);
-    if (!painted.empty()) ShowRects(painted);
-}
+void SPlayer::UpdateScreen() { EnsureBuffer(true); }
 
 }  // namespace swf

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "swf/action_values.h"
 #include "swf/bit_buffer.h"
 #include "swf/display_list.h"
+#include "swf/edit_text.h"
 #include "swf/timeline.h"
 
 namespace swf {
@@ -64,7 +66,7 @@ struct MenuState {
     int32_t w[14] = {};
 };
 
-class SPlayer {
+class SPlayer : public EditTextHost {
 public:
     SPlayer();
     virtual ~SPlayer();
@@ -152,6 +154,45 @@ public:
     // The movie rectangle (twips) the window shows.
     Rect VisibleRect();
 
+    // ---- mouse (pixels of the window)
+    void MouseMove(int x, int y, bool down);
+    void MouseDown(int x, int y);
+    void MouseUp(int x, int y);
+    // The mouse left the window; released: its button is up.
+    void MouseLeave(bool released);
+    // The mouse state: -1 outside, 0 up, 1 down.
+    int MouseState() const { return mouseState_; }
+    bool Panning() const { return panning_; }
+
+    // ---- keys and focus
+    // A key (player key codes 1 to 19, characters otherwise) with the
+    // modifier bits; false when nothing took it.
+    bool HandleKey(int key, int modifiers);
+    // A typed UTF-8 text, character by character (those without a
+    // Windows-1252 form are dropped).
+    void TypeText(std::string_view utf8);
+    DisplayObject* FocusedButton() const { return focusButton_; }
+    DisplayObject* FocusedField() const { return focusField_; }
+    EditText* FocusedEditText() const { return DisplayList::FieldOf(focusField_); }
+    // Select all, copy, cut, paste and clear of the focused field (each 0 or 1).
+    std::array<int, 5> GetEditMenuState() const;
+    // The caret timer: the caret shows and hides.
+    void BlinkCaret();
+    bool CaretOn() const { return caretOn_; }
+    // The built-in font movie: true once loaded; a failure is not retried.
+    bool LoadFontMovie();
+    Timeline* FontTimeline() { return fontState_ == 1 ? fontMovie_.get() : nullptr; }
+
+    // ---- text fields (their host)
+    Timeline* FontMovie() override { return LoadFontMovie() ? fontMovie_.get() : nullptr; }
+    Timeline* VariableOwner(Timeline* from, std::string_view path, std::string& name) override;
+    bool IsFocusedField(const DisplayObject* object) const override { return object && object == focusField_; }
+    bool CaretShown() const override { return caretOn_; }
+    std::u16string ClipboardText() override;
+    void SetClipboardText(const std::u16string& text) override;
+    uint64_t Milliseconds() override { return Now(); }
+    void FieldPlaced(DisplayObject* object, EditText& field) override;
+
     // ---- dragging (started and ended by actions)
     void UpdateDrag(Point pixel);
     Timeline* DragTarget() const { return drag_; }
@@ -168,9 +209,16 @@ public:
     void DoActions();
     // Paints the dirty area into the bit buffer and shows it.
     void UpdateScreen();
-    // Recomputes the camera for the client size; repaints everything.
-    void UpdateView();
+    // Recomputes the camera for the client size; mode 1 then updates the
+    // screen, mode 2 repaints everything, mode 0 does nothing more.
+    void UpdateView(int mode = 2);
     void Repaint();
+    // Makes the bit buffer when it has none (the client size; the movie
+    // frame's pixels when the client has no width) and, with draw, paints
+    // what changed. False when there is nothing to make it for.
+    bool EnsureBuffer(bool draw);
+    // Frees the buffer's bits; the whole window is painted again later.
+    void FreeBuffer();
 
     // ---- settings
     bool highQuality = true;
@@ -221,6 +269,26 @@ private:
     bool VariablesFit(size_t adding);
     void CommandDone();
     void GotoRootFrame(int frame);
+    void ButtonTrack(Point pixel, bool down, bool update);
+    struct Focusable {
+        DisplayObject* object;
+        Rect bounds;
+    };
+    std::vector<Focusable> FocusableObjects();
+    bool IsFocusableField(DisplayObject* o) const;
+    void SetButtonFocus(DisplayObject* o);
+    void SetFieldFocus(DisplayObject* o);
+    void MoveFocus(DisplayObject* to);
+    bool FocusKey(int key, int modifiers);
+    bool FieldKey(int key, int modifiers);
+    void SaveFieldState();
+    void ClearSprite(Timeline* sprite);
+    // Puts a character in an object's place, depth, matrix, colour, ratio,
+    // clip depth and name; the new object or null.
+    DisplayObject* ReplaceObject(DisplayObject* o, Character* c);
+    void ClampZoomToFrame(Rect& r);
+    // Tells the platform the cursor when its type changed.
+    void UpdateCursor();
 
     DisplayList display_;  // before the timelines, which remove their objects when they go
     std::unique_ptr<Timeline> root_;
@@ -252,6 +320,20 @@ private:
     int viewWidth_ = -1;
     int viewHeight_ = -1;
     int slowFrames_ = 0;
+    // Mouse.
+    Point mouse_{0, 0};
+    int mouseState_ = -1;
+    bool panning_ = false;
+    Point panStart_{0, 0};
+    bool textUnderMouse_ = false;
+    int cursor_ = 0;
+    // Focus.
+    DisplayObject* focusButton_ = nullptr;
+    DisplayObject* focusField_ = nullptr;
+    bool caretOn_ = false;
+    EditTextState fieldState_;
+    std::unique_ptr<Timeline> fontMovie_;
+    int fontState_ = 0;  // 0 not tried, 1 loaded, 2 failed
 };
 
 }  // namespace swf

@@ -9,7 +9,10 @@ namespace swf {
 
 // ---- commands
 
-void SPlayer::CommandDone() { UpdateMenu(GetMenuState()); }
+void SPlayer::CommandDone() {
+    UpdateMenu(GetMenuState());
+    UpdateCursor();
+}
 
 void SPlayer::OpenMovie(const std::string& path) {
     if (path.empty()) return;
@@ -99,7 +102,11 @@ int SPlayer::GetPopupMenuKind() {
     return root_->FrameCount() < 2 ? 4 : 3;
 }
 
-int SPlayer::GetCursorType() { return RectIsEmpty(zoom_) ? 0 : 1; }
+int SPlayer::GetCursorType() {
+    if (textUnderMouse_) return 3;
+    if (display_.TrackedButton()) return 2;
+    return RectIsEmpty(zoom_) ? 0 : 1;
+}
 
 // ---- view
 

@@ -1,6 +1,7 @@
 // URL requests of movies: FSCommands, loading movies and variables into
 // levels and sprites, and requests passed to the platform.
 #include <algorithm>
+#include <new>
 
 #include "swf/player.h"
 
@@ -51,6 +52,7 @@ void SPlayer::LoadInto(const std::string& url, int level, const std::string& pos
             if (!request.variables) UnloadLevel(request.level);
         } else {
             request.path = TargetPath(s);
+            if (!request.variables) ClearSprite(s);
         }
     } else {
         if (level < 0) return;
@@ -63,6 +65,22 @@ void SPlayer::LoadInto(const std::string& url, int level, const std::string& pos
     }
     if (request.level == 0 && !request.variables) firstStreamIsRoot_ = false;
     SendRequest(url, target, post, &request);
+}
+
+// A sprite that a movie will load into shows nothing meanwhile: an empty
+// sprite takes its place, depth, matrix, colour, ratio and name.
+void SPlayer::ClearSprite(Timeline* sprite) {
+    DisplayObject* o = sprite ? sprite->Object() : nullptr;
+    if (!o || !o->parent || o->parent == display_.Root()) return;
+    Timeline* owner = o->parent->timeline ? o->parent->timeline->Root() : nullptr;
+    if (!owner) return;
+    auto* empty = new (std::nothrow) Character;
+    if (!empty) return;
+    empty->id = kObjectCharacterId;
+    empty->type = kCharSprite;
+    empty->owner = owner;
+    empty->frameCount = 0;
+    if (!ReplaceObject(o, empty)) delete empty;
 }
 
 void SPlayer::SendRequest(const std::string& url, const std::string& target, const std::string& post,

@@ -69,6 +69,22 @@ std::unique_ptr<Timeline> Timeline::NewSprite(Character* sprite, DisplayObject* 
     return t;
 }
 
+std::unique_ptr<Timeline> Timeline::ShareMovie(const Timeline& source, DisplayListPort* list, int level) {
+    const Timeline& src = *source.root_;
+    if (!src.data_ || src.error_ != 0 || !src.headerRead_ || !src.AllDataIn()) return nullptr;
+    std::unique_ptr<Timeline> t(new (std::nothrow) Timeline(list, level));
+    if (!t) return nullptr;
+    t->header_ = src.header_;
+    t->headerCount_ = 8;
+    t->version_ = src.version_;
+    t->declaredLength_ = src.declaredLength_;
+    t->data_ = src.data_;
+    t->url = src.url;
+    t->TryReadHeader();
+    if (t->headerRead_) t->CountLoadedFrames();
+    return t;
+}
+
 Timeline::~Timeline() {
     if (IsLevelRoot()) {
         Reset();
@@ -673,6 +689,25 @@ void Timeline::FreeCharacter(uint16_t id) {
             return;
         }
     }
+}
+
+Character* Timeline::NewPoolCharacter(uint16_t id) {
+    if (root_ != this) return root_->NewPoolCharacter(id);
+    void* slot = characterPool_.ChunkAlloc();
+    if (!slot) return nullptr;
+    auto* c = new (slot) Character;
+    c->id = id;
+    c->owner = this;
+    return c;
+}
+
+void Timeline::ReturnCharacter(Character* c) {
+    if (!c) return;
+    if (root_ != this) {
+        root_->ReturnCharacter(c);
+        return;
+    }
+    DestroyCharacter(c);
 }
 
 void Timeline::DestroyCharacter(Character* c) {

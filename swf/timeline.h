@@ -105,6 +105,9 @@ public:
     // The timeline of a placed sprite instance, over its character's frames;
     // null beyond the nesting and instance limits. The display list owns it.
     static std::unique_ptr<Timeline> NewSprite(Character* sprite, DisplayObject* object, DisplayListPort* list);
+    // A level root of its own over a completely loaded movie's data, which
+    // it shares; null when the source is not completely loaded.
+    static std::unique_ptr<Timeline> ShareMovie(const Timeline& source, DisplayListPort* list, int level);
     ~Timeline();
     Timeline(const Timeline&) = delete;
     Timeline& operator=(const Timeline&) = delete;
@@ -130,6 +133,10 @@ public:
     Character* DefineCharacter(uint16_t id);  // null when the id is taken
     Character* FindCharacter(uint16_t id) const;
     void FreeCharacter(uint16_t id);
+    // A character from the level root's pool that stays out of the
+    // dictionary, and its return to the pool.
+    Character* NewPoolCharacter(uint16_t id);
+    void ReturnCharacter(Character* c);
     PlayerBitmap* GetBitmap(Character* character);
     template <class F>
     void ForEachCharacter(F f) const {

@@ -17,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "platform/services.h"
+#include "player_rig.h"
 #include "process_runner.h"
 #include "support/swf/action_assembler.h"
 #include "support/swf/swf_writer.h"
@@ -54,26 +55,7 @@ protected:
     }
 };
 
-struct Rig {
-    ManualClock clock;
-    ServiceScope services{nullptr, &clock};
-    HeadlessHost host{550, 400};
-    TestPlayer player{host};
-
-    void Load(const Bytes& movie, const std::string& url = "movie.swf") {
-        player.LoadMovie(movie, url);
-        player.Start();
-        player.DoFrame();
-    }
-    void Next() {
-        clock.Advance(200);
-        player.DoFrame();
-    }
-    std::string Var(const std::string& name, Timeline* t = nullptr) {
-        const std::string* v = (t ? t : player.Root())->GetVariable(name);
-        return v ? *v : "<none>";
-    }
-};
+using Rig = PlayerRig<TestPlayer>;
 
 // Sprite "a" at depth 1 holding sprite "b"; frame 1 runs the actions.
 Bytes MovieWithSprites(const Bytes& actions, const Bytes& second = {}) {
