@@ -22,6 +22,7 @@
 #include "support/electronic/ic_designs.h"
 #include "support/electronic/junction_designs.h"
 #include "support/electronic/logic_designs.h"
+#include "support/mechanical/electromech_designs.h"
 #include "support/mechanical/mechanical_designs.h"
 #include "support/mechanical/sliding_designs.h"
 #include "support/flowchart/chip_designs.h"
@@ -122,6 +123,22 @@ int main(int argc, char** argv) {
     seeds.push_back({"mass-on-spring", SaveDesignToBytes(*BuildMassOnSpring())});
     seeds.push_back({"carts", SaveDesignToBytes(*BuildCarts())});
     seeds.push_back({"two-masses-spring", SaveDesignToBytes(*BuildTwoMassesOnSpring())});
+    // The rack and pinion example, and in the stored form of version 3.
+    {
+        auto rack = BuildRackAndPinion();
+        seeds.push_back({"rack-and-pinion", SaveDesignToBytes(*rack)});
+        seeds.push_back({"version-3-rack-and-pinion", SaveVersion3Design(*rack)});
+    }
+    // The electromechanical examples, and in the stored forms of version 3.
+    {
+        auto train = BuildMotorCogTrain();
+        auto pull = BuildSolenoidOnRail();
+        seeds.push_back({"motor-cog-train", SaveDesignToBytes(*train)});
+        seeds.push_back({"solenoid", SaveDesignToBytes(*pull)});
+        seeds.push_back({"microswitch", SaveDesignToBytes(*BuildMicroSwitchCircuit(5.0, 100.0))});
+        seeds.push_back({"version-3-motor-cog-train", SaveVersion3Design(*train)});
+        seeds.push_back({"version-3-solenoid", SaveVersion3Design(*pull)});
+    }
     // Microcontroller chips: every type, and one wired to an LED beside its flowchart.
     seeds.push_back({"chip-types", SaveDesignToBytes(*BuildChipTypesSample())});
     seeds.push_back({"chip-led", SaveDesignToBytes(*BuildChipLedExample())});

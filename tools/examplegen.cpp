@@ -29,6 +29,7 @@
 #include "support/electronic/electronic_designs.h"
 #include "support/flowchart/chip_designs.h"
 #include "support/flowchart/flowchart_designs.h"
+#include "support/mechanical/electromech_designs.h"
 #include "support/mechanical/mechanical_designs.h"
 #include "support/mechanical/sliding_designs.h"
 #include "text/numbers/number.h"
@@ -191,6 +192,12 @@ std::unique_ptr<CCircuit> BuildChainAndGearsExample() { return BuildChainAndGear
 // A mass swinging on a spring, and a cart running into a resting one.
 std::unique_ptr<CCircuit> BuildMassOnSpringExample() { return BuildMassOnSpring(); }
 std::unique_ptr<CCircuit> BuildCartsExample() { return BuildCarts(); }
+// A constant speed motor running a rack to its stop through its pinion.
+std::unique_ptr<CCircuit> BuildRackAndPinionExample() { return BuildRackAndPinion(); }
+// A motor on a 12 V rail turning a cog train into a flywheel, and a
+// solenoid pulled in by a rail.
+std::unique_ptr<CCircuit> BuildMotorCogTrainExample() { return BuildMotorCogTrain(); }
+std::unique_ptr<CCircuit> BuildSolenoidExample() { return BuildSolenoidOnRail(); }
 
 // A 555 astable on 9 V (10k, 68k, 10 uF: a period of about one second)
 // flashing a signal lamp, stepped a hundred times a second.
@@ -220,6 +227,9 @@ constexpr Example kExamples[] = {
     {"chip-led.wzn", &BuildChipLedExample},
     {"flowchart-subroutine.wzn", &BuildFlowchartSubroutine},
     {"astable-lamp.wzn", &BuildAstableLamp},
+    {"rack-and-pinion.wzn", &BuildRackAndPinionExample},
+    {"motor-cog-train.wzn", &BuildMotorCogTrainExample},
+    {"solenoid.wzn", &BuildSolenoidExample},
 };
 
 }  // namespace

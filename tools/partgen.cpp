@@ -20,9 +20,12 @@
 #include "components/electronic/timer_opamp.h"
 #include "core/part.h"
 #include "support/core/part_fixtures.h"
+#include "support/mechanical/electromech_designs.h"
 #include "support/mechanical/mechanical_designs.h"
 #include "components/mechanical/rotating.h"
 #include "components/mechanical/gears.h"
+#include "components/mechanical/rack.h"
+#include "components/mechanical/electromech.h"
 #include "components/mechanical/loads.h"
 #include "components/mechanical/sliding.h"
 #include "components/mechanical/springs.h"
@@ -113,6 +116,19 @@ int main(int argc, char** argv) {
     CTrolleys* carts = nullptr;
     const auto cartsDesign = BuildCarts(&carts);
     more.insert(more.end(), {{"mass", swing.mass}, {"spring-fixed", swing.spring}, {"spring", pair.spring}, {"carts", carts}});
+    // The rack and pinion, its four handles among the children.
+    RackAndPinionParts racks;
+    const auto rackDesign = BuildRackAndPinion(&racks);
+    more.push_back({"rack-pinion", racks.rack});
+    // The electromechanical parts: a motor, a solenoid and a micro switch in
+    // their circuits.
+    MotorCogTrainParts train;
+    const auto trainDesign = BuildMotorCogTrain(&train);
+    SolenoidParts pull;
+    const auto pullDesign = BuildSolenoidOnRail(&pull);
+    MicroSwitchParts press;
+    const auto pressDesign = BuildMicroSwitchCircuit(5.0, 100.0, &press);
+    more.insert(more.end(), {{"motor-em", train.motor}, {"solenoid", pull.solenoid}, {"microswitch", press.microswitch}});
     // The subroutine, read and write blocks and the flowchart text boxes
     // (the input box with its key and frame).
     SharedSubroutine flows = BuildSharedSubroutine(5.0, 1.0);

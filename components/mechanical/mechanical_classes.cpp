@@ -3,10 +3,12 @@
 #include "components/mechanical/mechanical_classes.h"
 
 #include "components/mechanical/cog.h"
+#include "components/mechanical/electromech.h"
 #include "components/mechanical/gears.h"
 #include "components/mechanical/loads.h"
 #include "components/mechanical/mech_comp.h"
 #include "components/mechanical/mech_models.h"
+#include "components/mechanical/rack.h"
 #include "components/mechanical/rotating.h"
 #include "components/mechanical/sliding.h"
 #include "components/mechanical/springs.h"
@@ -23,6 +25,11 @@ const std::vector<const CRuntimeClass*>& MechanicalClassRecords() {
         // Sliding parts and springs.
         RUNTIME_CLASS(CMassComp),    RUNTIME_CLASS(CTrolleys),  RUNTIME_CLASS(CSpring),
         RUNTIME_CLASS(CSpringFixed),
+        // Rack and pinion.
+        RUNTIME_CLASS(CRackPin),
+        // Electromechanical parts.
+        RUNTIME_CLASS(CMotorEM),     RUNTIME_CLASS(CGenerator), RUNTIME_CLASS(CSolenoid),
+        RUNTIME_CLASS(CMicroSwitch),
     };
     return records;
 }

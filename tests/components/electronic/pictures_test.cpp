@@ -60,6 +60,11 @@ const std::map<std::string, int>& ExpectedTerminals() {
         // Lamps and the display; timer and op-amp; drivers.
         {"CBulb", 2}, {"CFilament", 2}, {"CSevenSegmentDisplay", 9}, {"C555", 8}, {"C741", 3}, {"C2803A", 3},
         {"C293", 7},
+        // Rack and pinion.
+        {"CRackPin", 4},
+        // Electromechanical parts: the shaft, plunger or actuator is made in
+        // code with the electric terminals.
+        {"CMotorEM", 3}, {"CGenerator", 3}, {"CSolenoid", 3}, {"CMicroSwitch", 3},
     };
     return table;
 }
@@ -76,6 +81,7 @@ const std::map<std::string, std::vector<int>>& DrawnFromSets() {
         {"CTwoCogs", {500}},
         {"CChain", {7300, 7301, 7302, 7303, 500, 503, 504}},
         {"CPulley", {7306, 7307}},
+        {"CRackPin", {8100, 500}},
     };
     return table;
 }

@@ -6,6 +6,8 @@
 #include "../electronic/electronic_fixture.h"
 #include "components/mechanical/mech_comp.h"
 #include "components/mechanical/mechanical_conventions.h"
+#include "core/context.h"
+#include "core/part_archive.h"
 
 namespace mechanical_test {
 
@@ -28,5 +30,21 @@ private:
 };
 
 class MechanicalTest : public ElectronicTest {};
+
+// A part read back from its stored form under a file-version word, after
+// its after-load pass; null (and a failure) when reading threw.
+inline std::unique_ptr<CPart> ReadBackPart(const std::vector<uint8_t>& bytes, uint16_t version) {
+    Ctx().fileVersion = version;
+    std::unique_ptr<CPart> read;
+    try {
+        CArchive in(bytes.data(), bytes.size());
+        read.reset(ReadPartObject(in));
+    } catch (const CArchiveException& e) {
+        ADD_FAILURE() << e.what();
+    }
+    Ctx().fileVersion = kThisFileVersion;
+    if (read) read->AfterLoad(nullptr, 0);
+    return read;
+}
 
 }  // namespace mechanical_test

@@ -2,6 +2,7 @@
 
 #include "components/mechanical/gears.h"
 #include "components/mechanical/loads.h"
+#include "components/mechanical/rack.h"
 #include "components/mechanical/rotating.h"
 #include "core/context.h"
 #include "core/part.h"
@@ -61,6 +62,21 @@ std::unique_ptr<CCircuit> BuildChainAndGears(ChainAndGearsParts* out) {
     auto* flywheel = lay.Place(new CFlywheel, ElectronicLayout::FarEnd(*gears, kDriveSecondUpper), 0,
                                kFlywheelLowerShaft);
     if (out) *out = {motor, chain, gears, flywheel};
+    return design;
+}
+
+std::unique_ptr<CCircuit> BuildRackAndPinion(RackAndPinionParts* out) {
+    auto design = NewElectronicDesign();
+    design->SetTitle("A constant speed motor turning a pinion that runs its rack to the stop");
+    design->SetSampleRate(kRackExampleRate);
+    ElectronicLayout lay(*design);
+    // The motor's shaft meets the pinion's lower shaft.
+    const CPoint drive(160, 320);
+    auto* rack = lay.Place(new CRackPin, drive, 0, kRackPinionLower);
+    auto* motor = lay.Place(new CVelSource, drive);
+    motor->direction = 1;
+    SetLabelValue(*motor, kRackExampleRpm, 4);
+    if (out) *out = {motor, rack};
     return design;
 }
 

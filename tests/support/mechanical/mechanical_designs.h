@@ -16,6 +16,7 @@ class CFlywheel;
 class CMechRotCouple;
 class CChain;
 class CMechTerm;
+class CRackPin;
 class CTwoCogs;
 class CVelSource;
 
@@ -68,6 +69,25 @@ struct ChainAndGearsParts {
 // second. The flywheel turns at -3 x 8 / 40 of the motor's speed.
 std::unique_ptr<CCircuit> BuildChainAndGears(ChainAndGearsParts* parts = nullptr);
 constexpr double kChainExampleRate = 10.0;
+
+// Terminal indices of the rack and pinion.
+constexpr int kRackPinionUpper = 0;
+constexpr int kRackLeft = 1;
+constexpr int kRackPinionLower = 2;
+constexpr int kRackRight = 3;
+
+// The parts of the rack and pinion example.
+struct RackAndPinionParts {
+    CVelSource* motor = nullptr;
+    CRackPin* rack = nullptr;
+};
+
+// A constant speed motor (10 rpm anticlockwise) turning the pinion of a
+// rack and pinion, at 20 steps a second: the rack runs from its start at
+// 9 mm to its upper stop at 18 mm and is held there.
+std::unique_ptr<CCircuit> BuildRackAndPinion(RackAndPinionParts* parts = nullptr);
+constexpr double kRackExampleRpm = 10.0;
+constexpr double kRackExampleRate = 20.0;
 
 // A train of `pairs` cog pairs of 8:8 on one shaft line, each pair's second
 // wheel joined to the next pair's first, driven by a constant speed motor
