@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "core/context.h"
 #include "core/design_file.h"
 #include "core/registry.h"
+#include "export/spice_netlist.h"
 #include "export/xml_exporter.h"
 #include "platform/archive.h"
 #include "platform/file_io.h"
@@ -415,9 +417,55 @@ bool CVexoDoc::OnCommand(int id) {
         case kCmdFileSaveAs:
             DoFileSaveAs();
             return true;
+        case kCmdSaveSpiceNetlist:
+            OnFileSaveSpiceNetlist();
+            return true;
         default:
             return false;
     }
+}
+
+std::string CVexoDoc::GetSpiceNetlistName() const {
+    const std::string& path = pathName_;
+    return path.substr(0, path.size() >= 4 ? path.size() - 4 : 0) + ".cir";
+}
+
+void CVexoDoc::WriteSpiceNetlist(std::ostream& out, const std::string& fileName) {
+    if (CCircuit* design = GetDesign()) ::WriteSpiceNetlist(*design, out, fileName);
+}
+
+bool CVexoDoc::SaveSpiceNetlist(const std::string& path) {
+    const std::filesystem::path target(path);
+    std::ostringstream text;
+    WriteSpiceNetlist(text, target.filename().string());
+    const std::string netlist = text.str();
+    std::string reason;
+    if (!WriteFileReplacing(path, std::vector<uint8_t>(netlist.begin(), netlist.end()), reason)) {
+        ShowMessage(LoadStringResource(kIdsFailedToOpenFile));
+        return false;
+    }
+    // The model library goes beside the netlist; a library already there
+    // (perhaps the user's own) stays.
+    const std::filesystem::path library = target.parent_path() / kSpiceModelLibraryName;
+    std::error_code ec;
+    if (!std::filesystem::exists(library, ec)) {
+        const std::string_view lib = SpiceModelLibrary();
+        WriteFileReplacing(library.string(), std::vector<uint8_t>(lib.begin(), lib.end()), reason);
+    }
+    return true;
+}
+
+bool CVexoDoc::OnFileSaveSpiceNetlist() {
+    FileDialogRequest request;
+    request.save = true;
+    request.filter = LoadStringResource(kIdsSpiceFilter);
+    request.filterCount = 1;
+    request.startName = GetSpiceNetlistName();
+    request.defaultExtension = "cir";
+    request.overwritePrompt = true;
+    std::string chosen;
+    if (!Ui().RunFileDialog(request, chosen) || chosen.empty()) return false;
+    return SaveSpiceNetlist(chosen);
 }
 
 bool CVexoDoc::OnUpdateCommand(CmdUI& ui) {

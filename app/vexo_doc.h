@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,6 +246,20 @@ public:
     CVexoItem* GetItem() const { return item_.get(); }
     // The design through the item; null when there is none.
     CCircuit* GetDesign() const;
+
+    // --- SPICE netlist (command 34219). ---
+    // The name the save dialog proposes: the document's path without its
+    // last four characters, then ".cir".
+    std::string GetSpiceNetlistName() const;
+    // Writes the design's netlist, its header naming `fileName`.
+    void WriteSpiceNetlist(std::ostream& out, const std::string& fileName);
+    // Writes the netlist to `path` and the model library beside it unless a
+    // file of that name is there. A file that cannot be written shows
+    // message 14003 and nothing is written; false then.
+    bool SaveSpiceNetlist(const std::string& path);
+    // The command: the save dialog (title 14000, filter 14001, extension
+    // "cir", proposing GetSpiceNetlistName), then SaveSpiceNetlist.
+    bool OnFileSaveSpiceNetlist();
 
     // Copies the part-definition file FOLDERNAME.xml (folder and name
     // joined as they are) into FOLDERNAME_termdefs.txt, with the definition

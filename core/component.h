@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,7 @@ class CMatrix;
 class CState;
 class CTerminal;
 class CVisual;
+struct SpiceNetlist;
 
 // "Unrated": a rating that is never exceeded.
 constexpr double kUnrated = 1e24;
@@ -105,6 +107,13 @@ public:
     CFloatPoint GetTurnCentre() const;
     virtual CPart* GetValueChild();
     virtual CPart* GetSliderChild();
+    // The component's SPICE card (export/spice_netlist.h); by default the
+    // card the class-name table gives, possibly nothing. No line break.
+    virtual void WriteSpiceCard(std::ostream& out, SpiceNetlist& netlist);
+    // The "PARAMS:" pairs of the component's subcircuit card ("V=9 RI=1"):
+    // its value and present state as its subcircuit declares them. Empty
+    // for none.
+    virtual std::string GetSpiceParams();
 
     // --- Part operations. ---
     void Serialize(CArchive& ar) override;
@@ -172,6 +181,13 @@ public:
     // The reference offset from the picture marks, without terminals.
     CPoint FindReferenceOffset();
     CPoint GetReferenceOffset() const { return CPoint(refOffsetX, refOffsetY); }
+    // The SPICE node lists for element number n: each terminal's node in
+    // width 5 and a blank, the first in width 4 when n is 10 or more; the
+    // same from the last terminal to the first; and the node list followed,
+    // when the component has a value label, by three blanks and its value.
+    void WriteSpiceNodes(std::ostream& out, int elementNumber) const;
+    void WriteSpiceNodesReversed(std::ostream& out, int elementNumber) const;
+    void WriteSpiceNodesAndValue(std::ostream& out, int elementNumber);
     // Creates a destroyed-part marker over the component as its first child.
     void Destroy(double measured, double rating, int messageId, char unit);
 

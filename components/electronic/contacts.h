@@ -29,6 +29,7 @@ enum ContactRatings : int {
 class CSPST : public CComponent {
 public:
     DECLARE_SERIAL(CSPST)
+    std::string GetSpiceParams() override;
     CSPST();
 
     void CreateDefaultChildren() override;
@@ -49,6 +50,7 @@ public:
 class CSPDT : public CSPST {
 public:
     DECLARE_SERIAL(CSPDT)
+    std::string GetSpiceParams() override;
     CSPDT();
 
     void CreateDefaultChildren() override;
@@ -87,6 +89,7 @@ public:
 class CPushMake : public CComponent {
 public:
     DECLARE_SERIAL(CPushMake)
+    std::string GetSpiceParams() override;
     static constexpr uint16_t kNothingPending = 2;
 
     CPushMake();
@@ -125,6 +128,7 @@ public:
 class CFloatSwitch : public CComponent {
 public:
     DECLARE_SERIAL(CFloatSwitch)
+    std::string GetSpiceParams() override;
     static constexpr int kClosedAbove = 5;
     static constexpr int kHighestLevel = 9;
 
@@ -147,6 +151,7 @@ public:
 class CRelaySPDT : public CComponent {
 public:
     DECLARE_SERIAL(CRelaySPDT)
+    std::string GetSpiceParams() override;
     static constexpr double kCoilResistance = 102.5;
     static constexpr double kCoilInductance = 10.0;
     static constexpr double kCoilLeak = 0.0002439;

@@ -114,6 +114,7 @@ public:
 class CCtrlBlock : public CComponent {
 public:
     DECLARE_SERIAL(CCtrlBlock)
+    void WriteSpiceCard(std::ostream& out, SpiceNetlist& netlist) override;
 
     // The panel grid: a cell per 15 x 15 units of the contents' rectangle,
     // each holding a copy or none; a column is as wide as its widest copy,

@@ -47,6 +47,7 @@ constexpr int kBitmapOhmSign = 355;
 class CVPulse : public CComponent {
 public:
     DECLARE_SERIAL(CVPulse)
+    void WriteSpiceCard(std::ostream& out, SpiceNetlist& netlist) override;
     enum SignalType : int32_t { kSine = 0, kSquare = 1, kTriangle = 2 };
     // Keeps a floating generator at a defined level.
     static constexpr double kLeakConductance = 1e-18;
@@ -126,6 +127,7 @@ public:
 class CResistors : public CComponent {
 public:
     DECLARE_SERIAL(CResistors)
+    std::string GetSpiceParams() override;
     static constexpr int kPairs = 8;
 
     CResistors();

@@ -53,6 +53,7 @@ public:
 class CFilament : public CComponent {
 public:
     DECLARE_SERIAL(CFilament)
+    std::string GetSpiceParams() override;
     CFilament();
 
     virtual void SetLampState(int step, double light);

@@ -158,6 +158,7 @@ private:
 class CClock : public CComponent {
 public:
     DECLARE_SERIAL(CClock)
+    std::string GetSpiceParams() override;
     CClock();
 
     // --- What the clock adds. ---
@@ -180,6 +181,7 @@ public:
 class CLogicIn : public CComponent {
 public:
     DECLARE_SERIAL(CLogicIn)
+    std::string GetSpiceParams() override;
     CLogicIn();
 
     // Its latching key (the first among its children), or null.

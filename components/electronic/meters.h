@@ -120,6 +120,7 @@ public:
 class CMotor : public CComponent {
 public:
     DECLARE_SERIAL(CMotor)
+    std::string GetSpiceParams() override;
     // The rotor turns e x 5/24 revolutions a second, at most 3/16 of a turn
     // in one step.
     static constexpr double kRevolutionsPerVolt = 0.20833333333333334;

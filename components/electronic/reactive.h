@@ -155,6 +155,7 @@ private:
 class CTransformer : public CComponent {
 public:
     DECLARE_SERIAL(CTransformer)
+    std::string GetSpiceParams() override;
     static constexpr double kMagnetisingInductance = 10.0;
     static constexpr int kRatioCommand = 36057;
 

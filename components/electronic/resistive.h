@@ -61,6 +61,7 @@ public:
 class CPot : public CComponent {
 public:
     DECLARE_SERIAL(CPot)
+    std::string GetSpiceParams() override;
     static constexpr int kSteps = 20;
 
     CPot();
@@ -88,6 +89,7 @@ public:
 class CFuse : public CComponent {
 public:
     DECLARE_SERIAL(CFuse)
+    std::string GetSpiceParams() override;
     CFuse();
 
     void CreateDefaultChildren() override;
@@ -103,6 +105,7 @@ public:
 class CLDR : public CComponent {
 public:
     DECLARE_SERIAL(CLDR)
+    std::string GetSpiceParams() override;
     // The two coefficients as the single-precision constants they are.
     static constexpr double kDarkConductance = static_cast<double>(1e-6f);
     static constexpr double kConductancePerLight = static_cast<double>(2.5e-6f);
@@ -133,6 +136,7 @@ private:
 class CLDR_Lamp : public CComponent {
 public:
     DECLARE_SERIAL(CLDR_Lamp)
+    std::string GetSpiceParams() override;
     CLDR_Lamp();
 
     void CreateDefaultChildren() override;
@@ -152,6 +156,7 @@ public:
 class CThermistor : public CComponent {
 public:
     DECLARE_SERIAL(CThermistor)
+    std::string GetSpiceParams() override;
     static constexpr double kBeta = 3740.0;
     static constexpr double kBetaOver298 = 12.550335570469798;
 

@@ -30,6 +30,7 @@ constexpr int kIdsBlockOutput = 33969;
 class CBattery : public CComponent {
 public:
     DECLARE_SERIAL(CBattery)
+    std::string GetSpiceParams() override;
     static constexpr double kLeakConductance = 5e-10;
 
     CBattery();

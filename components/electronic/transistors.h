@@ -146,6 +146,7 @@ public:
 class CPhotoQ : public CComponent {
 public:
     DECLARE_SERIAL(CPhotoQ)
+    std::string GetSpiceParams() override;
     static constexpr int kLevels = 20;
 
     CPhotoQ();

@@ -1,0 +1,46 @@
+// Loads a design and writes its SPICE netlist, as the program's "Save As
+// Spice Netlist" command does, with the model library nom.lib beside it
+// (unless a file of that name is there already).
+//
+//   vexo-spice DESIGN OUT.cir
+//
+// The netlist runs in ngspice's PSpice mode: ngspice -D ngbehavior=ps -b.
+// Exit codes: 0 written, 1 the design could not be read or the netlist not
+// written, 2 usage.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "app/vexo_doc.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: vexo-spice DESIGN OUT.cir\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string in, out;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (!a.empty() && a[0] == '-') return Usage();
+        if (in.empty()) in = a;
+        else if (out.empty()) out = a;
+        else return Usage();
+    }
+    if (in.empty() || out.empty()) return Usage();
+
+    CVexoDoc document;
+    if (!document.OnOpenDocument(in)) {
+        std::fprintf(stderr, "vexo-spice: cannot read %s\n", in.c_str());
+        return 1;
+    }
+    if (!document.SaveSpiceNetlist(out)) {
+        std::fprintf(stderr, "vexo-spice: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
