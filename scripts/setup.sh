@@ -11,6 +11,9 @@ packages=(
   libcairo2-dev libpango1.0-dev fonts-liberation2
   # outside checkers used by the tests
   ngspice libxml2-utils libjpeg-turbo-progs python3-yaswfp imagemagick unrtf
+  # the desktop program and its tests under a virtual display
+  libwxgtk3.2-dev xvfb xauth xdotool python3-dogtail at-spi2-core dbus dbus-x11
+  desktop-file-utils
 )
 
 missing=()
