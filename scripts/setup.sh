@@ -13,6 +13,9 @@ packages=(
   ngspice libxml2-utils libjpeg-turbo-progs python3-yaswfp imagemagick unrtf
   # the built-in font movie's outlines (build time only)
   libfreetype-dev
+  # the desktop program and its tests under a virtual display
+  libwxgtk3.2-dev xvfb xauth xdotool python3-dogtail at-spi2-core dbus dbus-x11
+  desktop-file-utils
 )
 
 missing=()

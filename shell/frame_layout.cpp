@@ -1,0 +1,101 @@
+#include "shell/frame_layout.h"
+
+#include <algorithm>
+
+void CRowSplitLayout::SetClientHeight(int height) {
+    row0_ = std::max(height, kMinRow);
+    row1_ = 0;
+    blockShown_ = false;
+    draggable_ = false;
+}
+
+void CRowSplitLayout::ShowBlockPane() {
+    if (blockShown_) return;
+    const int h0 = row0_;
+    draggable_ = true;
+    blockShown_ = true;
+    const int half = std::max((h0 - kBarGapDraggable) / 2, 0);
+    row0_ = half;
+    row1_ = half;
+}
+
+void CRowSplitLayout::HideBlockPane() {
+    if (!blockShown_) return;
+    row0_ = row0_ + kBarGapDraggable + row1_;
+    row1_ = 0;
+    draggable_ = false;
+    blockShown_ = false;
+}
+
+void CRowSplitLayout::Resize(int height) {
+    if (blockShown_) {
+        const int spare = height - 2 * kBorder - kBarGapDraggable - row0_ - row1_;
+        row0_ = std::max((spare + 2 * row0_) / 2, kMinRow);
+        row1_ = std::max((spare + 2 * row1_) / 2, kMinRow);
+    } else {
+        row0_ = std::max(height - row1_, kMinRow);
+    }
+}
+
+void CRowSplitLayout::DragBar(int height) {
+    if (!draggable_ || !blockShown_) return;
+    const int total = row0_ + row1_;
+    row0_ = std::clamp(height, kMinRow, std::max(total - kMinRow, kMinRow));
+    row1_ = std::max(total - row0_, kMinRow);
+}
+
+std::string CutUtf8(const std::string& text, size_t limit) {
+    if (text.size() <= limit) return text;
+    size_t end = limit;
+    // Step back over continuation bytes to the start of the cut character.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+std::string ComposeFrameCaption(const std::string& designTitle, const std::string& documentTitle, int windowNumber,
+                                bool modified) {
+    std::string text;
+    if (!designTitle.empty()) text += "\"" + designTitle + "\" ";
+    text += documentTitle;
+    if (windowNumber > 0) text += ":" + std::to_string(windowNumber);
+    if (modified) text += " *";
+    return CutUtf8(text, kCaptionLimit);
+}
+
+std::string FormatBlockTitle(const std::string& numberTag, const std::string& name) {
+    return numberTag + " : " + name;
+}
+
+std::vector<COLORREF> BuildSharedPaletteLayout(int size, const std::vector<COLORREF>& system) {
+    if (size < 40) return {};
+    std::vector<COLORREF> entries(static_cast<size_t>(size), RGB(0, 0, 0));
+    const auto sys = [&](int i) { return i >= 0 && i < static_cast<int>(system.size()) ? system[static_cast<size_t>(i)] : RGB(0, 0, 0); };
+    const int sysSize = static_cast<int>(system.size());
+    for (int i = 0; i < 10; ++i) {
+        entries[static_cast<size_t>(i)] = sys(i);
+        entries[static_cast<size_t>(size - 10 + i)] = sys(sysSize - 10 + i);
+    }
+    for (int i = 10; i < 30; ++i) {
+        const int v = 8 + 12 * (i - 10);
+        entries[static_cast<size_t>(i)] = RGB(v, v, v);
+    }
+    // The cube walk: red slowest, blue fastest, each channel stepping by
+    // 52 up to 255 (0, 52, 104, 156, 208, 255). Black is left out; white
+    // becomes (32, 0, 64) and the walk goes on from there.
+    const auto next = [](int v) { return v >= 255 ? -1 : std::min(v + 52, 255); };
+    int r = 0, g = 0, b = 52;
+    for (int i = 30; i < size - 10; ++i) {
+        if (r == 255 && g == 255 && b == 255) {
+            r = 32;
+            g = 0;
+            b = 64;
+        }
+        entries[static_cast<size_t>(i)] = RGB(r, g, b);
+        if ((b = next(b)) >= 0) continue;
+        b = 0;
+        if ((g = next(g)) >= 0) continue;
+        g = 0;
+        if ((r = next(r)) < 0) break;
+    }
+    return entries;
+}

@@ -1,0 +1,66 @@
+// The toolkit-free rules of the document window: the row heights of its
+// pane splitter, its caption, and the 256-entry shared palette layout.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/draw_types.h"
+
+// The rows of the child frame's outer splitter: row 0 the design view,
+// row 1 the block pane while it is shown (else the closed graph row).
+class CRowSplitLayout {
+public:
+    static constexpr int kBarGapDraggable = 7;
+    static constexpr int kBarGapFixed = 1;
+    static constexpr int kBorder = 2;
+    static constexpr int kMinRow = 10;
+
+    int RowHeight(int row) const { return row == 0 ? row0_ : row1_; }
+    bool IsBlockPaneShown() const { return blockShown_; }
+    bool IsDraggable() const { return draggable_; }
+    int BarGap() const { return draggable_ ? kBarGapDraggable : kBarGapFixed; }
+
+    // The frame's client is given its first height: row 0 takes it all.
+    void SetClientHeight(int height);
+    // Shows the block pane below the design view: the bar becomes
+    // draggable and both rows get half of row 0's height less the gap.
+    void ShowBlockPane();
+    // Hides it again: row 0 gets both rows and the gap back.
+    void HideBlockPane();
+    // The frame's client height changed: with the block pane each row
+    // takes half of the change, otherwise row 0 takes what row 1 leaves;
+    // no row goes below 10.
+    void Resize(int height);
+    // The user dragged the bar: row 0 becomes `height` (within the client).
+    void DragBar(int height);
+
+private:
+    int row0_ = 0;
+    int row1_ = 0;
+    bool blockShown_ = false;
+    bool draggable_ = false;
+};
+
+// The child frame's caption: the design's title in double quotes and a
+// blank when it has one, the document's title, ":N" for the window
+// number when above 0, " *" when modified; cut at 768 bytes on a
+// character boundary.
+std::string ComposeFrameCaption(const std::string& designTitle, const std::string& documentTitle, int windowNumber,
+                                bool modified);
+constexpr size_t kCaptionLimit = 768;
+// The longest prefix of `text` of at most `limit` bytes that ends on a
+// UTF-8 character boundary.
+std::string CutUtf8(const std::string& text, size_t limit);
+
+// The block title bar's text for a control block: "%s : %s" with the
+// block's number tag and name.
+std::string FormatBlockTitle(const std::string& numberTag, const std::string& name);
+
+// The shared palette for a palette device of `size` entries (at least
+// 40): the system's first and last ten entries, 20 greys, then the colour
+// cube (red slowest, blue fastest; black left out, white replaced by
+// (32, 0, 64)). `system` holds the system palette (its first and last ten
+// entries are used; missing ones are black).
+std::vector<COLORREF> BuildSharedPaletteLayout(int size, const std::vector<COLORREF>& system);

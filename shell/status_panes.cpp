@@ -1,0 +1,40 @@
+#include "shell/status_panes.h"
+
+#include "core/circuit.h"
+#include "platform/engineering_format.h"
+#include "platform/string_table.h"
+
+namespace {
+constexpr int kIdsSampleRate = 280;
+constexpr int kIdsPausedPane = 36580;
+
+std::string TrimRight(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+std::string TrimLeft(std::string s) {
+    size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    return s.substr(i);
+}
+}  // namespace
+
+const std::string& CSampleRatePane::Text(const CCircuit* design) {
+    if (base_.empty()) base_ = TrimRight(LoadStringResource(kIdsSampleRate));
+    if (!design) {
+        shown_ = std::string(11, ' ');
+    } else if (design->IsPaused()) {
+        shown_ = LoadStringResource(kIdsPausedPane);
+    } else {
+        if (design->sampleRate != lastRate_) {
+            EngineeringFormat f;
+            f.absolute = true;
+            f.smallPrefixes = true;
+            f.largePrefixes = true;
+            rateText_ = base_ + "  " + TrimLeft(FormatEngineeringValue(design->sampleRate, f)) + "Hz";
+            lastRate_ = design->sampleRate;
+        }
+        shown_ = rateText_;
+    }
+    return shown_;
+}

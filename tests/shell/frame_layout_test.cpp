@@ -1,0 +1,177 @@
+// The toolkit-free rules of the desktop's frames: the pane splitter's row
+// heights, the document caption, the shared palette layout, the command
+// table and the sample-rate pane.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "app/vexo_doc.h"
+#include "core/circuit.h"
+#include "core/context.h"
+#include "platform/string_table.h"
+#include "shell/command_table.h"
+#include "shell/frame_layout.h"
+#include "shell/status_panes.h"
+
+namespace {
+
+TEST(RowSplitLayout, ShowingTheBlockPaneHalvesTheViewLessTheGap) {
+    CRowSplitLayout rows;
+    rows.SetClientHeight(500);
+    EXPECT_FALSE(rows.IsDraggable());
+    rows.ShowBlockPane();
+    EXPECT_TRUE(rows.IsDraggable());
+    EXPECT_EQ(rows.RowHeight(0), 246);
+    EXPECT_EQ(rows.RowHeight(1), 246);
+    // A second request while shown changes nothing.
+    rows.ShowBlockPane();
+    EXPECT_EQ(rows.RowHeight(0), 246);
+}
+
+TEST(RowSplitLayout, HidingGivesBackBothRowsAndTheGap) {
+    CRowSplitLayout rows;
+    rows.SetClientHeight(500);
+    rows.ShowBlockPane();
+    rows.DragBar(300);
+    EXPECT_EQ(rows.RowHeight(0), 300);
+    EXPECT_EQ(rows.RowHeight(1), 192);
+    rows.HideBlockPane();
+    EXPECT_FALSE(rows.IsDraggable());
+    EXPECT_FALSE(rows.IsBlockPaneShown());
+    EXPECT_EQ(rows.RowHeight(0), 300 + 7 + 192);
+    EXPECT_EQ(rows.RowHeight(1), 0);
+}
+
+TEST(RowSplitLayout, ResizingSharesTheChangeAndKeepsTenPixels) {
+    struct Case {
+        int before, after, row0, row1;
+    };
+    // Client heights include the two borders and the bar gap (11 pixels).
+    const Case cases[] = {
+        {500 + 11 - 8, 540 + 11 - 8, 266, 266},  // rows 246/246 from a 500 view, 40 more
+        {500 + 11 - 8, 460 + 11 - 8, 226, 226},  // 40 less
+        {500 + 11 - 8, 11, 10, 10},              // squeezed: no row below 10
+    };
+    for (const Case& c : cases) {
+        CRowSplitLayout rows;
+        rows.SetClientHeight(500);
+        rows.ShowBlockPane();
+        // The frame's client height that holds both rows as they are.
+        const int fitting = rows.RowHeight(0) + rows.RowHeight(1) + 2 * CRowSplitLayout::kBorder + 7;
+        rows.Resize(fitting);
+        EXPECT_EQ(rows.RowHeight(0), 246);
+        rows.Resize(fitting + (c.after - c.before));
+        EXPECT_EQ(rows.RowHeight(0), c.row0) << c.after;
+        EXPECT_EQ(rows.RowHeight(1), c.row1) << c.after;
+    }
+    CRowSplitLayout single;
+    single.SetClientHeight(500);
+    single.Resize(3);
+    EXPECT_EQ(single.RowHeight(0), 10);
+    single.Resize(640);
+    EXPECT_EQ(single.RowHeight(0), 640);
+}
+
+TEST(FrameCaption, ComposesTitleNumberAndModifiedMark) {
+    struct Case {
+        const char* design;
+        const char* doc;
+        int number;
+        bool modified;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Bridge", "bridge.wzn", 2, true, "\"Bridge\" bridge.wzn:2 *"},
+        {"", "Simulation1", 0, false, "Simulation1"},
+        {"", "a.wzn", 1, false, "a.wzn:1"},
+        {"T", "a.wzn", 0, true, "\"T\" a.wzn *"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ComposeFrameCaption(c.design, c.doc, c.number, c.modified), c.expected);
+}
+
+TEST(FrameCaption, LongCaptionsAreCutOnACharacterBoundary) {
+    // 767 bytes then a two-byte character: the character does not fit and
+    // is left out whole.
+    const std::string title = std::string(766, 'a') + "\xC2\xB5" + "tail";
+    const std::string caption = ComposeFrameCaption(title, "doc", 0, false);
+    EXPECT_EQ(caption, "\"" + std::string(766, 'a'));
+    // One byte less before it: the character ends at byte 768 and stays.
+    const std::string shifted = ComposeFrameCaption(std::string(765, 'a') + "\xC2\xB5" + "tail", "doc", 0, false);
+    EXPECT_EQ(shifted.size(), 768u);
+    EXPECT_EQ(shifted.substr(766, 2), "\xC2\xB5");
+    EXPECT_EQ(CutUtf8("\xE2\x82\xAC\xE2\x82\xAC", 4), "\xE2\x82\xAC");
+}
+
+TEST(SharedPalette, LayoutOfA256EntryDevice) {
+    std::vector<COLORREF> system(256);
+    for (int i = 0; i < 256; ++i) system[static_cast<size_t>(i)] = RGB(i, 255 - i, 7);
+    const std::vector<COLORREF> p = BuildSharedPaletteLayout(256, system);
+    ASSERT_EQ(p.size(), 256u);
+    struct Case {
+        int index;
+        COLORREF colour;
+    };
+    const Case cases[] = {
+        {0, RGB(0, 255, 7)},     {9, RGB(9, 246, 7)},       {10, RGB(8, 8, 8)},       {29, RGB(236, 236, 236)},
+        {30, RGB(0, 0, 52)},     {35, RGB(0, 52, 0)},       {243, RGB(255, 255, 208)}, {244, RGB(32, 0, 64)},
+        {245, RGB(32, 0, 116)},  {246, RGB(246, 9, 7)},     {255, RGB(255, 0, 7)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(p[static_cast<size_t>(c.index)], c.colour) << c.index;
+    // No cube colour repeats, and black appears only where the system put it.
+    std::set<COLORREF> cube(p.begin() + 30, p.begin() + 246);
+    EXPECT_EQ(cube.size(), 216u);
+    EXPECT_EQ(cube.count(RGB(0, 0, 0)), 0u);
+    EXPECT_TRUE(BuildSharedPaletteLayout(39, system).empty());
+}
+
+TEST(CommandTable, ToolbarOrderAndTexts) {
+    const std::vector<int> expected = {35007, 0,     57600, 57601, 57603, 0,     57607, 0,     36005, 36007, 36006,
+                                       0,     57643, 57644, 0,     35205, 37013, 35004, 0,     34209, 0,     36009};
+    EXPECT_EQ(ToolbarLayout(), expected);
+    for (int id : ToolbarLayout())
+        if (id != 0) {
+            EXPECT_NE(FindCommand(id), nullptr) << id;
+            EXPECT_FALSE(CommandTextsFor(id).tip.empty()) << id;
+        }
+    const CommandTexts pause = CommandTextsFor(36009);
+    EXPECT_EQ(pause.help, "Pause the simulation.");
+    EXPECT_EQ(pause.tip, "pause");
+    // A string without a line break is all help.
+    EXPECT_EQ(SplitCommandString("Show or hide the toolbar.").tip, "");
+    // Every id appears once.
+    std::set<int> ids;
+    for (const CommandRow& row : CommandTable()) EXPECT_TRUE(ids.insert(row.id).second) << row.id;
+}
+
+TEST(CommandTable, InsertMenuListsRegisteredClassesByShortName) {
+    const std::vector<InsertItem> items = InsertMenuItems();
+    ASSERT_FALSE(items.empty());
+    bool resistor = false;
+    for (const InsertItem& item : items) {
+        EXPECT_GE(item.id, kCmdPartFirst);
+        EXPECT_LE(item.id, kCmdPartLast);
+        EXPECT_EQ(item.label.find('\n'), std::string::npos);
+        if (item.id == 32769) resistor = item.label == "resistor";
+    }
+    EXPECT_TRUE(resistor);
+}
+
+TEST(SampleRatePane, RateThenPausedThenNoDesign) {
+    ResetCoreContext();
+    CVexoDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    CCircuit* design = doc.GetDesign();
+    CSampleRatePane pane;
+    design->sampleRate = 20.0;
+    EXPECT_EQ(pane.Text(design), "Sample Rate =  20.0Hz");
+    design->SetPaused(1);
+    EXPECT_EQ(pane.Text(design), "PAUSED");
+    design->SetPaused(0);
+    design->sampleRate = 5.0;
+    EXPECT_EQ(pane.Text(design), "Sample Rate =  5.00Hz");
+    EXPECT_EQ(pane.Text(nullptr), std::string(11, ' '));
+    ResetCoreContext();
+}
+
+}  // namespace
