@@ -60,6 +60,11 @@ const std::map<std::string, int>& ExpectedTerminals() {
         // Lamps and the display; timer and op-amp; drivers.
         {"CBulb", 2}, {"CFilament", 2}, {"CSevenSegmentDisplay", 9}, {"C555", 8}, {"C741", 3}, {"C2803A", 3},
         {"C293", 7},
+        // Sensor and output blocks.
+        {"CPressureSensor", 1}, {"CTempSensor", 1}, {"CLightSensor", 1}, {"CSoundSensor", 1}, {"CSwitchSensor", 1},
+        {"CPushSwitchSensor", 1}, {"CCoinSensor", 1}, {"CReedSensor", 1}, {"CTiltSensor", 1}, {"CMoistureSensor", 1},
+        {"CSystemHeater", 1}, {"CSystemLamp", 1}, {"CSystemAlarm", 1}, {"CSystemCan", 1}, {"CSystemMessage", 1},
+        {"CSystemASend", 1}, {"CSystemAReceive", 1}, {"CSystemMotor", 2}, {"CSystem7SLED", 4},
     };
     return table;
 }
