@@ -537,6 +537,24 @@ TEST_F(SystemBlocksTest, ALampAtExactlyTheThresholdStaysOffAndALitLampReloadsInv
     EXPECT_EQ(again->shownState, 0);
 }
 
+TEST_F(SystemBlocksTest, SuspendingEditsShowsALitBlockLitAndBlocksDescribeThemselves) {
+    auto* heater = Put(new CSystemHeater);
+    Wire(Rail(5.0), heater, 0);
+    Run(1);
+    ASSERT_EQ(heater->shownState, 1);
+    heater->displayState = 0;  // as a reset leaves it
+    heater->OnEditSuspendToggled();
+    EXPECT_EQ(heater->displayState, 1);
+    auto* dark = Put(new CSystemHeater);
+    dark->OnEditSuspendToggled();
+    EXPECT_EQ(dark->displayState, 0);
+    // Outside a block: the number tag, as a logic input says it.
+    std::string text = "old";
+    EXPECT_EQ(heater->Describe(text, 0, design.get(), 0, 0), 0);
+    EXPECT_EQ(text, heater->GetNumberTag());
+    EXPECT_FALSE(text.empty());
+}
+
 TEST_F(SystemBlocksTest, AnAlarmKeepsTheBuzzerOnEveryStepWhileItsInputIsHigh) {
     auto* alarm = Put(new CSystemAlarm);
     CLogicIn* in = Input(alarm, 0, true);
