@@ -351,7 +351,7 @@ def alarm(c, f, x):
 def can(c, f, x):
     c.rect(x + 3, 3, x + 25, 20, BLACK, fill=LIGHT)
     c.hline(x + 8, x + 20, 20, WHITE)
-    y = 6 + 6 * f
+    y = 5 + 5 * f
     c.rect(x + 10, y, x + 18, y + 8, BLACK, fill=RED)
 
 
