@@ -23,6 +23,7 @@
 #include "support/electronic/junction_designs.h"
 #include "support/electronic/logic_designs.h"
 #include "support/mechanical/electromech_designs.h"
+#include "support/electronic/system_block_designs.h"
 #include "support/mechanical/mechanical_designs.h"
 #include "support/mechanical/sliding_designs.h"
 #include "support/flowchart/chip_designs.h"
@@ -189,6 +190,16 @@ int main(int argc, char** argv) {
         const std::string path = std::string(argv[1]) + "/logic-parts.wzn";
         std::string error;
         if (!SaveDesignFile(*BuildLogicPartsSample(), path, &error)) {
+            std::fprintf(stderr, "designgen: %s\n", error.c_str());
+            return 1;
+        }
+        ++written;
+    }
+    // One part of each sensor and output block, saved by the program.
+    {
+        const std::string path = std::string(argv[1]) + "/system-blocks.wzn";
+        std::string error;
+        if (!SaveDesignFile(*BuildSystemBlocksSample(), path, &error)) {
             std::fprintf(stderr, "designgen: %s\n", error.c_str());
             return 1;
         }

@@ -25,6 +25,7 @@
 #include "support/electronic/ic_designs.h"
 #include "support/electronic/junction_designs.h"
 #include "support/electronic/logic_designs.h"
+#include "support/electronic/system_block_designs.h"
 #include "programming/flowchart/flow_start.h"
 #include "support/electronic/electronic_designs.h"
 #include "support/flowchart/chip_designs.h"
@@ -208,6 +209,10 @@ struct Example {
     std::unique_ptr<CCircuit> (*build)();
 };
 
+// A pressure pad and an armed latch switch through an AND gate sound an
+// alarm and light a lamp; saved with the pad pressed.
+std::unique_ptr<CCircuit> BuildPressurePadAlarm() { return BuildAlarmExample(); }
+
 constexpr Example kExamples[] = {
     {"text-and-values.wzn", &BuildTextAndValues},
     {"voltage-divider.wzn", &BuildVoltageDivider},
@@ -230,6 +235,7 @@ constexpr Example kExamples[] = {
     {"rack-and-pinion.wzn", &BuildRackAndPinionExample},
     {"motor-cog-train.wzn", &BuildMotorCogTrainExample},
     {"solenoid.wzn", &BuildSolenoidExample},
+    {"pressure-pad-alarm.wzn", &BuildPressurePadAlarm},
 };
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "components/electronic/spaces.h"
 #include "core/circuit.h"
 #include "components/electronic/timer_opamp.h"
+#include "components/electronic/output_blocks.h"
+#include "components/electronic/sensor_blocks.h"
 #include "core/part.h"
 #include "support/core/part_fixtures.h"
 #include "support/mechanical/electromech_designs.h"
@@ -159,6 +161,34 @@ int main(int argc, char** argv) {
         op741.AttachToCircuit(nullptr);
         op741.SetModelType(C741::k741, true);
         const std::pair<const char*, CPart*> parts[] = {{"display", &display}, {"opamp324", &op324}, {"opamp741", &op741}};
+        for (const auto& [name, part] : parts)
+            for (size_t i = 0; i < std::size(kPartFuzzFileVersions); ++i) {
+                auto input = EncodePartFuzzInput(static_cast<uint8_t>(i), false, true,
+                                                 SavePartTree(*part, kPartFuzzFileVersions[i], false, true));
+                if (!Write(dir + "/" + fmt::format("{}-{:04x}.bin", name, kPartFuzzFileVersions[i]), input)) return 1;
+                ++written;
+            }
+    }
+    // Sensor and output blocks under each word: the analogue sensors' mode
+    // behind the version gate, environment handles among the children, the
+    // sign's message child and the inverted shown state.
+    {
+        CTempSensor temp;
+        temp.AttachToCircuit(nullptr);
+        temp.SetMode(false);
+        CLightSensor light;
+        light.AttachToCircuit(nullptr);
+        CPressureSensor pad;
+        pad.AttachToCircuit(nullptr);
+        pad.state = 1;
+        CSystemMessage sign;
+        sign.AttachToCircuit(nullptr);
+        sign.message = "Exit";
+        CSystemCan can;
+        can.AttachToCircuit(nullptr);
+        can.shownState = 1;
+        const std::pair<const char*, CPart*> parts[] = {
+            {"temp-sensor", &temp}, {"light-sensor", &light}, {"pressure-pad", &pad}, {"sign", &sign}, {"can", &can}};
         for (const auto& [name, part] : parts)
             for (size_t i = 0; i < std::size(kPartFuzzFileVersions); ++i) {
                 auto input = EncodePartFuzzInput(static_cast<uint8_t>(i), false, true,

@@ -22,6 +22,10 @@
 #include "components/electronic/drivers.h"
 #include "components/electronic/lamps.h"
 #include "components/electronic/timer_opamp.h"
+// Sensor blocks with their environment handles; output blocks.
+#include "components/electronic/environment_handles.h"
+#include "components/electronic/output_blocks.h"
+#include "components/electronic/sensor_blocks.h"
 
 const std::vector<const CRuntimeClass*>& ElectronicClassRecords() {
     static const std::vector<const CRuntimeClass*> records = {
@@ -59,6 +63,16 @@ const std::vector<const CRuntimeClass*>& ElectronicClassRecords() {
         // Lamps and the seven-segment display; timer and op-amp; drivers.
         RUNTIME_CLASS(CBulb), RUNTIME_CLASS(CFilament), RUNTIME_CLASS(CSevenSegmentDisplay),
         RUNTIME_CLASS(C555), RUNTIME_CLASS(C741), RUNTIME_CLASS(C2803A), RUNTIME_CLASS(C293),
+        // Sensor blocks and their environment handles; output blocks.
+        RUNTIME_CLASS(CPressureSensor), RUNTIME_CLASS(CTempSensor), RUNTIME_CLASS(CLightSensor),
+        RUNTIME_CLASS(CSoundSensor), RUNTIME_CLASS(CSwitchSensor), RUNTIME_CLASS(CPushSwitchSensor),
+        RUNTIME_CLASS(CCoinSensor), RUNTIME_CLASS(CReedSensor), RUNTIME_CLASS(CTiltSensor),
+        RUNTIME_CLASS(CMoistureSensor), RUNTIME_CLASS(CThermometer), RUNTIME_CLASS(CSun), RUNTIME_CLASS(CNoiseLevel),
+        RUNTIME_CLASS(CFootHeight), RUNTIME_CLASS(CCoinHeight), RUNTIME_CLASS(CPushSwitch), RUNTIME_CLASS(CLatch),
+        RUNTIME_CLASS(CWindow), RUNTIME_CLASS(CPinball), RUNTIME_CLASS(CRain), RUNTIME_CLASS(CSystemHeater),
+        RUNTIME_CLASS(CSystemLamp), RUNTIME_CLASS(CSystemAlarm), RUNTIME_CLASS(CSystemCan),
+        RUNTIME_CLASS(CSystemMessage), RUNTIME_CLASS(CSystemASend), RUNTIME_CLASS(CSystemAReceive),
+        RUNTIME_CLASS(CSystemMotor), RUNTIME_CLASS(CSystem7SLED),
     };
     return records;
 }

@@ -65,6 +65,11 @@ const std::map<std::string, int>& ExpectedTerminals() {
         // Electromechanical parts: the shaft, plunger or actuator is made in
         // code with the electric terminals.
         {"CMotorEM", 3}, {"CGenerator", 3}, {"CSolenoid", 3}, {"CMicroSwitch", 3},
+        // Sensor and output blocks.
+        {"CPressureSensor", 1}, {"CTempSensor", 1}, {"CLightSensor", 1}, {"CSoundSensor", 1}, {"CSwitchSensor", 1},
+        {"CPushSwitchSensor", 1}, {"CCoinSensor", 1}, {"CReedSensor", 1}, {"CTiltSensor", 1}, {"CMoistureSensor", 1},
+        {"CSystemHeater", 1}, {"CSystemLamp", 1}, {"CSystemAlarm", 1}, {"CSystemCan", 1}, {"CSystemMessage", 1},
+        {"CSystemASend", 1}, {"CSystemAReceive", 1}, {"CSystemMotor", 2}, {"CSystem7SLED", 4},
     };
     return table;
 }
