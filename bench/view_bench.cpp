@@ -10,6 +10,7 @@
 
 #include "app/vexo_doc.h"
 #include "core/circuit.h"
+#include "core/context.h"
 #include "core/design_file.h"
 #include "core/terminal.h"
 #include "platform/services.h"
@@ -128,13 +129,18 @@ void BM_DrawWireMove(benchmark::State& state) {
         state.SkipWithError("no terminal");
         return;
     }
-    const CPoint from = part->bounds.TopLeft();
     b.view->OnLButtonDown(0, Device(*b.view, terminal->GetFarEnd()));
+    b.view->OnMouseMove(0, Device(*b.view, terminal->GetFarEnd() + CSize(0, 8)));
+    if (!Ctx().wireDraw.wire) {
+        state.SkipWithError("no wire is drawn");
+        return;
+    }
     int step = 0;
     for (auto _ : state) {
+        // Across the visible client, away from its edges.
         const int d = 8 * (1 + step % 64);
         ++step;
-        b.view->OnMouseMove(0, Device(*b.view, from + CSize(d, d)));
+        b.view->OnMouseMove(0, CPoint(100 + d, 100 + d));
     }
     b.view->CancelDrag();
     state.counters["parts"] = b.parts;
