@@ -13,6 +13,7 @@
 #include "core/design_file.h"
 #include "core/part_geometry.h"
 #include "core/wire.h"
+#include "text/design_services.h"
 #include "components/electronic/sources.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
@@ -264,6 +265,49 @@ TEST_F(ViewEditingTest, TheActiveRootViewAcceptsDropsUnlessLocked) {
     other.SetDocument(&doc);
     other.OnUpdate(1);
     EXPECT_FALSE(other.CanAcceptDrop());
+}
+
+// What the open hook was asked to open, and the design it answers.
+std::vector<std::string> g_opened;
+CCircuit* g_openAnswer = nullptr;
+
+TEST_F(ViewEditingTest, ALinkRecordOpensItsDesignAndNotesWhetherItOpened) {
+    DesignServiceHooks& hooks = GetDesignServiceHooks();
+    const DesignServiceHooks saved = hooks;
+    hooks.openDocument = [](const std::string& path) -> CCircuit* {
+        g_opened.push_back(path);
+        return g_openAnswer;
+    };
+    // A picture's request becomes the link record through the view's hook.
+    ASSERT_NE(hooks.openRequest, nullptr);
+    int slot = -1;
+    CDesignOpenRequest request;
+    request.path = "/course/next.wzn";
+    request.spareWord = &slot;
+    hooks.openRequest(Design(), request);
+    EXPECT_EQ(ViewCtx().link.path, "/course/next.wzn");
+    view->OpenLink();
+    EXPECT_EQ(g_opened, (std::vector<std::string>{"/course/next.wzn"}));
+    EXPECT_EQ(slot, 0);  // it did not open
+    EXPECT_TRUE(ViewCtx().link.path.empty());
+    // An opened design whose toolbar bit differs shows or hides the toolbar.
+    CVexoDoc other;
+    ASSERT_TRUE(other.OnNewDocument());
+    other.GetDesign()->SetFlags2(other.GetDesign()->GetFlags2() & ~kToolbarShownBit);
+    g_openAnswer = other.GetDesign();
+    struct Frame : MainFrameLink {
+        void ShowToolbar(bool show) override { shown.push_back(show); }
+        std::vector<bool> shown;
+    } frame;
+    MainFrameLink* before = SetMainFrameLink(&frame);
+    hooks.openRequest(Design(), request);
+    view->OpenLink();
+    EXPECT_EQ(slot, 1);
+    EXPECT_EQ(frame.shown, (std::vector<bool>{false}));
+    SetMainFrameLink(before);
+    g_openAnswer = nullptr;
+    g_opened.clear();
+    hooks = saved;
 }
 
 // A part drawn over its component that hands its clicks to it.
