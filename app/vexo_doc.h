@@ -67,6 +67,8 @@ public:
     virtual bool IsToolbarShown() const { return true; }
     // The part the property bar shows, or null.
     virtual CPart* GetShownPart() { return nullptr; }
+    // The property pane reads its part again (0: without rebuilding).
+    virtual void RefreshPartPane(int mode) { (void)mode; }
 };
 MainFrameLink& TheMainFrame();
 // Installs a main frame (null: the default again); answers the previous.

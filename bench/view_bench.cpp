@@ -10,7 +10,9 @@
 
 #include "app/vexo_doc.h"
 #include "core/circuit.h"
+#include "core/context.h"
 #include "core/design_file.h"
+#include "core/terminal.h"
 #include "platform/services.h"
 #include "shell/view_context.h"
 #include "shell/vexo_view.h"
@@ -83,6 +85,67 @@ void BM_RepaintOnePart(benchmark::State& state) {
     state.counters["parts"] = b.parts;
 }
 BENCHMARK(BM_RepaintOnePart)->Unit(benchmark::kMicrosecond);
+
+// The pointer's device point of a logical one.
+CPoint Device(CVexoView& view, CPoint logical) {
+    const CPoint s = view.GetScrollPosition();
+    return CPoint(logical.x - s.x, logical.y - s.y);
+}
+
+// One part pressed and dragged to and fro over the design: the time of one
+// pointer move.
+void BM_DragOnePartMove(benchmark::State& state) {
+    Bench b(false);
+    if (!b.view) {
+        state.SkipWithError("no design");
+        return;
+    }
+    CPart* part = b.doc->GetDesign()->GetGroup(kGroupComponents)->firstChild;
+    const CPoint grip = part->bounds.CenterPoint();
+    b.view->OnLButtonDown(0, Device(*b.view, grip));
+    int step = 0;
+    for (auto _ : state) {
+        const int dx = 8 * (1 + step % 16);
+        ++step;
+        b.view->OnMouseMove(0, Device(*b.view, grip + CSize(dx, dx / 2)));
+    }
+    b.view->CancelDrag();
+    state.counters["parts"] = b.parts;
+}
+BENCHMARK(BM_DragOnePartMove)->Unit(benchmark::kMicrosecond);
+
+// A wire drawn from a terminal's end across the design: the time of one
+// pointer move.
+void BM_DrawWireMove(benchmark::State& state) {
+    Bench b(false);
+    if (!b.view) {
+        state.SkipWithError("no design");
+        return;
+    }
+    CPart* part = b.doc->GetDesign()->GetGroup(kGroupComponents)->firstChild;
+    CTerminal* terminal = nullptr;
+    for (CPart* c = part->firstChild; c && !terminal; c = c->next) terminal = dynamic_cast<CTerminal*>(c);
+    if (!terminal) {
+        state.SkipWithError("no terminal");
+        return;
+    }
+    b.view->OnLButtonDown(0, Device(*b.view, terminal->GetFarEnd()));
+    b.view->OnMouseMove(0, Device(*b.view, terminal->GetFarEnd() + CSize(0, 8)));
+    if (!Ctx().wireDraw.wire) {
+        state.SkipWithError("no wire is drawn");
+        return;
+    }
+    int step = 0;
+    for (auto _ : state) {
+        // Across the visible client, away from its edges.
+        const int d = 8 * (1 + step % 64);
+        ++step;
+        b.view->OnMouseMove(0, CPoint(100 + d, 100 + d));
+    }
+    b.view->CancelDrag();
+    state.counters["parts"] = b.parts;
+}
+BENCHMARK(BM_DrawWireMove)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -24,6 +24,8 @@
 
 namespace {
 
+constexpr int kIdsLinkedPartsNotPasted = 36538;
+
 int Trunc(double v) { return SaturateToInt(std::trunc(v)); }
 
 // 0 means no snapping (a grid of 0 read from a file).
@@ -50,6 +52,16 @@ const void* ViewStepHost::ActiveDesign() {
     return active ? active->GetDesign() : nullptr;
 }
 
+void ViewStepHost::SetBuzzerSound(bool on) {
+    StepHost* before = ViewCtx().hostBeforeViews;
+    if (before && before != this) before->SetBuzzerSound(on);
+}
+
+void ViewStepHost::StopSound() {
+    StepHost* before = ViewCtx().hostBeforeViews;
+    if (before && before != this) before->StopSound();
+}
+
 ScopeLink* GetActiveScope() {
     CVexoView* active = ViewCtx().activeView;
     return active ? active->GetScopeLink() : nullptr;
@@ -64,6 +76,10 @@ CVexoView::CVexoView(ViewWindow* window) : window_(window ? window : &NullViewWi
     v.lastHover = CPoint(-1000, -1000);
     ++v.viewCount;
     ResizeImage();
+    // A picture's request to open another design becomes the link record
+    // that the release follows.
+    DesignServiceHooks& hooks = GetDesignServiceHooks();
+    if (!hooks.openRequest) hooks.openRequest = [](CCircuit*, const CDesignOpenRequest& request) { ViewCtx().link = request; };
 }
 
 CVexoView::~CVexoView() {
@@ -669,14 +685,9 @@ bool CVexoView::IdleStep(long count) {
 void CVexoView::ReplayButtonUp() {
     if (pendingButtonUp_ && design_ && !design_->explosionHold) {
         pendingButtonUp_ = false;
+        ++buttonUpsReplayed_;
         OnLButtonUp(0, CPoint(0, 0));
     }
-}
-
-void CVexoView::OnLButtonUp(unsigned, CPoint) {
-    // Mouse editing comes with the editing commands; the view counts the
-    // releases it was given.
-    ++buttonUpsReplayed_;
 }
 
 void CVexoView::OnTimer(int id) {
@@ -1027,7 +1038,10 @@ int CVexoView::CopySelection(bool cut) {
         published = PublishSelectionCopy(item, raw) ? 1 : 0;
         DropHolder(true);
     }
-    if (cut && published) design->ApplySelectionCommand();
+    if (cut && published && design->CountSelected(&last, false) > 0 && last) {
+        SelectPart(last, false);
+        DeleteAtPointer();
+    }
     for (CPart* rail : rails) rail->Select(kDrawNoRedraw);
     if (design->CountSelected(&last, false) > 0 && last) SelectPart(last, true);
     if (cut) Redraw(true);
@@ -1065,27 +1079,10 @@ CPoint CVexoView::DeviceToLogical(CPoint device) const {
 
 namespace {
 
-// The top-left of everything a holder carries; empty when it carries nothing.
-CRect HeldBounds(CCircuit* holder) {
-    CRect r;
-    r.SetRectEmpty();
-    holder->UnionBoundsExceptBlocks(r, false, nullptr, 0);
-    return r;
-}
-
 bool HolderIsEmpty(CCircuit* holder) {
     for (int g : {kGroupComponents, kGroupWires, kGroupProbes, kGroupOthers, kGroupFlowObjects})
         if (CPart* group = holder->GetGroup(g); group && group->firstChild) return false;
     return true;
-}
-
-// Moves the holder's content so that its top-left lies on the grid point
-// nearest to the point.
-void MoveHeldTo(CCircuit* holder, CCircuit* design, CPoint point) {
-    const CRect r = HeldBounds(holder);
-    const CPoint target = SnapPointToGrid(point, design);
-    const CSize delta(target.x - r.left, target.y - r.top);
-    if (delta.cx || delta.cy) holder->OffsetExceptBlocks(delta, nullptr, 0);
 }
 
 }  // namespace
@@ -1095,6 +1092,18 @@ bool CVexoView::BeginPlaceHolder(CPoint logical) {
     CCircuit* holder = root.holder_.get();
     CCircuit* design = design_;
     if (!holder || !design) return false;
+    // Probes and loudspeakers that are in the design already stay out.
+    holder->Deselect(kDrawNoRedraw);
+    holder->SelectIfLinked(design);
+    if (holder->CountSelected(nullptr, false) > 0) {
+        SuspendDrawing();
+        Ui().MessageBox(LoadStringResource(kIdsLinkedPartsNotPasted), MessageStyle::Ok, MessageAnswer::Ok);
+        ResumeDrawing();
+        holder->DeleteSelection(0);
+    }
+    AttachHolder();
+    // Rails whose control block stayed behind go too.
+    holder->DeleteOrphanedRails();
     if (HolderIsEmpty(holder)) {
         DropHolder(true);
         placingNewPart_ = false;
@@ -1102,15 +1111,13 @@ bool CVexoView::BeginPlaceHolder(CPoint logical) {
         design->RunControl(CCircuit::kRunStart);
         return false;
     }
-    // The pasted nets get numbers of their own after the design's.
-    int counter = design->GetNextFreeNode() - 1;
-    const int first = counter;
-    holder->ClearNodeNumbers();
-    holder->NumberNodes(first, counter);
-    design->SetNextFreeNode(counter + 1);
     holder->Select(kDrawNoRedraw);
-    MoveHeldTo(holder, design, logical);
+    grab_ = CSize(0, 0);
+    ownedLift_ = false;
+    lifted_ = nullptr;
+    MoveOwnedHolder(logical);
     placingNewPart_ = true;
+    if (!ViewCtx().modulePending) ShowPropertiesFor(DesignAsPart(holder), true, false);
     SetCaptureView();
     Redraw(true);
     return true;
@@ -1125,31 +1132,13 @@ CCircuit* CVexoView::PlacedHolder() {
 }
 
 void CVexoView::OnPlacingMove(CPoint device) {
-    CCircuit* holder = PlacedHolder();
-    if (!holder) return;
-    MoveHeldTo(holder, design_, DeviceToLogical(device));
-    Redraw(true);
+    if (PlacedHolder()) MoveOwnedHolder(DeviceToLogical(device));
 }
 
 bool CVexoView::OnPlacingPress(CPoint device) {
-    CCircuit* holder = PlacedHolder();
     CCircuit* design = design_;
-    if (!holder) return false;
-    MoveHeldTo(holder, design, DeviceToLogical(device));
-    if (!holder->CanDropHere(design)) {
-        Redraw(true);
-        return false;
-    }
-    std::vector<CPart*> parts;
-    for (int g : {kGroupComponents, kGroupWires, kGroupProbes, kGroupOthers, kGroupFlowObjects})
-        if (CPart* group = holder->GetGroup(g))
-            for (CPart* p = group->firstChild; p; p = p->next) parts.push_back(p);
-    for (CPart* p : parts) {
-        holder->RemoveChild(p);
-        design->AddChild(p);
-    }
-    DropHolder(false);
-    placingNewPart_ = false;
+    if (!PlacedHolder()) return false;
+    if (DropOwnedHolder(DeviceToLogical(device)) != 9) return false;
     ReleaseCaptureView();
     // The landed parts stay selected, the last one shown.
     CPart* last = nullptr;

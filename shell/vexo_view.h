@@ -38,6 +38,9 @@ public:
     bool IsDragging() override;
     void RefreshViews(bool remeasure) override;
     const void* ActiveDesign() override;
+    // Sound goes to the host installed before the views, when there is one.
+    void SetBuzzerSound(bool on) override;
+    void StopSound() override;
 
 private:
     CVexoView& view_;
@@ -170,7 +173,8 @@ public:
     void OnStepDone();
     void CheckRateBand(bool flag);
     bool IsBubblePending() const { return bubblePending_; }
-    // The release seen while the design held the run, replayed later.
+    // A release (mouse editing): settles a drag, a band or the delete
+    // tool; seen while the design holds the run, it is replayed later.
     void OnLButtonUp(unsigned flags, CPoint point);
     void SetPendingButtonUp() { pendingButtonUp_ = true; }
     bool HasPendingButtonUp() const { return pendingButtonUp_; }
@@ -254,16 +258,78 @@ public:
     void SetPressPoint(CPoint point) { pressPoint_ = point; }
     CPoint BandAnchor() const { return bandAnchor_; }
 
+    // --- Mouse editing (vexo_view_edit.cpp). Points are device units of
+    // the client; flags are the button and key flags of the message. ---
+    void OnLButtonDown(unsigned flags, CPoint point);
+    void PressAt(unsigned flags, CPoint point, bool noBand);
+    void OnMouseMove(unsigned flags, CPoint point);
+    void HandleDropCode(int code);
+    // Lifts the selection out of the design into the holder.
+    void BeginMoveSelection();
+    // Joins the root view's holder to the design: its nets numbered on
+    // from the design's, its probes and document the design's.
+    void AttachHolder();
+    // The holder becomes a copy of the design (on a block view: of the
+    // owner's holder).
+    void MakeHolderCopy(CCircuit* design);
+    void FinishRubberBand();
+    // A part made by a part-adding command follows the pointer until the
+    // next click drops it; false (the part deleted) when it may not be
+    // added.
+    bool PlaceNewPart(CPart* part, int toolButton, bool pictorial, bool attached, const std::string& setting);
+    void ApplyPartSetting(CPart* part, const std::string& setting, CCircuit* circuit) override;
+    bool CanAcceptDrop();
+    bool HasCuttableSelection();
+    // The delete tool (commands 35007 and 35028).
+    void DeleteCommand();
+    void EndDeleteMode();
+    void DeleteAtPointer();
+    // Escape: the drag ends as if cancelled.
+    void CancelDrag();
+    // Follows the design's link record (a picture's request to open
+    // another design).
+    void OpenLink();
+    std::unique_ptr<CPartSprite> CreateSprite(CPart* part, const CRect& rect, uint32_t drawFlags) override;
+    void ShowDropCursor(bool dropAllowed) override;
+    int GetDropSelectionMode() const { return dropSelectionMode_; }
+    bool IgnoresNextButtonUp() const { return ignoreNextButtonUp_; }
+    bool IsBandActive() const { return bandActive_; }
+    int GetUndoStep() const { return undoStep_; }
+    void SetUndoStep(int step) { undoStep_ = step; }
+    int GetSelectWhenAdding() const { return selectWhenAdding_; }
+    // The background of the view's child edit fields: white.
+    static COLORREF OnCtlColor() { return kWhite; }
+
+    // --- Commands (view_commands.cpp). ---
+    // Routing: a command or an update request (code kCmdCodeUpdate, with
+    // its state object) for the id; answers whether the view took it.
+    bool OnCmdMsg(int id, int code, CmdUI* ui);
+    // A command by id: a block view whose owner is active passes it on;
+    // part-adding ids make a part that follows the pointer.
+    bool OnCommand(int id);
+    void OnEditUndo();
+    void OnEditRedo();
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnEditSelectAll();
+    void OnPause();
+    void OnSlowMotion();
+    // After a reload, an undo or a redo: answer files, time base, redraw.
+    void AfterReload(bool wasMaster);
+
     // --- What parts ask of the view. ---
     void RepaintBackground() override { Redraw(true); }
     CPoint GetLogicalOrigin() const override { return GetScrollPosition(); }
-    // Part creation through the view comes with the editing commands.
-    CPart* CreateFlashViewer() override { return nullptr; }
-    CPart* CreateLoudSpeaker() override { return nullptr; }
-    CPart* CreatePicture() override { return nullptr; }
-    CPart* CreateStandardPicture() override { return nullptr; }
-    CPart* CreateProbe() override { return nullptr; }
-    CPart* CreateTextLabel() override { return nullptr; }
+    // Part creation through the view (view_factories.cpp): probes,
+    // loudspeakers and Flash viewers answer null until their classes
+    // exist.
+    CPart* CreateFlashViewer() override;
+    CPart* CreateLoudSpeaker() override;
+    CPart* CreatePicture() override;
+    CPart* CreateStandardPicture() override;
+    CPart* CreateProbe() override;
+    CPart* CreateTextLabel() override;
 
     // --- The document's requests. ---
     void UpdateFrameTitle() override;
@@ -279,6 +345,13 @@ private:
     void ResizeImage();
     void ReplayButtonUp();
     CCircuit* PlacedHolder();
+    // Mouse editing helpers (vexo_view_edit.cpp).
+    bool HolderOwnsParts() const;
+    void MoveOwnedHolder(CPoint logical);
+    int DropOwnedHolder(CPoint logical);
+    void PutBackLifted();
+    void SettleAfterDrop(int code, CPart* target);
+    void RestoreLiftedPlace(CPart* part);
 
     ViewWindow* window_;
     CVexoDoc* document_ = nullptr;
@@ -314,6 +387,15 @@ private:
     std::vector<std::unique_ptr<CDC>> dcs_;
     ViewStepHost stepHost_;
     int buttonUpsReplayed_ = 0;
+    // The single part lifted out of the design for a drag, and where its
+    // top-left was; the pointer's offset from an owned holder's top-left.
+    CPart* lifted_ = nullptr;
+    CPart* liftedAfter_ = nullptr;  // the part before it in its group
+    int liftedGroup_ = 0;
+    CPoint liftedFrom_;
+    CSize grab_;
+    CPoint ownedFrom_;
+    bool ownedLift_ = false;
 };
 
 // The scope link of the active view, or null.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/geometry.h"
+#include "text/design_services.h"
 
 class CPart;
 class StepHost;
@@ -26,6 +27,13 @@ struct ViewContext {
     int bubbleStepCounter = -1;
     // Lines a wheel notch scrolls (the desktop has no such setting).
     int wheelLines = 3;
+    // Set to 0 by every press on a view with a design; text parts read it.
+    int pressMarker = 0;
+    // A module insertion is being placed.
+    bool modulePending = false;
+    // The design's link record: the last request of a picture to open
+    // another design, followed when the drop answers 12 or 14.
+    CDesignOpenRequest link;
 };
 
 ViewContext& ViewCtx();

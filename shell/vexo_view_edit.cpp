@@ -1,0 +1,849 @@
+// Mouse editing on the design view: presses select, lift and forward
+// clicks; moves drag the selection, the rubber band or the delete tool;
+// releases settle the drop code the dragged parts answer. New parts and
+// pasted designs follow the pointer until the next click.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "core/circuit.h"
+#include "core/context.h"
+#include "core/part.h"
+#include "core/part_geometry.h"
+#include "core/view_frame_link.h"
+#include "core/wire.h"
+#include "components/electronic/ctrl_block.h"
+#include "components/electronic/sources.h"
+#include "graphics/drawing_context.h"
+#include "graphics/primitives.h"
+#include "platform/file_paths.h"
+#include "platform/saturate.h"
+#include "platform/string_table.h"
+#include "shell/view_context.h"
+#include "shell/vexo_view.h"
+#include "shell/view_draw_scope.h"
+#include "text/design_services.h"
+#include "text/picture.h"
+
+namespace {
+
+constexpr unsigned kMouseShift = 0x4;
+// Redraw flags of a lift: no redraw now, the selection frames afresh.
+constexpr uint32_t kLiftRedrawFlags = 0x10080000;
+constexpr int kIdsLockedBlock = 59409;
+
+
+// The drag image of the view: it carries the dragged part (or holder)
+// along with the pointer; the view repaints the area it covered.
+class CarrySprite : public CPartSprite {
+public:
+    CarrySprite(CVexoView& view, CPart* part) : view_(view), part_(part), last_(Ctx().drag.lastPoint) {}
+    void MoveTo(CPoint point) override {
+        if (point == last_) return;
+        part_->OffsetExceptBlocks(CSize(point.x - last_.x, point.y - last_.y), nullptr, 0);
+        last_ = point;
+        view_.Window().Invalidate(nullptr, false);
+    }
+
+private:
+    CVexoView& view_;
+    CPart* part_;
+    CPoint last_;
+};
+
+bool IsGroupOf(CCircuit* design, CPart* p) {
+    for (int g : {kGroupComponents, kGroupFlowObjects, kGroupProbes, kGroupWires, kGroupOthers})
+        if (design->GetGroup(g) == p) return true;
+    return false;
+}
+
+bool IsCtrlBlockPart(CPart* p) { return p && p->IsKindOf(RUNTIME_CLASS(CCtrlBlock)); }
+
+bool BlockLocked(CPart* block) { return IsCtrlBlockPart(block) && static_cast<CCtrlBlock*>(block)->editingEnabled == 0; }
+
+std::vector<CPart*> HolderParts(CCircuit* holder) {
+    std::vector<CPart*> parts;
+    for (int g : {kGroupComponents, kGroupFlowObjects, kGroupProbes, kGroupWires, kGroupOthers})
+        if (CPart* group = holder->GetGroup(g))
+            for (CPart* p = group->firstChild; p; p = p->next) parts.push_back(p);
+    return parts;
+}
+
+CRect OwnedBounds(CCircuit* holder) {
+    CRect r;
+    r.SetRectEmpty();
+    holder->UnionBoundsExceptBlocks(r, false, nullptr, 0);
+    return r;
+}
+
+}  // namespace
+
+// --- Presses ---
+
+void CVexoView::OnLButtonDown(unsigned flags, CPoint point) {
+    const CSize c = ClientSize();
+    if (Ctx().wireDraw.wire && (point.x < 0 || point.y < 0 || point.x >= c.cx || point.y >= c.cy)) return;
+    if (blockFlag_ && BlockLocked(shownBlock_)) {
+        SuspendDrawing();
+        // The caption (59410) is the desktop's to show.
+        Ui().MessageBox(LoadStringResource(kIdsLockedBlock), MessageStyle::Ok, MessageAnswer::Ok);
+        ResumeDrawing();
+        return;
+    }
+    ignoreNextButtonUp_ = false;
+    pressPoint_ = point;
+    if (ViewCtx().hoverFlag) ResetMouseState(false);
+    ViewCtx().pressMarker = 0;
+    if (design_) design_->SetPaused(0);
+    PressAt(flags, point, false);
+}
+
+void CVexoView::PressAt(unsigned flags, CPoint point, bool noBand) {
+    if (!design_ || design_->explosionHold) return;
+    ViewDrawScope scope(*this);
+    const CPoint at = DeviceToLogical(point);
+    if (HoldDragCapture()) return;
+    Ctx().hitTest.Reset();
+    CPart* part = CircuitFindPartAt(design_, at.x, at.y, 0x40, 1, 0);
+    CPart* clicked = part;
+    bool alreadySelected = false;
+    if (part) {
+        if (part->ForwardsClickToParent()) {
+            for (int guard = 0; part && part->ForwardsClickToParent() && guard < 64; ++guard) {
+                CPart* parent = design_->FindParentOf(part);
+                if (!parent || parent == DesignAsPart(design_) || IsGroupOf(design_, parent)) break;
+                part = parent;
+                part->SetForwardedClick(1, clicked);
+            }
+            TheMainFrame().RefreshPartPane(0);
+        } else {
+            part->SetForwardedClick(0, nullptr);
+        }
+        alreadySelected = part->IsSelected();
+    }
+    const bool shift = (flags & kMouseShift) != 0;
+    if (!alreadySelected && GetSelection()) {
+        bool outside = true;
+        if (shift) {
+            outside = false;
+            CPartIterator it(design_);
+            while (CPart* p = it.Next())
+                if (p->IsSelected() && !p->IsInViewedBlock()) outside = true;
+        }
+        if (outside) DeselectAll(true, part == nullptr);
+    }
+    if (!part) {
+        if (noBand) return;
+        TheMainFrame().ShowPartProperties(nullptr, this);
+        bandAnchor_ = bandCorner_ = at;
+        bandActive_ = true;
+        SetCaptureView();
+        return;
+    }
+    if (part->IsWire()) {
+        if (shift) return;
+        DeselectAll(true, true);
+    }
+    if (!(part->IsControlHandle() && shift)) {
+        if (shift && part->IsSelected()) {
+            DeselectPart(part);
+        } else {
+            const bool wasSelected = part->IsSelected();
+            if (!(blockFlag_ && BlockLocked(shownBlock_))) part->OnLButtonDown(design_, at.x, at.y, static_cast<int>(flags));
+            const bool notify = !(selectWhenAdding_ == 0 && !GetSelection() && !part->SelectsOnClick());
+            if (!wasSelected) {
+                SelectPart(part, notify);
+                dropSelectionMode_ = notify ? 0 : 1;
+            } else {
+                dropSelectionMode_ = 0;
+            }
+            if (clicked != part) {
+                clicked->OnClickForwarded(1, static_cast<int>(flags));
+                ShowPropertiesFor(part, true, false);
+            }
+        }
+    }
+    if (GetSelection()) SetCaptureView();
+}
+
+// --- Moves ---
+
+void CVexoView::OnMouseMove(unsigned flags, CPoint point) {
+    (void)flags;
+    if (blockFlag_ && !shownBlock_) {
+        UpdateCursor();
+        return;
+    }
+    if (!design_ || design_->explosionHold) return;
+    ViewContext& v = ViewCtx();
+    const CSize c = ClientSize();
+    const bool inClient = point.x >= 0 && point.y >= 0 && point.x < c.cx && point.y < c.cy;
+    if (Ctx().wireDraw.wire) {
+        CRect page = blockFlag_ && shownBlock_ ? design_->GetSizeManager().GetBlockRect(shownBlock_) : design_->GetExtent();
+        page.DeflateRect(4, 4);
+        const CPoint at = DeviceToLogical(point);
+        if (!inClient || !page.PtInRect(at)) {
+            RequestCursor(4, 2);
+            UpdateCursor();
+            ReleaseCursorRequest(2);
+            return;
+        }
+    }
+    // Entering a block view from its owner.
+    if (owner_ && v.activeView == owner_ && !Ctx().wireDraw.wire && shownBlock_ && inClient) {
+        OnActivateView(true, this, owner_);
+        if (toolMode_ != 0) {
+            SetCaptureView();
+            UpdateCursor();
+        }
+        return;
+    }
+    if (!IsDrawingContextFree()) return;
+    ViewDrawScope scope(*this);
+    const CPoint at = DeviceToLogical(point);
+    if (!HoldDragCapture()) {
+        Host().SetBuzzerSound(design_->buzzerOn != 0 && !(design_->GetFlags() & kMuteSound));
+        UpdateCursor();
+        if (owner_ && inClient) owner_->toolMode_ = 0;
+        return;
+    }
+    if (bandActive_) {
+        DrawXorRect(bandAnchor_, bandCorner_, 0);
+        bandCorner_ = at;
+        DrawXorRect(bandAnchor_, bandCorner_, 0);
+        window_->Invalidate(nullptr, false);
+        CheckAutoScroll(point);
+        return;
+    }
+    if (toolMode_ == 0) {
+        CCircuit* holder = GetSelection();
+        if (!holder) return;
+        if (HolderOwnsParts()) {
+            MoveOwnedHolder(at);
+            CheckAutoScroll(point);
+            return;
+        }
+        CDragState& drag = Ctx().drag;
+        if (CCircuit::IsNoDragAnimation() && drag.dragging && design_->IsNewDragPoint(at, true)) {
+            bool refused = false;
+            if (design_->IsLocked()) {
+                CPartIterator it(design_);
+                while (CPart* p = it.Next())
+                    if (p->IsSelected() && !p->CanMove(design_)) refused = true;
+            }
+            if (!refused) {
+                BeginMoveSelection();
+                holder = GetSelection();
+                if (holder && !HolderOwnsParts()) {
+                    CRect area;
+                    holder->BeginDragImage(area, design_);
+                }
+            }
+        }
+        CheckAutoScroll(point);
+        holder = GetSelection();
+        if (holder && HolderOwnsParts()) {
+            MoveOwnedHolder(at);
+        } else if (holder && !(autoScrollStart_ != 0 && Ctx().wireDraw.wire)) {
+            holder->OnMouseDrag(design_, at.x, at.y);
+            if (Ctx().wireDraw.wire) window_->Invalidate(nullptr, false);
+        }
+        SetCaptureView();
+        if (owner_) owner_->toolMode_ = 0;
+        return;
+    }
+    if (inClient) {
+        toolMode_ = 2;
+        Ctx().hitTest.Reset();
+        CPart* hit = CircuitFindPartAt(design_, at.x, at.y, 0x40, 1, 0);
+        if (hit) SelectPart(hit, false);
+        else DeselectAll(false, false);
+        SetCaptureView();
+    } else if (toolMode_ == 2) {
+        EndDeleteMode();
+    }
+    UpdateCursor();
+}
+
+// --- Lifting and joining the holder ---
+
+bool CVexoView::HolderOwnsParts() const {
+    const CCircuit* holder = const_cast<CVexoView*>(this)->Root().holder_.get();
+    return holder && !holder->IsSelectionHolder();
+}
+
+void CVexoView::BeginMoveSelection() {
+    CVexoView& root = Root();
+    ResetMouseState(true);
+    design_->OnCircuitEdited();
+    CCircuit* holder = root.holder_.get();
+    CPart* first = holder ? holder->GetFirstPart() : nullptr;
+    if (holder && holder->IsSelectionHolder() && holder->HasAtMostOneSelected() && first && first->IsSelected()) {
+        dropSelectionMode_ = (selectWhenAdding_ || dropSelectionMode_ == 0) ? 0 : 2;
+        liftedFrom_ = first->bounds.TopLeft();
+        liftedGroup_ = CCircuit::ClassifyPart(first);
+        liftedAfter_ = nullptr;
+        if (CPart* group = design_->GetGroup(liftedGroup_))
+            for (CPart* p = group->firstChild; p && p != first; p = p->next) liftedAfter_ = p;
+        design_->DetachPart(first, 0);
+        // It stays the design's part while it is dragged.
+        first->SetCircuit(design_);
+        holder->ReplaceGroupContents(first);
+        holder->linkedCircuit = design_;
+        design_->copySource = holder;
+        design_->NotifyProbes();
+        lifted_ = first;
+    } else {
+        WaitCursorScope wait;
+        try {
+            bool blockMet = false;
+            CPartIterator it(design_);
+            while (CPart* p = it.Next()) {
+                if (!p->IsSelected()) continue;
+                if (blockMet && p->GetControlBlock()) break;
+                if (IsCtrlBlockPart(p)) blockMet = true;
+                p->ShowContainedParts(design_);
+                if (!p->CanMove(design_)) p->Deselect(kDrawNoRedraw);
+                else p->PrepareDelete(design_);
+            }
+            MakeHolderCopy(design_);
+            holder = root.holder_.get();
+            if (!holder) return;
+            CPart* block = holder->GetSingleSelectedCtrlBlock();
+            ShowPropertiesFor(block ? block : DesignAsPart(holder), true, false);
+            holder->DeleteUnselected(0);
+            design_->DeleteSelection(0);
+            design_->NotifyProbes();
+            AttachHolder();
+            ownedFrom_ = OwnedBounds(holder).TopLeft();
+            ownedLift_ = true;
+            const CPoint press = DeviceToLogical(pressPoint_);
+            grab_ = CSize(press.x - ownedFrom_.x, press.y - ownedFrom_.y);
+            placingNewPart_ = false;
+        } catch (...) {
+            design_->ToggleEditSuspend(true);
+            DeselectAll(true, true);
+            throw;
+        }
+    }
+    design_->RedrawInRect(design_->GetFlags() | kLiftRedrawFlags, 1, nullptr, nullptr);
+    if (root.holder_) SetCaptureView();
+}
+
+void CVexoView::AttachHolder() {
+    CCircuit* holder = Root().holder_.get();
+    if (!holder || !design_) return;
+    holder->linkedCircuit = design_;
+    design_->copySource = holder;
+    // The held nets get numbers of their own after the design's.
+    int counter = design_->GetNextFreeNode() - 1;
+    const int first = counter;
+    holder->ClearNodeNumbers();
+    holder->NumberNodes(first, counter);
+    design_->SetNextFreeNode(counter + 1);
+    holder->OnCircuitEdited();
+    holder->document = design_->document;
+    holder->AfterLoad(design_, 0);
+}
+
+void CVexoView::MakeHolderCopy(CCircuit* design) {
+    std::unique_ptr<CCircuit> copy = CopyDesignThroughArchive(design);
+    if (copy) {
+        copy->document = design->document;
+        copy->mainDesign = 0;
+    }
+    if (owner_) {
+        owner_->DropHolder(false);
+        owner_->holder_ = std::move(copy);
+        return;
+    }
+    DropHolder(false);
+    if (design_) design_->copySource = nullptr;
+    holder_ = std::move(copy);
+}
+
+// An owned holder (a pasted design, or several parts lifted) follows the
+// pointer in whole grid steps, keeping where it was taken.
+void CVexoView::MoveOwnedHolder(CPoint logical) {
+    CCircuit* holder = Root().holder_.get();
+    if (!holder) return;
+    const CRect r = OwnedBounds(holder);
+    const CPoint target = SnapPointToGrid(CPoint(logical.x - grab_.cx, logical.y - grab_.cy), design_);
+    const CSize delta(target.x - r.left, target.y - r.top);
+    if (delta.cx || delta.cy) {
+        holder->OffsetExceptBlocks(delta, nullptr, 0);
+        Redraw(true);
+    }
+}
+
+// Lands an owned holder where it is: 9 when it landed, 3 (it stays held)
+// when it may not land there.
+int CVexoView::DropOwnedHolder(CPoint logical) {
+    CCircuit* holder = Root().holder_.get();
+    CCircuit* design = design_;
+    if (!holder || !design) return 0;
+    MoveOwnedHolder(logical);
+    if (!holder->CanDropHere(design)) {
+        Redraw(true);
+        return 3;
+    }
+    for (CPart* p : HolderParts(holder)) {
+        holder->RemoveChild(p);
+        design->AddChild(p);
+        p->Drop(design);
+    }
+    DropHolder(false);
+    placingNewPart_ = false;
+    ownedLift_ = false;
+    return 9;
+}
+
+// A lift that did not land goes back where it came from.
+void CVexoView::PutBackLifted() {
+    CCircuit* design = design_;
+    if (lifted_ && design) {
+        CPart* part = lifted_;
+        lifted_ = nullptr;
+        const CPoint now = part->bounds.TopLeft();
+        if (now != liftedFrom_) part->OffsetExceptBlocks(CSize(liftedFrom_.x - now.x, liftedFrom_.y - now.y), nullptr, 0);
+        if (CCircuit* holder = Root().holder_.get()) holder->ReplaceGroupContents(nullptr);
+        part->Drop(design);
+        RestoreLiftedPlace(part);
+        Root().holder_.reset();
+        design->copySource = nullptr;
+    } else if (ownedLift_ && design) {
+        CCircuit* holder = Root().holder_.get();
+        if (holder) {
+            const CRect r = OwnedBounds(holder);
+            holder->OffsetExceptBlocks(CSize(ownedFrom_.x - r.left, ownedFrom_.y - r.top), nullptr, 0);
+            for (CPart* p : HolderParts(holder)) {
+                holder->RemoveChild(p);
+                design->AddChild(p);
+                p->Drop(design);
+            }
+            DropHolder(false);
+        }
+        ownedLift_ = false;
+    }
+    Redraw(true);
+}
+
+// A lifted part that lands keeps its place among the parts of its group.
+void CVexoView::RestoreLiftedPlace(CPart* part) {
+    CPart* group = design_ ? design_->GetGroup(liftedGroup_) : nullptr;
+    if (!group || !group->RemoveChild(part)) return;
+    bool found = false;
+    for (CPart* p = group->firstChild; p && liftedAfter_; p = p->next)
+        if (p == liftedAfter_) found = true;
+    if (!found) {
+        group->AddChild(part);
+        return;
+    }
+    part->next = liftedAfter_->next;
+    liftedAfter_->next = part;
+}
+
+// --- Releases ---
+
+void CVexoView::OnLButtonUp(unsigned flags, CPoint point) {
+    (void)flags;
+    if (ignoreNextButtonUp_) return;
+    if (ViewCtx().hoverFlag) ResetMouseState(false);
+    if (toolMode_ == 1) {
+        EndDeleteMode();
+        return;
+    }
+    if (bandActive_) {
+        FinishRubberBand();
+        return;
+    }
+    const CSize c = ClientSize();
+    if (Ctx().wireDraw.wire && (point.x < 0 || point.y < 0 || point.x >= c.cx || point.y >= c.cy)) return;
+    CCircuit* holder = GetSelection();
+    if (!holder || !design_) return;
+    if (design_->explosionHold) {
+        pendingButtonUp_ = true;
+        return;
+    }
+    ReleaseCaptureView();
+    if (!IsDrawingContextFree()) return;
+    int code = 0;
+    CPart* target = nullptr;
+    {
+        ViewDrawScope scope(*this);
+        const CPoint at = DeviceToLogical(point);
+        if (toolMode_ == 2) {
+            DeleteAtPointer();
+            SetCaptureView();
+            return;
+        }
+        if (HolderOwnsParts()) {
+            const bool cancelled = Ctx().drag.endingByCommand;
+            if (cancelled && placingNewPart_) {
+                // Escape drops a pasted design that was not placed yet.
+                DropHolder(true);
+                placingNewPart_ = false;
+                design_->RunControl(CCircuit::kRunStart);
+                Redraw(true);
+                return;
+            }
+            if (cancelled) {
+                PutBackLifted();
+                code = 2;
+            } else {
+                const bool pasted = placingNewPart_;
+                code = DropOwnedHolder(at);
+                if (code == 3) {
+                    SetCaptureView();
+                    return;
+                }
+                if (pasted) design_->RunControl(CCircuit::kRunStart);
+                code = 9;
+            }
+            SettleAfterDrop(code, nullptr);
+            dropSelectionMode_ = 0;
+            return;
+        }
+        holder->SetNextFreeNode(design_->GetNextFreeNode());
+        bool several = false;
+        target = holder->HasAtMostOneSelected() ? holder->GetFirstPart() : design_->GetSingleSelectedCtrlBlock();
+        (void)several;
+        code = holder->OnMouseUp(design_, at.x, at.y);
+        if (lifted_) {
+            if (code == 2 || code == 3) {
+                PutBackLifted();
+                code = 2;
+                target = nullptr;
+            } else {
+                if (design_->ContainsPart(lifted_)) RestoreLiftedPlace(lifted_);
+                lifted_ = nullptr;
+            }
+        }
+        if (code == 10) {
+            CPart* first = holder->GetFirstPart();
+            if (first && !first->IsControlHandle()) {
+                if (CPart* parent = design_->FindParentOf(first)) {
+                    parent->Select(design_->GetFlags());
+                    first->Deselect(design_->GetFlags() | kDrawNoRedraw);
+                    SelectPart(parent, true);
+                }
+            }
+            code = 0;
+        }
+        SettleAfterDrop(code, target);
+        if (code != 3) dropSelectionMode_ = 0;
+        if (ViewCtx().modulePending && code == 9) {
+            DeselectAll(true, true);
+            ViewCtx().modulePending = false;
+        }
+    }
+    if (code == 12 || code == 14) OpenLink();
+    if ((code == 13 || code == 14) && !ViewCtx().link.closeThisFile && document_) {
+        document_->Reload();
+        if (code == 13) SyncToolbar();
+    }
+}
+
+void CVexoView::SettleAfterDrop(int code, CPart* target) {
+    const bool suspended = (design_->GetFlags() & kEditSuspends) != 0;
+    const auto selectRemaining = [&] {
+        if (GetSelection()) return;
+        CPart* last = nullptr;
+        if (CPart* block = design_->GetSingleSelectedCtrlBlock()) SelectPart(block, true);
+        else if (design_->CountSelected(&last, false) > 0 && last) SelectPart(last, true);
+    };
+    if (dropSelectionMode_ == 2 && (code == 8 || code == 9)) {
+        autoScrollStart_ = 0;
+        DeselectAll(!suspended, true);
+        if (suspended) design_->ToggleEditSuspend(true);
+    } else if (dropSelectionMode_ == 3 && code != 3) {
+        CPart* shown = TheMainFrame().GetShownPart();
+        if (shown && target && shown->GetRuntimeClass() != target->GetRuntimeClass()) target = shown;
+        if (target && code != 2) {
+            autoScrollStart_ = 0;
+            DeselectAll(!suspended, false);
+            if (suspended) design_->ToggleEditSuspend(true);
+            target->Select(design_->GetFlags());
+            SelectPart(target, true);
+        } else {
+            DropHolder(false);
+            autoScrollStart_ = 0;
+            design_->ToggleEditSuspend(true);
+            selectRemaining();
+        }
+    } else {
+        HandleDropCode(code);
+    }
+}
+
+void CVexoView::HandleDropCode(int code) {
+    const bool suspended = (design_->GetFlags() & kEditSuspends) != 0;
+    switch (code) {
+        case 0:
+            if (dropSelectionMode_ == 1) ShowPropertiesFor(nullptr, false, false);
+            break;
+        case 1:
+        case 2:
+        case 7:
+        case 11:
+            autoScrollStart_ = 0;
+            DeselectAll(!suspended, code != 11);
+            // A finished wire is a committed change like any other: it
+            // takes its undo snapshot.
+            if (suspended) design_->ToggleEditSuspend(true);
+            else if (code == 7) design_->SetModifiedAndSnapshot();
+            break;
+        case 4:
+            DeselectAll(true, false);
+            if (CPart* recorded = Ctx().wireDraw.clicked) SelectPart(recorded, true);
+            [[fallthrough]];
+        case 3:
+            SetCaptureView();
+            break;
+        case 8:
+        case 9: {
+            DropHolder(false);
+            autoScrollStart_ = 0;
+            design_->ToggleEditSuspend(true);
+            if (!GetSelection()) {
+                CPart* last = nullptr;
+                if (CPart* block = design_->GetSingleSelectedCtrlBlock()) SelectPart(block, true);
+                else if (design_->CountSelected(&last, false) > 0 && last) SelectPart(last, true);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void CVexoView::FinishRubberBand() {
+    bandActive_ = false;
+    {
+        ViewDrawScope scope(*this);
+        DrawXorRect(bandAnchor_, bandCorner_, 0);
+    }
+    ReleaseCaptureView();
+    window_->Invalidate(nullptr, false);
+    if (!design_) return;
+    CRect r(std::min(bandAnchor_.x, bandCorner_.x), std::min(bandAnchor_.y, bandCorner_.y),
+            std::max(bandAnchor_.x, bandCorner_.x), std::max(bandAnchor_.y, bandCorner_.y));
+    design_->SelectIfInRect(r, design_->GetFlags() | 0x80080000u, 1);
+    // A part inside a locked group box goes only with its box.
+    CPartIterator it(design_);
+    while (CPart* p = it.Next()) {
+        if (!p->IsSelected()) continue;
+        CPart* box = p->FindLockedGroupBox();
+        if (box && !box->IsSelected()) p->Deselect(design_->GetFlags() | kDrawNoRedraw);
+    }
+    CPart* last = nullptr;
+    if (design_->CountSelected(&last, false) > 0 && last && !GetSelection()) SelectPart(last, true);
+}
+
+// --- New parts ---
+
+bool CVexoView::PlaceNewPart(CPart* part, int toolButton, bool pictorial, bool attached, const std::string& setting) {
+    if (!part) return false;
+    if (pictorial) part->SetPictorial();
+    if (!design_ || !design_->IsEditAllowed(part->GetLayer(), false)) {
+        delete part;
+        return false;
+    }
+    try {
+        ViewDrawScope scope(*this);
+        DeselectAll(false, true);
+        const CPoint placing = DeviceToLogical(CPoint(0, 8));
+        CPart* shown = TheMainFrame().GetShownPart();
+        const bool groupBox = shown && shown->IsGroupBox();
+        if (!groupBox || selectWhenAdding_) DeselectAll(true, shown != part && setting.empty());
+        if (!attached) {
+            part->LoadImages();
+            if (!part->AttachToCircuit(design_)) {
+                delete part;
+                return false;
+            }
+        }
+        part->SetHighlight(this);
+        if (groupBox && !selectWhenAdding_) dropSelectionMode_ = 3;
+        else dropSelectionMode_ = !selectWhenAdding_ && setting.empty() ? 2 : 0;
+        SelectPart(part, !setting.empty());
+        CCircuit* holder = GetSelection();
+        part->SetCircuit(design_);
+        holder->linkedCircuit = design_;
+        design_->copySource = holder;
+        if (toolButton != 0) {
+            const int code = part->OnToolButton(toolButton, 0, 0);
+            if (code == 8) part->ApplyOrientationName(setting, design_);
+        }
+        // The part is not in the design while it follows the pointer.
+        lifted_ = nullptr;
+        holder->BeginDrag(design_, placing.x, placing.y);
+        part->Select(design_->GetFlags());
+        SetCaptureView();
+        placingNewPart_ = true;
+    } catch (...) {
+        DeselectAll(true, true);
+        delete part;
+        throw;
+    }
+    return true;
+}
+
+void CVexoView::ApplyPartSetting(CPart* part, const std::string& setting, CCircuit* circuit) {
+    (void)circuit;
+    if (!part || !design_) return;
+    ViewDrawScope scope(*this);
+    const CRect before = part->bounds;
+    part->BeginMove(design_, before.left, before.top, false);
+    SelectPart(part, false);
+    BeginMoveSelection();
+    if (!setting.empty()) part->ApplyOrientationName(setting, design_);
+    CCircuit* holder = GetSelection();
+    const bool ok = part->CanDropHere(design_);
+    if (ok) {
+        ReleaseCaptureView();
+        part->Drop(design_);
+        lifted_ = nullptr;
+        CCircuit::EndDragAnimation(0);
+        autoScrollStart_ = 0;
+        const bool suspended = (design_->GetFlags() & kEditSuspends) != 0;
+        if (holder) holder->ReplaceGroupContents(nullptr);
+        DeselectAll(!suspended, false);
+        if (suspended) design_->ToggleEditSuspend(true);
+        part->Select(design_->GetFlags());
+        SelectPart(part, true);
+        UpdateCursor();
+        return;
+    }
+    // It stays lifted and follows the pointer.
+    const CPoint pointer = window_->GetPointerPosition();
+    window_->WarpPointer(pointer + CSize(part->bounds.left - before.left, part->bounds.top - before.top));
+    RequestCursor(kCursorMove, 1);
+    window_->SetPointerShape(kCursorMove);
+    ignoreNextButtonUp_ = true;
+}
+
+// --- Questions of the side pane and the edit commands ---
+
+bool CVexoView::CanAcceptDrop() {
+    bool answer = false;
+    CVexoView* active = ViewCtx().activeView;
+    if (design_ && !design_->IsLocked()) {
+        if (active == this) {
+            answer = !blockFlag_ || (shownBlock_ && !BlockLocked(shownBlock_));
+        } else if (blockFlag_ && owner_ && active == owner_) {
+            OnActivateView(true, this, active);
+            answer = shownBlock_ && ActiveFrameLink().IsBlockPaneShown() && !BlockLocked(shownBlock_);
+        }
+    }
+    if (!answer && ViewCtx().hoverFlag) ResetMouseState(false);
+    return answer;
+}
+
+bool CVexoView::HasCuttableSelection() {
+    if (!design_ || design_->explosionHold) return false;
+    CPartIterator it(design_);
+    bool any = false;
+    while (CPart* p = it.Next()) {
+        if (!p->IsSelected()) continue;
+        any = true;
+        if (!p->IsKindOf(RUNTIME_CLASS(CCtrlBlockRail))) return true;
+    }
+    (void)any;
+    return false;
+}
+
+// --- The delete tool ---
+
+void CVexoView::DeleteCommand() {
+    if (!design_ || design_->explosionHold || HoldDragCapture()) return;
+    ResetMouseState(true);
+    CCircuit* holder = GetSelection();
+    if (!holder) {
+        toolMode_ = 1;
+        UpdateCursor();
+        SetCaptureView();
+        return;
+    }
+    if (holder->IsEditablePart()) {
+        {
+            ViewDrawScope scope(*this);
+            DeleteAtPointer();
+        }
+        Redraw(true);
+    }
+}
+
+void CVexoView::EndDeleteMode() {
+    toolMode_ = 0;
+    if (design_) design_->Deselect(design_->GetFlags() | kDrawNoRedraw);
+    if (GetSelection()) {
+        if (design_) design_->RedrawInRect(design_->GetFlags(), 1, nullptr, nullptr);
+        DropHolder(false);
+    }
+    ReleaseCaptureView();
+    UpdateCursor();
+}
+
+void CVexoView::DeleteAtPointer() {
+    ResetMouseState(true);
+    CCircuit* holder = GetSelection();
+    if (!holder || !design_) return;
+    holder->linkedCircuit = design_;
+    design_->copySource = holder;
+    holder->ApplySelectionCommand();
+    // The holder may name a part that is gone: forget it before anything
+    // walks it.
+    if (holder->IsSelectionHolder()) holder->ReplaceGroupContents(nullptr);
+    design_->Deselect(design_->GetFlags() | kDrawNoRedraw);
+    design_->RedrawInRect(design_->GetFlags(), 1, nullptr, nullptr);
+    DropHolder(TheMainFrame().GetActiveView() == this);
+}
+
+void CVexoView::CancelDrag() {
+    CVexoView* active = ViewCtx().activeView;
+    if (!active || !active->design_ || !HoldDragCapture()) return;
+    CVexoView* view = ViewCtx().captureView ? ViewCtx().captureView : active;
+    CDragState& drag = Ctx().drag;
+    Ctx().wireDraw.finishRequested = true;
+    drag.endingByCommand = true;
+    view->OnLButtonUp(0, view->window_->GetPointerPosition());
+    drag.endingByCommand = false;
+    Ctx().wireDraw.finishRequested = false;
+    view->Redraw(true);
+}
+
+void CVexoView::OpenLink() {
+    ViewContext& v = ViewCtx();
+    CDesignOpenRequest request = v.link;
+    v.link = CDesignOpenRequest{};
+    if (request.path.empty() || !design_) return;
+    std::string path = request.path;
+    if (!MakeAbsolutePath(request.path, GetDesignDocumentPath(design_), &path)) path = request.path;
+    CCircuit* opened = nullptr;
+    if (auto open = GetDesignServiceHooks().openDocument) opened = open(path);
+    if (request.spareWord) *request.spareWord = opened ? 1 : 0;
+    if (opened) {
+        CVexoDoc* doc = static_cast<CVexoDoc*>(opened->document);
+        CVexoView* main = doc ? dynamic_cast<CVexoView*>(doc->GetMainView()) : nullptr;
+        if (main && request.scrollX != 0 && request.scrollY != 0) main->ScrollToPosition(CPoint(request.scrollX, request.scrollY));
+        if (request.closeThisFile) PostCloseFrame();
+        const bool bit = (opened->GetFlags2() & kToolbarShownBit) != 0;
+        if (bit != TheMainFrame().IsToolbarShown()) TheMainFrame().ShowToolbar(bit);
+    } else if (request.picture && v.activeView == this) {
+        request.picture->Redraw(design_->GetFlags());
+    }
+}
+
+// --- What the dragged parts ask of the view ---
+
+std::unique_ptr<CPartSprite> CVexoView::CreateSprite(CPart* part, const CRect& rect, uint32_t drawFlags) {
+    (void)rect;
+    (void)drawFlags;
+    return std::make_unique<CarrySprite>(*this, part);
+}
+
+void CVexoView::ShowDropCursor(bool dropAllowed) {
+    RequestCursor(dropAllowed ? kCursorMove : 5, 1);
+    UpdateCursor();
+}

@@ -1,0 +1,339 @@
+// The design view's command table and routing, the part factories of the
+// view, the edit commands (undo, redo, cut, copy, paste, select all) and
+// the run commands (pause, slow motion).
+#include "shell/view_commands.h"
+
+#include <optional>
+
+#include "app/vexo_doc.h"
+#include "components/electronic/ctrl_block.h"
+#include "core/circuit.h"
+#include "core/context.h"
+#include "core/registry.h"
+#include "core/view_frame_link.h"
+#include "graphics/drawing_context.h"
+#include "platform/services.h"
+#include "shell/view_context.h"
+#include "shell/vexo_view.h"
+#include "shell/view_draw_scope.h"
+#include "text/picture.h"
+#include "text/text_label.h"
+
+namespace {
+
+FocusedTextField* g_focused = nullptr;
+
+
+CCircuit* Design(CVexoView& v) { return v.GetDesign(); }
+bool Locked(CVexoView& v) { return !Design(v) || Design(v)->IsLocked(); }
+bool Held(CVexoView& v) { return !Design(v) || Design(v)->explosionHold != 0; }
+CVexoItem* Item(CVexoView& v) { return v.GetDocument() ? v.GetDocument()->GetItem() : nullptr; }
+
+void UpdateUndo(CVexoView& v, CmdUI& ui) {
+    if (FocusedTextField* f = GetFocusedTextField()) {
+        ui.Enable(f->CanUndo());
+        return;
+    }
+    CVexoItem* item = Item(v);
+    ui.Enable(!Locked(v) && item && item->CanUndo());
+}
+
+void UpdateRedo(CVexoView& v, CmdUI& ui) {
+    if (GetFocusedTextField()) {
+        ui.Enable(false);
+        return;
+    }
+    CVexoItem* item = Item(v);
+    ui.Enable(!Locked(v) && item && item->CanRedo());
+}
+
+void UpdateCopy(CVexoView& v, CmdUI& ui) {
+    if (FocusedTextField* f = GetFocusedTextField()) {
+        ui.Enable(f->HasSelection());
+        return;
+    }
+    ui.Enable(v.HasCuttableSelection());
+}
+
+void UpdateCut(CVexoView& v, CmdUI& ui) {
+    if (Locked(v)) {
+        ui.Enable(false);
+        return;
+    }
+    UpdateCopy(v, ui);
+}
+
+void UpdatePaste(CVexoView& v, CmdUI& ui) {
+    if (Locked(v) || Held(v)) {
+        ui.Enable(false);
+        return;
+    }
+    if (FocusedTextField* f = GetFocusedTextField()) {
+        ui.Enable(!f->IsReadOnly() && !TheClipboard().Text().empty());
+        return;
+    }
+    ui.Enable(Item(v) && IsDesignOnClipboard());
+}
+
+void EnableAlways(CVexoView&, CmdUI& ui) { ui.Enable(true); }
+
+void UpdateDelete(CVexoView& v, CmdUI& ui) { ui.Enable(v.GetToolMode() == 0); }
+
+void UpdatePause(CVexoView& v, CmdUI& ui) {
+    ui.Enable(true);
+    ui.SetCheck(Design(v) && Design(v)->IsPaused() ? 1 : 0);
+}
+
+void UpdateSlowMotion(CVexoView& v, CmdUI& ui) { ui.SetCheck(Design(v) && Design(v)->GetSlowMotion() ? 1 : 0); }
+
+void UpdateLoudspeaker(CVexoView& v, CmdUI& ui) {
+    CCircuit* d = Design(v);
+    ui.Enable(d && !d->FindProbeByColour(4) && d->IsEditAllowed(1, true));
+}
+
+void UpdateProbe(CVexoView& v, CmdUI& ui) {
+    CCircuit* d = Design(v);
+    ui.Enable(d && d->IsEditAllowed(3, true));
+}
+
+const std::vector<ViewCommand> kTable = {
+    {kCmdUndo, kCmdUndo, [](CVexoView& v, int) { v.OnEditUndo(); }, UpdateUndo},
+    {kCmdRedo, kCmdRedo, [](CVexoView& v, int) { v.OnEditRedo(); }, UpdateRedo},
+    {kCmdCopy, kCmdCopy, [](CVexoView& v, int) { v.OnEditCopy(); }, UpdateCopy},
+    {kCmdCut, kCmdCut, [](CVexoView& v, int) { v.OnEditCut(); }, UpdateCut},
+    {kCmdPaste, kCmdPaste, [](CVexoView& v, int) { v.OnEditPaste(); }, UpdatePaste},
+    {kCmdSelectAll, kCmdSelectAll, [](CVexoView& v, int) { v.OnEditSelectAll(); }, EnableAlways},
+    {kCmdDelete, kCmdDelete, [](CVexoView& v, int) { v.DeleteCommand(); }, UpdateDelete},
+    {kCmdDeleteKey, kCmdDeleteKey, [](CVexoView& v, int) { v.DeleteCommand(); }, UpdateDelete},
+    {kCmdCancel, kCmdCancel, [](CVexoView& v, int) { v.CancelDrag(); }, nullptr},
+    {kCmdPause, kCmdPause, [](CVexoView& v, int) { v.OnPause(); }, UpdatePause},
+    {kCmdSlowMotion, kCmdSlowMotion, [](CVexoView& v, int) { v.OnSlowMotion(); }, UpdateSlowMotion},
+    // Part-adding commands with update rules of their own (they win over
+    // the rule of the part-adding range).
+    {kCmdMotorControl, kCmdMotorControl, nullptr, EnableAlways},
+    {kCmdTestInputPin, kCmdTestInputPin, nullptr, EnableAlways},
+    {kCmdSetOutputPin, kCmdSetOutputPin, nullptr, EnableAlways},
+    {kCmdLoudspeaker, kCmdLoudspeaker, nullptr, UpdateLoudspeaker},
+    {kCmdProbe, kCmdProbe, nullptr, UpdateProbe},
+};
+
+}  // namespace
+
+FocusedTextField* GetFocusedTextField() { return g_focused; }
+void SetFocusedTextField(FocusedTextField* field) { g_focused = field; }
+
+const std::vector<ViewCommand>& ViewCommandTable() { return kTable; }
+
+const ViewCommand* FindViewCommand(int id) {
+    for (const ViewCommand& c : kTable)
+        if (id >= c.first && id <= c.last) return &c;
+    return nullptr;
+}
+
+int PartCommandKind(int id) {
+    if (id >= 33520 && id <= 33528) return 0;
+    if (id >= 33900 && id <= 33949) return 2;
+    if (id >= 33950 && id <= 33964) return 4;
+    if (id == 33701) return 5;
+    if (id == 33700 || id == 33702 || (id >= 33705 && id <= 33799)) return 6;
+    if (id == 33703 || id == 33704) return 8;
+    return 1;
+}
+
+// --- Routing ---
+
+bool CVexoView::OnCmdMsg(int id, int code, CmdUI* ui) {
+    const ViewCommand* command = FindViewCommand(id);
+    if (code == kCmdCodeUpdate) {
+        if (!ui) return false;
+        if (command && command->update) {
+            command->update(*this, *ui);
+            return true;
+        }
+        if (id >= kFirstPartCommand && id <= kLastPartCommand) {
+            ui->Enable(design_ && design_->IsEditAllowed(PartCommandKind(id), true));
+            return true;
+        }
+        // The text-formatting group is claimed without change.
+        return id >= kFirstFormatCommand && id <= kLastFormatCommand;
+    }
+    if (code != kCmdCodeCommand) return false;
+    return OnCommand(id);
+}
+
+bool CVexoView::OnCommand(int id) {
+    if (blockFlag_ && owner_ && ViewCtx().activeView == owner_) return owner_->OnCommand(id);
+    if (id >= kFirstPartCommand && id <= kLastPartCommand) {
+        int extra = 0;
+        CObject* made = GetPartRegistry().CreateById(id, this, &extra);
+        if (auto* part = dynamic_cast<CPart*>(made)) PlaceNewPart(part, extra, CPartRegistry::IsStarterCommand(id), false, std::string());
+        else delete made;
+        return true;
+    }
+    const ViewCommand* command = FindViewCommand(id);
+    if (!command || !command->handler) return false;
+    command->handler(*this, id);
+    return true;
+}
+
+// --- Factories ---
+
+CPart* CVexoView::CreateTextLabel() {
+    if (!design_) return nullptr;
+    ViewDrawScope scope(*this);
+    return new CTextLabel(design_);
+}
+
+CPart* CVexoView::CreatePicture() {
+    if (!design_) return nullptr;
+    ViewDrawScope scope(*this);
+    auto* picture = new CPicture;
+    picture->SetCircuit(design_);
+    if (!picture->LoadPicture(GetDesignDocumentPath(design_))) {
+        delete picture;
+        return nullptr;
+    }
+    return picture;
+}
+
+CPart* CVexoView::CreateStandardPicture() {
+    ViewDrawScope scope(*this);
+    auto* picture = new CPicture;
+    if (design_) picture->SetCircuit(design_);
+    if (!picture->LoadPicture("<LOCAL>=")) {
+        delete picture;
+        return nullptr;
+    }
+    return picture;
+}
+
+// The probe, loudspeaker and Flash viewer classes fill these in.
+CPart* CVexoView::CreateProbe() { return nullptr; }
+CPart* CVexoView::CreateLoudSpeaker() {
+    if (!design_ || design_->FindProbeByColour(4) || !design_->IsEditAllowed(1, true)) return nullptr;
+    return nullptr;
+}
+CPart* CVexoView::CreateFlashViewer() { return nullptr; }
+
+// --- Edit commands ---
+
+void CVexoView::AfterReload(bool wasMaster) {
+    if (!design_) return;
+    if (wasMaster) design_->ResolveQuestionFile(nullptr);
+    design_->ResolveQuestionFilesOfOpenDocuments();
+    design_->ResetTimeBase(true);
+    if (ViewCtx().activeView == this) {
+        design_->OnCircuitEdited();
+        design_->ToggleEditSuspend(false);
+        Redraw(true);
+    }
+    if (scope_) scope_->Refresh();
+}
+
+namespace {
+
+// Undo (true) and redo (false) through the item's snapshots.
+void RestoreThroughView(CVexoView& view, bool undo) {
+    CVexoItem* item = Item(view);
+    CCircuit* design = view.GetDesign();
+    if (!item || !design) return;
+    view.ResetMouseState(true);
+    view.CancelDrag();
+    view.ReleaseCaptureView();
+    view.DeselectAll(false, true);
+    CQuestionRange& range = design->GetQuestionRange();
+    const bool wasMaster = range.GetMaster() == &range;
+    CRect blockRect;
+    CVexoDoc* doc = view.GetDocument();
+    auto* blockView = doc ? dynamic_cast<CVexoView*>(doc->GetBlockView()) : nullptr;
+    bool noted = false;
+    if (blockView && ActiveFrameLink().IsBlockPaneShown() && blockView->GetShownBlock()) {
+        blockRect = design->GetSizeManager().GetBlockRect(blockView->GetShownBlock());
+        noted = true;
+    }
+    view.SetUndoStep(1);
+    {
+        ViewDrawScope scope(view);
+        item->RestoreSnapshot(undo);
+    }
+    view.SetUndoStep(0);
+    CCircuit* restored = view.GetDesign();
+    if (noted && restored && blockView) {
+        if (CPart* block = restored->GetSizeManager().FindBlockIntersecting(blockRect)) ActiveFrameLink().ShowBlock(block);
+    }
+    view.AfterReload(wasMaster);
+}
+
+}  // namespace
+
+void CVexoView::OnEditUndo() {
+    if (FocusedTextField* f = GetFocusedTextField()) {
+        f->Undo();
+        return;
+    }
+    RestoreThroughView(*this, true);
+    TheMainFrame().SetSpaceCircuit(design_);
+}
+
+void CVexoView::OnEditRedo() {
+    if (GetFocusedTextField()) return;
+    RestoreThroughView(*this, false);
+}
+
+void CVexoView::OnEditCopy() {
+    if (FocusedTextField* f = GetFocusedTextField()) {
+        f->Copy();
+        return;
+    }
+    CopySelection(false);
+}
+
+void CVexoView::OnEditCut() {
+    if (FocusedTextField* f = GetFocusedTextField()) {
+        f->Cut();
+        return;
+    }
+    CopySelection(true);
+}
+
+void CVexoView::OnEditPaste() {
+    if (!design_ || design_->IsLocked() || design_->explosionHold || (blockFlag_ && !shownBlock_)) return;
+    if (FocusedTextField* f = GetFocusedTextField()) {
+        f->Paste();
+        return;
+    }
+    PasteFromClipboard();
+}
+
+void CVexoView::OnEditSelectAll() {
+    if (FocusedTextField* f = GetFocusedTextField()) {
+        f->SelectAll();
+        return;
+    }
+    if (!design_) return;
+    {
+        ViewDrawScope scope(*this);
+        design_->Deselect(design_->GetFlags() | kDrawNoRedraw);
+        if (GetSelection()) design_->RedrawInRect(design_->GetFlags(), 1, nullptr, nullptr);
+        DropHolder(false);
+        const CRect area = blockFlag_ && shownBlock_ ? design_->GetSizeManager().GetBlockRect(shownBlock_) : design_->GetExtent();
+        design_->SelectIfInRect(area, design_->GetFlags() | kDrawNoRedraw, 1);
+        CPart* last = nullptr;
+        if (design_->CountSelected(&last, false) > 0 && last) SelectPart(last, true);
+    }
+    Redraw(true);
+}
+
+// --- Run commands ---
+
+void CVexoView::OnPause() {
+    if (!design_) return;
+    design_->SetPaused(design_->IsPaused() ? 0 : 1);
+    ResetMouseState(false);
+}
+
+void CVexoView::OnSlowMotion() {
+    if (!design_) return;
+    design_->SetSlowMotion(design_->GetSlowMotion() ? 0 : 1);
+    design_->ScheduleSteps(7, 0);
+}

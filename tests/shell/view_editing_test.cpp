@@ -1,0 +1,372 @@
+// Mouse editing on the design view, driven by synthetic presses, moves and
+// releases through a recording window: selecting, dragging, placing new
+// parts, the delete tool, Escape, and pasted designs that carry parts the
+// design has already.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/vexo_doc.h"
+#include "core/circuit.h"
+#include "core/context.h"
+#include "core/component.h"
+#include "core/design_file.h"
+#include "core/part_geometry.h"
+#include "core/wire.h"
+#include "text/design_services.h"
+#include "components/electronic/sources.h"
+#include "platform/services.h"
+#include "platform/string_table.h"
+#include "shell/view_commands.h"
+#include "shell/view_context.h"
+#include "shell/vexo_view.h"
+#include "support/core/step_hosts.h"
+#include "support/core/test_components.h"
+#include "support/shell/recording_view_window.h"
+#include "view_editing_fixture.h"
+
+namespace {
+
+using ViewEditingTest = shelltest::ViewEditingFixture;
+using shelltest::kMouseShiftFlag;
+
+// A part in the role of a probe: linked to the design when the design has
+// a part of its kind already.
+class LinkedTestPart : public CTestConductance {
+public:
+    void SelectIfLinked(CCircuit* other) override {
+        CPartIterator it(other);
+        while (CPart* p = it.Next())
+            if (p != this && dynamic_cast<LinkedTestPart*>(p)) Select(kDrawNoRedraw);
+    }
+};
+
+TEST_F(ViewEditingTest, ClicksSelectAndShiftClicksDeselectOnlyThatPart) {
+    CTestConductance* a = AddPart(CPoint(200, 200));
+    CTestConductance* b = AddPart(CPoint(400, 200));
+    struct Step {
+        const char* what;
+        CPart* clicked;
+        unsigned flags;
+        bool aSelected;
+        bool bSelected;
+    };
+    const Step steps[] = {
+        {"click a", a, 0, true, false},
+        {"click b", b, 0, false, true},
+        {"shift+click a adds it", a, kMouseShiftFlag, true, true},
+        {"shift+click b deselects only b", b, kMouseShiftFlag, true, false},
+        {"click empty page", nullptr, 0, false, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const CPoint at = s.clicked ? s.clicked->bounds.CenterPoint() : CPoint(700, 700);
+        Click(at, s.flags);
+        EXPECT_EQ(a->IsSelected(), s.aSelected);
+        EXPECT_EQ(b->IsSelected(), s.bSelected);
+        EXPECT_FALSE(window.HasCapture());
+    }
+}
+
+TEST_F(ViewEditingTest, AShiftClickOnAWireDoesNothing) {
+    CTestConductance* a = AddPart(CPoint(200, 200));
+    CWire* wire = AddWire(CPoint(100, 400), CPoint(300, 400));
+    Click(a->bounds.CenterPoint());
+    ASSERT_TRUE(a->IsSelected());
+    Click(CPoint(200, 400), kMouseShiftFlag);
+    EXPECT_TRUE(a->IsSelected());
+    EXPECT_FALSE(wire->IsSelected());
+}
+
+TEST_F(ViewEditingTest, ABandSelectsThePartsInside) {
+    CTestConductance* a = AddPart(CPoint(200, 200));
+    CTestConductance* b = AddPart(CPoint(300, 200));
+    CTestConductance* c = AddPart(CPoint(600, 600));
+    Press(CPoint(150, 150));
+    EXPECT_TRUE(view->IsBandActive());
+    Move(CPoint(420, 320));
+    Release(CPoint(420, 320));
+    EXPECT_FALSE(view->IsBandActive());
+    EXPECT_TRUE(a->IsSelected());
+    EXPECT_TRUE(b->IsSelected());
+    EXPECT_FALSE(c->IsSelected());
+    ASSERT_NE(view->GetSelection(), nullptr);
+}
+
+TEST_F(ViewEditingTest, ADragLandsThePartOnTheSnappedPointAndChangesNothingElse) {
+    Design()->gridSize = 8;
+    CTestConductance* a = AddPart(CPoint(200, 200));
+    CTestConductance* b = AddPart(CPoint(400, 400));
+    const auto order = [&] {
+        std::vector<std::pair<CPart*, uint32_t>> parts;
+        for (CPart* p = Design()->GetGroup(kGroupComponents)->firstChild; p; p = p->next)
+            parts.emplace_back(p, static_cast<CComponent*>(p)->componentNumber);
+        return parts;
+    };
+    const auto before = order();
+    const CRect bBounds = b->bounds;
+    const CPoint from = a->bounds.TopLeft();
+    const CPoint grip = a->bounds.CenterPoint();
+    Press(grip);
+    Move(grip + CSize(20, 9));
+    Move(grip + CSize(43, 29));  // snaps to (+40, +32)
+    Release(grip + CSize(43, 29));
+    EXPECT_TRUE(Design()->ContainsPart(a));
+    EXPECT_EQ(a->bounds.TopLeft(), from + CSize(40, 32));
+    EXPECT_FALSE(window.HasCapture());
+    // The parts keep their order and numbers; the other part stays.
+    EXPECT_EQ(order(), before);
+    EXPECT_EQ(b->bounds, bBounds);
+}
+
+TEST_F(ViewEditingTest, EscapePutsTheDraggedPartBack) {
+    CTestConductance* a = AddPart(CPoint(200, 200));
+    const CPoint from = a->bounds.TopLeft();
+    const CPoint grip = a->bounds.CenterPoint();
+    Press(grip);
+    Move(grip + CSize(80, 80));
+    EXPECT_EQ(a->bounds.TopLeft(), from + CSize(80, 80));
+    EXPECT_FALSE(Design()->ContainsPart(a));  // lifted
+    EXPECT_TRUE(view->OnCommand(kCmdCancel));
+    EXPECT_TRUE(Design()->ContainsPart(a));
+    EXPECT_EQ(a->bounds.TopLeft(), from);
+    EXPECT_FALSE(window.HasCapture());
+    EXPECT_EQ(view->GetSelection(), nullptr);
+}
+
+TEST_F(ViewEditingTest, ADropOnAnotherPartIsRefusedAndThePartGoesBack) {
+    CTestConductance* a = AddPart(CPoint(200, 200));
+    CTestConductance* b = AddPart(CPoint(400, 200));
+    const CPoint from = a->bounds.TopLeft();
+    Press(a->bounds.CenterPoint());
+    Move(b->bounds.CenterPoint());
+    Release(b->bounds.CenterPoint());
+    EXPECT_TRUE(Design()->ContainsPart(a));
+    EXPECT_EQ(a->bounds.TopLeft(), from);
+}
+
+TEST_F(ViewEditingTest, APlacedPartFollowsThePointerAndDropsAtTheClick) {
+    const int before = ComponentCount();
+    ASSERT_TRUE(view->OnCommand(32769));  // a resistor
+    ASSERT_TRUE(view->IsPlacingNewPart());
+    CCircuit* holder = view->GetSelection();
+    ASSERT_NE(holder, nullptr);
+    CPart* part = holder->GetFirstPart();
+    ASSERT_NE(part, nullptr);
+    EXPECT_FALSE(Design()->ContainsPart(part));
+    const CPoint start = part->bounds.TopLeft();
+    // It moves as the pointer does from the placing point, in grid steps.
+    const CPoint placing = view->DeviceToLogical(CPoint(0, 8));
+    const CPoint to = placing + CSize(301, 243);
+    const CSize moved = SnapPointToGrid(to, Design()) - SnapPointToGrid(placing, Design());
+    Move(to);
+    EXPECT_EQ(part->bounds.TopLeft(), start + moved);
+    Click(to);
+    EXPECT_TRUE(Design()->ContainsPart(part));
+    EXPECT_EQ(ComponentCount(), before + 1);
+    EXPECT_EQ(part->bounds.TopLeft(), start + moved);
+    EXPECT_FALSE(window.HasCapture());
+}
+
+TEST_F(ViewEditingTest, AKindTheDesignRefusesIsDeletedAndNothingIsSelected) {
+    AddPart(CPoint(200, 200));
+    Design()->ToggleFlags(kFileLocked);
+    const int before = ComponentCount();
+    EXPECT_TRUE(view->OnCommand(32769));
+    EXPECT_FALSE(view->IsPlacingNewPart());
+    EXPECT_EQ(ComponentCount(), before);
+    EXPECT_EQ(view->GetSelection(), nullptr);
+    EXPECT_FALSE(window.HasCapture());
+}
+
+TEST_F(ViewEditingTest, PastedPartsTheDesignHasAlreadyAreLeftOutWithAMessage) {
+    auto* inDesign = new LinkedTestPart;
+    inDesign->AttachToCircuit(Design());
+    inDesign->Offset(CSize(500 - inDesign->bounds.left, 500 - inDesign->bounds.top));
+    Design()->AddChild(inDesign);
+    auto* holder = new CCircuit;
+    holder->mainDesign = 0;
+    auto* linked = new LinkedTestPart;
+    auto* plain = new CTestConductance;
+    auto* orphan = new CCtrlBlockRail;  // its block stayed behind
+    holder->AddChild(orphan);
+    linked->Offset(CSize(100, 100));
+    plain->Offset(CSize(200, 100));
+    holder->AddChild(linked);
+    holder->AddChild(plain);
+    view->SetSelection(holder);
+    ASSERT_TRUE(view->BeginPlaceHolder(CPoint(300, 300)));
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{LoadStringResource(36538)}));
+    EXPECT_EQ(holder->GetFirstPart(), plain);
+    EXPECT_EQ(plain->next, nullptr);
+    // Nothing linked: no message.
+    view->DropHolder(false);
+    ui.messages.clear();
+    auto* again = new CCircuit;
+    again->mainDesign = 0;
+    again->AddChild(new CTestConductance);
+    view->SetSelection(again);
+    ASSERT_TRUE(view->BeginPlaceHolder(CPoint(300, 300)));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(ViewEditingTest, TheDeleteToolDeletesWhatItIsDraggedOver) {
+    CTestConductance* a = AddPart(CPoint(200, 200));
+    CTestConductance* b = AddPart(CPoint(400, 200));
+    FakeCmdUI update(kCmdDelete);
+    ASSERT_TRUE(view->OnCmdMsg(kCmdDelete, kCmdCodeUpdate, &update));
+    EXPECT_EQ(update.enabled, 1);
+    ASSERT_TRUE(view->OnCommand(kCmdDeleteKey));
+    EXPECT_EQ(view->GetToolMode(), 1);
+    EXPECT_TRUE(window.HasCapture());
+    update.enabled = -1;
+    view->OnCmdMsg(kCmdDelete, kCmdCodeUpdate, &update);
+    EXPECT_EQ(update.enabled, 0);
+    Press(a->bounds.CenterPoint());
+    Move(a->bounds.CenterPoint() + CSize(1, 0));
+    EXPECT_EQ(view->GetToolMode(), 2);
+    Release(a->bounds.CenterPoint() + CSize(1, 0));
+    EXPECT_FALSE(Design()->ContainsPart(a));
+    EXPECT_TRUE(Design()->ContainsPart(b));
+    // The tool stays until the pointer leaves the view.
+    EXPECT_EQ(view->GetToolMode(), 2);
+    view->OnMouseMove(0, CPoint(-5, -5));
+    EXPECT_EQ(view->GetToolMode(), 0);
+    EXPECT_FALSE(window.HasCapture());
+}
+
+TEST_F(ViewEditingTest, DeleteWithASelectionDeletesIt) {
+    CTestConductance* a = AddPart(CPoint(200, 200));
+    CTestConductance* b = AddPart(CPoint(400, 200));
+    Click(a->bounds.CenterPoint());
+    ASSERT_TRUE(view->OnCommand(kCmdDelete));
+    EXPECT_FALSE(Design()->ContainsPart(a));
+    EXPECT_TRUE(Design()->ContainsPart(b));
+    EXPECT_EQ(view->GetToolMode(), 0);
+    EXPECT_EQ(view->GetSelection(), nullptr);
+}
+
+TEST_F(ViewEditingTest, AReleaseWhileTheDesignHoldsIsKeptForLater) {
+    CTestConductance* a = AddPart(CPoint(200, 200));
+    Press(a->bounds.CenterPoint());
+    Design()->explosionHold = 1;
+    Release(a->bounds.CenterPoint());
+    EXPECT_TRUE(view->HasPendingButtonUp());
+}
+
+TEST_F(ViewEditingTest, TheActiveRootViewAcceptsDropsUnlessLocked) {
+    EXPECT_TRUE(view->CanAcceptDrop());
+    Design()->ToggleFlags(kFileLocked);
+    EXPECT_FALSE(view->CanAcceptDrop());
+    Design()->ToggleFlags(kFileLocked);
+    // A view that is not active refuses.
+    RecordingViewWindow otherWindow;
+    CVexoView other(&otherWindow);
+    other.SetDocument(&doc);
+    other.OnUpdate(1);
+    EXPECT_FALSE(other.CanAcceptDrop());
+}
+
+// What the open hook was asked to open, and the design it answers.
+std::vector<std::string> g_opened;
+CCircuit* g_openAnswer = nullptr;
+
+TEST_F(ViewEditingTest, ALinkRecordOpensItsDesignAndNotesWhetherItOpened) {
+    DesignServiceHooks& hooks = GetDesignServiceHooks();
+    const DesignServiceHooks saved = hooks;
+    hooks.openDocument = [](const std::string& path) -> CCircuit* {
+        g_opened.push_back(path);
+        return g_openAnswer;
+    };
+    // A picture's request becomes the link record through the view's hook.
+    ASSERT_NE(hooks.openRequest, nullptr);
+    int slot = -1;
+    CDesignOpenRequest request;
+    request.path = "/course/next.wzn";
+    request.spareWord = &slot;
+    hooks.openRequest(Design(), request);
+    EXPECT_EQ(ViewCtx().link.path, "/course/next.wzn");
+    view->OpenLink();
+    EXPECT_EQ(g_opened, (std::vector<std::string>{"/course/next.wzn"}));
+    EXPECT_EQ(slot, 0);  // it did not open
+    EXPECT_TRUE(ViewCtx().link.path.empty());
+    // An opened design whose toolbar bit differs shows or hides the toolbar.
+    CVexoDoc other;
+    ASSERT_TRUE(other.OnNewDocument());
+    other.GetDesign()->SetFlags2(other.GetDesign()->GetFlags2() & ~kToolbarShownBit);
+    g_openAnswer = other.GetDesign();
+    struct Frame : MainFrameLink {
+        void ShowToolbar(bool show) override { shown.push_back(show); }
+        std::vector<bool> shown;
+    } frame;
+    MainFrameLink* before = SetMainFrameLink(&frame);
+    hooks.openRequest(Design(), request);
+    view->OpenLink();
+    EXPECT_EQ(slot, 1);
+    EXPECT_EQ(frame.shown, (std::vector<bool>{false}));
+    SetMainFrameLink(before);
+    g_openAnswer = nullptr;
+    g_opened.clear();
+    hooks = saved;
+}
+
+// A part drawn over its component that hands its clicks to it.
+class ForwardingChild : public CPart {
+public:
+    bool ForwardsClickToParent() override { return true; }
+    void OnClickForwarded(int forwarded, int) override { told = forwarded; }
+    uint32_t GetHitClass() override { return 0x40; }
+    int told = 0;
+};
+
+TEST_F(ViewEditingTest, AForwardedClickSelectsTheParentAndTellsTheClickedPart) {
+    CTestConductance* a = AddPart(CPoint(200, 200));
+    auto* child = new ForwardingChild;
+    child->bounds = CRect(a->bounds.left + 2, a->bounds.top + 2, a->bounds.left + 6, a->bounds.top + 6);
+    a->AddChild(child);
+    Click(child->bounds.TopLeft() + CSize(1, 1));
+    EXPECT_EQ(child->told, 1);
+    EXPECT_TRUE(a->IsSelected());
+    EXPECT_FALSE(child->IsSelected());
+    bool several = true;
+    EXPECT_EQ(view->GetSelectedPart(several), a);
+}
+
+TEST_F(ViewEditingTest, MovesSwitchTheBuzzerByTheRunFlag) {
+    host.buzzer.clear();
+    Design()->buzzerOn = 1;
+    Move(CPoint(300, 300));
+    Design()->buzzerOn = 0;
+    Move(CPoint(310, 300));
+    Design()->buzzerOn = 1;
+    Design()->ToggleFlags(kMuteSound);
+    Move(CPoint(320, 300));
+    EXPECT_EQ(host.buzzer, (std::vector<bool>{true, false, false}));
+}
+
+TEST_F(ViewEditingTest, ADraggedPartScrollsThePageAtTheEdgeAfterAWait) {
+    clock.Set(1000);
+    CTestConductance* a = AddPart(CPoint(600, 300));
+    const CPoint grip = a->bounds.CenterPoint();
+    Press(grip);
+    Move(grip + CSize(8, 0));
+    // Resting 6 pixels from the right edge: a step of 38, then 40.
+    const CPoint edge = view->DeviceToLogical(CPoint(794, 300));
+    Move(edge);
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 0));
+    clock.Advance(600);
+    view->IdleStep(1);
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 0));  // not before 600 ms
+    clock.Advance(1);
+    view->IdleStep(1);
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(40, 0));
+    clock.Advance(199);
+    view->IdleStep(1);
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(40, 0));
+    clock.Advance(2);
+    view->IdleStep(1);
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(80, 0));
+    view->OnCommand(kCmdCancel);
+}
+
+}  // namespace

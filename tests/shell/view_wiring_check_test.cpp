@@ -1,0 +1,114 @@
+// A battery and a resistor added by their commands, wired by synthetic
+// drags between their terminals through the view, the last wire undone and
+// redone, saved through the document: the program converts the file to a
+// document valid against the grammar with two links, and vexo-bench finds
+// the current V/R in the resistor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "../export/xml_check.h"
+#include "components/electronic/electronic_conventions.h"
+#include "components/electronic/resistive.h"
+#include "components/electronic/sources.h"
+#include "core/terminal.h"
+#include "support/electronic/electronic_designs.h"
+#include "view_editing_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ViewWiringCheck : public shelltest::ViewEditingFixture {
+protected:
+    // Adds a part by its command and drops it where its top-left reaches
+    // the point.
+    template <typename T>
+    T* AddByCommand(int id, CPoint topLeft) {
+        EXPECT_TRUE(view->OnCommand(id));
+        CCircuit* holder = view->GetSelection();
+        if (!holder) return nullptr;
+        auto* part = dynamic_cast<T*>(holder->GetFirstPart());
+        if (!part) return nullptr;
+        const CPoint placing = view->DeviceToLogical(CPoint(0, 8));
+        const CPoint to = placing + CSize(topLeft.x - part->bounds.left, topLeft.y - part->bounds.top);
+        Move(to);
+        Click(to);
+        EXPECT_TRUE(Design()->ContainsPart(part));
+        return part;
+    }
+    // Draws from the terminal's end out to a row of its own, then across to
+    // the other end: two drags, the first ending in free space.
+    void Connect(CPoint from, CPoint to, int row) {
+        Press(from);
+        Move(CPoint(from.x, row));
+        Release(CPoint(from.x, row));
+        ASSERT_NE(Ctx().wireDraw.wire, nullptr) << "the path goes on from the row";
+        Move(to);
+        Release(to);
+        EXPECT_EQ(Ctx().wireDraw.wire, nullptr);
+        EXPECT_FALSE(window.HasCapture());
+    }
+    int WireCount() {
+        int n = 0;
+        for (CPart* w = Design()->GetGroup(kGroupWires)->firstChild; w; w = w->next) ++n;
+        return n;
+    }
+};
+
+TEST_F(ViewWiringCheck, ABatteryAndAResistorWiredWithTheMouseCarryVOverR) {
+    Design()->SetStoredFlags(Design()->GetStoredFlags() & ~uint32_t{kBatteryResistance});
+    auto* battery = AddByCommand<CBattery>(32772, CPoint(96, 160));
+    ASSERT_NE(battery, nullptr);
+    auto* resistor = AddByCommand<CResistor>(32769, CPoint(320, 160));
+    ASSERT_NE(resistor, nullptr);
+    SetLabelValue(*battery, 4.5, 4);
+    SetLabelValue(*resistor, 150.0, 4);
+    const double volts = 4.5, ohms = 150.0;
+
+    const CPoint b0 = battery->GetTerminal(0)->GetFarEnd(), b1 = battery->GetTerminal(1)->GetFarEnd();
+    const CPoint r0 = resistor->GetTerminal(0)->GetFarEnd(), r1 = resistor->GetTerminal(1)->GetFarEnd();
+    const int top = std::min({b0.y, b1.y, r0.y, r1.y}), bottom = std::max({b0.y, b1.y, r0.y, r1.y});
+    const auto row = [&](CPoint p) { return p.y == top ? top - 32 : bottom + 32; };
+    Connect(b0, r0, row(b0));
+    Connect(b1, r1, row(b1));
+    ASSERT_EQ(battery->GetTerminal(0)->node, resistor->GetTerminal(0)->node);
+    ASSERT_EQ(battery->GetTerminal(1)->node, resistor->GetTerminal(1)->node);
+    const int wires = WireCount();
+
+    // The last wire undone and redone through the commands.
+    ASSERT_EQ(Enabled(kCmdUndo), 1);
+    ASSERT_TRUE(view->OnCommand(kCmdUndo));
+    EXPECT_LT(WireCount(), wires);
+    ASSERT_EQ(Enabled(kCmdRedo), 1);
+    ASSERT_TRUE(view->OnCommand(kCmdRedo));
+    EXPECT_EQ(WireCount(), wires);
+
+    char folder[] = "/tmp/vexo-wiring-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/wired.wzn";
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+
+    std::string xml;
+    ASSERT_EQ(xmlcheck::RunCapture(std::string(VEXO_BINARY_DIR) + "/vexo '" + path + "' 2>/dev/null", xml), 0) << xml;
+    EXPECT_EQ(xmlcheck::Validate(xml), "");
+    size_t links = 0;
+    for (size_t at = xml.find("<link "); at != std::string::npos; at = xml.find("<link ", at + 1)) ++links;
+    EXPECT_EQ(links, 2u) << xml;
+
+    std::string bench;
+    ASSERT_EQ(xmlcheck::RunCapture(std::string(VEXO_TOOLS_DIR) + "/vexo-bench '" + path + "' --steps 5", bench), 0) << bench;
+    bool seen = false;
+    for (const BenchTerminalLine& t : ParseBenchOutput(bench)) {
+        if (std::get<0>(t.key) != "CResistor") continue;
+        EXPECT_NEAR(std::fabs(t.current), volts / ohms, 1e-9) << bench;
+        seen = true;
+    }
+    EXPECT_TRUE(seen) << bench;
+    fs::remove_all(folder);
+}
+
+}  // namespace
