@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -427,6 +428,35 @@ TEST(EditTextKeys, TypingIntoABoundFieldRunsItsChangedFrame) {
     rig.player.HandleKey(kKeyBackspace, 0);
     EXPECT_EQ(rig.Var("total"), "13");
     EXPECT_EQ(rig.Var("changed"), "xx");
+}
+
+TEST(EditTextKeys, FocusSurvivesARebuildAndTheCaretBlinks) {
+    Rig rig;
+    EditText* e = Focus(rig, FieldMovie(Field("abcdef")));
+    ASSERT_NE(e, nullptr);
+    rig.player.HandleKey(kKeyEnd, 0);
+    rig.player.HandleKey(kKeyLeft, kModShift);
+    rig.player.HandleKey(kKeyLeft, kModShift);
+    EXPECT_EQ(rig.player.GetEditMenuState(), (std::array<int, 5>{1, 1, 1, 1, 1}));
+    // Going back to the first frame replays it: the field keeps its
+    // selection and the focus.
+    rig.player.Root()->GotoFrame(1);
+    rig.player.Root()->GotoFrame(0);
+    EditText* again = FieldOf(rig);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(rig.player.FocusedEditText(), again);
+    EXPECT_EQ(again->Anchor(), 6);
+    EXPECT_EQ(again->Caret(), 4);
+    // The caret timer shows and hides the caret.
+    const bool on = rig.player.CaretOn();
+    rig.player.OnTimer(kCursorTimerId);
+    EXPECT_NE(rig.player.CaretOn(), on);
+    rig.player.OnTimer(kCursorTimerId);
+    EXPECT_EQ(rig.player.CaretOn(), on);
+    // Without a focused field the edit menu is all off.
+    rig.player.MouseDown(500, 350);
+    EXPECT_EQ(rig.player.FocusedEditText(), nullptr);
+    EXPECT_EQ(rig.player.GetEditMenuState(), (std::array<int, 5>{0, 0, 0, 0, 0}));
 }
 
 // ---- mouse
