@@ -598,8 +598,10 @@ TEST(KeyFocus, CursorTypes) {
     EXPECT_EQ(rig.player.GetCursorType(), 1);
     Rig text;
     text.Load(FieldMovie(Field("abc")));
+    EXPECT_EQ(text.player.GetPopupMenuKind(), 3);
     text.player.MouseMove(110, 110, false);
     EXPECT_EQ(text.player.GetCursorType(), 3);
+    EXPECT_EQ(text.player.GetPopupMenuKind(), 0);  // the edit menu over a field
 }
 
 }  // namespace
