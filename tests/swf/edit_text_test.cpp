@@ -494,6 +494,24 @@ TEST(EditTextMouse, PressDragAndDoublePress) {
     EXPECT_EQ(e->Anchor(), e->Caret());
 }
 
+TEST(EditTextMouse, SelectingPastTheBottomScrolls) {
+    gen::EditTextDef def = Field("1\r2\r3\r4\r5\r6\r7\r8", kMultiline);
+    def.bounds = Rect{0, 4000, 0, 600};  // pixels 100 to 130 down
+    Rig rig;
+    rig.Load(FieldMovie(def));
+    EditText* e = FieldOf(rig);
+    ASSERT_NE(e, nullptr);
+    rig.player.MouseDown(105, 102);
+    EXPECT_EQ(e->Scroll(), 0);
+    rig.player.MouseMove(105, 200, true);
+    rig.player.MouseMove(105, 201, true);
+    EXPECT_EQ(e->Scroll(), 2);
+    rig.player.MouseMove(105, 50, true);
+    EXPECT_EQ(e->Scroll(), 1);
+    rig.player.MouseUp(105, 50);
+    EXPECT_GT(std::max(e->Anchor(), e->Caret()), 0);
+}
+
 TEST(EditTextMouse, ScrollThroughActions) {
     ActionAssembler a;
     a.Push("lines").Push("total.maxscroll").Op(gen::kActionGetVariable).Op(gen::kActionSetVariable);
