@@ -559,6 +559,16 @@ bool EditText::MouseSelect(Point pixel, const Matrix& full, int phase) {
     const Point p = TransformPoint(MatrixInvert(full), pixel);
     const Rect& b = character_->bounds;
     const int visible = VisibleLines();
+    if (phase == 1) {
+        // Selecting past an edge scrolls a line or, without word wrap, a
+        // character at a time.
+        if (p.y < b.ymin) SetScroll(vscroll_ - 1);
+        if (p.y > b.ymax) SetScroll(vscroll_ + 1);
+        if (!(flags_ & kEditWordWrap)) {
+            if (p.x < b.xmin && hscroll_ > 0) --hscroll_;
+            if (p.x > b.xmax) hscroll_ = std::min(hscroll_ + 1, std::max(0, caret_ - lines_[static_cast<size_t>(LineOf(caret_))]));
+        }
+    }
     int line = (p.y - b.ymin) / lineHeight_;
     line = std::clamp(line, 0, visible - 1) + vscroll_;
     line = std::clamp(line, 0, static_cast<int>(lines_.size()) - 1);

@@ -69,6 +69,9 @@ void SPlayer::UnloadAll() {
     for (auto& st : streams_) st->timeline = nullptr;
     RectSetEmpty(zoom_);
     drag_ = nullptr;
+    focusButton_ = focusField_ = nullptr;
+    fieldState_.Clear();
+    caretOn_ = false;
     started_ = false;
     steps_ = 0;
     viewWidth_ = viewHeight_ = -1;

@@ -97,6 +97,7 @@ MenuState SPlayer::GetMenuState() {
 }
 
 int SPlayer::GetPopupMenuKind() {
+    if (textUnderMouse_) return 0;  // the edit menu
     if (!root_ || !root_->HeaderRead() || root_->Error() != 0) return 2;
     if (!menuFlag) return 1;
     return root_->FrameCount() < 2 ? 4 : 3;

@@ -91,7 +91,7 @@ void SPlayer::SaveFieldState() {
 }
 
 void SPlayer::FieldPlaced(DisplayObject* object, EditText& field) {
-    if (fieldState_.depth < 0 || fieldState_.variable.empty() || focusField_ == object) return;
+    if (fieldState_.depth < 0 || fieldState_.variable.empty()) return;
     if (object->depth != fieldState_.depth || field.Variable() != fieldState_.variable) return;
     field.SetSelection(fieldState_.anchor, fieldState_.caret);
     field.SetSelecting(fieldState_.selecting);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -429,6 +430,35 @@ TEST(EditTextKeys, TypingIntoABoundFieldRunsItsChangedFrame) {
     EXPECT_EQ(rig.Var("changed"), "xx");
 }
 
+TEST(EditTextKeys, FocusSurvivesARebuildAndTheCaretBlinks) {
+    Rig rig;
+    EditText* e = Focus(rig, FieldMovie(Field("abcdef")));
+    ASSERT_NE(e, nullptr);
+    rig.player.HandleKey(kKeyEnd, 0);
+    rig.player.HandleKey(kKeyLeft, kModShift);
+    rig.player.HandleKey(kKeyLeft, kModShift);
+    EXPECT_EQ(rig.player.GetEditMenuState(), (std::array<int, 5>{1, 1, 1, 1, 1}));
+    // Going back to the first frame replays it: the field keeps its
+    // selection and the focus.
+    rig.player.Root()->GotoFrame(1);
+    rig.player.Root()->GotoFrame(0);
+    EditText* again = FieldOf(rig);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(rig.player.FocusedEditText(), again);
+    EXPECT_EQ(again->Anchor(), 6);
+    EXPECT_EQ(again->Caret(), 4);
+    // The caret timer shows and hides the caret.
+    const bool on = rig.player.CaretOn();
+    rig.player.OnTimer(kCursorTimerId);
+    EXPECT_NE(rig.player.CaretOn(), on);
+    rig.player.OnTimer(kCursorTimerId);
+    EXPECT_EQ(rig.player.CaretOn(), on);
+    // Without a focused field the edit menu is all off.
+    rig.player.MouseDown(500, 350);
+    EXPECT_EQ(rig.player.FocusedEditText(), nullptr);
+    EXPECT_EQ(rig.player.GetEditMenuState(), (std::array<int, 5>{0, 0, 0, 0, 0}));
+}
+
 // ---- mouse
 
 TEST(EditTextMouse, PressDragAndDoublePress) {
@@ -462,6 +492,24 @@ TEST(EditTextMouse, PressDragAndDoublePress) {
     rig.clock.Advance(600);
     rig.player.MouseDown(twoX, 105);
     EXPECT_EQ(e->Anchor(), e->Caret());
+}
+
+TEST(EditTextMouse, SelectingPastTheBottomScrolls) {
+    gen::EditTextDef def = Field("1\r2\r3\r4\r5\r6\r7\r8", kMultiline);
+    def.bounds = Rect{0, 4000, 0, 600};  // pixels 100 to 130 down
+    Rig rig;
+    rig.Load(FieldMovie(def));
+    EditText* e = FieldOf(rig);
+    ASSERT_NE(e, nullptr);
+    rig.player.MouseDown(105, 102);
+    EXPECT_EQ(e->Scroll(), 0);
+    rig.player.MouseMove(105, 200, true);
+    rig.player.MouseMove(105, 201, true);
+    EXPECT_EQ(e->Scroll(), 2);
+    rig.player.MouseMove(105, 50, true);
+    EXPECT_EQ(e->Scroll(), 1);
+    rig.player.MouseUp(105, 50);
+    EXPECT_GT(std::max(e->Anchor(), e->Caret()), 0);
 }
 
 TEST(EditTextMouse, ScrollThroughActions) {
@@ -568,8 +616,10 @@ TEST(KeyFocus, CursorTypes) {
     EXPECT_EQ(rig.player.GetCursorType(), 1);
     Rig text;
     text.Load(FieldMovie(Field("abc")));
+    EXPECT_EQ(text.player.GetPopupMenuKind(), 3);
     text.player.MouseMove(110, 110, false);
     EXPECT_EQ(text.player.GetCursorType(), 3);
+    EXPECT_EQ(text.player.GetPopupMenuKind(), 0);  // the edit menu over a field
 }
 
 }  // namespace
