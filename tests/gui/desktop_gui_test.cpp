@@ -249,6 +249,57 @@ TEST_F(DesktopGuiTest, AtRateFiveTheTimerRunsOneStepPerTick) {
     Pump(50);
 }
 
+TEST_F(DesktopGuiTest, CaptionRecentFilesAndToolbarRequests) {
+    const std::string design = (dir / "divider.wzn").string();
+    fs::copy_file(Example("voltage-divider.wzn"), design, fs::copy_options::overwrite_existing);
+    CVexoFrame* frame = Open(design);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetTitle(), "\"Voltage divider\" divider.wzn");
+    frame->GetDocument()->SetModifiedFlag(true);
+    EXPECT_EQ(frame->GetTitle(), "\"Voltage divider\" divider.wzn *");
+    frame->GetDocument()->SetModifiedFlag(false);
+    EXPECT_EQ(frame->GetTitle(), "\"Voltage divider\" divider.wzn");
+    // The opened file heads the recent files, in the desktop's own profile.
+    ASSERT_FALSE(Main().RecentFiles().empty());
+    EXPECT_EQ(fs::path(Main().RecentFiles()[0]).filename(), "divider.wzn");
+    const char* settings = std::getenv("VEXO_SETTINGS_DIR");
+    ASSERT_NE(settings, nullptr);
+    const std::string profile = Capture(std::string("cat ") + settings + "/vexo.ini");
+    EXPECT_NE(profile.find("[Recent File List]"), std::string::npos) << profile;
+    EXPECT_NE(profile.find("File1=" + fs::path(Main().RecentFiles()[0]).string()), std::string::npos) << profile;
+    // Toolbar requests: 1 on a shown bar changes nothing, 59392 toggles.
+    EXPECT_TRUE(Main().IsToolbarShown());
+    Main().ShowToolbarRequest(1);
+    EXPECT_TRUE(Main().IsToolbarShown());
+    Main().ShowToolbarRequest(kCmdToolbar);
+    EXPECT_FALSE(Main().IsToolbarShown());
+    Main().ShowToolbarRequest(7);
+    EXPECT_FALSE(Main().IsToolbarShown());
+    Main().ShowToolbarRequest(kCmdToolbar);
+    EXPECT_TRUE(Main().IsToolbarShown());
+}
+
+TEST_F(DesktopGuiTest, TheClipboardCarriesTextDesignDataAndAPicture) {
+    Clipboard& clip = TheClipboard();
+    ClipboardContent content;
+    content.text = "R1 10k \xC2\xB5";
+    content.formats[kDesignClipboardFormat] = {0x01, 0x00, 0xFF, 0x7F};
+    content.png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    ASSERT_TRUE(clip.Publish(content));
+    Pump(50);
+    EXPECT_EQ(clip.Text(), content.text);
+    ASSERT_TRUE(clip.HasFormat(kDesignClipboardFormat));
+    std::vector<uint8_t> data, png;
+    ASSERT_TRUE(clip.GetFormat(kDesignClipboardFormat, data));
+    EXPECT_EQ(data, content.formats[kDesignClipboardFormat]);
+    ASSERT_TRUE(clip.GetPng(png));
+    EXPECT_EQ(png, content.png);
+    // Plain text alone replaces all of it.
+    ASSERT_TRUE(clip.SetText("plain"));
+    EXPECT_EQ(clip.Text(), "plain");
+    EXPECT_FALSE(clip.HasFormat(kDesignClipboardFormat));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
