@@ -242,6 +242,7 @@ void CVexoFrame::RefreshBlockPane() {
 void CVexoFrame::ReleasePanes() {
     if (released_) return;
     released_ = true;
+    if (Ctx().frameLink == this) Ctx().frameLink = nullptr;
     CVexoView* active = ViewCtx().activeView;
     if (designView_ && active && active->GetDesign()) active->GetDesign()->RunControl(CCircuit::kRunStop);
     // The views go before their windows: the windows stop reaching them.
