@@ -100,18 +100,44 @@ CVexoDoc* CVexoApp::OpenDocumentFile(const std::string& name) {
     CVexoDoc* opened = doc.get();
     documents_.push_back(std::move(doc));
 
+    CVexoView* view = MakeView(opened);
+    if (!view) {
+        CloseDocument(opened);
+        return nullptr;
+    }
+    ActivateView(view);
+    return opened;
+}
+
+CVexoView* CVexoApp::MakeView(CVexoDoc* document) {
+    if (windowFactory_) return windowFactory_->CreateDocumentWindow(document);
     // The desktop program creates a frame and view for the document, which
     // stay hidden while converting. What they do to the design is done here
     // without a window: the hidden frame's client area is 0 by 0 when the
-    // view first sizes itself, so centring puts the page at the origin;
-    // then the view is activated, which starts its design.
+    // view first sizes itself, so centring puts the page at the origin.
     views_.push_back(std::make_unique<CVexoView>());
     CVexoView* view = views_.back().get();
-    view->SetDocument(opened);
+    view->SetDocument(document);
     view->BindDesign();
     view->CentrePage();
-    ActivateView(view);
-    return opened;
+    return view;
+}
+
+void CVexoApp::CloseDocument(CVexoDoc* document) {
+    for (auto it = views_.begin(); it != views_.end();) {
+        if ((*it)->GetDocument() == document) {
+            if (activeView_ == it->get()) activeView_ = nullptr;
+            it = views_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = documents_.begin(); it != documents_.end(); ++it)
+        if (it->get() == document) {
+            (*it)->OnCloseDocument();
+            documents_.erase(it);
+            break;
+        }
 }
 
 CVexoDoc* CVexoApp::OnFileNew() {
@@ -119,10 +145,18 @@ CVexoDoc* CVexoApp::OnFileNew() {
     if (!doc->OnNewDocument()) return nullptr;
     CVexoDoc* created = doc.get();
     documents_.push_back(std::move(doc));
-    views_.push_back(std::make_unique<CVexoView>());
-    views_.back()->SetDocument(created);
-    views_.back()->BindDesign();
-    ActivateView(views_.back().get());
+    CVexoView* view = windowFactory_ ? windowFactory_->CreateDocumentWindow(created) : nullptr;
+    if (!windowFactory_) {
+        views_.push_back(std::make_unique<CVexoView>());
+        view = views_.back().get();
+        view->SetDocument(created);
+        view->BindDesign();
+    }
+    if (!view) {
+        CloseDocument(created);
+        return nullptr;
+    }
+    ActivateView(view);
     return created;
 }
 

@@ -43,6 +43,16 @@ private:
     std::ostream& err_;
 };
 
+// The desktop's document windows: without a factory, documents get a
+// view on the null window (the converter's road).
+class DocumentWindowFactory {
+public:
+    virtual ~DocumentWindowFactory() = default;
+    // Creates the window of a newly opened document and answers its design
+    // view, which the window owns; null when no window could be made.
+    virtual CVexoView* CreateDocumentWindow(CVexoDoc* document) = 0;
+};
+
 class CVexoApp {
 public:
     // The document goes to `out`, every message to `err`.
@@ -82,8 +92,23 @@ public:
     // opened. Designs open their answer files through this.
     CCircuit* OpenAnswerDocument(const std::string& path);
 
-private:
+    // --- The desktop's windows. ---
+    void SetWindowFactory(DocumentWindowFactory* factory) { windowFactory_ = factory; }
+    // The view becomes the active one: the previous view's design stops
+    // and this one's starts.
     void ActivateView(CVexoView* view);
+    // The document's window went away with its views: the document closes
+    // and is forgotten.
+    void CloseDocument(CVexoDoc* document);
+    // A window's view is going away: it is no longer the active view.
+    void ForgetView(CVexoView* view) {
+        if (activeView_ == view) activeView_ = nullptr;
+    }
+
+private:
+    // A view for the new document: the window factory's, else one on the
+    // null window; null when the factory refused.
+    CVexoView* MakeView(CVexoDoc* document);
 
     std::ostream& out_;
     std::ostream& err_;
@@ -97,6 +122,7 @@ private:
     std::vector<CCircuit*> (*savedOpenDesigns_)() = nullptr;
     bool (*savedChooseFile_)(int, const std::string&, std::string&, std::string*) = nullptr;
     CVexoApp* savedApp_ = nullptr;
+    DocumentWindowFactory* windowFactory_ = nullptr;
 };
 
 // The whole conversion road: start-up, conversion, the check of the output

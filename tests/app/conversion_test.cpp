@@ -236,6 +236,27 @@ TEST_F(ConversionTest, CommandLineRules) {
     }
 }
 
+TEST_F(ConversionTest, TheDesktopStartNeedsADisplayAndAnExactFirstArgument) {
+    const std::string design = SavePlainDesign();
+    // Without a display the desktop says so in one line and ends with 1,
+    // whatever designs are named.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-desktop"}, {"-desktop", design}}) {
+        const ProcessResult r = RunProgram(args, work);
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
+    }
+    // Anywhere else, or spelt otherwise, it is no desktop start: the design
+    // converts.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{design, "-desktop"}, {"-Desktop", design}}) {
+        const ProcessResult r = RunProgram(args, work);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(xmlcheck::Validate(r.out), "");
+    }
+}
+
 TEST_F(ConversionTest, APartThatCannotBeExportedGivesCode0x20) {
     auto design = NewTestDesign();
     auto* part = new CComponent;

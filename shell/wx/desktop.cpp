@@ -1,0 +1,194 @@
+#include "shell/wx/desktop.h"
+
+#include <wx/app.h>
+#include <wx/eventfilter.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <iostream>
+#include <new>
+
+#include "app/vexo_app.h"
+#include "app/vexo_doc.h"
+#include "core/circuit.h"
+#include "core/profile_settings.h"
+#include "platform/random.h"
+#include "platform/services.h"
+#include "platform/string_table.h"
+#include "shell/vexo_view.h"
+#include "shell/view_context.h"
+#include "shell/wx/main_frame.h"
+#include "shell/wx/wx_services.h"
+
+namespace {
+
+constexpr int kIdsNoMemory = 50025;
+constexpr int kIdsNoResources = 35022;
+
+// Every key press anywhere in the program reaches the active view first
+// (it hides the information bubble).
+class KeyFilter : public wxEventFilter {
+public:
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() == wxEVT_KEY_DOWN)
+            if (CVexoView* view = ViewCtx().activeView) view->OnAnyKeyDown();
+        return Event_Skip;
+    }
+};
+
+void PauseActiveDesign() {
+    if (CVexoView* view = ViewCtx().activeView)
+        if (CCircuit* design = view->GetDesign()) design->RunControl(CCircuit::kRunStop);
+}
+
+}  // namespace
+
+// --- Desktop ---
+
+CDesktop::CDesktop(std::ostream& out, std::ostream& err)
+    : app_(std::make_unique<CVexoApp>(out, err)),
+      ui_(std::make_unique<CWxUiService>()),
+      clipboard_(std::make_unique<CWxClipboard>()),
+      keyFilter_(std::make_unique<KeyFilter>()) {
+    Services& s = GetServices();
+    savedUi_ = s.ui;
+    savedClock_ = s.clock;
+    savedClipboard_ = s.clipboard;
+    s.ui = ui_.get();
+    s.clock = &clock_;
+    s.clipboard = clipboard_.get();
+    wxEvtHandler::AddFilter(keyFilter_.get());
+}
+
+CDesktop::~CDesktop() { Shutdown(); }
+
+bool CDesktop::Start(const std::vector<std::string>& designs) {
+    ProcessRandom().Seed(static_cast<uint32_t>(std::time(nullptr)));
+    LoadOrSaveDefaultFont(true);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+    auto* frame = new CMainFrame(*app_);
+    frame_ = frame;
+    SetMainFrameLink(frame);
+    ui_->SetStatusSink([this](const std::string& text) {
+        if (frame_) frame_->SetStatusText(text);
+    });
+    app_->SetWindowFactory(frame);
+    frame->Show(true);
+    if (wxTheApp) wxTheApp->SetTopWindow(frame);
+    for (const std::string& name : designs) app_->OpenDocumentFile(name);
+    return true;
+}
+
+bool CDesktop::OnIdle(long count) {
+    if (!frame_ || frame_->IsBeingDeleted()) return false;
+    frame_->UpdateIndicators();
+    CVexoView* view = ViewCtx().activeView;
+    return view ? view->IdleStep(count) : false;
+}
+
+void CDesktop::Shutdown() {
+    if (shut_) return;
+    shut_ = true;
+    app_->SetWindowFactory(nullptr);
+    SetMainFrameLink(nullptr);
+    ui_->SetStatusSink(nullptr);
+    if (CMainFrame* frame = frame_.get(); frame && !frame->IsBeingDeleted()) {
+        frame->CloseAllDocuments(false);
+        frame->Destroy();
+    }
+    frame_ = nullptr;
+    wxEvtHandler::RemoveFilter(keyFilter_.get());
+    Services& s = GetServices();
+    s.ui = static_cast<UiService*>(savedUi_);
+    s.clock = static_cast<Clock*>(savedClock_);
+    s.clipboard = static_cast<Clipboard*>(savedClipboard_);
+}
+
+// --- The toolkit's application ---
+
+namespace {
+
+class CVexoWxApp : public wxApp {
+public:
+    explicit CVexoWxApp(std::vector<std::string> designs) : designs_(std::move(designs)) {}
+
+    bool OnInit() override {
+        desktop_ = std::make_unique<CDesktop>(std::cout, std::cerr);
+        if (!desktop_->Start(designs_)) return false;
+        Bind(wxEVT_IDLE, &CVexoWxApp::OnIdleEvent, this);
+        return true;
+    }
+
+    int OnExit() override {
+        if (desktop_) desktop_->Shutdown();
+        desktop_.reset();
+        return wxApp::OnExit();
+    }
+
+    // An exception out of a handler: the design pauses, the message shows
+    // and the program goes on, so that no design is lost unsaved.
+    bool OnExceptionInMainLoop() override {
+        PauseActiveDesign();
+        std::string text;
+        try {
+            throw;
+        } catch (const std::bad_alloc&) {
+            text = LoadStringResource(kIdsNoMemory);
+        } catch (const std::exception& e) {
+            text = e.what();
+            if (text.empty()) text = LoadStringResource(kIdsNoResources);
+        } catch (...) {
+            text = LoadStringResource(kIdsNoResources);
+        }
+        Ui().MessageBox(text, MessageStyle::Ok, MessageAnswer::Ok);
+        return true;
+    }
+
+private:
+    void OnIdleEvent(wxIdleEvent& event) {
+        event.Skip();
+        if (desktop_ && desktop_->OnIdle(idleCount_++)) event.RequestMore();
+        else idleCount_ = 0;
+    }
+
+    std::vector<std::string> designs_;
+    std::unique_ptr<CDesktop> desktop_;
+    long idleCount_ = 0;
+};
+
+}  // namespace
+
+int RunDesktop(const std::vector<std::string>& designs) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!display || !*display) && (!wayland || !*wayland)) {
+        std::fputs("vexo: no display to show the desktop on (DISPLAY is not set)\n", stderr);
+        return 1;
+    }
+    // A failed toolkit assertion must never wait for a click on its dialog.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+        std::fprintf(stderr, "vexo: toolkit assertion %s failed in %s (%s:%d): %s\n", static_cast<const char*>(cond.utf8_str()),
+                     static_cast<const char*>(func.utf8_str()), static_cast<const char*>(file.utf8_str()), line,
+                     static_cast<const char*>(msg.utf8_str()));
+    });
+    wxApp::SetInstance(new CVexoWxApp(designs));
+    int argc = 1;
+    char name[] = "vexo";
+    char* argv[] = {name, nullptr};
+    if (!wxEntryStart(argc, argv)) {
+        std::fputs("vexo: the display cannot be opened\n", stderr);
+        return 1;
+    }
+    int code = 1;
+    if (wxTheApp->CallOnInit()) {
+        wxTheApp->OnRun();
+        code = 0;
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return code;
+}

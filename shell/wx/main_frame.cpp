@@ -1,0 +1,458 @@
+#include "shell/wx/main_frame.h"
+
+#include <wx/icon.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include <algorithm>
+#include <map>
+
+#include "app/app_services.h"
+#include "core/circuit.h"
+#include "core/context.h"
+#include "platform/settings_file.h"
+#include "platform/string_table.h"
+#include "shell/command_table.h"
+#include "shell/vexo_view.h"
+#include "shell/view_context.h"
+#include "shell/wx/desktop_paths.h"
+#include "shell/wx/vexo_frame.h"
+#include "shell/wx/view_routing.h"
+
+namespace {
+
+constexpr int kIdsAppTitle = 128;
+constexpr int kRecentCount = 4;
+constexpr const char* kProfileName = "vexo.ini";
+
+wxString FromUtf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
+std::string ToUtf8(const wxString& s) {
+    const wxScopedCharBuffer b = s.utf8_str();
+    return std::string(b.data(), b.length());
+}
+
+// The command state as wx keeps it for a menu item or a tool.
+class WxCmdUI : public CmdUI {
+public:
+    explicit WxCmdUI(wxUpdateUIEvent& event) : event_(event) {}
+    int Id() const override { return FromWxId(event_.GetId()); }
+    void Enable(bool on) override { event_.Enable(on); }
+    void SetCheck(int state) override { event_.Check(state != 0); }
+
+private:
+    wxUpdateUIEvent& event_;
+};
+
+CCircuit* ActiveDesign() {
+    CVexoView* view = ViewCtx().activeView;
+    return view ? view->GetDesign() : nullptr;
+}
+
+bool IsPartCommand(int id) { return id >= kCmdPartFirst && id <= kCmdPartLast; }
+
+bool IsSidePaneCommand(int id) {
+    return id == kCmdSidePane || id == kCmdPartsPane || id == kCmdModelsPane || id == kCmdBlocksPane || id == kCmdSpacePane;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CVexoApp& app)
+    : wxMDIParentFrame(nullptr, wxID_ANY, FromUtf8(LoadStringResource(kIdsAppTitle)), wxDefaultPosition,
+                       wxSize(1024, 768)),
+      app_(app),
+      history_(kRecentCount, ToWxId(kCmdRecentFirst)) {
+    BuildMenus();
+    BuildToolbar();
+    CreateStatusBar(3);
+    const int widths[] = {-1, 160, 180};
+    GetStatusBar()->SetStatusWidths(3, widths);
+    SetStatusText(SplitCommandString(LoadStringResource(7)).help);
+    DragAcceptFiles(true);
+    {
+        wxLogNull quiet;
+        wxImage icon;
+        if (icon.LoadFile(FromUtf8(DesktopResourcePath("desktop/vexo.png")), wxBITMAP_TYPE_PNG)) {
+            wxIcon i;
+            i.CopyFromBitmap(wxBitmap(icon));
+            SetIcon(i);
+        }
+    }
+    Bind(wxEVT_MENU, &CMainFrame::OnMenu, this);
+    Bind(wxEVT_TOOL, &CMainFrame::OnMenu, this);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUi, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
+    LoadRecentFiles();
+}
+
+CMainFrame::~CMainFrame() {
+    if (&TheMainFrame() == this) SetMainFrameLink(nullptr);
+}
+
+// --- Menus and toolbar ---
+
+void CMainFrame::BuildMenus() {
+    std::map<MenuId, wxMenu*> menus;
+    const std::pair<MenuId, const char*> order[] = {
+        {MenuId::File, "&File"},         {MenuId::Edit, "&Edit"},       {MenuId::View, "&View"},
+        {MenuId::Insert, "&Insert"},     {MenuId::Simulation, "&Simulation"}, {MenuId::Options, "&Options"},
+        {MenuId::Window, "&Window"},     {MenuId::Help, "&Help"},
+    };
+    for (const auto& [id, title] : order) menus[id] = new wxMenu;
+    for (const CommandRow& row : CommandTable()) {
+        wxMenu* menu = menus[row.menu];
+        if (row.id == kCmdExit) {
+            // The recent files sit above Exit.
+            history_.UseMenu(menu);
+            menu->AppendSeparator();
+        }
+        wxString label = FromUtf8(row.label);
+        if (*row.accel) label += "\t" + FromUtf8(row.accel);
+        const wxString help = FromUtf8(CommandTextsFor(row.id).help);
+        if (row.checkable) menu->AppendCheckItem(ToWxId(row.id), label, help);
+        else menu->Append(ToWxId(row.id), label, help);
+    }
+    for (const InsertItem& item : InsertMenuItems())
+        menus[MenuId::Insert]->Append(ToWxId(item.id), FromUtf8(item.label), FromUtf8(CommandTextsFor(item.id).help));
+    fileMenu_ = menus[MenuId::File];
+    auto* bar = new wxMenuBar;
+    for (const auto& [id, title] : order) {
+        // GTK's MDI parent fills in the Window menu itself.
+        if (id == MenuId::Window) {
+            delete menus[id];
+            continue;
+        }
+        bar->Append(menus[id], title);
+    }
+    SetMenuBar(bar);
+}
+
+void CMainFrame::BuildToolbar() {
+    toolbar_ = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT, ToWxId(kCmdToolbar));
+    toolbar_->SetToolBitmapSize(wxSize(24, 24));
+    // A missing picture leaves blank buttons, without a message.
+    wxLogNull quiet;
+    wxImage normal, disabled;
+    normal.LoadFile(FromUtf8(DesktopResourcePath("toolbar/toolbar_6009.png")), wxBITMAP_TYPE_PNG);
+    disabled.LoadFile(FromUtf8(DesktopResourcePath("toolbar/toolbar_6011.png")), wxBITMAP_TYPE_PNG);
+    int index = 0;
+    for (int id : ToolbarLayout()) {
+        if (id == 0) {
+            toolbar_->AddSeparator();
+            continue;
+        }
+        wxBitmap image, grey;
+        const wxRect cell(index * 24, 0, 24, 24);
+        if (normal.IsOk() && normal.GetWidth() >= cell.GetRight() + 1 && normal.GetHeight() >= 24)
+            image = wxBitmap(normal.GetSubImage(cell));
+        else
+            image = wxBitmap(24, 24);
+        if (disabled.IsOk() && disabled.GetWidth() >= cell.GetRight() + 1 && disabled.GetHeight() >= 24)
+            grey = wxBitmap(disabled.GetSubImage(cell));
+        const CommandTexts texts = CommandTextsFor(id);
+        const CommandRow* row = FindCommand(id);
+        toolbar_->AddTool(ToWxId(id), FromUtf8(texts.tip), image, grey, row && row->checkable ? wxITEM_CHECK : wxITEM_NORMAL,
+                          FromUtf8(texts.tip), FromUtf8(texts.help));
+        ++index;
+    }
+    toolbar_->Realize();
+}
+
+// --- Commands ---
+
+void CMainFrame::OnMenu(wxCommandEvent& event) {
+    if (!RouteCommand(FromWxId(event.GetId()))) event.Skip();
+}
+
+bool CMainFrame::OwnCommand(int id) {
+    // The side pane's pages: nothing to show or hide without a side pane.
+    if (IsSidePaneCommand(id)) return true;
+    switch (id) {
+        case kCmdToolbar: ShowToolbarRequest(kCmdToolbar); return true;
+        case kCmdStatusBar:
+            if (wxStatusBar* bar = GetStatusBar()) {
+                bar->Show(!bar->IsShown());
+                PostSizeEvent();
+            }
+            return true;
+        case kCmdModelsFolder:
+        case kCmdBlocksFolder:
+        case kCmdRefreshFolders:
+            // The folder dialog and the folder pages act on the side pane,
+            // which this window does not have yet.
+            return true;
+        case kCmdResetFolders:
+            WriteModelsPath("");
+            WriteBlocksPath("");
+            return true;
+        case kCmdNew: app_.OnFileNew(); return true;
+        case kCmdOpen: app_.OnFileOpen(); return true;
+        case kCmdExit: Close(); return true;
+        case kCmdClose:
+            if (CVexoFrame* frame = GetActiveDocumentFrame()) frame->Close();
+            return true;
+        default: break;
+    }
+    if (id >= kCmdRecentFirst && id < kCmdRecentFirst + kRecentCount) {
+        const size_t i = static_cast<size_t>(id - kCmdRecentFirst);
+        if (i < history_.GetCount()) app_.OpenDocumentFile(ToUtf8(history_.GetHistoryFile(i)));
+        return true;
+    }
+    return false;
+}
+
+bool CMainFrame::RouteCommand(int id) {
+    if (OwnCommand(id)) return true;
+    CVexoFrame* frame = GetActiveDocumentFrame();
+    CVexoView* view = frame ? frame->GetDesignView() : nullptr;
+    if (view && view_routing::Command(*view, id)) return true;
+    // Part-adding commands belong to the view alone.
+    if (IsPartCommand(id)) return view != nullptr;
+    CVexoDoc* doc = frame ? frame->GetDocument() : nullptr;
+    if (doc && doc->OnCommand(id)) {
+        if (id == kCmdSaveAs && !doc->GetPathName().empty()) AddRecentFile(doc->GetPathName());
+        return true;
+    }
+    if (!frame) return false;
+    // What the view does not offer (yet) the frame does the plain way.
+    CCircuit* design = view ? view->GetDesign() : nullptr;
+    switch (id) {
+        case kCmdSave:
+            if (doc && doc->DoFileSave() && !doc->GetPathName().empty()) AddRecentFile(doc->GetPathName());
+            return true;
+        case kCmdBlockContents: frame->ToggleBlockPane(!frame->IsBlockPaneShown()); return true;
+        case kCmdPause:
+            if (design) design->SetPaused(design->IsPaused() ? 0 : 1);
+            return true;
+        default: return false;
+    }
+}
+
+bool CMainFrame::OwnUpdate(CmdUI& ui) {
+    CCircuit* design = ActiveDesign();
+    const bool unlocked = !design || !design->IsLocked();
+    switch (ui.Id()) {
+        case kCmdToolbar:
+            ui.SetCheck(IsToolbarShown());
+            if (design) ui.Enable(unlocked);
+            return true;
+        case kCmdStatusBar:
+            ui.SetCheck(GetStatusBar() && GetStatusBar()->IsShown());
+            if (design) ui.Enable(unlocked);
+            return true;
+        default: break;
+    }
+    if (IsSidePaneCommand(ui.Id())) {
+        ui.SetCheck(0);
+        ui.Enable(HasSidePane());
+        return true;
+    }
+    return false;
+}
+
+void CMainFrame::RouteUpdate(CmdUI& ui) {
+    if (OwnUpdate(ui)) return;
+    CVexoFrame* frame = GetActiveDocumentFrame();
+    CVexoView* view = frame ? frame->GetDesignView() : nullptr;
+    if (view && view_routing::UpdateCommand(*view, ui)) return;
+    CVexoDoc* doc = frame ? frame->GetDocument() : nullptr;
+    if (doc && doc->OnUpdateCommand(ui)) return;
+    const int id = ui.Id();
+    CCircuit* design = view ? view->GetDesign() : nullptr;
+    if (IsPartCommand(id)) {
+        ui.Enable(design && design->IsEditAllowed(1, true));
+        return;
+    }
+    switch (id) {
+        case kCmdNew:
+        case kCmdOpen:
+        case kCmdExit:
+            ui.Enable(true);
+            return;
+        case kCmdSave:
+        case kCmdSaveAs:
+        case kCmdClose:
+            ui.Enable(doc != nullptr);
+            return;
+        case kCmdPause:
+            ui.Enable(design != nullptr);
+            ui.SetCheck(design && design->IsPaused());
+            return;
+        case kCmdBlockContents:
+            ui.Enable(frame != nullptr);
+            ui.SetCheck(frame && frame->IsBlockPaneShown());
+            return;
+        default:
+            // Commands whose handlers are not there yet stay greyed.
+            ui.Enable(false);
+            return;
+    }
+}
+
+void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event) {
+    const int id = FromWxId(event.GetId());
+    if (!FindCommand(id) && !IsPartCommand(id)) {
+        event.Skip();
+        return;
+    }
+    WxCmdUI ui(event);
+    RouteUpdate(ui);
+}
+
+// --- Status bar ---
+
+void CMainFrame::SetStatusText(const std::string& text) {
+    if (wxStatusBar* bar = GetStatusBar()) bar->SetStatusText(FromUtf8(text), 0);
+}
+
+void CMainFrame::UpdateIndicators() {
+    wxStatusBar* bar = GetStatusBar();
+    if (!bar) return;
+    CCircuit* design = ActiveDesign();
+    if (design) bar->SetStatusText(wxEmptyString, 1);
+    const wxString rate = FromUtf8(ratePane_.Text(design));
+    if (bar->GetStatusText(2) != rate) bar->SetStatusText(rate, 2);
+}
+
+std::string CMainFrame::IndicatorText(int pane) const {
+    wxStatusBar* bar = GetStatusBar();
+    return bar ? ToUtf8(bar->GetStatusText(pane)) : std::string();
+}
+
+// --- Document windows ---
+
+CVexoView* CMainFrame::CreateDocumentWindow(CVexoDoc* document) {
+    auto* frame = new CVexoFrame(this, document);
+    frames_.push_back(frame);
+    activeFrame_ = frame;
+    Ctx().frameLink = frame;
+    if (!document->GetPathName().empty()) AddRecentFile(document->GetPathName());
+    return frame->GetDesignView();
+}
+
+CVexoFrame* CMainFrame::GetActiveDocumentFrame() const {
+    if (auto* child = dynamic_cast<CVexoFrame*>(GetActiveChild()))
+        if (std::find(frames_.begin(), frames_.end(), child) != frames_.end()) return child;
+    return activeFrame_;
+}
+
+void CMainFrame::OnFrameActivated(CVexoFrame* frame) {
+    activeFrame_ = frame;
+    if (frame->GetDesignView()) app_.ActivateView(frame->GetDesignView());
+}
+
+void CMainFrame::ForgetFrame(CVexoFrame* frame) {
+    app_.ForgetView(frame->GetDesignView());
+    std::erase(frames_, frame);
+    if (activeFrame_ == frame) activeFrame_ = frames_.empty() ? nullptr : frames_.back();
+    if (shownView_ && frame->GetDesignView() == shownView_) {
+        shownView_ = nullptr;
+        shownPart_ = nullptr;
+    }
+}
+
+void CMainFrame::OnFrameClosed(CVexoFrame* frame, CVexoDoc* document) {
+    ForgetFrame(frame);
+    if (document) app_.CloseDocument(document);
+    // Another window's design runs now.
+    if (activeFrame_ && activeFrame_->GetDesignView()) app_.ActivateView(activeFrame_->GetDesignView());
+}
+
+bool CMainFrame::CloseAllDocuments(bool ask) {
+    const std::vector<CVexoFrame*> frames = frames_;
+    for (CVexoFrame* frame : frames) {
+        if (ask && frame->GetDocument() && !frame->GetDocument()->SaveModified()) return false;
+        frame->CloseNow();
+    }
+    return true;
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+    if (!CloseAllDocuments(event.CanVeto())) {
+        event.Veto();
+        return;
+    }
+    SaveRecentFiles();
+    // The documents' windows are gone: the application makes no more.
+    app_.SetWindowFactory(nullptr);
+    if (&TheMainFrame() == this) SetMainFrameLink(nullptr);
+    Destroy();
+}
+
+void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
+    for (int i = 0; i < event.GetNumberOfFiles(); ++i) app_.OpenDocumentFile(ToUtf8(event.GetFiles()[i]));
+}
+
+// --- Recent files ---
+
+void CMainFrame::AddRecentFile(const std::string& path) {
+    history_.AddFileToHistory(FromUtf8(path));
+    SaveRecentFiles();
+}
+
+std::vector<std::string> CMainFrame::RecentFiles() const {
+    std::vector<std::string> files;
+    for (size_t i = 0; i < history_.GetCount(); ++i) files.push_back(ToUtf8(history_.GetHistoryFile(i)));
+    return files;
+}
+
+void CMainFrame::LoadRecentFiles() {
+    SettingsFile profile(kProfileName);
+    // File1 is the newest: add from the oldest.
+    for (int i = kRecentCount; i >= 1; --i)
+        if (auto name = profile.GetString("Recent File List", "File" + std::to_string(i)); name && !name->empty())
+            history_.AddFileToHistory(FromUtf8(*name));
+}
+
+void CMainFrame::SaveRecentFiles() {
+    SettingsFile profile(kProfileName);
+    for (int i = 1; i <= kRecentCount; ++i) {
+        const size_t k = static_cast<size_t>(i - 1);
+        const std::string name = k < history_.GetCount() ? ToUtf8(history_.GetHistoryFile(k)) : std::string();
+        const auto old = profile.GetString("Recent File List", "File" + std::to_string(i));
+        if (old.value_or("") != name) profile.WriteString("Recent File List", "File" + std::to_string(i), name);
+    }
+}
+
+// --- MainFrameLink ---
+
+void CMainFrame::ShowPartProperties(CPart* part, CDocumentView* view) {
+    shownPart_ = part;
+    shownView_ = view;
+}
+
+int CMainFrame::ShowToolbarRequest(int request) {
+    if (!toolbar_) return 1;
+    const bool shown = toolbar_->IsShown();
+    bool want = shown;
+    if (request == 0) want = false;
+    else if (request == 1) want = true;
+    else if (request == kCmdToolbar) want = !shown;
+    if (want != shown) {
+        toolbar_->Show(want);
+        PostSizeEvent();
+    }
+    return 1;
+}
+
+void CMainFrame::ShowToolbar(bool show) { ShowToolbarRequest(show ? 1 : 0); }
+
+bool CMainFrame::IsToolbarShown() const { return toolbar_ && toolbar_->IsShown(); }
+
+void CMainFrame::ReleasePanes(CDocumentView* view) {
+    for (CVexoFrame* frame : frames_)
+        if (frame->GetDesignView() == view) frame->ReleasePanes();
+}
+
+CDocumentView* CMainFrame::GetActiveView() {
+    CVexoFrame* frame = GetActiveDocumentFrame();
+    return frame ? frame->GetDesignView() : nullptr;
+}
+
+CVexoDoc* CMainFrame::GetActiveDocument() {
+    CVexoFrame* frame = GetActiveDocumentFrame();
+    return frame ? frame->GetDocument() : nullptr;
+}

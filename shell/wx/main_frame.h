@@ -1,0 +1,100 @@
+// The main window: an MDI parent (GTK shows the document windows as
+// maximised tabs) with the menus, the toolbar and the status bar built
+// from the command table. It makes the document windows for the
+// application and routes commands: its own, then the active view's, the
+// document's and the application's.
+#pragma once
+
+#include <wx/docview.h>
+#include <wx/mdi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/vexo_app.h"
+#include "app/vexo_doc.h"
+#include "platform/services.h"
+#include "shell/status_panes.h"
+
+// wx takes window and item ids below 32767 only: command ids map into
+// 6068 and up, clear of wx's own ids (5000 to 5999).
+constexpr int kWxIdOffset = 26700;
+constexpr int ToWxId(int command) { return command - kWxIdOffset; }
+constexpr int FromWxId(int id) { return id + kWxIdOffset; }
+
+class CVexoFrame;
+class CVexoView;
+class wxToolBar;
+
+class CMainFrame : public wxMDIParentFrame, public MainFrameLink, public DocumentWindowFactory {
+public:
+    explicit CMainFrame(CVexoApp& app);
+    ~CMainFrame() override;
+
+    // --- Commands. ---
+    // Runs a command as a menu, button or accelerator would; true when
+    // someone handled it.
+    bool RouteCommand(int id);
+    // The state of a command's item (enabled, checked).
+    void RouteUpdate(CmdUI& ui);
+    void SetStatusText(const std::string& text);
+    // Refreshes the two indicator panes (281 and 280).
+    void UpdateIndicators();
+    std::string IndicatorText(int pane) const;
+
+    // --- Document windows. ---
+    CVexoView* CreateDocumentWindow(CVexoDoc* document) override;
+    CVexoFrame* GetActiveDocumentFrame() const;
+    const std::vector<CVexoFrame*>& Frames() const { return frames_; }
+    void OnFrameActivated(CVexoFrame* frame);
+    void OnFrameClosed(CVexoFrame* frame, CVexoDoc* document);
+    void ForgetFrame(CVexoFrame* frame);
+    // Closes every document window (asking to save where needed); false
+    // when the user kept one open.
+    bool CloseAllDocuments(bool ask);
+
+    // --- Recent files (the framework's profile, "vexo.ini"). ---
+    void AddRecentFile(const std::string& path);
+    std::vector<std::string> RecentFiles() const;
+
+    // --- MainFrameLink ---
+    void ShowPartProperties(CPart* part, CDocumentView* view) override;
+    void ShowToolbar(bool show) override;
+    // Request 0 hides, 1 shows, 59392 toggles; others change nothing.
+    int ShowToolbarRequest(int request);
+    void SetSpaceCircuit(CCircuit*) override {}
+    void UpdateSideBar(CDocumentView*) override {}
+    void ReleasePanes(CDocumentView* view) override;
+    CDocumentView* GetActiveView() override;
+    CVexoDoc* GetActiveDocument() override;
+    bool IsToolbarShown() const override;
+    CPart* GetShownPart() override { return shownPart_; }
+
+    wxToolBar* Toolbar() const { return toolbar_; }
+    // The side pane and its pages are not there yet: its operations
+    // answer 0.
+    bool HasSidePane() const { return false; }
+
+private:
+    void BuildMenus();
+    void BuildToolbar();
+    void OnMenu(wxCommandEvent& event);
+    void OnUpdateUi(wxUpdateUIEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnDropFiles(wxDropFilesEvent& event);
+    bool OwnCommand(int id);
+    bool OwnUpdate(CmdUI& ui);
+    void LoadRecentFiles();
+    void SaveRecentFiles();
+
+    CVexoApp& app_;
+    wxToolBar* toolbar_ = nullptr;
+    std::vector<CVexoFrame*> frames_;
+    CVexoFrame* activeFrame_ = nullptr;
+    CPart* shownPart_ = nullptr;
+    CDocumentView* shownView_ = nullptr;
+    CSampleRatePane ratePane_;
+    wxFileHistory history_;
+    wxMenu* fileMenu_ = nullptr;
+};

@@ -1,0 +1,282 @@
+#include "shell/wx/vexo_frame.h"
+
+#include <wx/dcclient.h>
+#include <wx/settings.h>
+
+#include "app/vexo_doc.h"
+#include "components/electronic/ctrl_block.h"
+#include "core/circuit.h"
+#include "core/context.h"
+#include "platform/string_table.h"
+#include "shell/vexo_view.h"
+#include "shell/view_context.h"
+#include "shell/wx/main_frame.h"
+#include "shell/wx/view_canvas.h"
+
+namespace {
+constexpr int kIdsNoBlock = 59408;
+
+wxString FromUtf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
+
+// The classic button face and its edges (the desktop does not follow the
+// theme, so that pictures stay the same everywhere).
+const wxColour kFace(192, 192, 192);
+const wxColour kLight(255, 255, 255);
+const wxColour kDark(128, 128, 128);
+}  // namespace
+
+// --- Title bar ---
+
+CTitleBarView::CTitleBarView(wxWindow* parent) : wxWindow(parent, wxID_ANY) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CTitleBarView::OnPaint, this);
+}
+
+bool CTitleBarView::SetTitle(const std::string& text) {
+    if (text == title_) return false;
+    title_ = text;
+    ++repaints_;
+    Refresh(true);
+    return true;
+}
+
+void CTitleBarView::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    const wxSize size = GetClientSize();
+    dc.SetBackground(wxBrush(kFace));
+    dc.Clear();
+    const wxRect r(0, 0, size.x, std::min(size.y, textHeight_ + 2));
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_ANSI_VAR_FONT));
+    dc.SetTextForeground(*wxBLACK);
+    dc.DrawLabel(FromUtf8(title_), r, wxALIGN_CENTRE);
+    dc.SetPen(wxPen(kLight));
+    dc.DrawLine(r.GetLeft(), r.GetBottom(), r.GetLeft(), r.GetTop());
+    dc.DrawLine(r.GetLeft(), r.GetTop(), r.GetRight(), r.GetTop());
+    dc.SetPen(wxPen(kDark));
+    dc.DrawLine(r.GetRight(), r.GetTop(), r.GetRight(), r.GetBottom());
+    dc.DrawLine(r.GetRight(), r.GetBottom(), r.GetLeft() - 1, r.GetBottom());
+}
+
+// --- Splitter ---
+
+CMultiSplitterWnd::CMultiSplitterWnd(wxWindow* parent) : wxWindow(parent, wxID_ANY) {
+    SetBackgroundColour(kFace);
+    Bind(wxEVT_SIZE, &CMultiSplitterWnd::OnSize, this);
+    Bind(wxEVT_PAINT, &CMultiSplitterWnd::OnPaint, this);
+    for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION}) Bind(type, &CMultiSplitterWnd::OnMouse, this);
+}
+
+void CMultiSplitterWnd::ApplyLayout() {
+    const wxSize size = GetClientSize();
+    if (!top_) return;
+    if (!rows_.IsBlockPaneShown() || !bottom_) {
+        top_->SetSize(0, 0, size.x, rows_.RowHeight(0));
+        if (bottom_) bottom_->Hide();
+    } else {
+        const int gap = rows_.BarGap();
+        top_->SetSize(0, 0, size.x, rows_.RowHeight(0));
+        bottom_->SetSize(0, rows_.RowHeight(0) + gap, size.x, rows_.RowHeight(1));
+        bottom_->Show();
+    }
+    Refresh(false);
+}
+
+void CMultiSplitterWnd::OnSize(wxSizeEvent& event) {
+    const int height = GetClientSize().y;
+    if (height > 0) {
+        if (!sized_) {
+            rows_.SetClientHeight(height);
+            sized_ = true;
+        } else {
+            rows_.Resize(height);
+        }
+        ApplyLayout();
+    }
+    event.Skip();
+}
+
+void CMultiSplitterWnd::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    if (!rows_.IsDraggable()) return;
+    // The bar: a raised face between the rows.
+    const int y = rows_.RowHeight(0);
+    const int w = GetClientSize().x;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(kFace));
+    dc.DrawRectangle(0, y, w, rows_.BarGap());
+    dc.SetPen(wxPen(kLight));
+    dc.DrawLine(0, y, w, y);
+    dc.SetPen(wxPen(kDark));
+    dc.DrawLine(0, y + rows_.BarGap() - 1, w, y + rows_.BarGap() - 1);
+}
+
+void CMultiSplitterWnd::OnMouse(wxMouseEvent& event) {
+    if (!rows_.IsDraggable()) return;
+    const int y = event.GetY();
+    const int bar = rows_.RowHeight(0);
+    if (event.LeftDown() && y >= bar && y < bar + rows_.BarGap()) {
+        dragOffset_ = y - bar;
+        CaptureMouse();
+    } else if (event.Dragging() && dragOffset_ >= 0) {
+        rows_.DragBar(y - dragOffset_);
+        ApplyLayout();
+    } else if (event.LeftUp() && dragOffset_ >= 0) {
+        dragOffset_ = -1;
+        if (HasCapture()) ReleaseMouse();
+    }
+    SetCursor(wxCursor(wxCURSOR_SIZENS));
+}
+
+// --- Frame ---
+
+CVexoFrame::CVexoFrame(CMainFrame* parent, CVexoDoc* document)
+    : wxMDIChildFrame(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                      wxDEFAULT_FRAME_STYLE | wxMAXIMIZE),
+      main_(parent),
+      document_(document) {
+    splitter_ = new CMultiSplitterWnd(this);
+    designCanvas_ = new CViewCanvas(splitter_, wxID_ANY);
+    blockPane_ = new wxWindow(splitter_, wxID_ANY);
+    titleBar_ = new CTitleBarView(blockPane_);
+    blockCanvas_ = new CViewCanvas(blockPane_, wxID_ANY);
+    blockPane_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        const wxSize s = blockPane_->GetClientSize();
+        const int bar = titleBar_->TextHeight();
+        titleBar_->SetSize(0, 0, s.x, bar);
+        blockCanvas_->SetSize(0, bar, s.x, std::max(s.y - bar, 0));
+        event.Skip();
+    });
+    blockPane_->Hide();
+    splitter_->SetPanes(designCanvas_, blockPane_);
+
+    designView_ = std::make_unique<CVexoView>(designCanvas_);
+    blockView_ = std::make_unique<CVexoView>(blockCanvas_);
+    blockView_->SetOwner(designView_.get());
+    designCanvas_->SetView(designView_.get());
+    blockCanvas_->SetView(blockView_.get());
+    for (CVexoView* view : {designView_.get(), blockView_.get()}) {
+        view->SetDocument(document_);
+        view->BindDesign();
+        document_->AddView(view);
+    }
+    titleBar_->SetTitle(LoadStringResource(kIdsNoBlock));
+
+    Bind(wxEVT_ACTIVATE, &CVexoFrame::OnActivate, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CVexoFrame::OnClose, this);
+    UpdateCaption();
+    Maximize(true);
+    Show(true);
+    // The view takes its size now: the page is centred in it.
+    const wxSize s = designCanvas_->wxWindow::GetClientSize();
+    designView_->OnSize(s.x, s.y);
+    designView_->OnUpdate(0);
+}
+
+CVexoFrame::~CVexoFrame() {
+    ReleasePanes();
+    if (Ctx().frameLink == this) Ctx().frameLink = nullptr;
+}
+
+void CVexoFrame::UpdateCaption() {
+    CCircuit* design = document_ ? document_->GetDesign() : nullptr;
+    const std::string caption = ComposeFrameCaption(design ? design->GetTitle() : std::string(),
+                                                    document_ ? document_->GetTitle() : std::string(), 0,
+                                                    document_ && document_->IsModified());
+    const wxString text = FromUtf8(caption);
+    if (GetTitle() != text) SetTitle(text);
+}
+
+std::string CVexoFrame::BlockTitle(CPart* block) const {
+    if (!block || !block->IsKindOf(RUNTIME_CLASS(CCtrlBlock))) return LoadStringResource(kIdsNoBlock);
+    auto* b = static_cast<CCtrlBlock*>(block);
+    return FormatBlockTitle(b->GetNumberTag(), b->GetName());
+}
+
+bool CVexoFrame::IsBlockPaneShown() const { return splitter_->Rows().IsBlockPaneShown(); }
+
+void CVexoFrame::ToggleBlockPane(bool show) {
+    if (!blockView_) return;
+    CRowSplitLayout& rows = splitter_->Rows();
+    if (show == rows.IsBlockPaneShown() && !show) return;
+    if (!show) {
+        blockView_->SetShownBlock(nullptr);
+        rows.HideBlockPane();
+        splitter_->ApplyLayout();
+        designCanvas_->Refresh(false);
+        return;
+    }
+    if (rows.IsBlockPaneShown()) return;
+    CPart* block = designView_->GetCurrentCtrlBlock();
+    blockView_->SetShownBlock(block);
+    titleBar_->SetTitle(BlockTitle(block));
+    rows.ShowBlockPane();
+    splitter_->ApplyLayout();
+    blockView_->RefreshRootLayout();
+    blockCanvas_->Refresh(false);
+}
+
+int CVexoFrame::ShowBlockContents(CPart* block, bool setTitle) {
+    if (!blockView_) return 0;
+    if (IsBlockPaneShown()) {
+        blockView_->SetShownBlock(block);
+        if (setTitle) titleBar_->SetTitle(BlockTitle(block));
+    }
+    blockCanvas_->Refresh(true);
+    return 1;
+}
+
+void CVexoFrame::CloseBlockContents(CPart* block, bool resetTitle) {
+    if (!blockView_) return;
+    if (blockView_->GetShownBlock() == block) blockView_->SetShownBlock(nullptr);
+    if (resetTitle && !blockView_->GetShownBlock()) titleBar_->SetTitle(BlockTitle(nullptr));
+}
+
+void CVexoFrame::UpdateBlockTitle() {
+    if (IsBlockPaneShown() && blockView_->GetShownBlock()) titleBar_->SetTitle(BlockTitle(blockView_->GetShownBlock()));
+}
+
+void CVexoFrame::RefreshBlockPane() {
+    if (IsBlockPaneShown()) blockCanvas_->Refresh(false);
+}
+
+void CVexoFrame::ReleasePanes() {
+    if (released_) return;
+    released_ = true;
+    if (Ctx().frameLink == this) Ctx().frameLink = nullptr;
+    CVexoView* active = ViewCtx().activeView;
+    if (designView_ && active && active->GetDesign()) active->GetDesign()->RunControl(CCircuit::kRunStop);
+    // The views go before their windows: the windows stop reaching them.
+    designCanvas_->KillTimer(kStepTimerId);
+    blockCanvas_->KillTimer(kStepTimerId);
+    designCanvas_->SetView(nullptr);
+    blockCanvas_->SetView(nullptr);
+    for (auto* view : {blockView_.get(), designView_.get()})
+        if (view && document_) document_->RemoveView(view);
+    if (main_) main_->ForgetFrame(this);
+    blockView_.reset();
+    designView_.reset();
+}
+
+void CVexoFrame::OnActivate(wxActivateEvent& event) {
+    if (event.GetActive() && designView_) {
+        Ctx().frameLink = this;
+        if (main_) main_->OnFrameActivated(this);
+    }
+    event.Skip();
+}
+
+void CVexoFrame::OnClose(wxCloseEvent& event) {
+    if (event.CanVeto() && document_ && !document_->SaveModified()) {
+        event.Veto();
+        return;
+    }
+    CloseNow();
+}
+
+void CVexoFrame::CloseNow() {
+    CVexoDoc* document = document_;
+    ReleasePanes();
+    if (main_) main_->OnFrameClosed(this, document);
+    document_ = nullptr;
+    Destroy();
+}

@@ -1,0 +1,157 @@
+#include "shell/wx/wx_services.h"
+
+#include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include <memory>
+
+#include "platform/string_table.h"
+
+namespace {
+
+constexpr int kIdsAppTitle = 128;
+const char* const kPngFormat = "image/png";
+
+wxString FromUtf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
+std::string ToUtf8(const wxString& s) {
+    const wxScopedCharBuffer b = s.utf8_str();
+    return std::string(b.data(), b.length());
+}
+
+}  // namespace
+
+MessageAnswer CWxUiService::MessageBox(const std::string& text, MessageStyle style, MessageAnswer defaultAnswer) {
+    long flags = 0;
+    switch (style) {
+        case MessageStyle::Ok: flags = wxOK; break;
+        case MessageStyle::OkCancel: flags = wxOK | wxCANCEL; break;
+        case MessageStyle::YesNo: flags = wxYES_NO; break;
+        case MessageStyle::YesNoCancel: flags = wxYES_NO | wxCANCEL; break;
+    }
+    if (defaultAnswer == MessageAnswer::No) flags |= wxNO_DEFAULT;
+    if (defaultAnswer == MessageAnswer::Cancel) flags |= wxCANCEL_DEFAULT;
+    wxMessageDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, FromUtf8(text),
+                           FromUtf8(LoadStringResource(kIdsAppTitle)), flags | wxICON_INFORMATION);
+    switch (dialog.ShowModal()) {
+        case wxID_OK: return MessageAnswer::Ok;
+        case wxID_YES: return MessageAnswer::Yes;
+        case wxID_NO: return MessageAnswer::No;
+        case wxID_CANCEL: return MessageAnswer::Cancel;
+        default: return defaultAnswer;
+    }
+}
+
+void CWxUiService::SetStatusText(const std::string& text) {
+    if (statusSink_) statusSink_(text);
+}
+
+void CWxUiService::SetWaitCursor(bool on) {
+    if (on) {
+        ++busy_;
+        wxBeginBusyCursor();
+    } else if (busy_ > 0) {
+        --busy_;
+        wxEndBusyCursor();
+    }
+}
+
+std::string WxFilterFromList(const std::string& filter) {
+    std::string out;
+    size_t pos = 0;
+    while (pos < filter.size()) {
+        const size_t descEnd = filter.find('\0', pos);
+        if (descEnd == std::string::npos || descEnd == pos) break;
+        const size_t patEnd = filter.find('\0', descEnd + 1);
+        if (patEnd == std::string::npos || patEnd == descEnd + 1) break;
+        if (!out.empty()) out += '|';
+        out += filter.substr(pos, descEnd - pos) + "|" + filter.substr(descEnd + 1, patEnd - descEnd - 1);
+        pos = patEnd + 1;
+    }
+    return out;
+}
+
+bool CWxUiService::RunFileDialog(const FileDialogRequest& request, std::string& chosen) {
+    long style = request.save ? wxFD_SAVE : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (request.save && request.overwritePrompt) style |= wxFD_OVERWRITE_PROMPT;
+    std::string wildcard = WxFilterFromList(request.filter);
+    if (wildcard.empty()) wildcard = "*";
+    wxFileDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFileSelectorPromptStr, wxEmptyString,
+                        FromUtf8(request.startName), FromUtf8(wildcard), style);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    chosen = ToUtf8(dialog.GetPath());
+    if (!request.defaultExtension.empty() && chosen.find('.', chosen.rfind('/') + 1) == std::string::npos) {
+        std::string ext = request.defaultExtension;
+        if (ext[0] != '.') ext.insert(ext.begin(), '.');
+        chosen += ext;
+    }
+    return true;
+}
+
+// --- Clipboard ---
+
+bool CWxClipboard::SetText(const std::string& text) {
+    ClipboardContent content;
+    content.text = text;
+    return Publish(content);
+}
+
+const std::string& CWxClipboard::Text() const {
+    readText_.clear();
+    wxClipboardLocker lock;
+    if (!lock) return readText_;
+    if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) {
+        wxTextDataObject data;
+        if (wxTheClipboard->GetData(data)) readText_ = ToUtf8(data.GetText());
+    }
+    return readText_;
+}
+
+bool CWxClipboard::Publish(const ClipboardContent& content) {
+    wxClipboardLocker lock;
+    if (!lock) return false;
+    auto composite = std::make_unique<wxDataObjectComposite>();
+    bool any = false;
+    for (const auto& [name, bytes] : content.formats) {
+        auto data = std::make_unique<wxCustomDataObject>(wxDataFormat(FromUtf8(name)));
+        data->SetData(bytes.size(), bytes.data());
+        composite->Add(data.release());
+        any = true;
+    }
+    if (!content.png.empty()) {
+        auto data = std::make_unique<wxCustomDataObject>(wxDataFormat(kPngFormat));
+        data->SetData(content.png.size(), content.png.data());
+        composite->Add(data.release());
+        any = true;
+    }
+    if (!content.text.empty()) {
+        composite->Add(new wxTextDataObject(FromUtf8(content.text)), !any);
+        any = true;
+    }
+    if (!any) return false;
+    // The clipboard owns what it is given.
+    return wxTheClipboard->SetData(composite.release());
+}
+
+bool CWxClipboard::HasFormat(const std::string& name) const {
+    wxClipboardLocker lock;
+    if (!lock) return false;
+    return wxTheClipboard->IsSupported(wxDataFormat(FromUtf8(name)));
+}
+
+bool CWxClipboard::GetFormat(const std::string& name, std::vector<uint8_t>& out) const {
+    wxClipboardLocker lock;
+    if (!lock) return false;
+    const wxDataFormat format(FromUtf8(name));
+    if (!wxTheClipboard->IsSupported(format)) return false;
+    wxCustomDataObject data(format);
+    if (!wxTheClipboard->GetData(data)) return false;
+    const auto* bytes = static_cast<const uint8_t*>(data.GetData());
+    out.assign(bytes, bytes + data.GetSize());
+    return true;
+}
+
+bool CWxClipboard::GetPng(std::vector<uint8_t>& out) const { return GetFormat(kPngFormat, out); }

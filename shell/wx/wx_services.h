@@ -1,0 +1,39 @@
+// The desktop's services: message boxes, status text, the busy cursor and
+// file dialogs on wx; the system clipboard.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/services.h"
+
+class CWxUiService : public UiService {
+public:
+    // Status texts go to the sink (the main frame's message pane).
+    void SetStatusSink(std::function<void(const std::string&)> sink) { statusSink_ = std::move(sink); }
+    MessageAnswer MessageBox(const std::string& text, MessageStyle style, MessageAnswer defaultAnswer) override;
+    void SetStatusText(const std::string& text) override;
+    void SetWaitCursor(bool on) override;
+    bool RunFileDialog(const FileDialogRequest& request, std::string& chosen) override;
+
+private:
+    std::function<void(const std::string&)> statusSink_;
+    int busy_ = 0;
+};
+
+// The filter list of a file dialog ("A\0*.a\0B\0*.b\0\0") in wx's form
+// ("A|*.a|B|*.b"); pairs after an empty one are not read.
+std::string WxFilterFromList(const std::string& filter);
+
+class CWxClipboard : public Clipboard {
+public:
+    bool SetText(const std::string& text) override;
+    const std::string& Text() const override;
+    bool Publish(const ClipboardContent& content) override;
+    bool HasFormat(const std::string& name) const override;
+    bool GetFormat(const std::string& name, std::vector<uint8_t>& out) const override;
+    bool GetPng(std::vector<uint8_t>& out) const override;
+
+private:
+    mutable std::string readText_;
+};
