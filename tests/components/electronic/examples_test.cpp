@@ -68,7 +68,8 @@ TEST_F(ExamplesTest, EveryExampleConvertsToAValidDocument) {
         // parts have no element either and are reported left out.
         const std::string file = entry.path().filename().string();
         const bool mechanical = file == "flywheel-coupling.wzn" || file == "mass-on-spring.wzn" || file == "carts.wzn" ||
-                                file == "chain-and-gears.wzn";
+                                file == "chain-and-gears.wzn" || file == "rack-and-pinion.wzn" ||
+                                file == "motor-cog-train.wzn";
         const int expected = file == "block-potentiometer.wzn" ? 0x30 : mechanical ? 0x20 : 0;
         EXPECT_EQ(r.exitCode, expected) << r.output;
         EXPECT_EQ(xmlcheck::Validate(r.output), "");

@@ -197,6 +197,14 @@ TEST_F(ElectromechTest, SolenoidCoilCurrentFollowsItsClosedForm) {
     }
     EXPECT_NEAR(solenoid->PlungerPosition(), CSolenoid::kPullIn, 1e-5);
     EXPECT_NEAR(solenoid->GetProbeValue(4, 0, 0), solenoid->PlungerPosition(), 0.0);
+    // A panel copy, made now, follows the plunger from the next step on.
+    std::unique_ptr<CPart> made(solenoid->CreateBlockCopy());
+    auto* copy = dynamic_cast<CSolenoid*>(made.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetTerminalCount(), 0);
+    EXPECT_EQ(copy->bounds.Size(), CSize(75, 24));
+    ASSERT_EQ(run.Run(1), 1);
+    EXPECT_EQ(copy->PlungerPosition(), solenoid->PlungerPosition());
 }
 
 TEST_F(ElectromechTest, PlungerSettlesWhereThePullMeetsTheSpringOrAStop) {
