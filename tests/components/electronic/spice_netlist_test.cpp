@@ -4,6 +4,8 @@
 // voltages compared against the program's own step.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +33,9 @@
 #include "core/design_file.h"
 #include "core/terminal.h"
 #include "electronic_fixture.h"
+#include "support/electronic/ic_designs.h"
+#include "support/electronic/junction_designs.h"
+#include "support/electronic/logic_designs.h"
 #include "export/spice_netlist.h"
 #include "platform/string_table.h"
 #include "text/value_label.h"
@@ -312,7 +317,7 @@ struct NgspiceRun {
 // Runs the netlist in ngspice's PSpice mode in a folder holding nom.lib,
 // with `analysis` put before its end; the operating point when the
 // analysis gave one.
-NgspiceRun RunNetlist(const std::string& netlist, const std::string& analysis) {
+NgspiceRun RunNetlist(const std::string& netlist, const std::string& analysis, bool withRaw = true) {
     NgspiceRun run;
     spicecheck::TempDir dir;
     std::string deck = netlist;
@@ -320,8 +325,12 @@ NgspiceRun RunNetlist(const std::string& netlist, const std::string& analysis) {
     deck.insert(end, analysis + "\n");
     std::ofstream(dir.Path() / "deck.cir", std::ios::binary) << deck;
     std::ofstream(dir.Path() / kSpiceModelLibraryName, std::ios::binary) << SpiceModelLibrary();
-    // Batch mode runs an analysis only when its results go somewhere.
-    run.process = spicecheck::RunProcess({"ngspice", "-D", "ngbehavior=ps", "-b", "-r", "out.raw", "deck.cir"}, dir.Path());
+    // Batch mode runs an analysis only when its results go somewhere: a raw
+    // file, or measurements (which a raw file rules out).
+    std::vector<std::string> args = {"ngspice", "-D", "ngbehavior=ps", "-b"};
+    if (withRaw) args.insert(args.end(), {"-r", "out.raw"});
+    args.push_back("deck.cir");
+    run.process = spicecheck::RunProcess(args, dir.Path());
     std::ifstream raw(dir.Path() / "out.raw", std::ios::binary);
     std::ostringstream bytes;
     bytes << raw.rdbuf();
@@ -460,6 +469,94 @@ TEST(SpiceAgreement, ExampleNodeVoltagesAgreeWithTheProgramsStep) {
         SCOPED_TRACE(c.example);
         ExpectNetlistAgreesWithBench(std::string(VEXO_SOURCE_DIR) + "/examples/" + c.example, c.absolute, c.relative, 3);
     }
+}
+
+// The designs the part tests build: saved through the program's save path
+// as a user would, netlisted from the loaded file, run in ngspice with an
+// operating point and a transient at the design's step.
+struct BuiltDesign {
+    const char* name;
+    std::function<std::unique_ptr<CCircuit>()> build;
+    // An astable has no operating point: its transient starts from the
+    // stored state alone.
+    bool hasOperatingPoint = true;
+};
+
+TEST(SpiceBuiltDesigns, NetlistsOfTheTestDesignsRunInNgspice) {
+    const BuiltDesign designs[] = {
+        {"555 astable", [] { return BuildAstable(10e3, 47e3, 10e-6, 1000.0); }, false},
+        {"op-amp relaxation oscillator", [] { return BuildOpampRelaxation(1e-6, 1000.0); }},
+        {"lamps and ICs", [] { return BuildLampsAndICsSample(); }},
+        {"junction parts", [] { return BuildJunctionPartsSample(); }},
+        {"inverter ladder", [] { return BuildInverterLadder(4); }},
+        {"diode chain", [] { return BuildDiodeChain(5); }},
+        {"logic parts", [] { return BuildLogicPartsSample(); }},
+        {"counter ripple", [] { return BuildCounterRipple(3); }},
+        {"inverter chain", [] { return BuildInverterChain(5); }},
+        {"clock and counter", [] { return BuildClockCounterExample(); }},
+    };
+    const std::set<std::string> library = LibrarySubcircuits();
+    for (const BuiltDesign& d : designs) {
+        SCOPED_TRACE(d.name);
+        ResetCoreContext();
+        std::unique_ptr<CCircuit> built = d.build();
+        spicecheck::TempDir dir;
+        const std::string path = (dir.Path() / "design.wzn").string();
+        std::string error;
+        ASSERT_TRUE(SaveDesignFile(*built, path, &error)) << error;
+        DesignLoadResult loaded = LoadDesignFile(path);
+        ASSERT_TRUE(loaded.design) << loaded.error;
+        std::ostringstream text;
+        WriteSpiceNetlist(*loaded.design, text, "design.cir");
+        const std::string netlist = text.str();
+        for (const std::string& name : SubcircuitsCalled(netlist)) EXPECT_TRUE(library.count(name)) << name;
+        const double dt = 1.0 / (loaded.design->sampleRate > 0.0 ? loaded.design->sampleRate : 5.0);
+        const std::string tran = fmt::format(".options method=gear maxord=1\n.tran {:g} {:g} uic", dt, 20 * dt);
+        for (const std::string& analysis : {std::string(".op"), tran}) {
+            if (analysis == ".op" && !d.hasOperatingPoint) continue;
+            const NgspiceRun run = RunNetlist(netlist, analysis);
+            ASSERT_TRUE(run.process.started);
+            EXPECT_EQ(run.process.exitCode, 0) << analysis << "\n" << run.process.output << netlist;
+            EXPECT_FALSE(HasErrorText(run.process.output)) << analysis << "\n" << run.process.output << netlist;
+        }
+    }
+}
+
+// A transient at the design's step against the program's steps: the
+// capacitor of the RC example charging through its resistor. The program
+// steps by backward Euler at the design's rate; ngspice runs gear of order
+// 1 and may take smaller steps, so the two differ by the integration error
+// of the program's step (a few per cent of the swing here).
+TEST(SpiceAgreement, TheRcExampleChargesAsTheProgramSteps) {
+    const std::string path = std::string(VEXO_SOURCE_DIR) + "/examples/rc-charging.wzn";
+    DesignLoadResult loaded = LoadDesignFile(path);
+    ASSERT_TRUE(loaded.design) << loaded.error;
+    std::ostringstream text;
+    WriteSpiceNetlist(*loaded.design, text, "rc.cir");
+    const double dt = 1.0 / loaded.design->sampleRate;
+    const int steps = 5;
+    std::map<int, double> bench;
+    spicecheck::TempDir dir;
+    const spicecheck::ProcessResult run = spicecheck::RunProcess(
+        {std::string(VEXO_TOOLS_DIR) + "/vexo-bench", path, "--steps", std::to_string(steps)}, dir.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const BenchTerminalLine& t : ParseBenchOutput(run.output)) bench[t.node] = t.value;
+    std::string measures = fmt::format(".options method=gear maxord=1\n.tran {:g} {:g} 0 {:g} uic", dt, steps * dt, dt);
+    for (const auto& [node, value] : bench)
+        if (node != 0) measures += fmt::format("\n.measure tran m{} find v({}) at={:g}", node, node, steps * dt);
+    const NgspiceRun spice = RunNetlist(text.str(), measures, false);
+    ASSERT_EQ(spice.process.exitCode, 0) << spice.process.output;
+    int compared = 0;
+    for (const auto& [node, value] : bench) {
+        if (node == 0) continue;
+        const std::regex line(fmt::format("m{}\\s*=\\s*([-+0-9.eE]+)", node));
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(spice.process.output, m, line)) << spice.process.output;
+        const double expected = std::stod(m[1]);
+        EXPECT_NEAR(value, expected, 0.01 + 0.05 * std::fabs(expected)) << "node " << node;
+        ++compared;
+    }
+    EXPECT_GE(compared, 2);
 }
 
 }  // namespace
