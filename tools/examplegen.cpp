@@ -181,6 +181,14 @@ std::unique_ptr<CCircuit> BuildFlowchartSubroutine() {
     return std::move(s.design);
 }
 
+// A chip blinking an LED from its flowchart, half a second on and half a
+// second off at 50 steps a second; saved after the start key was clicked.
+std::unique_ptr<CCircuit> BuildFlowchartBlink() {
+    BlinkFlowchart b = BuildBlinkFlowchart(50.0, 0.5);
+    b.start->Start();
+    return std::move(b.design);
+}
+
 // A constant speed motor turning two flywheels joined by a coupling.
 std::unique_ptr<CCircuit> BuildFlywheelExample() { return BuildFlywheelCoupling(); }
 
@@ -214,6 +222,7 @@ constexpr Example kExamples[] = {
     {"carts.wzn", &BuildCartsExample},
     {"chip-led.wzn", &BuildChipLedExample},
     {"flowchart-subroutine.wzn", &BuildFlowchartSubroutine},
+    {"flowchart-blink.wzn", &BuildFlowchartBlink},
 };
 
 }  // namespace
