@@ -3,6 +3,7 @@
 // result codes, where an error is never replaced by a warning.
 #include <string>
 
+#include "basic_structure.h"
 #include "flowchart_fixture.h"
 #include "programming/chip/chip.h"
 #include "programming/flowchart/flow_blocks.h"
@@ -45,6 +46,25 @@ protected:
     }
 };
 
+using basic_structure::CheckProgramStructure;
+
+TEST(BasicStructureTest, TheCheckFindsWhatIsWrong) {
+    struct Case {
+        const char* program;
+        bool sound;
+    };
+    const Case cases[] = {
+        {"main:    goto main\n", true},
+        {"main:    goto label1\n", false},
+        {"main:    end\nmain:  end\n", false},
+        {"main:    if x = 1 then label1\nlabel1:  end\n", true},
+        {"main:    if x = 1 then \n", false},
+        {"main:    gosub S\n            end\n\n\nS: pause  10\n            return\n", true},
+        {"main:    gosub S\n            end\n\n\nS: pause  10\n", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CheckProgramStructure(c.program).empty(), c.sound) << c.program;
+}
+
 constexpr const char* kWorkedProgram =
     "main:    high Output0\n"
     "label1:  pause  1000\n"
@@ -57,6 +77,7 @@ TEST_F(FlowProgramTest, TheWorkedExample) {
     std::string text;
     EXPECT_EQ(start->GenerateProgram(text), 0);
     EXPECT_EQ(text, std::string("symbol Output0 = 0\nsymbol Input0 = pin0\n\n") + kWorkedProgram);
+    EXPECT_EQ(CheckProgramStructure(text), "");
     EXPECT_EQ(start->featureFlags, 0);
     // Nothing of the run changes: no variable, no status.
     EXPECT_EQ(start->GetVariableCount(), 0);
@@ -64,6 +85,17 @@ TEST_F(FlowProgramTest, TheWorkedExample) {
     std::string again;
     start->GenerateProgram(again);
     EXPECT_EQ(again, text);
+    // The other dialect: its own statements, and the built-in port names
+    // need no declaration.
+    design->SetProgramLanguage("BASIC (Revolution)");
+    EXPECT_EQ(start->GenerateProgram(text), 0);
+    EXPECT_EQ(text,
+              "main:    switch on Output0\n"
+              "label1:  pause  1000\n"
+              "            if Input0 is on then label2\n"
+              "            goto label1\n"
+              "label2:  end\n");
+    EXPECT_EQ(CheckProgramStructure(text), "");
 }
 
 TEST_F(FlowProgramTest, TheChipsInitLineFollowsTheDeclarations) {
@@ -78,6 +110,7 @@ TEST_F(FlowProgramTest, TheChipsInitLineFollowsTheDeclarations) {
     std::string expected = std::string("symbol Output4 = 4\nsymbol Input0 = pin0\n\n") + init + kWorkedProgram;
     expected.replace(expected.find("high Output0"), 12, "high Output4");
     EXPECT_EQ(text, expected);
+    EXPECT_EQ(CheckProgramStructure(text), "");
 }
 
 TEST_F(FlowProgramTest, SmallFlowchartsLoopsAndGotosToMain) {
@@ -100,6 +133,7 @@ TEST_F(FlowProgramTest, SmallFlowchartsLoopsAndGotosToMain) {
         std::string text;
         EXPECT_EQ(start->GenerateProgram(text), 0);
         EXPECT_EQ(text, "main:    pause  1000\n            goto main\n");
+        EXPECT_EQ(CheckProgramStructure(text), "");
     }
     {
         // Two blocks wired back to the start's node.
@@ -160,6 +194,7 @@ TEST_F(FlowProgramTest, ASubroutineIsWrittenOnceForTwoCallsWhateverTheCase) {
               "\n\n"
               "Blink: pause  1000\n"
               "            return\n");
+    EXPECT_EQ(CheckProgramStructure(text), "");
 }
 
 TEST_F(FlowProgramTest, ResultCodes) {
