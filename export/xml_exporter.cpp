@@ -266,7 +266,9 @@ void CXmlExporter::FindJunctionsBetweenWires() {
     if (!design_) return;
     for (CPart* p = design_->GroupFirst(kGroupWires); p; p = p->next) {
         auto* w = dynamic_cast<CWire*>(p);
-        if (!w || visited_.count(w)) continue;
+        // Flowchart connections join blocks that have no element of their
+        // own: their joints are no junctions of the document.
+        if (!w || visited_.count(w) || w->kind == kWireKind3) continue;
         for (CWire* neighbour : {w->GetStartLink(), w->GetEndLink()}) {
             if (!neighbour || neighbour == w || Links(neighbour, w)) continue;
             CXmlJunctionRecord scratch;

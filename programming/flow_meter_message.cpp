@@ -25,6 +25,12 @@ size_t WithoutLastCharacter(const std::string& s) {
 
 }  // namespace
 
+bool DropLastCharacter(std::string& text) {
+    if (text.empty()) return false;
+    text.resize(WithoutLastCharacter(text));
+    return true;
+}
+
 std::string FitWithEllipsis(std::string text, const std::function<bool(const std::string&)>& tooWide, int extra) {
     bool dropped = false;
     while (!text.empty() && tooWide(text)) {

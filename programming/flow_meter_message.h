@@ -21,6 +21,8 @@ constexpr uint16_t kFlowMessageEditableThis = 0x20B1;
 // drops up to `extra` more (never past an empty text) and appends "..".
 // Every caption and title of the flowchart parts is fitted with it.
 std::string FitWithEllipsis(std::string text, const std::function<bool(const std::string&)>& tooWide, int extra = 2);
+// Removes the last (UTF-8) character of the text; false when it was empty.
+bool DropLastCharacter(std::string& text);
 
 class CFlowMeterMessage : public CText {
 public:

@@ -143,6 +143,16 @@ int main(int argc, char** argv) {
     // Microcontroller chips: every type, and one wired to an LED beside its flowchart.
     seeds.push_back({"chip-types", SaveDesignToBytes(*BuildChipTypesSample())});
     seeds.push_back({"chip-led", SaveDesignToBytes(*BuildChipLedExample())});
+    // The blocks on a chip's ports and variables, and the blinking LED
+    // saved while it runs.
+    seeds.push_back({"flow-port-blocks", SaveDesignToBytes(*BuildPortBlocksSample())});
+    {
+        BlinkFlowchart blink = BuildBlinkFlowchart(50.0, 0.5);
+        HeadlessRun run(*blink.design);
+        blink.start->Start();
+        run.Run(20);
+        seeds.push_back({"flowchart-blink-running", SaveDesignToBytes(*blink.design)});
+    }
     for (const NamedDesignFile& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.name + ".wzn";
         std::ofstream out(path, std::ios::binary);

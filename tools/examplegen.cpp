@@ -184,6 +184,14 @@ std::unique_ptr<CCircuit> BuildFlowchartSubroutine() {
     return std::move(s.design);
 }
 
+// A chip blinking an LED from its flowchart, half a second on and half a
+// second off at 50 steps a second; saved after the start key was clicked.
+std::unique_ptr<CCircuit> BuildFlowchartBlink() {
+    BlinkFlowchart b = BuildBlinkFlowchart(50.0, 0.5);
+    b.start->Start();
+    return std::move(b.design);
+}
+
 // A constant speed motor turning two flywheels joined by a coupling.
 std::unique_ptr<CCircuit> BuildFlywheelExample() { return BuildFlywheelCoupling(); }
 
@@ -236,6 +244,7 @@ constexpr Example kExamples[] = {
     {"motor-cog-train.wzn", &BuildMotorCogTrainExample},
     {"solenoid.wzn", &BuildSolenoidExample},
     {"pressure-pad-alarm.wzn", &BuildPressurePadAlarm},
+    {"flowchart-blink.wzn", &BuildFlowchartBlink},
 };
 
 }  // namespace

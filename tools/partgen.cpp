@@ -32,9 +32,15 @@
 #include "components/mechanical/sliding.h"
 #include "components/mechanical/springs.h"
 #include "support/mechanical/sliding_designs.h"
+#include "support/flowchart/chip_designs.h"
 #include "support/flowchart/flowchart_designs.h"
+#include "programming/flowchart/flow_decision.h"
+#include "programming/flowchart/flow_motor.h"
+#include "programming/flowchart/flow_output.h"
 #include "programming/flowchart/flow_read_write.h"
 #include "programming/flowchart/flow_subroutine.h"
+#include "programming/flowchart/flow_variable_tests.h"
+#include "programming/flowchart/flow_variables.h"
 #include "programming/flowchart/flow_viewers.h"
 
 namespace {
@@ -141,6 +147,25 @@ int main(int argc, char** argv) {
                              {"flow-monitor", flows.monitor},
                              {"flow-writebox", flows.writeBox},
                              {"flow-inputbox", flows.inputBox}});
+    // The blocks on a chip's ports and variables.
+    const auto portBlocks = BuildPortBlocksSample();
+    {
+        int decisions = 0, outputs = 0;
+        CPartIterator it(portBlocks.get());
+        while (CPart* p = it.Next()) {
+            if (dynamic_cast<CFlowDecision*>(p)) {
+                if (decisions < 2) more.push_back({decisions ? "flow-decision-turned" : "flow-decision", p});
+                ++decisions;
+            }
+            else if (dynamic_cast<CFlowVariable*>(p)) more.push_back({"flow-variable", p});
+            else if (dynamic_cast<CFlowIncrement*>(p)) more.push_back({"flow-increment", p});
+            else if (dynamic_cast<CFlowXanal*>(p)) more.push_back({"flow-analog-read", p});
+            else if (dynamic_cast<CFlowOutput*>(p)) more.push_back({outputs++ ? "flow-output-legacy" : "flow-output", p});
+            else if (dynamic_cast<CFlowMotor*>(p)) more.push_back({"flow-motor", p});
+            else if (dynamic_cast<CFlowCheckVar*>(p)) more.push_back({"flow-check-var", p});
+            else if (dynamic_cast<CFlowTestBit*>(p)) more.push_back({"flow-test-bit", p});
+        }
+    }
     for (const auto& [name, part] : more) {
         for (size_t i = 0; i < std::size(kPartFuzzFileVersions); ++i) {
             auto input = EncodePartFuzzInput(static_cast<uint8_t>(i), false, false,

@@ -2,7 +2,7 @@
 // node value and current of every component terminal: a tool for measuring
 // and checking the simulation.
 //
-//   vexo-bench DESIGN [--steps N] [--rate R]
+//   vexo-bench DESIGN [--steps N] [--rate R] [--trace CLASS:NUMBER:TERMINAL]
 //
 // N accepted steps are run (1 by default), at R steps per simulated second
 // when given (else the design's own rate). The time the steps took goes to
@@ -10,6 +10,9 @@
 // component, in group and chain order:
 //   class name, component number, terminal index, node, value, current
 // separated by tabs, the numbers with 9 significant digits.
+// With --trace, standard output gets instead one line per accepted step:
+// the step number and the node value of that terminal of the component of
+// that class and component number, separated by a tab.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -29,7 +32,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: vexo-bench DESIGN [--steps N] [--rate R]\n");
+    std::fprintf(stderr, "usage: vexo-bench DESIGN [--steps N] [--rate R] [--trace CLASS:NUMBER:TERMINAL]\n");
     return 2;
 }
 
@@ -37,6 +40,32 @@ template <class T>
 bool Parse(std::string_view text, T& out) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size();
+}
+
+struct TraceTarget {
+    std::string className;
+    unsigned number = 0;
+    int terminal = 0;
+};
+
+// CLASS:NUMBER:TERMINAL.
+bool ParseTrace(std::string_view text, TraceTarget& out) {
+    const size_t a = text.find(':');
+    const size_t b = a == std::string_view::npos ? a : text.find(':', a + 1);
+    if (b == std::string_view::npos || a == 0) return false;
+    out.className = std::string(text.substr(0, a));
+    return Parse(text.substr(a + 1, b - a - 1), out.number) && Parse(text.substr(b + 1), out.terminal) &&
+           out.terminal >= 0;
+}
+
+const CTerminal* FindTraced(CCircuit& design, const TraceTarget& target) {
+    CPartIterator it(&design);
+    while (CPart* p = it.Next()) {
+        auto* c = dynamic_cast<CComponent*>(p);
+        if (c && c->componentNumber == target.number && target.className == c->GetRuntimeClass()->m_lpszClassName)
+            return c->GetTerminal(target.terminal);
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -48,6 +77,8 @@ int main(int argc, char** argv) {
     long steps = 1;
     double rate = 0.0;
     bool haveRate = false;
+    bool tracing = false;
+    TraceTarget target;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--steps" && i + 1 < argc) {
@@ -55,6 +86,9 @@ int main(int argc, char** argv) {
         } else if (a == "--rate" && i + 1 < argc) {
             if (!Parse(std::string_view(argv[++i]), rate) || !(rate > 0.0)) return Usage();
             haveRate = true;
+        } else if (a == "--trace" && i + 1 < argc) {
+            if (!ParseTrace(argv[++i], target)) return Usage();
+            tracing = true;
         } else if (!a.empty() && a[0] == '-') {
             return Usage();
         } else if (path.empty()) {
@@ -73,16 +107,34 @@ int main(int argc, char** argv) {
     CCircuit& design = *loaded.design;
     if (haveRate) design.sampleRate = rate;
 
+    const CTerminal* traced = nullptr;
+    if (tracing && !(traced = FindTraced(design, target))) {
+        std::fprintf(stderr, "vexo-bench: no terminal %d of %s %u\n", target.terminal, target.className.c_str(),
+                     target.number);
+        return 1;
+    }
+
     HeadlessRun run(design);
+    std::string out;
     const auto t0 = std::chrono::steady_clock::now();
-    const long accepted = steps > 0 ? run.Run(static_cast<int>(std::min<long>(steps, 1L << 30))) : 0;
+    long accepted = 0;
+    if (traced) {
+        // One step at a time, the terminal's value after each.
+        for (long s = 0; s < std::min<long>(steps, 1L << 30); ++s) {
+            if (run.Run(1) != 1) break;
+            ++accepted;
+            out += fmt::format("{}\t{:.9g}\n", accepted, traced->value);
+        }
+    } else if (steps > 0) {
+        accepted = run.Run(static_cast<int>(std::min<long>(steps, 1L << 30)));
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::fprintf(stderr, "vexo-bench: %ld steps in %.6f s (%.1f steps/s)\n", accepted, seconds,
                  seconds > 0.0 ? static_cast<double>(accepted) / seconds : 0.0);
 
-    std::string out;
     CPartIterator it(&design);
     while (CPart* p = it.Next()) {
+        if (traced) break;
         auto* c = dynamic_cast<CComponent*>(p);
         if (!c) continue;
         const char* name = c->GetRuntimeClass()->m_lpszClassName;

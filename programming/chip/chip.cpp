@@ -65,7 +65,7 @@ CChip::~CChip() {
 
 // --- Identity and life cycle ---
 
-int CChip::FullScale() const { return circuit ? circuit->chipSetting : 255; }
+int CChip::FullScale() const { return DesignFullScale(circuit); }
 
 std::unique_ptr<CMCUBase> CChip::CreateModel(const std::string& type) const {
     return KX_CHIP::CreateModel(type, FullScale());
@@ -218,6 +218,8 @@ int CChip::SetMotorPins(const std::string& name, int direction) {
     }
     return 1;
 }
+
+std::string CChip::GetInitLine() { return model ? model->GetInitLine() : std::string(); }
 
 std::string CChip::GetMotorPartnerName(const std::string& name) {
     const std::vector<CChipPort*> outs = EnabledOutputs();

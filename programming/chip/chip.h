@@ -130,6 +130,7 @@ public:
     int ReadSerialInput() override;
     int GetSerialReceiveNumber() override;
     int GetSerialSendNumber() override;
+    std::string GetInitLine() override;
 
     // --- Part operations. ---
     void Serialize(CArchive& ar) override;

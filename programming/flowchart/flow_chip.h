@@ -45,4 +45,7 @@ public:
     virtual int ReadSerialInput() = 0;
     virtual int GetSerialReceiveNumber() = 0;
     virtual int GetSerialSendNumber() = 0;
+    // The line a program for this chip begins with (after the
+    // declarations); empty for most chips.
+    virtual std::string GetInitLine() { return {}; }
 };

@@ -196,6 +196,21 @@ CFlowStart* CFlowObject::GetOwningStart() const {
     return start_;
 }
 
+CFlowStart* CFlowObject::AdoptServedStart() {
+    if (subStart_) SetStart(subStart_->GetStart());
+    return start_;
+}
+
+bool CFlowObject::MayChangeValues() const {
+    const bool locked = (DesignFlags(circuit) & kDesignEditLocked) != 0;
+    return !locked || (options & kPartMayChangeValueWhenLocked);
+}
+
+int DesignVariableRange(const CCircuit* design) { return design ? design->chipSettingFirst : 255; }
+int DesignFullScale(const CCircuit* design) { return design ? design->chipSetting : 255; }
+int CFlowObject::VariableRange() const { return DesignVariableRange(circuit); }
+int CFlowObject::FullScale() const { return DesignFullScale(circuit); }
+
 // --- The contract's base behaviours ---
 
 void CFlowObject::Execute() { status = kFlowOk; }

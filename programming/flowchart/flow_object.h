@@ -111,6 +111,14 @@ struct FlowVisit {
 // (the earlier one on equal codes), in their order.
 std::vector<FlowCheckProblem> KeepSmallestPerBlock(const std::vector<FlowCheckProblem>& problems);
 
+// The design's two ranges of flowchart values: the largest value a
+// flowchart variable may hold (the int setting stored first: 255 makes
+// byte variables, 65535 word variables), and the full-scale value of a
+// chip port, the "Analog range" (the 16-bit setting stored after it; a
+// digital port holds it when on). 255 each without a design.
+int DesignVariableRange(const CCircuit* design);
+int DesignFullScale(const CCircuit* design);
+
 // Cuts a text at each "\n" (the line breaks are not kept).
 std::vector<std::string> SplitLines(std::string_view text);
 
@@ -147,6 +155,12 @@ public:
     virtual CFlowStart* GetServedStart();
     // Rebuilds `text` and the caption from the block's settings.
     virtual void UpdateCaption();
+    // The kind (1 or 2) of the routine GetBasicRoutine gives; 0 for none.
+    virtual int GetBasicRoutineKind();
+    // The statement families the block's program line uses (0x1 digital
+    // reads of all pins, 0x2 random, 0x4 pulse in, 0x8 pulse out, 0x10
+    // sound, 0x20 memory); the programmers refuse some of them.
+    virtual int GetFeatureFlags();
 
     // --- Part and component operations. ---
     void Serialize(CArchive& ar) override;
@@ -202,6 +216,17 @@ public:
     bool HasChip();
     void SetStart(CFlowStart* head);
     void SetSubStart(CFlowObject* head);
+    // Inside a subroutine body the block runs for the flowchart its
+    // subroutine head serves: it takes that head's `start` as its own.
+    // Answers the head the block then has (null without one).
+    CFlowStart* AdoptServedStart();
+    // The page may change the block's values: the design is not edit-locked,
+    // or the block may change its value while locked.
+    bool MayChangeValues() const;
+    // The design's flowchart variable range and full-scale port value (255
+    // each without a design).
+    int VariableRange() const;
+    int FullScale() const;
     // Makes the block the current block of its owner.
     void BecomeCurrentBlock();
     // Redraws the block, its first child and every message child.

@@ -39,17 +39,6 @@ void ShowCaption(CFlowObject& block) {
         m->SetMessageShortened(block.text, DesignFlags(block.circuit), block.caption);
 }
 
-// Inside a subroutine body the block runs for the flowchart the subroutine
-// head serves.
-void TakeServedStart(CFlowObject& block) {
-    if (CFlowObject* sub = block.GetSubStart()) block.SetStart(sub->GetStart());
-}
-
-bool MayChange(CFlowObject& block) {
-    const bool locked = (DesignFlags(block.circuit) & kDesignEditLocked) != 0;
-    return !locked || (block.options & kPartMayChangeValueWhenLocked);
-}
-
 }  // namespace
 
 // --- CFlowRead ---
@@ -154,7 +143,7 @@ CFlowWrite::CFlowWrite() {
 
 void CFlowWrite::Execute() {
     status = kFlowOk;
-    TakeServedStart(*this);
+    AdoptServedStart();
     CFlowStart* head = GetStart();
     if (!head) return;
     switch (writeMode) {
@@ -230,11 +219,11 @@ void CFlowWrite::OnPropertyCommand(PropertyPageHost* page, int controlId) {
 
 int CFlowWrite::OnUpdatePropertyControl(CmdUI& ui) {
     if (ui.Id() == kWriteTextBox) {
-        ui.Enable(writeMode == kWriteText && MayChange(*this));
+        ui.Enable(writeMode == kWriteText && MayChangeValues());
         return 1;
     }
     if (ui.Id() == kWriteVariableBox) {
-        ui.Enable(writeMode == kWriteValue && MayChange(*this));
+        ui.Enable(writeMode == kWriteValue && MayChangeValues());
         return 1;
     }
     return CFlowObject::OnUpdatePropertyControl(ui);

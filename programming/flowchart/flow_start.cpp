@@ -23,6 +23,9 @@ namespace {
 
 constexpr int kIdsStart = 718;
 constexpr int kIdsFlowchart = 719;
+constexpr int kIdsSymbol = 811;
+constexpr int kIdsAnalogVariable = 923;
+constexpr int kIdsDigitalVariable = 956;
 constexpr char kRoutineMarker[] = "Yes";
 
 // The title sits above the head.
@@ -90,7 +93,7 @@ void CFlowStart::RefreshMonitors(int running) {
 
 // --- Input and write boxes ---
 
-int CFlowStart::GetVariableRange() const { return circuit ? circuit->chipSettingFirst : 255; }
+int CFlowStart::GetVariableRange() const { return DesignVariableRange(circuit); }
 
 namespace {
 
@@ -407,8 +410,42 @@ void CFlowStart::ResetVariables() {
 }
 
 bool CFlowStart::IsSymbolDeclared(const std::string& symbol) const {
-    const int n = std::clamp(symbolCount, 0, kMaxSymbols);
+    const auto n = static_cast<std::ptrdiff_t>(std::clamp<size_t>(static_cast<size_t>(std::max(symbolCount, 0)), 0, symbols.size()));
     return std::find(symbols.begin(), symbols.begin() + n, symbol) != symbols.begin() + n;
+}
+
+namespace {
+// Adds a symbol text unless it is declared; false when it was.
+bool AddSymbol(CFlowStart& head, const std::string& symbol) {
+    if (head.IsSymbolDeclared(symbol)) return false;
+    const auto at = static_cast<size_t>(std::max(head.symbolCount, 0));
+    if (at >= head.symbols.size()) head.symbols.resize(at + 1);
+    head.symbols[at] = symbol;
+    ++head.symbolCount;
+    return true;
+}
+}  // namespace
+
+void CFlowStart::DeclareVariable(const std::string& variable) {
+    if (!AddSymbol(*this, variable)) return;
+    declarations += LoadStringResource(kIdsSymbol) + variable + " = " + (GetVariableRange() == 255 ? "b" : "w") +
+                    std::to_string(variableIndex) + "\n";
+    ++variableIndex;
+}
+
+void CFlowStart::DeclareSymbols(const std::string& symbolText, int kind) {
+    if (kind == 1) {
+        if (!symbolText.empty()) DeclareVariable(symbolText);
+    } else if (kind == 2) {
+        generatorSpare = 1;
+    } else if (kind == 3 || kind == 4) {
+        if (AddSymbol(*this, symbolText)) declarations += LoadStringResource(kIdsSymbol) + symbolText + "\n";
+        if (kind == 4) DeclareVariable(LoadStringResource(kIdsAnalogVariable));
+    } else if (kind >= 5 && kind <= 12) {
+        if (kind >= 9) DeclareVariable(LoadStringResource(kIdsDigitalVariable));
+        const int last = kind >= 9 ? kind - 9 : kind - 5;
+        for (int k = 0; k <= last; ++k) DeclareVariable("a" + std::to_string(k));
+    }
 }
 
 // --- The program button ---
@@ -512,8 +549,7 @@ void CFlowStart::DoPropertyExchange(PropertyExchange& dx) {
 
 int CFlowStart::OnUpdatePropertyControl(CmdUI& ui) {
     if (ui.Id() != kShowProgramButtonBox) return CFlowObject::OnUpdatePropertyControl(ui);
-    const bool locked = (DesignFlags(circuit) & kDesignEditLocked) != 0;
-    ui.Enable(programmable && (!locked || (options & kPartMayChangeValueWhenLocked)));
+    ui.Enable(programmable && MayChangeValues());
     return 1;
 }
 

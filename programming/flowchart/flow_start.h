@@ -79,6 +79,15 @@ public:
     void SetVariable(const std::string& variable, int newValue);
     void ResetVariables();
     bool IsSymbolDeclared(const std::string& symbol) const;
+    // The program's declarations by kind: 0 nothing, 1 a variable of that
+    // name, 2 nothing written, 3 the text as a symbol definition, 4 as 3
+    // and the "analog" variable, 5-8 the variables a0 up to a(kind - 5),
+    // 9-12 "dig" and a0 up to a(kind - 9). Each symbol is declared once;
+    // the symbol list grows as needed.
+    void DeclareSymbols(const std::string& text, int kind);
+    // A byte variable (design range 255) or a word variable, numbered in
+    // the order declared.
+    void DeclareVariable(const std::string& variable);
     // The largest value a variable may hold (the design's variable range).
     int GetVariableRange() const;
 
@@ -181,6 +190,14 @@ public:
     int StartChipPulseMeasure(const std::string& port, int level);
     int GetChipPulseLength();
     bool IsChipPulseDone();
+
+    // --- The program. ---
+    // The BASIC program of this flowchart into `program`; answers 0, a
+    // warning (2001-2099) or an error's message id. A badly connected
+    // flowchart gives 824 and the text "Error in export".
+    int GenerateProgram(std::string& program);
+    // "main" and its colon; the next statement follows on its line.
+    std::string GetBasicLines(int& error, CFlowStart* compiled) override;
 
     // --- Block operations. ---
     void SetCurrentBlock(CFlowObject* block) override;

@@ -3,10 +3,15 @@
 #include "core/class_links.h"
 #include "programming/flow_meter_message.h"
 #include "programming/flowchart/flow_blocks.h"
+#include "programming/flowchart/flow_decision.h"
 #include "programming/flowchart/flow_keys.h"
+#include "programming/flowchart/flow_motor.h"
+#include "programming/flowchart/flow_output.h"
 #include "programming/flowchart/flow_read_write.h"
 #include "programming/flowchart/flow_start.h"
 #include "programming/flowchart/flow_subroutine.h"
+#include "programming/flowchart/flow_variable_tests.h"
+#include "programming/flowchart/flow_variables.h"
 #include "programming/flowchart/flow_viewers.h"
 
 void LinkFlowchartClasses() {
@@ -18,6 +23,9 @@ void LinkFlowchartClasses() {
         RUNTIME_CLASS(CFlowGoSub),        RUNTIME_CLASS(CFlowSubStart),    RUNTIME_CLASS(CFlowReturn),
         RUNTIME_CLASS(CFlowViewer),       RUNTIME_CLASS(CMonitor),         RUNTIME_CLASS(CWriteBox),
         RUNTIME_CLASS(CInputBox),         RUNTIME_CLASS(CFlowRead),        RUNTIME_CLASS(CFlowWrite),
+        RUNTIME_CLASS(CFlowDecision),     RUNTIME_CLASS(CFlowVariable),    RUNTIME_CLASS(CFlowIncrement),
+        RUNTIME_CLASS(CFlowXanal),        RUNTIME_CLASS(CFlowOutput),      RUNTIME_CLASS(CFlowMotor),
+        RUNTIME_CLASS(CFlowCheckVar),     RUNTIME_CLASS(CFlowTestBit),
     };
     // Stored through a volatile pointer, so that an optimising build keeps
     // the references (and with them the classes) in the program.
