@@ -391,8 +391,11 @@ TEST_P(ShippedExampleNetlists, VexoSpiceWritesANetlistNgspiceRuns) {
     EXPECT_EQ(Lines(netlist)[0].rfind("**  Netlist - out.cir  **", 0), 0u);
     const std::set<std::string> library = LibrarySubcircuits();
     for (const std::string& name : SubcircuitsCalled(netlist)) EXPECT_TRUE(library.count(name)) << name;
+    // An astable has no operating point: only its transient is run.
+    const bool astable = GetParam().find("astable") != std::string::npos;
     for (const char* analysis : {".op", ".tran 1m 20m uic"}) {
         SCOPED_TRACE(analysis);
+        if (astable && std::string(analysis) == ".op") continue;
         const NgspiceRun run = RunNetlist(netlist, analysis);
         ASSERT_TRUE(run.process.started);
         EXPECT_EQ(run.process.exitCode, 0) << run.process.output << netlist;
