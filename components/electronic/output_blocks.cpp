@@ -100,7 +100,7 @@ void CSystemOutput::AfterSolve() { TestInput(); }
 void CSystemOutput::Serialize(CArchive& ar) {
     CComponent::Serialize(ar);
     if (ar.IsStoring()) {
-        ar << state << shownState;
+        ar << state << (shownFromFile_ ? storedShown_ : shownState);
         return;
     }
     int32_t shown = 0;
@@ -108,6 +108,8 @@ void CSystemOutput::Serialize(CArchive& ar) {
     // The picture is redrawn by the first after-solve whose input matches
     // the stored state.
     shownState = shown == 0 ? 1 : 0;
+    storedShown_ = shown;
+    shownFromFile_ = true;
     UsePanelPictures(*this, panelSet_);
 }
 
@@ -135,6 +137,7 @@ void CSystemHeater::ShowChange() {
     TestInput();
     if (state == shownState) return;
     shownState = state ? 1 : 0;
+    shownFromFile_ = false;
     ShowState(shownState);
     const int shown = shownState;
     ForEachLinkedOf<CSystemHeater>(*this, [shown](CSystemHeater& copy) { copy.ShowState(shown); });

@@ -76,6 +76,10 @@ protected:
     CSystemOutput(const char* pictureClass, int panelSet);
     void CreateDefaultChildren() override;
     int panelSet_ = 0;
+    // The shown state as the file gave it, written back until the block
+    // shows a state of its own, so that a save after a load keeps it.
+    int32_t storedShown_ = 0;
+    bool shownFromFile_ = false;
 };
 
 // Heater, lamp, alarm: frame 0 off, 1 on.

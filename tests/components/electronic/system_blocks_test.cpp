@@ -925,6 +925,12 @@ TEST_F(SystemBlocksTest, ThePressurePadAlarmExampleRunsWithBothOutputsOn) {
     auto* pad = Find<CPressureSensor>(*loaded.design);
     ASSERT_TRUE(alarm && lamp && pad);
     EXPECT_EQ(pad->state, 1);
+    // Saved again before any step, it keeps the shown states it was given:
+    // a save and a load give the same bytes, however often repeated.
+    const std::vector<uint8_t> first = SaveDesignToBytes(*loaded.design);
+    DesignLoadResult again = LoadDesignFromBytes(first.data(), first.size());
+    ASSERT_NE(again.design, nullptr) << again.error;
+    EXPECT_EQ(SaveDesignToBytes(*again.design), first);
     spicecheck::TempDir dir;
     ASSERT_TRUE(dir.Ok());
     const spicecheck::ProcessResult r =
