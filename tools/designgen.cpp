@@ -23,6 +23,7 @@
 #include "support/electronic/junction_designs.h"
 #include "support/electronic/logic_designs.h"
 #include "support/mechanical/electromech_designs.h"
+#include "components/mechanical/electromech.h"
 #include "support/electronic/system_block_designs.h"
 #include "support/mechanical/mechanical_designs.h"
 #include "support/mechanical/sliding_designs.h"
@@ -137,6 +138,10 @@ int main(int argc, char** argv) {
         seeds.push_back({"motor-cog-train", SaveDesignToBytes(*train)});
         seeds.push_back({"solenoid", SaveDesignToBytes(*pull)});
         seeds.push_back({"microswitch", SaveDesignToBytes(*BuildMicroSwitchCircuit(5.0, 100.0))});
+        // A generator on its own, its shaft made with its terminals.
+        auto generator = NewElectronicDesign();
+        ElectronicLayout(*generator).Place(new CGenerator, CPoint(200, 200), 0, kMotorShaft);
+        seeds.push_back({"generator", SaveDesignToBytes(*generator)});
         seeds.push_back({"version-3-motor-cog-train", SaveVersion3Design(*train)});
         seeds.push_back({"version-3-solenoid", SaveVersion3Design(*pull)});
     }
