@@ -4,7 +4,7 @@
 #include <string>
 
 #include "basic_structure.h"
-#include "flowchart_fixture.h"
+#include "programming/flowchart_fixture.h"
 #include "programming/chip/chip.h"
 #include "programming/flowchart/flow_blocks.h"
 #include "programming/flowchart/flow_decision.h"
