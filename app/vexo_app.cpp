@@ -55,6 +55,7 @@ CVexoApp::CVexoApp(std::ostream& out, std::ostream& err) : out_(out), err_(err) 
     savedOpenDesigns_ = std::exchange(hooks.openDesigns, &OpenDesigns);
     savedChooseFile_ = std::exchange(hooks.chooseFile, &ChooseFileThroughDialog);
     savedApp_ = std::exchange(g_app, this);
+    savedList_ = SetDocumentList(this);
 }
 
 CVexoApp::~CVexoApp() {
@@ -64,6 +65,7 @@ CVexoApp::~CVexoApp() {
     hooks.openDesigns = savedOpenDesigns_;
     hooks.chooseFile = savedChooseFile_;
     g_app = savedApp_;
+    SetDocumentList(savedList_);
     // Views refer to their documents; they go first.
     activeView_ = nullptr;
     views_.clear();
@@ -138,6 +140,11 @@ void CVexoApp::CloseDocument(CVexoDoc* document) {
             documents_.erase(it);
             break;
         }
+}
+
+void CVexoApp::CloseDocumentNow(CVexoDoc* document) {
+    if (windowFactory_) windowFactory_->CloseDocumentWindow(document);
+    else CloseDocument(document);
 }
 
 CVexoDoc* CVexoApp::OnFileNew() {

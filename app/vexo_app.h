@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document_list.h"
 #include "platform/geometry.h"
 #include "platform/services.h"
 
@@ -51,13 +52,16 @@ public:
     // Creates the window of a newly opened document and answers its design
     // view, which the window owns; null when no window could be made.
     virtual CVexoView* CreateDocumentWindow(CVexoDoc* document) = 0;
+    // Closes the document's window without asking (the window closes its
+    // document through CVexoApp::CloseDocument).
+    virtual void CloseDocumentWindow(CVexoDoc* document) { (void)document; }
 };
 
-class CVexoApp {
+class CVexoApp : public DocumentList {
 public:
     // The document goes to `out`, every message to `err`.
     CVexoApp(std::ostream& out, std::ostream& err);
-    ~CVexoApp();
+    ~CVexoApp() override;
     CVexoApp(const CVexoApp&) = delete;
     CVexoApp& operator=(const CVexoApp&) = delete;
 
@@ -85,7 +89,9 @@ public:
     int GetExitCode() const { return exitCode_; }
 
     // The open documents in the order they were opened.
-    std::vector<CVexoDoc*> GetDocuments() const;
+    std::vector<CVexoDoc*> GetDocuments() const override;
+    // Through the document's window when the desktop made one.
+    void CloseDocumentNow(CVexoDoc* document) override;
     // The design of the document on the file: one already open on it
     // (letter case aside), else a newly opened one, after which the view
     // that was active is active again. Null when the file cannot be
@@ -122,6 +128,7 @@ private:
     std::vector<CCircuit*> (*savedOpenDesigns_)() = nullptr;
     bool (*savedChooseFile_)(int, const std::string&, std::string&, std::string*) = nullptr;
     CVexoApp* savedApp_ = nullptr;
+    DocumentList* savedList_ = nullptr;
     DocumentWindowFactory* windowFactory_ = nullptr;
 };
 

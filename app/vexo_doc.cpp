@@ -484,8 +484,15 @@ bool CVexoDoc::FileExists() const {
 bool CVexoDoc::Reload() {
     if (!FileExists()) return false;
     const std::string path = pathName_;
-    DeleteContents();
-    return OnOpenDocument(path);
+    // The design stays until the file's design has been read whole: a
+    // file that went bad since it was opened loses nothing.
+    std::unique_ptr<CVexoItem> kept = std::move(item_);
+    const bool modified = modified_;
+    if (OnOpenDocument(path)) return true;
+    item_ = std::move(kept);
+    pathName_ = path;
+    modified_ = modified;
+    return false;
 }
 
 void CVexoDoc::SetModifiedFlag(bool modified) {

@@ -21,6 +21,10 @@ public:
     virtual bool IsGraphPaneShown() const { return false; }
     // The frame's caption follows the document's name and state.
     virtual void RefreshTitle() {}
+    // Shows (true) or hides the block pane.
+    virtual void ToggleBlockPane(bool show) { (void)show; }
+    // Hides the graph pane.
+    virtual void HideGraphPane() {}
 };
 
 // The installed frame link, or the headless one.

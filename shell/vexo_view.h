@@ -317,6 +317,18 @@ public:
     void OnSlowMotion();
     // After a reload, an undo or a redo: answer files, time base, redraw.
     void AfterReload(bool wasMaster);
+    // The update of a command's item through OnCmdMsg; true when the view
+    // decided it.
+    bool OnUpdateCommand(CmdUI& ui) { return OnCmdMsg(ui.Id(), -1, &ui); }
+    // Reload (34206): the document's file is read again; the block the
+    // block pane showed is shown again when the new design has it. False
+    // when the file could not be read (the design stays as it was).
+    bool ReloadDocument();
+    // A message box with the scroll position (logical units).
+    void ShowScrollPosition();
+    // For the scope pane: the selection goes, the property bar shows the
+    // scope's settings; with toggleGraph the scope's graph command runs.
+    void ResetRunForScope(bool toggleGraph);
 
     // --- What parts ask of the view. ---
     void RepaintBackground() override { Redraw(true); }

@@ -127,6 +127,9 @@ const std::vector<ViewCommand>& ViewCommandTable() { return kTable; }
 const ViewCommand* FindViewCommand(int id) {
     for (const ViewCommand& c : kTable)
         if (id >= c.first && id <= c.last) return &c;
+    for (const auto* table : {&DocumentCommandTable(), &OptionCommandTable()})
+        for (const ViewCommand& c : *table)
+            if (id >= c.first && id <= c.last) return &c;
     return nullptr;
 }
 

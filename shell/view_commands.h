@@ -4,6 +4,7 @@
 // to an in-place text field that has the keyboard focus.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -67,3 +68,66 @@ const ViewCommand* FindViewCommand(int id);
 
 // The kind a part-adding command asks the design to allow.
 int PartCommandKind(int id);
+
+// --- Whole-document, display, option, sound and instrument commands
+// (document_commands.cpp, option_commands.cpp). ---
+enum DocumentOptionCommandId : int {
+    kCmdScrollPosition = 34203,
+    kCmdQuestionResults = 34205,
+    kCmdReload = 34206,
+    kCmdSaveAll = 34211,
+    kCmdCloseAll = 34222,
+    kCmdFlowExport = 34260,
+    kCmdShowValues = 35009,
+    kCmdShowProbes = 35014,
+    kCmdAnimation = 35011,
+    kCmdCurrentArrows = 35010,
+    kCmdLogicSignals = 35005,
+    kCmdBarVoltmeters = 35013,
+    kCmdForceArrows = 37000,
+    kCmdTorqueArrows = 37001,
+    kCmdHandles = 37003,
+    kCmdIndestructible = 35018,
+    kCmdBatteryResistance = 36040,
+    kCmdGreenFill = 35000,
+    kCmdAlignToGrid = 34218,
+    kCmdGravity = 34268,
+    kCmdAnalogIec = 36039,
+    kCmdLogicIec = 36038,
+    kCmdBubbles = 36003,
+    kCmdEditUnits = 36008,
+    kCmdDefaultFont = 34193,
+    kCmdProcessOption = 34266,
+    kCmdSampleRate = 36012,
+    kCmdRecordSound = 36011,
+    kCmdAutoPlaySound = 36013,
+    kCmdPlaySound = 36014,
+    kCmdStopSound = 36015,
+    kCmdMuteSound = 36016,
+    kCmdSaveSound = 36019,
+    kCmdSampleSettings = 36541,
+    kCmdGraphPane = 35004,
+    kCmdEraseGraph = 35006,
+    kCmdCopyProbeData = 36004,
+    kCmdBlockPane = 37013,
+};
+// Messages and status texts of these commands.
+constexpr int kIdsFlowchartNotFound = 823;
+constexpr int kIdsCopyProbeDataFailed = 36539;
+constexpr int kIdsPlayedCompleteSample = 36545;
+constexpr int kIdsPlayedSelection = 36547;
+constexpr int kIdsScrollPosition = 36621;
+// Bit of the design's second flag word: foreground parts align to the grid.
+constexpr uint32_t kAlignToGridBit = 0x4;
+
+const std::vector<ViewCommand>& DocumentCommandTable();
+const std::vector<ViewCommand>& OptionCommandTable();
+// Close All: each document in turn is offered for saving and closed; a
+// Cancel or a failed save stops, leaving that document and the ones after
+// it open and modified. Answers whether all were closed.
+bool CloseAllDocuments();
+// The gravity after the rounding command: 9.81 from exactly 10, else 10.
+double NextGravity(double gravity);
+// Whether a sound selection from start to end (samples) is played as a
+// selection: it exists and spans at least two samples.
+bool HasPlayableSelection(int start, int end);

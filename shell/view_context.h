@@ -3,6 +3,8 @@
 // object, reset as a whole (tests).
 #pragma once
 
+#include <cstdint>
+
 #include "platform/geometry.h"
 #include "text/design_services.h"
 
@@ -34,6 +36,8 @@ struct ViewContext {
     // The design's link record: the last request of a picture to open
     // another design, followed when the drop answers 12 or 14.
     CDesignOpenRequest link;
+    // A process-wide option word (bit 0x1: command 34266); not saved.
+    uint32_t optionWord = 0;
 };
 
 ViewContext& ViewCtx();

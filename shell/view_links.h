@@ -7,6 +7,7 @@
 #include "platform/geometry.h"
 
 class CCircuit;
+class CPart;
 
 class BubbleLink {
 public:
@@ -37,6 +38,10 @@ public:
         (void)viewClient;
         return false;
     }
+    // The scope's settings part (shown in the property bar), or null.
+    virtual CPart* SettingsPart() { return nullptr; }
+    // The scope pane's own graph command.
+    virtual void GraphCommand() {}
 };
 
 BubbleLink& TheBubble();

@@ -333,6 +333,15 @@ CVexoView* CMainFrame::CreateDocumentWindow(CVexoDoc* document) {
     return frame->GetDesignView();
 }
 
+void CMainFrame::CloseDocumentWindow(CVexoDoc* document) {
+    const std::vector<CVexoFrame*> frames = frames_;
+    for (CVexoFrame* frame : frames)
+        if (frame->GetDocument() == document) {
+            frame->CloseNow();
+            return;
+        }
+}
+
 CVexoFrame* CMainFrame::GetActiveDocumentFrame() const {
     if (auto* child = dynamic_cast<CVexoFrame*>(GetActiveChild()))
         if (std::find(frames_.begin(), frames_.end(), child) != frames_.end()) return child;

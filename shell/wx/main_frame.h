@@ -45,6 +45,7 @@ public:
 
     // --- Document windows. ---
     CVexoView* CreateDocumentWindow(CVexoDoc* document) override;
+    void CloseDocumentWindow(CVexoDoc* document) override;
     CVexoFrame* GetActiveDocumentFrame() const;
     const std::vector<CVexoFrame*>& Frames() const { return frames_; }
     void OnFrameActivated(CVexoFrame* frame);

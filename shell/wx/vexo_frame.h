@@ -75,7 +75,7 @@ public:
     void UpdateCaption();
     // The block pane on (true) or off; the block view shows the design
     // view's current control block.
-    void ToggleBlockPane(bool show);
+    void ToggleBlockPane(bool show) override;
     int ShowBlockContents(CPart* block, bool setTitle);
     void CloseBlockContents(CPart* block, bool resetTitle);
     void UpdateBlockTitle();

@@ -1,0 +1,53 @@
+// The process-wide sound output as the commands of the design view see it,
+// and what they read of a design's sound probe (the loudspeaker's own
+// probe, probe number 4). Until a real output is installed nothing plays:
+// the default is never playing and stopping it does nothing.
+#pragma once
+
+class CPart;
+
+class SoundOutput {
+public:
+    virtual ~SoundOutput() = default;
+    // Playing: buffers are queued and the playing flag is set.
+    virtual bool IsPlaying() const { return false; }
+    // Stops the output; with `close` the device is closed, with `reset`
+    // the queued buffers are dropped.
+    virtual void StopSound(bool close, bool reset) {
+        (void)close;
+        (void)reset;
+    }
+    // The play request: the next sample the components hand over plays.
+    virtual void RequestPlay() {}
+};
+
+// The installed output, or the silent default.
+SoundOutput& TheSoundOutput();
+// Installs an output (null: the default again); answers the previous one.
+SoundOutput* SetSoundOutput(SoundOutput* output);
+
+// The start of a sound selection when there is none.
+constexpr int kNoSoundSelection = -2000000010;
+
+// What the sound commands read of the sound probe.
+class SoundProbeState {
+public:
+    virtual ~SoundProbeState() = default;
+    // The probe has a sample object yet, and whether that sample says it
+    // is ready (both of its readiness fields).
+    virtual bool HasSample() const = 0;
+    virtual bool IsSampleReady() const = 0;
+    // The samples the sample holds.
+    virtual int SampleCount() const = 0;
+    // The selection, in samples; the start is kNoSoundSelection when none.
+    virtual int SelectionStart() const = 0;
+    virtual int SelectionEnd() const = 0;
+    // The probe's selection flag.
+    virtual bool IsSelectionOn() const = 0;
+    // A recorded sound is there to be played (the design's recorded-sound
+    // flag, which the loudspeaker keeps).
+    virtual bool HasRecordedSound() const = 0;
+};
+
+// The sound state of a part that is a sound probe, else null.
+SoundProbeState* AsSoundProbe(CPart* part);
