@@ -28,6 +28,7 @@
 #include "support/mechanical/mechanical_designs.h"
 #include "support/mechanical/sliding_designs.h"
 #include "support/flowchart/chip_designs.h"
+#include "support/flowchart/chip_io_designs.h"
 #include "support/flowchart/flowchart_designs.h"
 #include "programming/flowchart/flow_start.h"
 
@@ -157,6 +158,17 @@ int main(int argc, char** argv) {
         blink.start->Start();
         run.Run(20);
         seeds.push_back({"flowchart-blink-running", SaveDesignToBytes(*blink.design)});
+    }
+    // The blocks on a chip's pins, memory and serial line, and two chips
+    // saved while a packet is on its way between them.
+    seeds.push_back({"flow-chip-io-blocks", SaveDesignToBytes(*BuildChipIoBlocksSample())});
+    {
+        SerialPair pair = BuildSerialPair(100.0, true, true);
+        HeadlessRun run(*pair.design);
+        pair.senderHead->Start();
+        pair.receiverHead->Start();
+        run.Run(100);
+        seeds.push_back({"flowchart-serial-sending", SaveDesignToBytes(*pair.design)});
     }
     for (const NamedDesignFile& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.name + ".wzn";

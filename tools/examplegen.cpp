@@ -29,6 +29,7 @@
 #include "programming/flowchart/flow_start.h"
 #include "support/electronic/electronic_designs.h"
 #include "support/flowchart/chip_designs.h"
+#include "support/flowchart/chip_io_designs.h"
 #include "support/flowchart/flowchart_designs.h"
 #include "support/mechanical/electromech_designs.h"
 #include "support/mechanical/mechanical_designs.h"
@@ -192,6 +193,16 @@ std::unique_ptr<CCircuit> BuildFlowchartBlink() {
     return std::move(b.design);
 }
 
+// Two chips with serial communication, the send pin wired to the receive
+// pin: the first flowchart draws a random number and sends it with the
+// digital and analog inputs, the second waits for the packet; both started.
+std::unique_ptr<CCircuit> BuildFlowchartSerial() {
+    SerialPair p = BuildSerialPair(100.0, true, true);
+    p.senderHead->Start();
+    p.receiverHead->Start();
+    return std::move(p.design);
+}
+
 // A constant speed motor turning two flywheels joined by a coupling.
 std::unique_ptr<CCircuit> BuildFlywheelExample() { return BuildFlywheelCoupling(); }
 
@@ -245,6 +256,7 @@ constexpr Example kExamples[] = {
     {"solenoid.wzn", &BuildSolenoidExample},
     {"pressure-pad-alarm.wzn", &BuildPressurePadAlarm},
     {"flowchart-blink.wzn", &BuildFlowchartBlink},
+    {"flowchart-serial.wzn", &BuildFlowchartSerial},
 };
 
 }  // namespace

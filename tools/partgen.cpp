@@ -33,10 +33,14 @@
 #include "components/mechanical/springs.h"
 #include "support/mechanical/sliding_designs.h"
 #include "support/flowchart/chip_designs.h"
+#include "support/flowchart/chip_io_designs.h"
 #include "support/flowchart/flowchart_designs.h"
 #include "programming/flowchart/flow_decision.h"
 #include "programming/flowchart/flow_motor.h"
 #include "programming/flowchart/flow_output.h"
+#include "programming/flowchart/flow_ports.h"
+#include "programming/flowchart/flow_serial.h"
+#include "programming/flowchart/flow_sound.h"
 #include "programming/flowchart/flow_read_write.h"
 #include "programming/flowchart/flow_subroutine.h"
 #include "programming/flowchart/flow_variable_tests.h"
@@ -164,6 +168,26 @@ int main(int argc, char** argv) {
             else if (dynamic_cast<CFlowMotor*>(p)) more.push_back({"flow-motor", p});
             else if (dynamic_cast<CFlowCheckVar*>(p)) more.push_back({"flow-check-var", p});
             else if (dynamic_cast<CFlowTestBit*>(p)) more.push_back({"flow-test-bit", p});
+        }
+    }
+    // The blocks on a chip's pins, memory and serial line: each port type
+    // of the read-input and write-output blocks, sound, random, send and
+    // receive.
+    const auto chipIo = BuildChipIoBlocksSample();
+    {
+        static const char* const readNames[] = {"flow-read-digital", "flow-read-analog", "flow-read-memory",
+                                                "flow-read-pulse"};
+        static const char* const writeNames[] = {"flow-write-digital", "flow-write-memory", "flow-write-pulse"};
+        size_t reads = 0, writes = 0;
+        CPartIterator it(chipIo.get());
+        while (CPart* p = it.Next()) {
+            if (dynamic_cast<CFlowReadInput*>(p) && reads < std::size(readNames)) more.push_back({readNames[reads++], p});
+            else if (dynamic_cast<CFlowWriteOutput*>(p) && writes < std::size(writeNames))
+                more.push_back({writeNames[writes++], p});
+            else if (dynamic_cast<CFlowSound*>(p)) more.push_back({"flow-sound", p});
+            else if (dynamic_cast<CFlowRandom*>(p)) more.push_back({"flow-random", p});
+            else if (dynamic_cast<CFlowSend*>(p)) more.push_back({"flow-send", p});
+            else if (dynamic_cast<CFlowReceive*>(p)) more.push_back({"flow-receive", p});
         }
     }
     for (const auto& [name, part] : more) {

@@ -325,6 +325,10 @@ void CChip::WriteMemory(int address, unsigned char byte) {
     if (model) model->WriteMemory(address, byte);
 }
 
+void CChip::WriteMemoryString(int address, const std::string& text) {
+    if (model) model->WriteMemoryString(address, text);
+}
+
 int CChip::GetMemorySize() const { return model ? model->GetMemorySize() : 0; }
 
 void CChip::StartPwm(double frequency) {

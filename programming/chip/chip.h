@@ -116,13 +116,14 @@ public:
     bool IsResetHigh() override;
     void ResetOutputs() override;
     void RestartFlowcharts();
-    unsigned char ReadMemory(int address) const;
-    void WriteMemory(int address, unsigned char byte);
-    int GetMemorySize() const;
-    void StartPwm(double frequency);
+    unsigned char ReadMemory(int address) const override;
+    void WriteMemory(int address, unsigned char byte) override;
+    void WriteMemoryString(int address, const std::string& text) override;
+    int GetMemorySize() const override;
+    void StartPwm(double frequency) override;
     void StopPwm() override;
     void StartPulseMeasure(int portNumber, int level) override;
-    void StopPulseMeasure();
+    void StopPulseMeasure() override;
     int IsPulseDone() override { return pulseDone; }
     int GetPulseLength() override;
     bool IsSerialEnabled() override;

@@ -48,4 +48,15 @@ public:
     // The line a program for this chip begins with (after the
     // declarations); empty for most chips.
     virtual std::string GetInitLine() { return {}; }
+
+    // The long-term memory: a byte at an 8-bit address, 0 at or beyond the
+    // size; a text is written whole from the address or not at all.
+    virtual unsigned char ReadMemory(int /*address*/) const { return 0; }
+    virtual void WriteMemory(int /*address*/, unsigned char /*byte*/) {}
+    virtual void WriteMemoryString(int /*address*/, const std::string& /*text*/) {}
+    virtual int GetMemorySize() const { return 0; }
+    // The square-wave generator (its pin is chosen with SetOutputByName,
+    // action 3) and the end of a pulse measurement.
+    virtual void StartPwm(double /*frequency*/) {}
+    virtual void StopPulseMeasure() {}
 };

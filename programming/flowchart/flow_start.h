@@ -15,6 +15,7 @@
 #include "programming/flowchart/flow_object.h"
 
 class CFlowMeterMessage;
+class CFlowReceive;
 class FlowChipAccess;
 
 // Controls of the head's property page.
@@ -190,6 +191,14 @@ public:
     int StartChipPulseMeasure(const std::string& port, int level);
     int GetChipPulseLength();
     bool IsChipPulseDone();
+
+    // --- Packets between flowcharts (flow_serial.cpp). ---
+    // The receive blocks of other flowcharts ready in `mode` (see
+    // CFlowReceive::IsReady), in walk order; as many as there are.
+    std::vector<CFlowReceive*> CollectReceivers(int mode, bool senderHasChip);
+    // Arms the waiting receivers: the sum of their answers, 52 when none.
+    int PrepareReceivers(bool senderHasChip);
+    void DeliverToReceivers(const int values[6]);
 
     // --- The program. ---
     // The BASIC program of this flowchart into `program`; answers 0, a

@@ -7,7 +7,10 @@
 #include "programming/flowchart/flow_keys.h"
 #include "programming/flowchart/flow_motor.h"
 #include "programming/flowchart/flow_output.h"
+#include "programming/flowchart/flow_ports.h"
 #include "programming/flowchart/flow_read_write.h"
+#include "programming/flowchart/flow_serial.h"
+#include "programming/flowchart/flow_sound.h"
 #include "programming/flowchart/flow_start.h"
 #include "programming/flowchart/flow_subroutine.h"
 #include "programming/flowchart/flow_variable_tests.h"
@@ -26,6 +29,8 @@ void LinkFlowchartClasses() {
         RUNTIME_CLASS(CFlowDecision),     RUNTIME_CLASS(CFlowVariable),    RUNTIME_CLASS(CFlowIncrement),
         RUNTIME_CLASS(CFlowXanal),        RUNTIME_CLASS(CFlowOutput),      RUNTIME_CLASS(CFlowMotor),
         RUNTIME_CLASS(CFlowCheckVar),     RUNTIME_CLASS(CFlowTestBit),
+        RUNTIME_CLASS(CFlowReadInput),    RUNTIME_CLASS(CFlowWriteOutput), RUNTIME_CLASS(CFlowSound),
+        RUNTIME_CLASS(CFlowRandom),       RUNTIME_CLASS(CFlowSend),        RUNTIME_CLASS(CFlowReceive),
     };
     // Stored through a volatile pointer, so that an optimising build keeps
     // the references (and with them the classes) in the program.
