@@ -11,11 +11,15 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "../export/xml_check.h"
 #include "app/document_list.h"
+#include "app/vexo_app.h"
 #include "components/electronic/ctrl_block.h"
 #include "core/circuit_size_manager.h"
 #include "core/view_frame_link.h"
@@ -638,6 +642,60 @@ TEST_F(CommandsTest, ScrollPositionShowsTheLogicalPosition) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0], "Scroll position: x = " + std::to_string(at.x) + ", y = " + std::to_string(at.y));
     EXPECT_NE(at, CPoint(0, 0));
+}
+
+TEST_F(CommandsTest, TheApplicationIsTheDocumentListAndClosesItsDocuments) {
+    std::ostringstream out, err;
+    {
+        CVexoApp app(out, err);
+        EXPECT_EQ(&TheDocumentList(), &app);
+        CVexoDoc* first = app.OnFileNew();
+        CVexoDoc* second = app.OnFileNew();
+        CVexoDoc* third = app.OnFileNew();
+        ASSERT_TRUE(first && second && third);
+        EXPECT_EQ(TheDocumentList().GetDocuments(), (std::vector<CVexoDoc*>{first, second, third}));
+        second->SetModifiedFlag(true);
+        ui.answers = {MessageAnswer::Cancel};
+        EXPECT_FALSE(CloseAllDocuments());
+        EXPECT_EQ(app.GetDocuments(), (std::vector<CVexoDoc*>{second, third}));
+        EXPECT_TRUE(second->IsModified());
+        second->SetModifiedFlag(false);
+        EXPECT_TRUE(CloseAllDocuments());
+        EXPECT_TRUE(app.GetDocuments().empty());
+        EXPECT_EQ(app.GetActiveView(), nullptr);
+    }
+    EXPECT_TRUE(TheDocumentList().GetDocuments().empty()) << "the empty list is back";
+    // The fixture's view is the active one again for its tear-down.
+    view->OnActivateView(true, view.get(), nullptr);
+}
+
+class ThrowingUi : public ScriptedUiService {
+public:
+    bool ChooseProbeQuantities(uint32_t, uint32_t&) override { throw std::runtime_error("no table"); }
+};
+
+TEST_F(CommandsTest, CopyProbeDataStopsTheRunAndStartsItAgainAlsoAfterAFailure) {
+    Design()->RunControl(CCircuit::kRunStart);
+    const int armed = Design()->stepTimer;
+    ASSERT_NE(armed, 0) << "the active design runs on its step timer";
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the table fails" : "the table is made");
+        ThrowingUi throwing;
+        std::optional<ServiceScope> failing;
+        if (fails) failing.emplace(&throwing, &clock, &host, &clipboard);
+        ScriptedUiService& seen = fails ? throwing : ui;
+        clipboard.SetText("before");
+        ASSERT_TRUE(view->OnCommand(kCmdCopyProbeData));
+        if (fails) {
+            EXPECT_EQ(seen.messages, std::vector<std::string>{"Copy probe data has failed."});
+            EXPECT_EQ(clipboard.Text(), "before");
+        } else {
+            EXPECT_TRUE(seen.messages.empty());
+            EXPECT_NE(clipboard.Text(), "before");
+        }
+        EXPECT_FALSE(seen.waitCursor) << "the wait cursor is gone";
+        EXPECT_EQ(Design()->stepTimer, armed) << "the run goes on";
+    }
 }
 
 // --- Panes and instruments ---
