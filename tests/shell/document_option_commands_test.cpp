@@ -27,6 +27,8 @@
 #include "instruments/sound_output.h"
 #include "platform/string_table.h"
 #include "shell/view_dialogs.h"
+#include "text/question_dialogs.h"
+#include "text/question_range.h"
 #include "view_editing_fixture.h"
 
 namespace {
@@ -333,6 +335,24 @@ TEST_F(CommandsTest, PlaySoundPlaysTheSelectionOnlyWhenItSpansTwoSamples) {
     EXPECT_EQ(Update(kCmdRecordSound).enabled, 1);
     EXPECT_EQ(Update(kCmdSaveSound).enabled, 1);
     Design()->soundProbe = nullptr;
+}
+
+TEST_F(CommandsTest, RecordAndAutoPlayToggleTheDesignsSoundFields) {
+    Design()->soundRecording = 0;
+    Design()->timeCounter = 9;
+    ASSERT_TRUE(view->OnCommand(kCmdRecordSound));
+    EXPECT_EQ(Design()->soundRecording, 1);
+    EXPECT_EQ(Design()->timeCounter, 0) << "recording starts on a new time base";
+    ASSERT_TRUE(view->OnCommand(kCmdRecordSound));
+    EXPECT_EQ(Design()->soundRecording, 0);
+    const int autoPlay = Design()->autoPlaySound;
+    ASSERT_TRUE(view->OnCommand(kCmdAutoPlaySound));
+    EXPECT_EQ(Design()->autoPlaySound, autoPlay ? 0 : 1);
+    EXPECT_EQ(Update(kCmdAutoPlaySound).checked, autoPlay ? 0 : 1);
+    // Stop ends a recording.
+    Design()->soundRecording = 1;
+    ASSERT_TRUE(view->OnCommand(kCmdStopSound));
+    EXPECT_EQ(Design()->soundRecording, 0);
 }
 
 class FakeDialogs : public ViewDialogs {
@@ -696,6 +716,21 @@ TEST_F(CommandsTest, CopyProbeDataStopsTheRunAndStartsItAgainAlsoAfterAFailure) 
         EXPECT_FALSE(seen.waitCursor) << "the wait cursor is gone";
         EXPECT_EQ(Design()->stepTimer, armed) << "the run goes on";
     }
+}
+
+TEST_F(CommandsTest, QuestionResultsShowTheMastersScore) {
+    static int shown = 0;
+    shown = 0;
+    QuestionDialogHooks& hooks = GetQuestionDialogHooks();
+    const auto saved = hooks.showResults;
+    hooks.showResults = [](const CQuestionResultsDlg& dlg) {
+        ++shown;
+        EXPECT_EQ(dlg.filesOpen, 1);
+    };
+    ASSERT_EQ(Design()->GetQuestionRange().GetMaster(), &Design()->GetQuestionRange());
+    ASSERT_TRUE(view->OnCommand(kCmdQuestionResults));
+    EXPECT_EQ(shown, 1);
+    hooks.showResults = saved;
 }
 
 // --- Panes and instruments ---
