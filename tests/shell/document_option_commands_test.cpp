@@ -133,6 +133,12 @@ TEST_F(CommandsTest, TheEnableAndCheckTable) {
     d->soundRecording = 1;
     check({"recording", kCmdStopSound, 1, -1});
     d->soundRecording = 0;
+
+    // Commands without a rule of their own are offered, as a menu item
+    // with a handler is.
+    for (int id : {kCmdCloseAll, kCmdQuestionResults, kCmdScrollPosition, kCmdEditUnits, kCmdDefaultFont, kCmdEraseGraph,
+                   kCmdCopyProbeData, kCmdSaveAll, kCmdSampleSettings})
+        check({"always offered", id, 1, -1});
 }
 
 // --- Display and option toggles ---
