@@ -71,10 +71,10 @@ void UpdateEnabled(CVexoView&, CmdUI& ui) { ui.Enable(true); }
 
 const std::vector<ViewCommand> kDocumentCommands = {
     {kCmdSaveAll, kCmdSaveAll, OnSaveAll, UpdateEnabled},
-    {kCmdCloseAll, kCmdCloseAll, OnCloseAll, nullptr},
+    {kCmdCloseAll, kCmdCloseAll, OnCloseAll, UpdateEnabled},
     {kCmdReload, kCmdReload, OnReload, UpdateReload},
-    {kCmdQuestionResults, kCmdQuestionResults, OnQuestionResults, nullptr},
-    {kCmdScrollPosition, kCmdScrollPosition, OnScrollPosition, nullptr},
+    {kCmdQuestionResults, kCmdQuestionResults, OnQuestionResults, UpdateEnabled},
+    {kCmdScrollPosition, kCmdScrollPosition, OnScrollPosition, UpdateEnabled},
     {kCmdFlowExport, kCmdFlowExport, OnFlowExport, UpdateUnlocked},
 };
 

@@ -340,8 +340,8 @@ const std::vector<ViewCommand> kOptionCommands = {
     {kCmdAnalogIec, kCmdAnalogIec, OnIecToggle, UpdateOption},
     {kCmdLogicIec, kCmdLogicIec, OnIecToggle, UpdateOption},
     {kCmdBubbles, kCmdBubbles, OnBubbles, UpdateBubbles},
-    {kCmdEditUnits, kCmdEditUnits, OnEditUnits, nullptr},
-    {kCmdDefaultFont, kCmdDefaultFont, OnDefaultFont, nullptr},
+    {kCmdEditUnits, kCmdEditUnits, OnEditUnits, UpdateEnabled},
+    {kCmdDefaultFont, kCmdDefaultFont, OnDefaultFont, UpdateEnabled},
     {kCmdProcessOption, kCmdProcessOption, OnProcessOption, UpdateProcessOption},
     {kCmdSampleRate, kCmdSampleRate, [](CVexoView&, int) {}, UpdateUnlocked},
     {kCmdRecordSound, kCmdRecordSound, OnRecordSound, UpdateRecordSound},
@@ -352,8 +352,8 @@ const std::vector<ViewCommand> kOptionCommands = {
     {kCmdSaveSound, kCmdSaveSound, OnSaveSound, UpdateSaveSound},
     {kCmdSampleSettings, kCmdSampleSettings, OnSampleSettings, UpdateEnabled},
     {kCmdGraphPane, kCmdGraphPane, OnGraph, UpdateGraph},
-    {kCmdEraseGraph, kCmdEraseGraph, OnEraseGraph, nullptr},
-    {kCmdCopyProbeData, kCmdCopyProbeData, OnCopyProbeData, nullptr},
+    {kCmdEraseGraph, kCmdEraseGraph, OnEraseGraph, UpdateEnabled},
+    {kCmdCopyProbeData, kCmdCopyProbeData, OnCopyProbeData, UpdateEnabled},
     {kCmdBlockPane, kCmdBlockPane, OnBlockContents, UpdateBlockContents},
 };
 

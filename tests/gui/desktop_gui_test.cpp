@@ -279,6 +279,30 @@ TEST_F(DesktopGuiTest, CaptionRecentFilesAndToolbarRequests) {
     EXPECT_TRUE(Main().IsToolbarShown());
 }
 
+TEST_F(DesktopGuiTest, ReloadAndCloseAllThroughTheMenuCommands) {
+    const std::string design = (dir / "divider.wzn").string();
+    fs::copy_file(Example("voltage-divider.wzn"), design, fs::copy_options::overwrite_existing);
+    CVexoFrame* frame = Open(design);
+    ASSERT_NE(frame, nullptr);
+    CCircuit* before = frame->GetDocument()->GetDesign();
+    // Reload (F5) reads the file again into a new design that the view shows.
+    ASSERT_TRUE(Main().RouteCommand(34206));
+    Pump(200);
+    ASSERT_EQ(Active(), frame);
+    EXPECT_NE(frame->GetDocument()->GetDesign(), before);
+    EXPECT_EQ(frame->GetDesignView()->GetDesign(), frame->GetDocument()->GetDesign());
+    // Close All closes every window whose document has no changes, the
+    // window of the view that took the command among them.
+    ASSERT_TRUE(Main().RouteCommand(kCmdNew));
+    Pump(200);
+    ASSERT_EQ(Main().Frames().size(), 2u);
+    ASSERT_TRUE(Main().RouteCommand(34222));
+    Pump(200);
+    EXPECT_TRUE(Main().Frames().empty());
+    EXPECT_TRUE(desktop->App().GetDocuments().empty());
+    EXPECT_EQ(ViewCtx().activeView, nullptr);
+}
+
 TEST_F(DesktopGuiTest, TheClipboardCarriesTextDesignDataAndAPicture) {
     Clipboard& clip = TheClipboard();
     ClipboardContent content;

@@ -11,11 +11,15 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "../export/xml_check.h"
 #include "app/document_list.h"
+#include "app/vexo_app.h"
 #include "components/electronic/ctrl_block.h"
 #include "core/circuit_size_manager.h"
 #include "core/view_frame_link.h"
@@ -23,6 +27,8 @@
 #include "instruments/sound_output.h"
 #include "platform/string_table.h"
 #include "shell/view_dialogs.h"
+#include "text/question_dialogs.h"
+#include "text/question_range.h"
 #include "view_editing_fixture.h"
 
 namespace {
@@ -127,6 +133,12 @@ TEST_F(CommandsTest, TheEnableAndCheckTable) {
     d->soundRecording = 1;
     check({"recording", kCmdStopSound, 1, -1});
     d->soundRecording = 0;
+
+    // Commands without a rule of their own are offered, as a menu item
+    // with a handler is.
+    for (int id : {kCmdCloseAll, kCmdQuestionResults, kCmdScrollPosition, kCmdEditUnits, kCmdDefaultFont, kCmdEraseGraph,
+                   kCmdCopyProbeData, kCmdSaveAll, kCmdSampleSettings})
+        check({"always offered", id, 1, -1});
 }
 
 // --- Display and option toggles ---
@@ -329,6 +341,24 @@ TEST_F(CommandsTest, PlaySoundPlaysTheSelectionOnlyWhenItSpansTwoSamples) {
     EXPECT_EQ(Update(kCmdRecordSound).enabled, 1);
     EXPECT_EQ(Update(kCmdSaveSound).enabled, 1);
     Design()->soundProbe = nullptr;
+}
+
+TEST_F(CommandsTest, RecordAndAutoPlayToggleTheDesignsSoundFields) {
+    Design()->soundRecording = 0;
+    Design()->timeCounter = 9;
+    ASSERT_TRUE(view->OnCommand(kCmdRecordSound));
+    EXPECT_EQ(Design()->soundRecording, 1);
+    EXPECT_EQ(Design()->timeCounter, 0) << "recording starts on a new time base";
+    ASSERT_TRUE(view->OnCommand(kCmdRecordSound));
+    EXPECT_EQ(Design()->soundRecording, 0);
+    const int autoPlay = Design()->autoPlaySound;
+    ASSERT_TRUE(view->OnCommand(kCmdAutoPlaySound));
+    EXPECT_EQ(Design()->autoPlaySound, autoPlay ? 0 : 1);
+    EXPECT_EQ(Update(kCmdAutoPlaySound).checked, autoPlay ? 0 : 1);
+    // Stop ends a recording.
+    Design()->soundRecording = 1;
+    ASSERT_TRUE(view->OnCommand(kCmdStopSound));
+    EXPECT_EQ(Design()->soundRecording, 0);
 }
 
 class FakeDialogs : public ViewDialogs {
@@ -638,6 +668,75 @@ TEST_F(CommandsTest, ScrollPositionShowsTheLogicalPosition) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0], "Scroll position: x = " + std::to_string(at.x) + ", y = " + std::to_string(at.y));
     EXPECT_NE(at, CPoint(0, 0));
+}
+
+TEST_F(CommandsTest, TheApplicationIsTheDocumentListAndClosesItsDocuments) {
+    std::ostringstream out, err;
+    {
+        CVexoApp app(out, err);
+        EXPECT_EQ(&TheDocumentList(), &app);
+        CVexoDoc* first = app.OnFileNew();
+        CVexoDoc* second = app.OnFileNew();
+        CVexoDoc* third = app.OnFileNew();
+        ASSERT_TRUE(first && second && third);
+        EXPECT_EQ(TheDocumentList().GetDocuments(), (std::vector<CVexoDoc*>{first, second, third}));
+        second->SetModifiedFlag(true);
+        ui.answers = {MessageAnswer::Cancel};
+        EXPECT_FALSE(CloseAllDocuments());
+        EXPECT_EQ(app.GetDocuments(), (std::vector<CVexoDoc*>{second, third}));
+        EXPECT_TRUE(second->IsModified());
+        second->SetModifiedFlag(false);
+        EXPECT_TRUE(CloseAllDocuments());
+        EXPECT_TRUE(app.GetDocuments().empty());
+        EXPECT_EQ(app.GetActiveView(), nullptr);
+    }
+    EXPECT_TRUE(TheDocumentList().GetDocuments().empty()) << "the empty list is back";
+    // The fixture's view is the active one again for its tear-down.
+    view->OnActivateView(true, view.get(), nullptr);
+}
+
+class ThrowingUi : public ScriptedUiService {
+public:
+    bool ChooseProbeQuantities(uint32_t, uint32_t&) override { throw std::runtime_error("no table"); }
+};
+
+TEST_F(CommandsTest, CopyProbeDataStopsTheRunAndStartsItAgainAlsoAfterAFailure) {
+    Design()->RunControl(CCircuit::kRunStart);
+    const int armed = Design()->stepTimer;
+    ASSERT_NE(armed, 0) << "the active design runs on its step timer";
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the table fails" : "the table is made");
+        ThrowingUi throwing;
+        std::optional<ServiceScope> failing;
+        if (fails) failing.emplace(&throwing, &clock, &host, &clipboard);
+        ScriptedUiService& seen = fails ? throwing : ui;
+        clipboard.SetText("before");
+        ASSERT_TRUE(view->OnCommand(kCmdCopyProbeData));
+        if (fails) {
+            EXPECT_EQ(seen.messages, std::vector<std::string>{"Copy probe data has failed."});
+            EXPECT_EQ(clipboard.Text(), "before");
+        } else {
+            EXPECT_TRUE(seen.messages.empty());
+            EXPECT_NE(clipboard.Text(), "before");
+        }
+        EXPECT_FALSE(seen.waitCursor) << "the wait cursor is gone";
+        EXPECT_EQ(Design()->stepTimer, armed) << "the run goes on";
+    }
+}
+
+TEST_F(CommandsTest, QuestionResultsShowTheMastersScore) {
+    static int shown = 0;
+    shown = 0;
+    QuestionDialogHooks& hooks = GetQuestionDialogHooks();
+    const auto saved = hooks.showResults;
+    hooks.showResults = [](const CQuestionResultsDlg& dlg) {
+        ++shown;
+        EXPECT_EQ(dlg.filesOpen, 1);
+    };
+    ASSERT_EQ(Design()->GetQuestionRange().GetMaster(), &Design()->GetQuestionRange());
+    ASSERT_TRUE(view->OnCommand(kCmdQuestionResults));
+    EXPECT_EQ(shown, 1);
+    hooks.showResults = saved;
 }
 
 // --- Panes and instruments ---
