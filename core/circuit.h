@@ -224,6 +224,8 @@ public:
     // 1 "BASIC (Revolution)", 2 "Assembly", 0 any other name.
     void SetProgramLanguage(const std::string& name);
     int GetProgramLanguage() const { return programmingLanguage_; }
+    // Puts back a language number read before (any stored number).
+    void SetProgramLanguageCode(int code) { programmingLanguage_ = code; }
     void SetChipSettingText(const std::string& text) { programmer = text; }
 
     // --- Nodes and probes. ---

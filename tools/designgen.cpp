@@ -31,6 +31,7 @@
 #include "support/flowchart/chip_io_designs.h"
 #include "support/flowchart/flowchart_designs.h"
 #include "programming/flowchart/flow_start.h"
+#include "programming/basic/basic_viewer.h"
 
 namespace {
 
@@ -169,6 +170,17 @@ int main(int argc, char** argv) {
         pair.receiverHead->Start();
         run.Run(100);
         seeds.push_back({"flowchart-serial-sending", SaveDesignToBytes(*pair.design)});
+    }
+    // The blinking LED's program in two BASIC viewers, one of each dialect.
+    {
+        BlinkFlowchart blink = BuildBlinkFlowchart(50.0, 0.5);
+        for (const char* language : {"BASIC (STAMP)", "BASIC (Revolution)"}) {
+            auto* viewer = AddTextPart(*blink.design, new CPBasicViewer, CRect(400, 0, 700, 300));
+            viewer->flowchartName = blink.start->name;
+            viewer->language = language;
+        }
+        blink.start->RefreshBasicViewers(1);
+        seeds.push_back({"basic-viewers", SaveDesignToBytes(*blink.design)});
     }
     for (const NamedDesignFile& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.name + ".wzn";

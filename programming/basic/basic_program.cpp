@@ -265,9 +265,14 @@ int ProgramWalk::WriteSubroutine(const std::string& name, int s) {
     for (CPart* part : head_.CollectPartsOf("CFlowSubStart")) {
         auto* sub = static_cast<CFlowSubStart*>(part);
         if (!TextEqualsIgnoringCase(sub->name, name)) continue;
-        code = sub->checkFailed ? kBadSubroutine : 0;
-        Note(code);
+        // The body is checked afresh: the head's stored result dates from
+        // the last time editing resumed and may not hold any more.
         CTerminal* out = sub->GetTerminal(0);
+        std::vector<FlowVisit> checked;
+        std::vector<FlowCheckProblem> problems;
+        const bool bodyFailed = !out || sub->CheckSubroutineWalk(out->GetNode(), 0, checked, sub, problems) != 0;
+        code = sub->checkFailed || bodyFailed ? kBadSubroutine : 0;
+        Note(code);
         if (!out) continue;
         const unsigned node = out->GetNode();
         if (IsVisited(node)) break;
@@ -276,9 +281,14 @@ int ProgramWalk::WriteSubroutine(const std::string& name, int s) {
         head_.labels[at] = {static_cast<uint16_t>(node), name};
         ++head_.labelCount;
         head_.indentPending = 0;
+        // The body's blocks ask their subroutine head for the flowchart it
+        // serves (its chip and ports): while written, it serves this one.
+        CFlowStart* served = sub->GetStart();
+        sub->SetStart(&head_);
         int ignored = 0;
         Section(s + 1) += sub->GetBasicLines(ignored, &head_);
         code = WriteBlockCode(*sub, node, 0, s + 1);
+        sub->SetStart(served);
     }
     return code;
 }

@@ -182,7 +182,6 @@ void CFlowStart::RecheckAfterRename() {
     }
 }
 
-void CFlowStart::RefreshBasicViewers(int) {}
 void CFlowStart::ProgramChip() {}
 
 // --- Creation ---
@@ -511,8 +510,6 @@ bool CFlowStart::ApplyEditedName() {
     RenameViewers(old);
     return true;
 }
-
-void CFlowStart::RenameViewers(const std::string&) { RefreshBasicViewers(1); }
 
 bool CFlowStart::AcceptsTextEdit(CPart* edited) {
     auto* message = dynamic_cast<CFlowMeterMessage*>(edited);

@@ -89,8 +89,6 @@ CFlowStart* FindFlowStart(CCircuit* design, const std::string& name) {
     return nullptr;
 }
 
-namespace {
-
 void FillNameCombo(PropertyPageHost* page, int comboId, const std::vector<std::string>& names,
                    const std::string& selected) {
     if (!page || !page->HasControl(comboId)) return;
@@ -102,8 +100,6 @@ void FillNameCombo(PropertyPageHost* page, int comboId, const std::vector<std::s
     }
     page->SetListSelection(comboId, chosen);
 }
-
-}  // namespace
 
 // --- CFlowViewer ---
 
@@ -211,10 +207,7 @@ void CMonitor::ShowVariables(const std::vector<std::pair<std::string, int>>& tab
     Draw(DesignFlags(circuit));
 }
 
-void CMonitor::FitShownText() {
-    if (!IsCutOff()) return;
-    const int shown = lastFit;
-    std::string t = GetString();
+bool FitWholeLinesWithMore(std::string& t, int shown) {
     bool changed = false;
     while (CountCodePoints(t) >= shown && t.find('\n', 1) != std::string::npos) {
         if (!DropLastLine(t)) break;
@@ -224,7 +217,13 @@ void CMonitor::FitShownText() {
         // A header alone that does not fit ends the shortening.
         if (t.find('\n', 1) == t.rfind('\n')) break;
     }
-    if (changed) SetText(t);
+    return changed;
+}
+
+void CMonitor::FitShownText() {
+    if (!IsCutOff()) return;
+    std::string t = GetString();
+    if (FitWholeLinesWithMore(t, lastFit)) SetText(t);
 }
 
 void CMonitor::OnEditSuspendToggled() {

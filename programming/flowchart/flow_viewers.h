@@ -46,6 +46,15 @@ std::vector<std::string> ListFlowchartNames(CCircuit* design);
 CFlowStart* FindFlowStart(CCircuit* design, const std::string& name);
 // The number of characters (code points) of a UTF-8 text.
 int CountCodePoints(const std::string& text);
+// Fills a page's flowchart choice with `names` and selects `selected`
+// (none when it is not among them); nothing without that control.
+void FillNameCombo(PropertyPageHost* page, int comboId, const std::vector<std::string>& names,
+                   const std::string& selected);
+// Cuts a text that a box showed only `shown` characters of: two whole
+// lines at a time go from its end and "more .." takes their place, until
+// it is shorter than that or only its first line is left; false when
+// nothing was cut.
+bool FitWholeLinesWithMore(std::string& text, int shown);
 
 class CFlowViewer : public CTextLabel {
 public:

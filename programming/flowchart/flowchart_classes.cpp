@@ -1,6 +1,7 @@
 // The class records of the flowchart parts, referred to so that a program
 // that loads designs carries them (core/class_links.h).
 #include "core/class_links.h"
+#include "programming/basic/basic_viewer.h"
 #include "programming/flow_meter_message.h"
 #include "programming/flowchart/flow_blocks.h"
 #include "programming/flowchart/flow_decision.h"
@@ -31,6 +32,7 @@ void LinkFlowchartClasses() {
         RUNTIME_CLASS(CFlowCheckVar),     RUNTIME_CLASS(CFlowTestBit),
         RUNTIME_CLASS(CFlowReadInput),    RUNTIME_CLASS(CFlowWriteOutput), RUNTIME_CLASS(CFlowSound),
         RUNTIME_CLASS(CFlowRandom),       RUNTIME_CLASS(CFlowSend),        RUNTIME_CLASS(CFlowReceive),
+        RUNTIME_CLASS(CPBasicViewer),
     };
     // Stored through a volatile pointer, so that an optimising build keeps
     // the references (and with them the classes) in the program.

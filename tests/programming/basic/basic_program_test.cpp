@@ -240,3 +240,197 @@ TEST_F(FlowProgramTest, ResultCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace flowchart_test;
+
+// A wait that also answers a shared routine and a feature bit, as the
+// blocks with statement families do.
+class RoutineWait : public CFlowWait {
+public:
+    RoutineWait(std::string line, std::string routine, int kind, int feature)
+        : line_(std::move(line)), routine_(std::move(routine)), kind_(kind), feature_(feature) {}
+    std::string GetBasicLines(int& error, CFlowStart*) override {
+        error = 0;
+        return line_;
+    }
+    std::string GetBasicRoutine(int, CFlowStart*) override { return routine_; }
+    int GetBasicRoutineKind() override { return kind_; }
+    int GetFeatureFlags() override { return feature_; }
+
+private:
+    std::string line_, routine_;
+    int kind_, feature_;
+};
+
+class BasicLayoutTest : public FlowchartTest {
+protected:
+    void SetUp() override {
+        FlowchartTest::SetUp();
+        design->SetProgramLanguage("BASIC (STAMP)");
+    }
+    CFlowDecision* Decide(FlowchartLayout& layout, const std::string& input) {
+        auto* d = layout.Next(new CFlowDecision);
+        d->inputLabel = input;
+        d->UpdateCaption();
+        return d;
+    }
+    // From `from`'s terminal to `to`'s entry, round the right.
+    void WireTo(FlowchartLayout& layout, CFlowObject& from, int terminal, CFlowObject& to, int offset) {
+        const CPoint entry = ElectronicLayout::FarEnd(to, 0);
+        const CPoint exit = ElectronicLayout::FarEnd(from, terminal);
+        layout.Layout().Path({exit, CPoint(exit.x + offset, exit.y), CPoint(exit.x + offset, entry.y), entry});
+    }
+};
+
+TEST_F(BasicLayoutTest, TheTenthLabelTakesThreeBlanks) {
+    FlowchartLayout layout(*design);
+    CFlowStart* start = layout.Head(new CFlowStart, CPoint(100, 100));
+    layout.Next(new CFlowWait);
+    // Eleven waits for an input, each looping on itself until it is on.
+    for (int i = 0; i < 11; ++i) {
+        CFlowDecision* d = Decide(layout, "Input" + std::to_string(i % 8));
+        WireTo(layout, *d, 2, *d, 24);
+    }
+    layout.Next(new CFlowStop);
+    std::string text;
+    EXPECT_EQ(start->GenerateProgram(text), 0);
+    EXPECT_NE(text.find("\nlabel9:  if Input0 = 1 then label10\n            goto label9\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nlabel10:   if Input1 = 1 then label11\n            goto label10\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nlabel11:   if Input2 = 1 then label12\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nlabel12:   end\n"), std::string::npos) << text;
+    EXPECT_EQ(CheckProgramStructure(text), "");
+}
+
+TEST_F(BasicLayoutTest, ADecisionOnAJoin) {
+    // The decision's entry joins the start and the end of its own loop:
+    // while Input0 is on Output1 switches on, else the flowchart stops.
+    FlowchartLayout layout(*design);
+    CFlowStart* start = layout.Head(new CFlowStart, CPoint(100, 100));
+    CFlowDecision* d = Decide(layout, "Input0");
+    auto* out = layout.Next(new CFlowOutput);
+    out->pinName = "Output1";
+    out->UpdateCaption();
+    WireTo(layout, *out, 1, *d, -48);
+    auto* stop = new CFlowStop;
+    const CPoint side = ElectronicLayout::FarEnd(*d, 2);
+    layout.Layout().Place(stop, CPoint(side.x + 60, side.y + 40), 0, 0);
+    layout.Layout().Path({side, CPoint(side.x + 60, side.y), ElectronicLayout::FarEnd(*stop, 0)});
+    std::string text;
+    EXPECT_EQ(start->GenerateProgram(text), 0);
+    EXPECT_EQ(text,
+              "symbol Input0 = pin0\nsymbol Output1 = 1\n\n"
+              "main:    if Input0 = 1 then label1\n"
+              "            end\n"
+              "label1:  high Output1\n"
+              "            goto main\n")
+        << text;
+    EXPECT_EQ(CheckProgramStructure(text), "");
+}
+
+TEST_F(BasicLayoutTest, RoutinesAreWrittenOnceAndFeaturesComeFromTheBlocks) {
+    FlowchartLayout layout(*design);
+    CFlowStart* start = layout.Head(new CFlowStart, CPoint(100, 100));
+    // The routine ends in an empty line: nothing after it may be lost.
+    const std::string routine = "rnd:     random w6\n            return\n\n";
+    for (int i = 0; i < 3; ++i) layout.Next(new RoutineWait("gosub rnd\n", routine, 1, 0x4));
+    // A comment with colons in it stays as it is.
+    layout.Next(new RoutineWait("' ring at 12:12: sharp\n", "", 0, 0));
+    auto* call = layout.Next(new CFlowGoSub);
+    call->name = "Sub";
+    // A variable named like a statement family sets no feature.
+    auto* v = layout.Next(new CFlowVariable);
+    v->name = v->editName = "random";
+    v->UpdateCaption();
+    layout.Next(new CFlowStop);
+    auto* sub = layout.Head(new CFlowSubStart, CPoint(400, 100));
+    sub->name = "Sub";
+    layout.Next(new RoutineWait("gosub tone\n", "tone:    sound 1, (50, 10)\n            return\n", 2, 0x10));
+    layout.Next(new CFlowReturn);
+    std::string text;
+    EXPECT_EQ(start->GenerateProgram(text), 0);
+    EXPECT_EQ(text,
+              "symbol random = b0\n\n"
+              "main:    gosub rnd\n"
+              "            gosub rnd\n"
+              "            gosub rnd\n"
+              "            ' ring at 12:12: sharp\n"
+              "            gosub Sub\n"
+              "            let random = 0\n"
+              "            end\n"
+              "\n\n"
+              "rnd:     random w6\n            return\n\n"
+              "Sub: gosub tone\n"
+              "            return\n"
+              "\n\n"
+              "tone:    sound 1, (50, 10)\n            return\n")
+        << text;
+    // The blocks' bits only: the text's " random " and "sound " add none.
+    EXPECT_EQ(start->featureFlags, 0x14);
+    EXPECT_EQ(start->routineFlags, 0);
+    // The next generation writes them again, once.
+    std::string again;
+    start->GenerateProgram(again);
+    EXPECT_EQ(again, text);
+
+    // A text that only looks like a pin read or a statement family sets
+    // nothing either.
+    v->name = v->editName = "pins";
+    v->UpdateCaption();
+    EXPECT_EQ(start->GenerateProgram(again), 0);
+    EXPECT_NE(again.find("let pins = 0\n"), std::string::npos) << again;
+    EXPECT_EQ(start->featureFlags, 0x14);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace flowchart_test;
+
+TEST_F(BasicLayoutTest, TooManyVariablesAndABadSubroutineNeverHideAnError) {
+    struct Case {
+        const char* what;
+        int variables;
+        bool unsetOperand;  // a block reading a variable without a value (E111)
+        bool badSubroutine; // a call of a subroutine that never returns
+        int code;
+    };
+    const Case cases[] = {
+        {"fourteen symbols", 14, false, false, 0},
+        {"fifteen symbols warn", 15, false, false, 2002},
+        {"an error stands against the warning", 15, true, false, 1025},
+        {"a subroutine with bad wiring", 1, false, true, 832},
+        {"the bad subroutine against the warning", 15, false, true, 832},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        design = NewElectronicDesign();
+        design->SetProgramLanguage("BASIC (STAMP)");
+        FlowchartLayout layout(*design);
+        CFlowStart* start = layout.Head(new CFlowStart, CPoint(100, 100));
+        for (int i = 0; i < c.variables; ++i) {
+            auto* v = layout.Next(new CFlowVariable, 8);
+            v->name = v->editName = "v" + std::to_string(i);
+            v->UpdateCaption();
+        }
+        if (c.unsetOperand) {
+            auto* v = layout.Next(new CFlowVariable);
+            v->firstIsVariable = 1;
+            v->firstOperand = v->editFirstOperand = "missing";
+            v->UpdateCaption();
+        }
+        if (c.badSubroutine) {
+            layout.Next(new CFlowGoSub)->name = "Loose";
+            FlowchartLayout sub(*design);
+            sub.Head(new CFlowSubStart, CPoint(600, 100))->name = "Loose";
+            sub.Next(new CFlowWait);  // never reaches a return
+        }
+        layout.Next(new CFlowStop);
+        std::string text;
+        EXPECT_EQ(start->GenerateProgram(text), c.code) << text;
+    }
+}
+
+}  // namespace
