@@ -94,15 +94,6 @@ void ExchangeRadioGroup(PropertyExchange& dx, std::initializer_list<int> ids, in
     }
 }
 
-// The caption of a port block: `head` ": " and the strategy's text, fitted
-// to the caption child (three characters more dropped before "..").
-void FitPortCaption(CFlowObject& block, const std::string& full) {
-    block.text = block.caption = full;
-    if (CFlowMeterMessage* m = block.GetCaptionChild())
-        block.text = FitWithEllipsis(full, [m](const std::string& s) { return m->IsTooWide(s); }, 3);
-    ShowBlockCaption(block);
-}
-
 }  // namespace
 
 // --- Shared pieces ---
@@ -472,9 +463,73 @@ public:
     std::string portName;
 };
 
+// --- CFlowPortBlock ---
+
+CFlowPortBlock::CFlowPortBlock(int typeCount, int captionId)
+    : strategies_(static_cast<size_t>(typeCount)), captionId_(captionId) {}
+
+CFlowPortBlock::~CFlowPortBlock() = default;
+
+void CFlowPortBlock::SelectStrategy(int type) {
+    if (type < 0 || type >= static_cast<int>(strategies_.size())) return;
+    auto& slot = strategies_[static_cast<size_t>(type)];
+    if (!slot) slot = MakeStrategy(type);
+    portType = type;
+    impl_ = slot.get();
+}
+
+void CFlowPortBlock::OnFinish() { impl_->OnFinish(); }
+
+std::string CFlowPortBlock::GetBasicLines(int& error, CFlowStart*) { return impl_->GetBasicLines(error, Head()); }
+
+std::string CFlowPortBlock::GetBasicDeclarations(int& kind, CFlowStart*) {
+    return impl_->GetBasicDeclarations(kind, Head());
+}
+
+int CFlowPortBlock::GetFeatureFlags() { return impl_->GetFeatureFlags(); }
+
+void CFlowPortBlock::UpdateCaption() {
+    const std::string full = LoadStringResource(captionId_) + ": " + impl_->GetCaptionText();
+    text = caption = full;
+    if (CFlowMeterMessage* m = GetCaptionChild())
+        text = FitWithEllipsis(full, [m](const std::string& s) { return m->IsTooWide(s); }, 3);
+    ShowBlockCaption(*this);
+}
+
+void CFlowPortBlock::Serialize(CArchive& ar) {
+    CFlowObject::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << portType;
+    } else {
+        int32_t type = 0;
+        ar >> type;
+        SelectStrategy(type);
+    }
+    impl_->Serialize(ar);
+}
+
+void CFlowPortBlock::InitPropertyPage(PropertyPageHost* page) {
+    pageWindow = page;
+    impl_->InitPropertyPage(page);
+    CFlowObject::InitPropertyPage(page);
+}
+
+int CFlowPortBlock::OnUpdatePropertyControl(CmdUI& ui) { return impl_->OnUpdatePropertyControl(ui); }
+
+bool CFlowPortBlock::ExchangeType(PropertyExchange& dx, std::initializer_list<int> radios) {
+    int32_t type = portType;
+    ExchangeRadioGroup(dx, radios, type);
+    if (!dx.IsSaving() || type == portType) return false;
+    SelectStrategy(type);
+    impl_->InitPropertyPage(pageWindow);
+    UpdateCaption();
+    UpdateProgram();
+    return true;
+}
+
 // --- CFlowReadInput ---
 
-CFlowReadInput::CFlowReadInput() {
+CFlowReadInput::CFlowReadInput() : CFlowPortBlock(4, kIdsRead) {
     SetVisual(FlowPictures(kFlowReadInputSet));
     propertyPageId = kFlowReadInputPage;
     text = caption = LoadStringResource(kIdsRead);
@@ -482,88 +537,37 @@ CFlowReadInput::CFlowReadInput() {
     UpdateCaption();
 }
 
-CFlowReadInput::~CFlowReadInput() = default;
-
-void CFlowReadInput::SelectStrategy(int type) {
-    if (type < kReadDigital || type > kReadPulse) return;
-    auto& slot = strategies_[type];
-    if (!slot) {
-        switch (type) {
-            case kReadDigital: slot = std::make_unique<CFlowReadInput_digImpl>(*this); break;
-            case kReadAnalog: slot = std::make_unique<CFlowReadInput_anImpl>(*this); break;
-            case kReadMemory: slot = std::make_unique<CFlowReadInput_memImpl>(*this); break;
-            default: slot = std::make_unique<CFlowReadInput_pulseImpl>(*this); break;
-        }
+std::unique_ptr<FlowPortStrategy> CFlowReadInput::MakeStrategy(int type) {
+    switch (type) {
+        case kReadDigital: return std::make_unique<CFlowReadInput_digImpl>(*this);
+        case kReadAnalog: return std::make_unique<CFlowReadInput_anImpl>(*this);
+        case kReadMemory: return std::make_unique<CFlowReadInput_memImpl>(*this);
+        default: return std::make_unique<CFlowReadInput_pulseImpl>(*this);
     }
-    portType = type;
-    impl_ = slot.get();
 }
-
-CFlowStart* CFlowReadInput::Head() { return GetOwningStart(); }
 
 void CFlowReadInput::Execute() {
     AdoptServedStart();
     CFlowStart* head = Head();
-    if (head && !head->HasVariable(impl_->varName) && head->AddVariable(impl_->varName) != 0) {
+    const std::string& variable = Strategy()->varName;
+    if (head && !head->HasVariable(variable) && head->AddVariable(variable) != 0) {
         status = kFlowTooManyVariables;
         return;
     }
     impl_->Execute();
 }
 
-void CFlowReadInput::OnFinish() { impl_->OnFinish(); }
-
 void CFlowReadInput::AfterSolve() {
     CFlowObject::AfterSolve();
     if (active && status == kFlowOk && portType == kReadPulse) impl_->Execute();
 }
 
-std::string CFlowReadInput::GetBasicLines(int& error, CFlowStart*) { return impl_->GetBasicLines(error, Head()); }
-
-std::string CFlowReadInput::GetBasicDeclarations(int& kind, CFlowStart*) {
-    return impl_->GetBasicDeclarations(kind, Head());
-}
-
-int CFlowReadInput::GetFeatureFlags() { return impl_->GetFeatureFlags(); }
-
-void CFlowReadInput::UpdateCaption() {
-    FitPortCaption(*this, LoadStringResource(kIdsRead) + ": " + impl_->GetCaptionText());
-}
-
-void CFlowReadInput::Serialize(CArchive& ar) {
-    CFlowObject::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar << portType;
-    } else {
-        int32_t type = kReadDigital;
-        ar >> type;
-        SelectStrategy(type);
-    }
-    impl_->Serialize(ar);
-}
-
-void CFlowReadInput::InitPropertyPage(PropertyPageHost* page) {
-    pageWindow = page;
-    impl_->InitPropertyPage(page);
-    CFlowObject::InitPropertyPage(page);
-}
-
 void CFlowReadInput::DoPropertyExchange(PropertyExchange& dx) {
-    int32_t type = portType;
-    ExchangeRadioGroup(dx, {kReadInputDigitalRadio, kReadInputAnalogRadio, kReadInputMemoryRadio, kReadInputPulseRadio},
-                       type);
-    if (dx.IsSaving() && type != portType) {
-        SelectStrategy(type);
-        impl_->InitPropertyPage(pageWindow);
-        UpdateCaption();
-        UpdateProgram();
+    if (ExchangeType(dx, {kReadInputDigitalRadio, kReadInputAnalogRadio, kReadInputMemoryRadio, kReadInputPulseRadio}))
         return;
-    }
     impl_->DoPropertyExchange(dx);
     if (dx.IsSaving()) UpdateCaption();
 }
-
-int CFlowReadInput::OnUpdatePropertyControl(CmdUI& ui) { return impl_->OnUpdatePropertyControl(ui); }
 
 // --- The write-output strategies ---
 
@@ -827,7 +831,7 @@ public:
 
 // --- CFlowWriteOutput ---
 
-CFlowWriteOutput::CFlowWriteOutput() {
+CFlowWriteOutput::CFlowWriteOutput() : CFlowPortBlock(3, kIdsWrite) {
     SetVisual(FlowPictures(kFlowWriteOutputSet));
     propertyPageId = kFlowWriteOutputPage;
     text = caption = LoadStringResource(kIdsWrite);
@@ -835,83 +839,31 @@ CFlowWriteOutput::CFlowWriteOutput() {
     UpdateCaption();
 }
 
-CFlowWriteOutput::~CFlowWriteOutput() = default;
-
-void CFlowWriteOutput::SelectStrategy(int type) {
-    if (type < kWriteDigital || type > kWritePulse) return;
-    auto& slot = strategies_[type];
-    if (!slot) {
-        switch (type) {
-            case kWriteDigital: slot = std::make_unique<CFlowWriteOutput_digImpl>(*this); break;
-            case kWriteMemory: slot = std::make_unique<CFlowWriteOutput_memImpl>(*this); break;
-            default: slot = std::make_unique<CFlowWriteOutput_pulseImpl>(*this); break;
-        }
+std::unique_ptr<FlowPortStrategy> CFlowWriteOutput::MakeStrategy(int type) {
+    switch (type) {
+        case kWriteDigital: return std::make_unique<CFlowWriteOutput_digImpl>(*this);
+        case kWriteMemory: return std::make_unique<CFlowWriteOutput_memImpl>(*this);
+        default: return std::make_unique<CFlowWriteOutput_pulseImpl>(*this);
     }
-    portType = type;
-    impl_ = slot.get();
 }
-
-CFlowStart* CFlowWriteOutput::Head() { return GetOwningStart(); }
 
 void CFlowWriteOutput::Execute() {
     status = kFlowOk;
     AdoptServedStart();
     CFlowStart* head = Head();
+    const std::string& value = Strategy()->valueText;
     // A sequence is data, not a variable's name; without a head the
     // strategy reports what is missing.
-    if (head && !impl_->IsSequence() && IsNameText(impl_->valueText) &&
-        head->FindVariableValue(impl_->valueText) == -1) {
+    if (head && !Strategy()->IsSequence() && IsNameText(value) && head->FindVariableValue(value) == -1) {
         status = kFlowVariableWithoutValue;
         return;
     }
     impl_->Execute();
 }
 
-void CFlowWriteOutput::OnFinish() { impl_->OnFinish(); }
-
-std::string CFlowWriteOutput::GetBasicLines(int& error, CFlowStart*) { return impl_->GetBasicLines(error, Head()); }
-
-std::string CFlowWriteOutput::GetBasicDeclarations(int& kind, CFlowStart*) {
-    return impl_->GetBasicDeclarations(kind, Head());
-}
-
-int CFlowWriteOutput::GetFeatureFlags() { return impl_->GetFeatureFlags(); }
-
-void CFlowWriteOutput::UpdateCaption() {
-    FitPortCaption(*this, LoadStringResource(kIdsWrite) + ": " + impl_->GetCaptionText());
-}
-
-void CFlowWriteOutput::Serialize(CArchive& ar) {
-    CFlowObject::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar << portType;
-    } else {
-        int32_t type = kWriteDigital;
-        ar >> type;
-        SelectStrategy(type);
-    }
-    impl_->Serialize(ar);
-}
-
-void CFlowWriteOutput::InitPropertyPage(PropertyPageHost* page) {
-    pageWindow = page;
-    impl_->InitPropertyPage(page);
-    CFlowObject::InitPropertyPage(page);
-}
-
 void CFlowWriteOutput::DoPropertyExchange(PropertyExchange& dx) {
-    int32_t type = portType;
-    ExchangeRadioGroup(dx, {kWriteOutputDigitalRadio, kWriteOutputMemoryRadio, kWriteOutputPulseRadio}, type);
-    if (dx.IsSaving() && type != portType) {
-        SelectStrategy(type);
-        impl_->InitPropertyPage(pageWindow);
-        UpdateCaption();
-        UpdateProgram();
-        return;
-    }
+    if (ExchangeType(dx, {kWriteOutputDigitalRadio, kWriteOutputMemoryRadio, kWriteOutputPulseRadio})) return;
     impl_->DoPropertyExchange(dx);
     if (dx.IsSaving()) UpdateCaption();
     CComponent::DoPropertyExchange(dx);
 }
-
-int CFlowWriteOutput::OnUpdatePropertyControl(CmdUI& ui) { return impl_->OnUpdatePropertyControl(ui); }

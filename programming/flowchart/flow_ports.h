@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "programming/flowchart/flow_object.h"
 
@@ -104,24 +105,75 @@ std::string DecodeNumberSequence(std::string_view text, size_t limit);
 // when it is empty or holds anything but decimal digits.
 int ParseDigits(std::string_view text);
 
-class CFlowReadInput : public CFlowObject {
+// What a port block's strategy does for it.
+class FlowPortStrategy {
+public:
+    virtual ~FlowPortStrategy() = default;
+    virtual void Execute() = 0;
+    virtual void OnFinish() {}
+    virtual void InitPropertyPage(PropertyPageHost* page) = 0;
+    virtual void DoPropertyExchange(PropertyExchange& dx) = 0;
+    virtual int OnUpdatePropertyControl(CmdUI& ui) = 0;
+    virtual std::string GetBasicLines(int& error, CFlowStart* head) = 0;
+    virtual std::string GetBasicDeclarations(int& kind, CFlowStart* head) = 0;
+    virtual void Serialize(CArchive& ar) = 0;
+    virtual std::string GetCaptionText() = 0;
+    virtual int GetFeatureFlags() { return 0; }
+};
+
+// A block that delegates to one strategy a port type: the strategies are
+// made on first choice and kept; only the current one is stored, after
+// the type.
+class CFlowPortBlock : public CFlowObject {
+public:
+    // A valid type makes its strategy current; other values change nothing.
+    void SelectStrategy(int type);
+    int GetPortType() const { return portType; }
+    // The head the block works through (null without one).
+    CFlowStart* Head() { return GetOwningStart(); }
+
+    void OnFinish() override;
+    std::string GetBasicLines(int& error, CFlowStart* compiled) override;
+    std::string GetBasicDeclarations(int& kind, CFlowStart* compiled) override;
+    int GetFeatureFlags() override;
+    // The block's word, ": " and the strategy's text, fitted to the
+    // caption child.
+    void UpdateCaption() override;
+    void Serialize(CArchive& ar) override;
+    void InitPropertyPage(PropertyPageHost* page) override;
+    int OnUpdatePropertyControl(CmdUI& ui) override;
+
+    PropertyPageHost* pageWindow = nullptr;  // not owned
+
+protected:
+    CFlowPortBlock(int typeCount, int captionId);
+    ~CFlowPortBlock() override;
+    virtual std::unique_ptr<FlowPortStrategy> MakeStrategy(int type) = 0;
+    // The type radios in type order. True when the user chose another
+    // type: its strategy is then current and shows on the page, and the
+    // rest of the exchange is left out.
+    bool ExchangeType(PropertyExchange& dx, std::initializer_list<int> radios);
+
+    FlowPortStrategy* impl_ = nullptr;
+    int32_t portType = 0;
+
+private:
+    std::vector<std::unique_ptr<FlowPortStrategy>> strategies_;
+    int captionId_;
+};
+
+class CFlowReadInput : public CFlowPortBlock {
 public:
     DECLARE_SERIAL(CFlowReadInput)
 
-    class CFlowReadInput_impl {
+    class CFlowReadInput_impl : public FlowPortStrategy {
     public:
         explicit CFlowReadInput_impl(CFlowReadInput& owner) : block(&owner) {}
-        virtual ~CFlowReadInput_impl() = default;
-        virtual void Execute() = 0;
-        virtual void OnFinish() {}
-        virtual void InitPropertyPage(PropertyPageHost* page);
-        virtual void DoPropertyExchange(PropertyExchange& dx);
-        virtual int OnUpdatePropertyControl(CmdUI& ui);
-        virtual std::string GetBasicLines(int& error, CFlowStart* head) = 0;
-        virtual std::string GetBasicDeclarations(int& kind, CFlowStart* head);
-        virtual void Serialize(CArchive& ar);
-        virtual std::string GetCaptionText() = 0;
-        virtual int GetFeatureFlags() { return 0; }
+        void InitPropertyPage(PropertyPageHost* page) override;
+        void DoPropertyExchange(PropertyExchange& dx) override;
+        int OnUpdatePropertyControl(CmdUI& ui) override;
+        std::string GetBasicDeclarations(int& kind, CFlowStart* head) override;
+        void Serialize(CArchive& ar) override;
 
         CFlowReadInput* block;  // not owned
         std::string varName = "x";
@@ -137,56 +189,28 @@ public:
     class CFlowReadInput_pulseImpl;
 
     CFlowReadInput();
-    ~CFlowReadInput() override;
 
-    // 0 to 3 make that type's strategy current (made on first choice);
-    // other values change nothing.
-    void SelectStrategy(int type);
-    CFlowReadInput_impl* Strategy() const { return impl_; }
-    int GetPortType() const { return portType; }
+    CFlowReadInput_impl* Strategy() const { return static_cast<CFlowReadInput_impl*>(impl_); }
 
     void Execute() override;
-    void OnFinish() override;
     void AfterSolve() override;
-    std::string GetBasicLines(int& error, CFlowStart* compiled) override;
-    std::string GetBasicDeclarations(int& kind, CFlowStart* compiled) override;
-    int GetFeatureFlags() override;
-    void UpdateCaption() override;
-    void Serialize(CArchive& ar) override;
-    void InitPropertyPage(PropertyPageHost* page) override;
     void DoPropertyExchange(PropertyExchange& dx) override;
-    int OnUpdatePropertyControl(CmdUI& ui) override;
 
-    // The head the block reads through (null without one).
-    CFlowStart* Head();
-
-    PropertyPageHost* pageWindow = nullptr;  // not owned
-
-private:
-    int32_t portType = kReadDigital;
-    CFlowReadInput_impl* impl_ = nullptr;
-    std::unique_ptr<CFlowReadInput_impl> strategies_[4];
+protected:
+    std::unique_ptr<FlowPortStrategy> MakeStrategy(int type) override;
 };
 
-class CFlowWriteOutput : public CFlowObject {
+class CFlowWriteOutput : public CFlowPortBlock {
 public:
     DECLARE_SERIAL(CFlowWriteOutput)
 
-    class CFlowWriteOutput_impl {
+    class CFlowWriteOutput_impl : public FlowPortStrategy {
     public:
         explicit CFlowWriteOutput_impl(CFlowWriteOutput& owner) : block(&owner) {}
-        virtual ~CFlowWriteOutput_impl() = default;
-        virtual void Execute() = 0;
-        virtual void OnFinish() {}
-        virtual void InitPropertyPage(PropertyPageHost* page) = 0;
-        virtual void DoPropertyExchange(PropertyExchange& dx) = 0;
-        virtual int OnUpdatePropertyControl(CmdUI& ui);
-        virtual std::string GetBasicDeclarations(int& kind, CFlowStart* head);
-        virtual std::string GetBasicLines(int& error, CFlowStart* head) = 0;
-        virtual void Serialize(CArchive& ar);
-        virtual std::string GetCaptionText() = 0;
-        virtual int GetFeatureFlags() { return 0; }
-        // The sequence mode of the memory strategy; 0 for the others.
+        int OnUpdatePropertyControl(CmdUI& ui) override;
+        std::string GetBasicDeclarations(int& kind, CFlowStart* head) override;
+        void Serialize(CArchive& ar) override;
+        // The sequence mode of the memory strategy; false for the others.
         virtual bool IsSequence() const { return false; }
 
         CFlowWriteOutput* block;  // not owned
@@ -197,29 +221,12 @@ public:
     class CFlowWriteOutput_pulseImpl;
 
     CFlowWriteOutput();
-    ~CFlowWriteOutput() override;
 
-    void SelectStrategy(int type);
-    CFlowWriteOutput_impl* Strategy() const { return impl_; }
-    int GetPortType() const { return portType; }
+    CFlowWriteOutput_impl* Strategy() const { return static_cast<CFlowWriteOutput_impl*>(impl_); }
 
     void Execute() override;
-    void OnFinish() override;
-    std::string GetBasicLines(int& error, CFlowStart* compiled) override;
-    std::string GetBasicDeclarations(int& kind, CFlowStart* compiled) override;
-    int GetFeatureFlags() override;
-    void UpdateCaption() override;
-    void Serialize(CArchive& ar) override;
-    void InitPropertyPage(PropertyPageHost* page) override;
     void DoPropertyExchange(PropertyExchange& dx) override;
-    int OnUpdatePropertyControl(CmdUI& ui) override;
 
-    CFlowStart* Head();
-
-    PropertyPageHost* pageWindow = nullptr;  // not owned
-
-private:
-    int32_t portType = kWriteDigital;
-    CFlowWriteOutput_impl* impl_ = nullptr;
-    std::unique_ptr<CFlowWriteOutput_impl> strategies_[3];
+protected:
+    std::unique_ptr<FlowPortStrategy> MakeStrategy(int type) override;
 };

@@ -4,6 +4,7 @@
 
 #include "core/circuit.h"
 #include "core/context.h"
+#include "core/terminal.h"
 #include "platform/property_page.h"
 #include "platform/saturate.h"
 #include "platform/services.h"
@@ -137,7 +138,14 @@ void CFlowSend::AfterSolve() {
 double CFlowSend::GetDuration() {
     const double base = CFlowObject::GetDuration();
     CFlowStart* head = GetOwningStart();
-    if (head && !HasChip()) return base;
+    // The time counts when the block triggers (and, kept from then, while
+    // it runs): only then is the chip looked for, not in every step.
+    CTerminal* in = GetInputTerminal();
+    if (!chipKnown_ || (in && in->value > kFlowInputThreshold && !latched)) {
+        durationWithChip_ = !head || HasChip();
+        chipKnown_ = true;
+    }
+    if (!durationWithChip_) return base;
     const double rate = circuit ? circuit->sampleRate : 0.0;
     return rate > 0.0 ? base + PacketSteps(true) / rate : base;
 }

@@ -77,6 +77,10 @@ public:
 private:
     // Whether the flowchart had a chip when the packet went out.
     bool sentWithChip_ = false;
+    // Whether the block's time includes the packet's, as found when it
+    // last triggered.
+    bool durationWithChip_ = true;
+    bool chipKnown_ = false;
 };
 
 class CFlowReceive : public CFlowObject {

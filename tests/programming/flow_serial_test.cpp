@@ -119,6 +119,24 @@ TEST_F(FlowSerialTest, ReceiversAreChosenOnlyInTheSendersSituation) {
     EXPECT_EQ(send->sending, 0);
 }
 
+TEST_F(FlowSerialTest, OnAChipTheSendBlockRunsItsTimeAndThePackets) {
+    design->sampleRate = 100.0;
+    design->chipSettingDouble = 0.2;
+    auto* send = Add(new CFlowSend);
+    send->SetStart(sender);
+    EXPECT_DOUBLE_EQ(send->GetDuration(), 0.2);
+    SerialChip(sender);
+    // The chip is found again as the block triggers.
+    send->GetInputTerminal()->value = 5.0;
+    EXPECT_DOUBLE_EQ(send->GetDuration(), 0.2 + 20 / 100.0);
+    send->animateFull = 1;
+    send->sendAnalog = 1;
+    EXPECT_DOUBLE_EQ(send->GetDuration(), 0.2 + 140 / 100.0);
+    send->sendVariable = 0;
+    send->analogCount.SetValue(2);
+    EXPECT_DOUBLE_EQ(send->GetDuration(), 0.2 + 80 / 100.0);
+}
+
 TEST_F(FlowSerialTest, MoreThanAHundredWaitingReceiversAreAllServed) {
     CFlowSend* send = Send("x", 9);
     std::vector<CFlowReceive*> all;

@@ -7,6 +7,7 @@
 
 #include "../support/core/fake_property_page.h"
 #include "core/headless_run.h"
+#include "core/part_view.h"
 #include "flowchart_fixture.h"
 #include "platform/random.h"
 #include "programming/chip/chip.h"
@@ -192,6 +193,39 @@ TEST_F(FlowSoundRandomTest, TheSquareWavePlaysOnThePinForTheBlocksTime) {
     ASSERT_EQ(chip->pwmActive, 1);
     sound->OnRemoved();
     EXPECT_EQ(chip->pwmActive, 0);
+}
+
+// A view whose selection is one part.
+class SelectingView : public CPartViewHost {
+public:
+    CPart* GetSelectedPart(bool& several) override {
+        several = false;
+        return selected;
+    }
+    CPart* selected = nullptr;
+};
+
+TEST_F(FlowSoundRandomTest, AnEditOfTheFlowchartStopsTheTone) {
+    CFlowStart* head = Add(new CFlowStart);
+    CChip* chip = AddChip(head);
+    auto* sound = Add(new CFlowSound);
+    sound->SetStart(head);
+    sound->Execute();
+    sound->active = 1;
+    ASSERT_EQ(chip->pwmActive, 1);
+    SelectingView view;
+    Ctx().view = &view;
+    // Editing another part leaves the running block alone.
+    view.selected = chip;
+    sound->OnCircuitEdited();
+    EXPECT_EQ(sound->active, 1);
+    EXPECT_EQ(chip->pwmActive, 1);
+    // Editing a flowchart part resets the block, and its tone stops.
+    view.selected = head;
+    sound->OnCircuitEdited();
+    EXPECT_EQ(sound->active, 0);
+    EXPECT_EQ(chip->pwmActive, 0);
+    Ctx().view = nullptr;
 }
 
 TEST_F(FlowSoundRandomTest, TheSoundPageClampsToTheNoteAndDurationRanges) {
