@@ -179,12 +179,20 @@ def design_canvas(frame):
     return canvas.extents
 
 
-def drag(a, b, steps=8):
+def connect(a, b, row, steps=6):
+    """Draws a wire as a user does: from the terminal's end out to a row of
+    its own (a press, a drag and a release in free space), then across to
+    the other end, where a click ends it."""
     xdo('mousemove', '--sync', *a)
     xdo('mousedown', 1)
     for i in range(1, steps + 1):
-        xdo('mousemove', '--sync', a[0] + (b[0] - a[0]) * i // steps, a[1] + (b[1] - a[1]) * i // steps)
+        xdo('mousemove', '--sync', a[0], a[1] + (row - a[1]) * i // steps)
     xdo('mouseup', 1)
+    for i in range(1, steps + 1):
+        xdo('mousemove', '--sync', a[0] + (b[0] - a[0]) * i // steps, row)
+    for i in range(1, steps + 1):
+        xdo('mousemove', '--sync', b[0], row + (b[1] - row) * i // steps)
+    xdo('click', 1)
 
 
 def arrows_in(area):
@@ -254,18 +262,23 @@ if only in (None, 'build'):
             bminus = next(p for p in battery['pads'] if 'positive' not in p[0])
             t1 = min(resistor['pads'], key=lambda p: p[2])
             t2 = max(resistor['pads'], key=lambda p: p[2])
-            check(arrows_in(area) == 0, 'no current arrows while the circuit is open')
-            drag(screen(battery, bplus), screen(resistor, t1))
+            # Red marks that are no arrows (a battery's sign) stay; the
+            # arrows come on top of them.
+            open_red = arrows_in(area)
+            connect(screen(battery, bplus), screen(resistor, t1), y0 + battery['pos'][1] + bplus[2] - 32)
             shot('04-one-wire.png')
-            drag(screen(battery, bminus), screen(resistor, t2))
-            closed = wait_for(lambda: arrows_in(area) > 20, 10)
+            check(arrows_in(area) <= open_red + 5, 'no current arrows while the circuit is open')
+            connect(screen(battery, bminus), screen(resistor, t2), y0 + battery['pos'][1] + bminus[2] + 32)
+            closed = wait_for(lambda: arrows_in(area) > open_red + 20, 10)
             shot('05-loop.png')
             check(closed, 'current arrows appear on the leads once the loop closes')
             menu(frame, 'Edit', 'Undo')
-            check(wait_for(lambda: arrows_in(area) == 0, 10), 'Edit > Undo takes the last wire away: the arrows go')
+            check(wait_for(lambda: arrows_in(area) <= open_red + 5, 10),
+                  'Edit > Undo takes the last wire away: the arrows go')
             shot('06-undone.png')
             menu(frame, 'Edit', 'Redo')
-            check(wait_for(lambda: arrows_in(area) > 20, 10), 'Edit > Redo brings the wire back: the arrows return')
+            check(wait_for(lambda: arrows_in(area) > open_red + 20, 10),
+                  'Edit > Redo brings the wire back: the arrows return')
             shot('07-redone.png')
         else:
             check(False, 'the intermediate save names both parts with two terminals each')
