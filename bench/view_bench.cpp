@@ -4,6 +4,7 @@
 // rectangle.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -102,13 +103,21 @@ void BM_DragOnePartMove(benchmark::State& state) {
     }
     CPart* part = b.doc->GetDesign()->GetGroup(kGroupComponents)->firstChild;
     const CPoint grip = part->bounds.CenterPoint();
-    b.view->OnLButtonDown(0, Device(*b.view, grip));
+    // The window reports the pointer where the events put it: a press the
+    // window sees elsewhere is no press on the design.
+    b.window.pointer = Device(*b.view, grip);
+    b.view->OnLButtonDown(0, b.window.pointer);
     int step = 0;
+    int64_t moved = 0;
     for (auto _ : state) {
         const int dx = 8 * (1 + step % 16);
         ++step;
-        b.view->OnMouseMove(0, Device(*b.view, grip + CSize(dx, dx / 2)));
+        const CRect before = part->bounds;
+        b.window.pointer = Device(*b.view, grip + CSize(dx, dx / 2));
+        b.view->OnMouseMove(0, b.window.pointer);
+        moved += part->bounds != before;
     }
+    state.counters["moved"] = static_cast<double>(moved) / std::max(step, 1);
     b.view->CancelDrag();
     state.counters["parts"] = b.parts;
 }
@@ -129,21 +138,31 @@ void BM_DrawWireMove(benchmark::State& state) {
         state.SkipWithError("no terminal");
         return;
     }
-    b.view->OnLButtonDown(0, Device(*b.view, terminal->GetFarEnd()));
-    b.view->OnMouseMove(0, Device(*b.view, terminal->GetFarEnd() + CSize(0, 8)));
+    b.window.pointer = Device(*b.view, terminal->GetFarEnd());
+    b.view->OnLButtonDown(0, b.window.pointer);
+    b.window.pointer = Device(*b.view, terminal->GetFarEnd() + CSize(0, 8));
+    b.view->OnMouseMove(0, b.window.pointer);
     if (!Ctx().wireDraw.wire) {
         state.SkipWithError("no wire is drawn");
         return;
     }
     int step = 0;
+    int64_t followed = 0;
     for (auto _ : state) {
-        // Across the visible client, away from its edges.
+        // Across the visible client, away from its edges (the window
+        // reports the pointer where the move puts it, as the press above).
         const int d = 8 * (1 + step % 64);
         ++step;
-        b.view->OnMouseMove(0, CPoint(100 + d, 100 + d));
+        const CPoint before = Ctx().wireDraw.current;
+        b.window.pointer = CPoint(100 + d, 100 + d);
+        b.view->OnMouseMove(0, b.window.pointer);
+        followed += Ctx().wireDraw.current != before;
     }
     b.view->CancelDrag();
     state.counters["parts"] = b.parts;
+    // Every move must carry the wire's end along; one that does not did
+    // no work and would make the figure meaningless.
+    if (followed != step) state.SkipWithError("the wire's end did not follow every move");
 }
 BENCHMARK(BM_DrawWireMove)->Unit(benchmark::kMicrosecond);
 

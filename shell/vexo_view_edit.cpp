@@ -662,6 +662,12 @@ bool CVexoView::PlaceNewPart(CPart* part, int toolButton, bool pictorial, bool a
                 delete part;
                 return false;
             }
+            // A new part is made at the page's top-left; it starts at the
+            // window's instead, so that it follows the pointer in sight
+            // also when the page is scrolled (a new design shows it from
+            // (300, 200)).
+            const CPoint origin = SnapPointToGrid(DeviceToLogical(CPoint(0, 0)), design_);
+            if (origin.x != 0 || origin.y != 0) part->Offset(CSize(origin.x, origin.y));
         }
         part->SetHighlight(this);
         if (groupBox && !selectWhenAdding_) dropSelectionMode_ = 3;

@@ -106,12 +106,15 @@ def block(c):
 
 
 def graph(c):
-    c.set_source_rgb(0, 0, 0); c.rectangle(3, 4, 18, 16); c.fill()
-    c.set_source_rgb(0, 1, 0)
+    # A sheet of graph paper with its axes and one trace.
+    c.set_source_rgb(1, 1, 1); c.rectangle(3, 3, 18, 18); c.fill_preserve()
+    c.set_source_rgb(0, 0, 0); c.set_line_width(1); c.stroke()
+    line(c, [(6, 5), (6, 18), (20, 18)], 1)
+    c.set_source_rgb(0.8, 0, 0)
     c.set_line_width(1.5)
-    c.move_to(4, 12)
-    for x in range(4, 21):
-        c.line_to(x, 12 - 5 * math.sin((x - 4) / 16 * 2 * math.pi))
+    c.move_to(6, 12)
+    for x in range(6, 21):
+        c.line_to(x, 12 - 5 * math.sin((x - 6) / 14 * 2 * math.pi))
     c.stroke()
 
 
@@ -139,12 +142,18 @@ def strip(name, disabled):
     for i, draw in enumerate(PICTURES):
         c.save(); c.translate(24 * i, 0); draw(c); c.restore()
     if disabled:
-        # Everything drawn becomes the shadow grey with a white emboss.
+        # What is drawn dark becomes the shadow grey with a white emboss
+        # below and to the right; light fills fall back to the background,
+        # so a filled shape keeps its outline and inner lines.
         surface.flush()
         w, h, stride = surface.get_width(), surface.get_height(), surface.get_stride()
         data = surface.get_data()
         src = bytes(data)
         bg = bytes([192, 192, 192])
+
+        def dark(o):
+            b, g, r = src[o], src[o + 1], src[o + 2]
+            return src[o:o + 3] != bg and 0.299 * r + 0.587 * g + 0.114 * b < 0.7 * 255
         for y in range(h):
             for x in range(w):
                 o = y * stride + x * 4
@@ -152,11 +161,14 @@ def strip(name, disabled):
         for y in range(h):
             for x in range(w):
                 o = y * stride + x * 4
-                if src[o:o + 3] != bg:
-                    if x + 1 < w and y + 1 < h:
-                        o2 = (y + 1) * stride + (x + 1) * 4
-                        if src[o2:o2 + 3] == bg:
-                            data[o2:o2 + 3] = bytes([255, 255, 255])
+                if dark(o) and x + 1 < w and y + 1 < h:
+                    o2 = (y + 1) * stride + (x + 1) * 4
+                    if not dark(o2):
+                        data[o2:o2 + 3] = bytes([255, 255, 255])
+        for y in range(h):
+            for x in range(w):
+                o = y * stride + x * 4
+                if dark(o):
                     data[o:o + 3] = bytes([128, 128, 128])
         surface.mark_dirty()
     surface.write_to_png(os.path.join(HERE, name))

@@ -13,6 +13,7 @@
 #include "app/app_services.h"
 #include "core/circuit.h"
 #include "core/context.h"
+#include "platform/saturate.h"
 #include "platform/settings_file.h"
 #include "platform/string_table.h"
 #include "shell/command_table.h"
@@ -88,6 +89,13 @@ CMainFrame::CMainFrame(CVexoApp& app)
     LoadRecentFiles();
 }
 
+bool CMainFrame::Destroy() {
+    // The program ends with its main frame: the preview page count goes
+    // back to the profile (as the framework keeps it, only when set).
+    if (previewPages_ != 0) SettingsFile(kProfileName).WriteString("Settings", "PreviewPages", std::to_string(previewPages_));
+    return wxMDIParentFrame::Destroy();
+}
+
 CMainFrame::~CMainFrame() {
     if (&TheMainFrame() == this) SetMainFrameLink(nullptr);
 }
@@ -138,6 +146,10 @@ void CMainFrame::BuildToolbar() {
     wxImage normal, disabled;
     normal.LoadFile(FromUtf8(DesktopResourcePath("toolbar/toolbar_6009.png")), wxBITMAP_TYPE_PNG);
     disabled.LoadFile(FromUtf8(DesktopResourcePath("toolbar/toolbar_6011.png")), wxBITMAP_TYPE_PNG);
+    // The strips' first pixel is their background: it lets the bar show
+    // through, as the toolbar's own face.
+    for (wxImage* strip : {&normal, &disabled})
+        if (strip->IsOk()) strip->SetMaskColour(strip->GetRed(0, 0), strip->GetGreen(0, 0), strip->GetBlue(0, 0));
     int index = 0;
     for (int id : ToolbarLayout()) {
         if (id == 0) {
@@ -414,6 +426,7 @@ void CMainFrame::LoadRecentFiles() {
     for (int i = kRecentCount; i >= 1; --i)
         if (auto name = profile.GetString("Recent File List", "File" + std::to_string(i)); name && !name->empty())
             history_.AddFileToHistory(FromUtf8(*name));
+    if (auto pages = profile.GetString("Settings", "PreviewPages")) previewPages_ = ParseLeadingInt(*pages);
 }
 
 void CMainFrame::SaveRecentFiles() {

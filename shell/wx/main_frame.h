@@ -58,6 +58,11 @@ public:
     // --- Recent files (the framework's profile, "vexo.ini"). ---
     void AddRecentFile(const std::string& path);
     std::vector<std::string> RecentFiles() const;
+    // [Settings] PreviewPages of the same profile: read at start, kept in
+    // memory and written back when the main frame goes (when not 0).
+    int PreviewPages() const { return previewPages_; }
+    void SetPreviewPages(int pages) { previewPages_ = pages; }
+    bool Destroy() override;
 
     // --- MainFrameLink ---
     void ShowPartProperties(CPart* part, CDocumentView* view) override;
@@ -98,4 +103,5 @@ private:
     CSampleRatePane ratePane_;
     wxFileHistory history_;
     wxMenu* fileMenu_ = nullptr;
+    int previewPages_ = 0;
 };

@@ -147,7 +147,10 @@ CVexoFrame::CVexoFrame(CMainFrame* parent, CVexoDoc* document)
         event.Skip();
     });
     blockPane_->Hide();
+    graphPane_ = new wxWindow(splitter_, wxID_ANY, wxDefaultPosition, wxSize(0, 0));
+    graphPane_->SetName("graph pane");
     splitter_->SetPanes(designCanvas_, blockPane_);
+    HideGraphPane();
 
     designView_ = std::make_unique<CVexoView>(designCanvas_);
     blockView_ = std::make_unique<CVexoView>(blockCanvas_);
@@ -190,6 +193,13 @@ std::string CVexoFrame::BlockTitle(CPart* block) const {
     if (!block || !block->IsKindOf(RUNTIME_CLASS(CCtrlBlock))) return LoadStringResource(kIdsNoBlock);
     auto* b = static_cast<CCtrlBlock*>(block);
     return FormatBlockTitle(b->GetNumberTag(), b->GetName());
+}
+
+void CVexoFrame::HideGraphPane() {
+    if (!graphShown_) return;
+    graphShown_ = false;
+    graphPane_->Hide();
+    splitter_->ApplyLayout();
 }
 
 bool CVexoFrame::IsBlockPaneShown() const { return splitter_->Rows().IsBlockPaneShown(); }
@@ -250,6 +260,8 @@ void CVexoFrame::ReleasePanes() {
     blockCanvas_->KillTimer(kStepTimerId);
     designCanvas_->SetView(nullptr);
     blockCanvas_->SetView(nullptr);
+    // The graph pane leaves the splitter, as the scope's window will.
+    if (graphPane_ && !IsBeingDeleted()) graphPane_->Reparent(this);
     for (auto* view : {blockView_.get(), designView_.get()})
         if (view && document_) document_->RemoveView(view);
     if (main_) main_->ForgetFrame(this);

@@ -70,6 +70,12 @@ public:
     CVexoDoc* GetDocument() const { return document_; }
     CTitleBarView* GetTitleBar() const { return titleBar_; }
     CMultiSplitterWnd* GetSplitter() const { return splitter_; }
+    // The graph pane's window: made with the frame, hidden at once and
+    // never shown (it stands in for the scope view, which has no window
+    // yet).
+    wxWindow* GetGraphPane() const { return graphPane_; }
+    // Closes the graph row: the design view takes its height.
+    void HideGraphPane();
 
     // The caption from the design's title and the document's.
     void UpdateCaption();
@@ -89,7 +95,7 @@ public:
     void DropBlock(CPart* block) override { CloseBlockContents(block, true); }
     void RefreshBlockPane() override;
     bool IsBlockPaneShown() const override;
-    bool IsGraphPaneShown() const override { return false; }
+    bool IsGraphPaneShown() const override { return graphShown_; }
     void RefreshTitle() override { UpdateCaption(); }
 
 private:
@@ -104,6 +110,8 @@ private:
     CTitleBarView* titleBar_ = nullptr;
     CViewCanvas* designCanvas_ = nullptr;
     CViewCanvas* blockCanvas_ = nullptr;
+    wxWindow* graphPane_ = nullptr;
+    bool graphShown_ = true;
     std::unique_ptr<CVexoView> designView_;
     std::unique_ptr<CVexoView> blockView_;
     bool released_ = false;

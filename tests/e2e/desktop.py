@@ -1,11 +1,27 @@
 #!/usr/bin/python3
-"""The desktop program end to end, as a user starts it: `vexo -desktop`
-with a design, an empty settings folder, driven through the accessibility
-tree (dogtail). Checks the document tab, the drawn design in a screenshot,
-File > New, and quitting through File > Exit with exit code 0.
+"""The desktop program end to end, as a user starts it, with an empty
+settings folder, driven through the accessibility tree (dogtail) and the
+X pointer (xdotool); screenshots are kept in OUT_DIR.
 
-usage: desktop.py VEXO SOURCE_DIR OUT_DIR   (under tests/gui/run_gui.sh)"""
+First run: `vexo -desktop DESIGN` opens the design in its own tab and draws
+it; File > New adds a tab; File > Exit ends with 0.
+
+Second run, as a new user builds a circuit: `vexo -desktop`; File > New;
+Insert > battery and Insert > resistor, each dropped by a click; an
+intermediate File > Save As whose XML form gives the terminals' places;
+two wires dragged from terminal to terminal; current arrows appear once
+the loop closes; Edit > Undo takes the last wire away (the arrows go),
+Edit > Redo brings it back; File > Save As; File > Exit. The saved design
+converts to a grammar-valid document with two links, and vexo-bench gives
+the battery's voltage over the resistance as the current.
+
+Every wait is on a condition (a tab, a file, pixels on the screen) with a
+time limit; nothing waits a fixed time for the program.
+
+usage: desktop.py VEXO SOURCE_DIR OUT_DIR [VEXO_BENCH] [--only open|build]
+       (under tests/gui/run_gui.sh)"""
 import os
+import re
 import subprocess
 import sys
 import time
@@ -13,19 +29,43 @@ import time
 import dogtail.config
 dogtail.config.config.checkForA11y = False
 dogtail.config.config.searchCutoffCount = 20
-dogtail.config.config.defaultDelay = 0.2
+dogtail.config.config.defaultDelay = 0.1
+dogtail.config.config.actionDelay = 0.1
 import dogtail.tree  # noqa: E402
 
-vexo, source, out = sys.argv[1], sys.argv[2], sys.argv[3]
+args = sys.argv[1:]
+only = None
+if '--only' in args:
+    i = args.index('--only')
+    only = args[i + 1]
+    del args[i:i + 2]
+vexo, source, out = args[0], args[1], args[2]
+bench = args[3] if len(args) > 3 else os.path.join(os.path.dirname(vexo), 'tools', 'vexo-bench')
 os.makedirs(out, exist_ok=True)
 design = os.path.join(source, 'examples', 'voltage-divider.wzn')
+grammar = os.path.join(source, 'export', 'vexo-document.rng')
 failures = []
+ARROW = 'rgb(220,0,0)'  # the colour of the current arrows on the leads
 
 
 def check(cond, what):
     print(('ok   ' if cond else 'FAIL ') + what, flush=True)
     if not cond:
         failures.append(what)
+    return cond
+
+
+def wait_for(probe, seconds, poll=0.1):
+    """Calls probe until it answers something true or the time is up."""
+    end = time.monotonic() + seconds
+    while True:
+        try:
+            value = probe()
+        except Exception:  # the tree may change under us
+            value = None
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(poll)
 
 
 def shot(name):
@@ -34,47 +74,243 @@ def shot(name):
     return path
 
 
-def count_colour(path, colour):
+def count_colour(path, colour, crop=None):
     # Pixels of one colour: everything else becomes white, the colour black.
-    res = subprocess.run(['convert', path, '-fill', 'white', '+opaque', colour, '-fill', 'black', '-opaque', colour,
-                          '-format', '%[fx:int(w*h*(1-mean)+0.5)]', 'info:'], capture_output=True, text=True)
+    args = ['convert', path]
+    if crop:
+        args += ['-crop', '%dx%d+%d+%d' % (crop[2], crop[3], crop[0], crop[1]), '+repage']
+    args += ['-fill', 'white', '+opaque', colour, '-fill', 'black', '-opaque', colour,
+             '-format', '%[fx:int(w*h*(1-mean)+0.5)]', 'info:']
+    res = subprocess.run(args, capture_output=True, text=True)
     return int(res.stdout.strip() or 0)
 
 
-env = dict(os.environ)
-proc = subprocess.Popen([vexo, '-desktop', design], env=env)
-try:
-    app = None
-    for _ in range(100):
-        try:
-            app = dogtail.tree.root.application(os.path.basename(vexo))
-            break
-        except Exception:  # not registered yet
-            time.sleep(0.2)
-    check(app is not None, 'the program appears in the accessibility tree')
-    if app is None:
-        raise SystemExit(1)
-    frame = app.child(roleName='frame')
-    check(frame.name.startswith('Quenthrix Corvane'), 'main window title: ' + frame.name)
-    tab = frame.findChild(lambda n: n.roleName == 'page tab' and 'voltage-divider.wzn' in n.name, retry=True)
-    check(tab is not None and tab.name == '"Voltage divider" voltage-divider.wzn', 'the design opens in its own tab')
-    time.sleep(1.0)
-    first = shot('01-opened.png')
-    check(count_colour(first, 'black') > 300, 'the design is drawn (black wires and symbols on the screen)')
+def xdo(*args):
+    subprocess.run(['xdotool'] + [str(a) for a in args], check=True)
 
-    frame.menu('File').menuItem('New').doActionNamed('click')
-    time.sleep(1.0)
-    tabs = [n for n in frame.findChildren(lambda n: n.roleName == 'page tab')]
-    check(len(tabs) == 2, 'File > New adds a second document tab (%d)' % len(tabs))
-    shot('02-new.png')
 
-    frame.menu('File').menuItem('Exit').doActionNamed('click')
-    code = proc.wait(timeout=20)
-    check(code == 0, 'File > Exit ends the program with 0 (%s)' % code)
-finally:
-    if proc.poll() is None:
+def start(*args):
+    proc = subprocess.Popen([vexo, '-desktop'] + list(args))
+    app = wait_for(lambda: dogtail.tree.root.application(os.path.basename(vexo)), 20)
+    if not check(app is not None, 'the program appears in the accessibility tree'):
         proc.kill()
-        proc.wait()
+        raise SystemExit(1)
+    frame = wait_for(lambda: app.child(roleName='frame', retry=False), 10)
+    return proc, app, frame
+
+
+def tabs(frame):
+    return [n for n in frame.findChildren(lambda n: n.roleName == 'page tab')]
+
+
+def menu(frame, top, item):
+    frame.menu(top).menuItem(item).doActionNamed('click')
+
+
+def centre(node):
+    x, y, w, h = node.extents
+    return x + w // 2, y + h // 2
+
+
+def menu_by_pointer(frame, top, item):
+    """Opens a menu and picks an item with pointer clicks, as a user does.
+    Needed where the command opens a modal dialog: an accessibility action
+    would wait for the dialog inside the program's reply and block the tree."""
+    bar_menu = frame.menu(top)
+    xdo('mousemove', '--sync', *centre(bar_menu))
+    xdo('click', 1)
+    entry = bar_menu.menuItem(item)
+    if not wait_for(lambda: entry.showing and entry.extents[2] > 1, 5):
+        return False
+    xdo('mousemove', '--sync', *centre(entry))
+    xdo('click', 1)
+    return True
+
+
+def quit_program(proc, frame, what):
+    menu(frame, 'File', 'Exit')
+    try:
+        code = proc.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        code = 'still running'
+    check(code == 0, what + ': File > Exit ends the program with 0 (%s)' % code)
+
+
+def save_as(app, frame, path):
+    """File > Save As, the path typed into the file chooser's name field."""
+    menu_by_pointer(frame, 'File', 'Save As...')
+    chooser = wait_for(lambda: app.findChild(lambda n: n.roleName == 'file chooser', retry=False, requireResult=False), 10)
+    if not check(chooser is not None, 'Save As shows the file chooser'):
+        return False
+    entry = wait_for(lambda: chooser.findChild(lambda n: n.roleName == 'text' and n.showing, retry=False,
+                                               requireResult=False), 5)
+    entry.text = path
+    button = chooser.findChild(lambda n: n.roleName == 'push button' and n.name.replace('_', '') == 'Save',
+                               retry=False)
+    button.doActionNamed('click')
+    return check(wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 10),
+                 'Save As writes ' + os.path.basename(path))
+
+
+def convert(path):
+    res = subprocess.run([vexo, path], capture_output=True, text=True)
+    return res.returncode, res.stdout
+
+
+def parts_of(xml):
+    """Every part: its class, its place, its values and its pads' places."""
+    parts = []
+    for m in re.finditer(r'<part class="electronics/(\w+)">(.*?)</part>', xml, re.S):
+        body = m.group(2)
+        pos = re.search(r'<p key="pos">\((-?\d+),(-?\d+)\)</p>', body)
+        values = dict(re.findall(r'<p key="(\w+)">([-\d.e]+)</p>', body))
+        pads = [(role, int(x), int(y)) for role, x, y in re.findall(
+            r'<pad class="electronics/terminal" role="([^"]*)" pid="\d+">\s*<p key="pos">\((-?\d+),(-?\d+)\)</p>', body)]
+        parts.append({'class': m.group(1), 'pos': (int(pos.group(1)), int(pos.group(2))), 'values': values,
+                      'pads': pads})
+    return parts
+
+
+def design_canvas(frame):
+    """The shown design view's window: its origin and size on the screen."""
+    tab = [t for t in tabs(frame) if t.showing][-1]
+    pane = tab.findChild(lambda n: n.roleName == 'scroll pane' and n.showing, retry=False)
+    canvas = [c for c in pane.children if c.roleName == 'panel' and c.showing][0]
+    return canvas.extents
+
+
+def connect(a, b, row, steps=6):
+    """Draws a wire as a user does: from the terminal's end out to a row of
+    its own (a press, a drag and a release in free space), then across to
+    the other end, where a click ends it."""
+    xdo('mousemove', '--sync', *a)
+    xdo('mousedown', 1)
+    for i in range(1, steps + 1):
+        xdo('mousemove', '--sync', a[0], a[1] + (row - a[1]) * i // steps)
+    xdo('mouseup', 1)
+    for i in range(1, steps + 1):
+        xdo('mousemove', '--sync', a[0] + (b[0] - a[0]) * i // steps, row)
+    for i in range(1, steps + 1):
+        xdo('mousemove', '--sync', b[0], row + (b[1] - row) * i // steps)
+    xdo('click', 1)
+
+
+def arrows_in(area):
+    return count_colour(shot('arrows.png'), ARROW, area)
+
+
+if only in (None, 'open'):
+    # --- First run: a design named on the command line ---
+    proc, app, frame = start(design)
+    try:
+        check(frame.name.startswith('Quenthrix Corvane'), 'main window title: ' + frame.name)
+        tab = frame.findChild(lambda n: n.roleName == 'page tab' and 'voltage-divider.wzn' in n.name, retry=True)
+        check(tab is not None and tab.name == '"Voltage divider" voltage-divider.wzn', 'the design opens in its own tab')
+        drawn = wait_for(lambda: count_colour(shot('01-opened.png'), 'black') > 300, 10)
+        check(drawn, 'the design is drawn (black wires and symbols on the screen)')
+        menu(frame, 'File', 'New')
+        check(wait_for(lambda: len(tabs(frame)) == 2, 10), 'File > New adds a second document tab (%d)' % len(tabs(frame)))
+        shot('02-new.png')
+        quit_program(proc, frame, 'first run')
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+if only in (None, 'build'):
+    # --- Second run: a new user builds a battery and resistor loop ---
+    first_save = os.path.join(out, 'parts-only.wzn')
+    final_save = os.path.join(out, 'loop.wzn')
+    for f in (first_save, final_save):
+        if os.path.exists(f):
+            os.remove(f)
+    proc, app, frame = start()
+    try:
+        menu(frame, 'File', 'New')
+        check(wait_for(lambda: len(tabs(frame)) == 1, 10), 'File > New opens a document tab')
+        x0, y0, w, h = wait_for(lambda: design_canvas(frame), 10)
+        check(w > 400 and h > 300, 'the design view fills the window (%dx%d at %d,%d)' % (w, h, x0, y0))
+        area = (x0, y0, w - 24, h - 24)
+        # Each part follows the pointer from the Insert menu on; a click drops it.
+        drops = {'battery': (x0 + 120, y0 + 160), 'resistor': (x0 + 320, y0 + 160)}
+        for name, at in drops.items():
+            before = count_colour(shot('03-parts.png'), 'black', area)
+            menu_by_pointer(frame, 'Insert', name)
+            xdo('mousemove', '--sync', at[0] - 20, at[1] - 20)
+            xdo('mousemove', '--sync', *at)
+            # The part follows the pointer: it shows beside it before the click.
+            near = (at[0] - 60, at[1] - 60, 120, 120)
+            check(wait_for(lambda: count_colour(shot('03-parts.png'), 'black', near) > 20, 10),
+                  'the new %s follows the pointer' % name)
+            xdo('click', 1)
+            check(wait_for(lambda: count_colour(shot('03-parts.png'), 'black', area) > before + 20, 10),
+                  'the %s is dropped where the user clicked' % name)
+        parts = []
+        if save_as(app, frame, first_save):
+            code, xml = convert(first_save)
+            parts = parts_of(xml)
+            check(code == 0 and sorted(p['class'] for p in parts) == ['battery', 'resistor'],
+                  'the intermediate save holds a battery and a resistor (%s)' % [p['class'] for p in parts])
+        battery = next((p for p in parts if p['class'] == 'battery'), None)
+        resistor = next((p for p in parts if p['class'] == 'resistor'), None)
+        if battery and resistor and len(battery['pads']) == 2 and len(resistor['pads']) == 2:
+            # The view shows the page from its top-left corner at zoom 1: a
+            # logical point is the canvas origin plus the point.
+            def screen(part, pad):
+                return (x0 + part['pos'][0] + pad[1], y0 + part['pos'][1] + pad[2])
+            bplus = next(p for p in battery['pads'] if 'positive' in p[0])
+            bminus = next(p for p in battery['pads'] if 'positive' not in p[0])
+            t1 = min(resistor['pads'], key=lambda p: p[2])
+            t2 = max(resistor['pads'], key=lambda p: p[2])
+            # Red marks that are no arrows (a battery's sign) stay; the
+            # arrows come on top of them.
+            open_red = arrows_in(area)
+            connect(screen(battery, bplus), screen(resistor, t1), y0 + battery['pos'][1] + bplus[2] - 32)
+            shot('04-one-wire.png')
+            check(arrows_in(area) <= open_red + 5, 'no current arrows while the circuit is open')
+            connect(screen(battery, bminus), screen(resistor, t2), y0 + battery['pos'][1] + bminus[2] + 32)
+            closed = wait_for(lambda: arrows_in(area) > open_red + 20, 10)
+            shot('05-loop.png')
+            check(closed, 'current arrows appear on the leads once the loop closes')
+            menu(frame, 'Edit', 'Undo')
+            check(wait_for(lambda: arrows_in(area) <= open_red + 5, 10),
+                  'Edit > Undo takes the last wire away: the arrows go')
+            shot('06-undone.png')
+            menu(frame, 'Edit', 'Redo')
+            check(wait_for(lambda: arrows_in(area) > open_red + 20, 10),
+                  'Edit > Redo brings the wire back: the arrows return')
+            shot('07-redone.png')
+        else:
+            check(False, 'the intermediate save names both parts with two terminals each')
+        save_as(app, frame, final_save)
+        quit_program(proc, frame, 'second run')
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+    if os.path.exists(final_save):
+        code, xml = convert(final_save)
+        check(code == 0, 'the saved loop converts (exit %d)' % code)
+        with open(os.path.join(out, 'loop.xml'), 'w') as f:
+            f.write(xml)
+        res = subprocess.run(['xmllint', '--noout', '--relaxng', grammar, os.path.join(out, 'loop.xml')],
+                             capture_output=True, text=True)
+        check(res.returncode == 0, 'the document is valid against the grammar ' + res.stderr.strip()[-200:])
+        links = re.findall(r'<link ', xml)
+        check(len(links) == 2, 'the document holds two links (%d)' % len(links))
+        parts = parts_of(xml)
+        battery = next((p for p in parts if p['class'] == 'battery'), None)
+        resistor = next((p for p in parts if p['class'] == 'resistor'), None)
+        res = subprocess.run([bench, final_save, '--steps', '20'], capture_output=True, text=True)
+        currents = [abs(float(row.split('\t')[5])) for row in res.stdout.splitlines()
+                    if row.startswith('CResistor\t') and len(row.split('\t')) == 6]
+        if check(battery and resistor and currents, 'vexo-bench steps the loop (%s)' % res.stderr.strip()[-200:]):
+            volts = float(battery['values'].get('voltage', 'nan'))
+            ohms = float(resistor['values'].get('resistance', 'nan'))
+            want = volts / ohms
+            check(all(abs(i - want) <= 1e-6 * want for i in currents),
+                  'the current through the resistor is V/R = %g/%g = %g A (%s)' % (volts, ohms, want, currents))
 
 res = subprocess.run(['desktop-file-validate', os.path.join(source, 'resources', 'desktop', 'vexo.desktop')])
 check(res.returncode == 0, 'vexo.desktop passes desktop-file-validate')

@@ -11,27 +11,35 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/vexo_app.h"
 #include "app/vexo_doc.h"
 #include "core/circuit.h"
 #include "core/part.h"
+#include "graphics/bitmap.h"
 #include "shell/command_table.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
+#include "shell/wx/cursors.h"
 #include "shell/wx/desktop.h"
 #include "shell/wx/main_frame.h"
 #include "shell/wx/vexo_frame.h"
 #include "shell/wx/view_canvas.h"
 
 namespace fs = std::filesystem;
+
+// GDK by name: the kind of a cursor, -1 for one made from a picture.
+extern "C" int gdk_cursor_get_cursor_type(void* cursor);
 
 namespace {
 
@@ -131,6 +139,10 @@ TEST_F(DesktopGuiTest, MainFrameTitleToolbarAndANewDocumentWindow) {
     EXPECT_FALSE(frame->IsBlockPaneShown());
     EXPECT_FALSE(frame->GetSplitter()->Rows().IsDraggable());
     EXPECT_EQ(ViewCtx().activeView, frame->GetDesignView());
+    // The graph pane is made with the frame and hidden at once.
+    ASSERT_NE(frame->GetGraphPane(), nullptr);
+    EXPECT_FALSE(frame->GetGraphPane()->IsShown());
+    EXPECT_FALSE(frame->IsGraphPaneShown());
     // The block pane comes and goes with the block contents command.
     ASSERT_TRUE(Main().RouteCommand(kCmdBlockContents));
     Pump(100);
@@ -142,6 +154,7 @@ TEST_F(DesktopGuiTest, MainFrameTitleToolbarAndANewDocumentWindow) {
     Pump(100);
     EXPECT_FALSE(frame->IsBlockPaneShown());
     EXPECT_EQ(frame->GetDesignCanvas()->GetSize().y, rows.RowHeight(0));
+    EXPECT_FALSE(frame->GetGraphPane()->IsShown()) << "the block pane brought the graph pane back";
 }
 
 TEST_F(DesktopGuiTest, TheViewShowsWhatTheRendererDraws) {
@@ -322,6 +335,188 @@ TEST_F(DesktopGuiTest, TheClipboardCarriesTextDesignDataAndAPicture) {
     ASSERT_TRUE(clip.SetText("plain"));
     EXPECT_EQ(clip.Text(), "plain");
     EXPECT_FALSE(clip.HasFormat(kDesignClipboardFormat));
+}
+
+// Every code the view and the parts ask for has a shape: the system's for
+// the arrow and the sizing codes, the program's picture for the rest, with
+// its hotspot on the drawn shape.
+TEST_F(DesktopGuiTest, EveryCursorCodeHasItsShape) {
+    constexpr int kFromPicture = -1;
+    for (int code = -1; code <= 28; ++code) {
+        SCOPED_TRACE(code);
+        const wxCursor& cursor = GetCursorById(code);
+        ASSERT_TRUE(cursor.IsOk());
+        const int kind = gdk_cursor_get_cursor_type(cursor.GetCursor());
+        if (IsSystemCursorCode(code)) {
+            EXPECT_NE(kind, kFromPicture);
+            continue;
+        }
+        EXPECT_EQ(kind, kFromPicture) << "code " << code << " fell back to a stock shape";
+        const wxImage image = LoadCursorImage(code);
+        ASSERT_TRUE(image.IsOk());
+        ASSERT_TRUE(image.HasAlpha());
+        const int hx = image.GetOptionInt(wxIMAGE_OPTION_CUR_HOTSPOT_X);
+        const int hy = image.GetOptionInt(wxIMAGE_OPTION_CUR_HOTSPOT_Y);
+        ASSERT_TRUE(hx >= 0 && hy >= 0 && hx < image.GetWidth() && hy < image.GetHeight()) << hx << "," << hy;
+        // Something opaque lies within two pixels of the hotspot.
+        int near = 0;
+        for (int y = std::max(0, hy - 2); y <= std::min(image.GetHeight() - 1, hy + 2); ++y)
+            for (int x = std::max(0, hx - 2); x <= std::min(image.GetWidth() - 1, hx + 2); ++x)
+                near += image.GetAlpha(x, y) > 128;
+        EXPECT_GT(near, 0) << "the hotspot points at nothing drawn";
+    }
+    // Codes off the table are the arrow itself.
+    EXPECT_EQ(&GetCursorById(0), &GetCursorById(1));
+    EXPECT_EQ(&GetCursorById(28), &GetCursorById(1));
+    EXPECT_NE(&GetCursorById(3), &GetCursorById(1));
+}
+
+TEST_F(DesktopGuiTest, CursorManifestRowsAndBadRows) {
+    const std::vector<CursorPicture> rows = ParseCursorManifest(
+        "# code file x y\n"
+        "3 cursor_03.png 16 16  move\n"
+        "4 cursor_04.png 5\n"           // too few fields
+        "0 cursor_00.png 1 1\n"         // not a code
+        "28 cursor_28.png 1 1\n"
+        "9 ../../etc/x.png 1 1\n"       // only files in the cursors folder
+        "12 cursor_12.png 1 30 # wire\n");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].code, 3);
+    EXPECT_EQ(rows[0].file, "cursor_03.png");
+    EXPECT_EQ(rows[1].code, 12);
+    EXPECT_EQ(rows[1].hotX, 1);
+    EXPECT_EQ(rows[1].hotY, 30);
+}
+
+// Every button has its own picture in both strips: the strip's background
+// lets the bar show through, and the greyed picture keeps its shape (an
+// outline and an emboss, never one flat square).
+TEST_F(DesktopGuiTest, EveryToolbarButtonHasItsPictures) {
+    wxToolBar* bar = Main().Toolbar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetToolBitmapSize(), wxSize(24, 24));
+    std::vector<std::vector<unsigned char>> seen;
+    for (size_t i = 0; i < bar->GetToolsCount(); ++i) {
+        const wxToolBarToolBase* tool = bar->GetToolByPos(static_cast<int>(i));
+        if (tool->IsSeparator()) continue;
+        SCOPED_TRACE(FromWxId(tool->GetId()));
+        for (const bool greyed : {false, true}) {
+            const wxBitmap bitmap = greyed ? tool->GetDisabledBitmap() : tool->GetNormalBitmap();
+            ASSERT_TRUE(bitmap.IsOk());
+            ASSERT_EQ(bitmap.GetSize(), wxSize(24, 24));
+            const wxImage image = bitmap.ConvertToImage();
+            ASSERT_TRUE(image.HasMask() || image.HasAlpha()) << "greyed " << greyed;
+            int drawn = 0;
+            std::set<unsigned long> colours;
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 24; ++x) {
+                    const bool clear = image.HasAlpha() ? image.GetAlpha(x, y) < 128 : image.IsTransparent(x, y);
+                    if (clear) continue;
+                    ++drawn;
+                    colours.insert((image.GetRed(x, y) << 16) | (image.GetGreen(x, y) << 8) | image.GetBlue(x, y));
+                }
+            EXPECT_GE(drawn, 24) << "greyed " << greyed;
+            EXPECT_LT(drawn, 24 * 24 * 3 / 4) << "greyed " << greyed << ": the background is not see-through";
+            // The greyed picture is the shadow and its emboss.
+            if (greyed) EXPECT_GE(colours.size(), 2u) << "one flat colour";
+            if (!greyed) seen.emplace_back(image.GetData(), image.GetData() + 24 * 24 * 3);
+        }
+    }
+    for (size_t a = 0; a < seen.size(); ++a)
+        for (size_t b = a + 1; b < seen.size(); ++b) EXPECT_NE(seen[a], seen[b]) << a << " and " << b;
+}
+
+// The preview page count comes from the profile at start, stays in memory
+// while the program runs and is written back when it ends; the recent files
+// beside it are kept.
+TEST_F(DesktopGuiTest, PreviewPagesReadAtStartKeptUntilExit) {
+    const char* settings = std::getenv("VEXO_SETTINGS_DIR");
+    ASSERT_NE(settings, nullptr);
+    const std::string profile = std::string(settings) + "/vexo.ini";
+    const auto restart = [&] {
+        desktop->Shutdown();
+        Pump(50);
+        desktop = std::make_unique<CDesktop>(out, err);
+        ASSERT_TRUE(desktop->Start({}));
+        Pump(100);
+    };
+    const struct {
+        const char* stored;
+        int read;
+    } cases[] = {{"2", 2}, {"1 page", 1}, {"", 0}, {"none", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        desktop->Shutdown();
+        Pump(50);
+        {
+            std::FILE* f = std::fopen(profile.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fprintf(f, "[Recent File List]\nFile1=/nowhere/a.wzn\n[Settings]\nPreviewPages=%s\n", c.stored);
+            std::fclose(f);
+        }
+        desktop = std::make_unique<CDesktop>(out, err);
+        ASSERT_TRUE(desktop->Start({}));
+        Pump(100);
+        EXPECT_EQ(Main().PreviewPages(), c.read);
+    }
+    Main().SetPreviewPages(3);
+    EXPECT_NE(Capture("cat " + profile).find("PreviewPages=none"), std::string::npos) << "written before the end";
+    restart();
+    const std::string text = Capture("cat " + profile);
+    EXPECT_NE(text.find("PreviewPages=3"), std::string::npos) << text;
+    EXPECT_NE(text.find("File1=/nowhere/a.wzn"), std::string::npos) << text;
+    EXPECT_EQ(Main().PreviewPages(), 3);
+}
+
+// Black pixels of the view's backing image in a square around a point.
+int DarkPixelsAround(CVexoView& view, wxPoint centre, int half) {
+    CBitmap& image = view.BackingImage();
+    int n = 0;
+    for (int y = std::max(0, centre.y - half); y < std::min(image.Height(), centre.y + half); ++y)
+        for (int x = std::max(0, centre.x - half); x < std::min(image.Width(), centre.x + half); ++x)
+            n += (image.Row(y)[x] & 0xFFFFFFu) == 0;
+    return n;
+}
+
+// A new document: a part from the Insert menu follows the pointer and is
+// dropped by a click, and the view shows it there.
+TEST_F(DesktopGuiTest, ANewPartIsShownWhereItIsDropped) {
+    ASSERT_TRUE(Main().RouteCommand(kCmdNew));
+    Pump(300);
+    CVexoFrame* frame = Active();
+    ASSERT_NE(frame, nullptr);
+    CVexoView* view = frame->GetDesignView();
+    CViewCanvas* canvas = frame->GetDesignCanvas();
+    const CPoint scrollBefore = view->GetDeviceScrollPosition();
+    ASSERT_TRUE(Main().RouteCommand(32772));  // a battery
+    Pump(100);
+    ASSERT_TRUE(view->IsPlacingNewPart());
+    CPart* part = view->GetSelection() ? view->GetSelection()->GetFirstPart() : nullptr;
+    ASSERT_NE(part, nullptr);
+    wxUIActionSimulator sim;
+    const wxPoint drop(200, 180);
+    for (int i = 3; i >= 0; --i) {
+        sim.MouseMove(canvas->ClientToScreen(drop - wxPoint(10 * i, 10 * i)));
+        Pump(60);
+    }
+    sim.MouseClick();
+    Pump(300);
+    EXPECT_FALSE(view->IsPlacingNewPart());
+    EXPECT_TRUE(view->GetDesign()->ContainsPart(part));
+    EXPECT_EQ(view->GetDeviceScrollPosition(), scrollBefore);
+    const CPoint s = view->GetDeviceScrollPosition();
+    const CPoint centre = part->bounds.CenterPoint();
+    const wxPoint shown(centre.x - s.x, centre.y - s.y);
+    EXPECT_LT(std::abs(shown.x - drop.x) + std::abs(shown.y - drop.y), 80)
+        << "dropped at " << centre.x << "," << centre.y << " scroll " << s.x << "," << s.y;
+    EXPECT_GT(DarkPixelsAround(*view, shown, 40), 20) << "the view's image does not show the part";
+    const std::string screen = ShootCanvas("dropped.png");
+    const int drawn = std::atoi(Capture("convert " + screen + " -crop 80x80+" + std::to_string(shown.x - 40) + "+" +
+                                        std::to_string(shown.y - 40) +
+                                        " +repage -fill white +opaque black -fill black -opaque black"
+                                        " -format '%[fx:int(w*h*(1-mean)+0.5)]' info:")
+                                    .c_str());
+    EXPECT_GT(drawn, 20) << "the screen does not show the part";
 }
 
 }  // namespace

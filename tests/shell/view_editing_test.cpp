@@ -4,6 +4,7 @@
 // design has already.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "app/vexo_doc.h"
@@ -166,6 +167,29 @@ TEST_F(ViewEditingTest, APlacedPartFollowsThePointerAndDropsAtTheClick) {
     EXPECT_EQ(ComponentCount(), before + 1);
     EXPECT_EQ(part->bounds.TopLeft(), start + moved);
     EXPECT_FALSE(window.HasCapture());
+}
+
+// A scrolled page (a new design opens scrolled to (300, 200)): the new part
+// still appears at the window's top-left and lands under the click.
+TEST_F(ViewEditingTest, ANewPartLandsUnderTheClickOnAScrolledPage) {
+    for (const CPoint scroll : {CPoint(0, 0), CPoint(304, 208), CPoint(96, 0)}) {
+        SCOPED_TRACE(testing::Message() << scroll.x << "," << scroll.y);
+        view->ScrollToPosition(scroll);
+        ASSERT_EQ(view->GetScrollPosition(), scroll);
+        ASSERT_TRUE(view->OnCommand(32769));  // a resistor
+        CPart* part = view->GetSelection() ? view->GetSelection()->GetFirstPart() : nullptr;
+        ASSERT_NE(part, nullptr);
+        const CPoint start = Dev(part->bounds.TopLeft());
+        EXPECT_TRUE(start.x > -50 && start.y > -50 && start.x < 100 && start.y < 100)
+            << "starts at " << start.x << "," << start.y << " in the window";
+        const CPoint to = view->DeviceToLogical(CPoint(400, 300));
+        Move(to);
+        Click(to);
+        ASSERT_TRUE(Design()->ContainsPart(part));
+        const CPoint landed = Dev(part->bounds.TopLeft());
+        EXPECT_LT(std::abs(landed.x - 400) + std::abs(landed.y - 300), 120)
+            << "lands at " << landed.x << "," << landed.y << " in the window";
+    }
 }
 
 TEST_F(ViewEditingTest, AKindTheDesignRefusesIsDeletedAndNothingIsSelected) {
