@@ -317,3 +317,8 @@ bool InterceptForContextHelp(CMainFrame& frame, int id) {
 wxPrintPreview* GetOpenPrintPreview() { return g_previewFrame ? g_preview : nullptr; }
 wxWindow* GetOpenPreviewFrame() { return g_previewFrame.get(); }
 wxWindow* FindHelpWindow(const std::string& name) { return g_helpWindows ? g_helpWindows->Find(name) : nullptr; }
+
+std::string HelpWindowPage(const std::string& name) {
+    auto* frame = static_cast<CHelpFrame*>(FindHelpWindow(name));
+    return frame ? frame->Shown() : std::string();
+}

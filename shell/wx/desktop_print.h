@@ -40,3 +40,5 @@ wxPrintPreview* GetOpenPrintPreview();
 wxWindow* GetOpenPreviewFrame();
 // The help window of that name, or null (tests).
 wxWindow* FindHelpWindow(const std::string& name);
+// The page file the help window of that name shows; empty without one.
+std::string HelpWindowPage(const std::string& name);

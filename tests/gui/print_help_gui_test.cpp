@@ -98,6 +98,8 @@ TEST_F(PrintHelpGuiTest, ThePreviewStopsTheRunWithoutPausingAndClosingItRunsAgai
     EXPECT_EQ(design->IsPaused(), 0);
     preview->Close(true);
     Pump(300);
+    // Closed windows go at the next idle time.
+    wxTheApp->ProcessIdle();
     EXPECT_EQ(GetOpenPreviewFrame(), nullptr);
     EXPECT_EQ(canvas->StepTimerPeriod(), 200);
     EXPECT_EQ(design->IsPaused(), 0);
@@ -111,7 +113,7 @@ TEST_F(PrintHelpGuiTest, F1OverTheViewShowsItsPageInTheOneWindowNamedMain) {
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->GetName(), "main");
     // The child frame's page.
-    EXPECT_EQ(help->GetLabel(), "The design window");
+    EXPECT_EQ(fs::path(HelpWindowPage("main")).filename(), "window.htm");
     // The page is drawn: text on the window.
     const std::string shot = (dir / "help.png").string();
     const wxRect r = help->GetScreenRect();
@@ -119,7 +121,7 @@ TEST_F(PrintHelpGuiTest, F1OverTheViewShowsItsPageInTheOneWindowNamedMain) {
                            std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + shot)
                               .c_str()),
               0);
-    const std::string dark = Capture("convert " + shot + " -colorspace gray -threshold 50% -format %[fx:w*h*(1-mean)] info:");
+    const std::string dark = Capture("convert " + shot + " -colorspace gray -threshold 50% -format '%[fx:w*h*(1-mean)]' info:");
     EXPECT_GT(std::atof(dark.c_str()), 100.0) << dark;
 
     // Shift+F1, then a command: that command's page in the same window.
@@ -129,7 +131,7 @@ TEST_F(PrintHelpGuiTest, F1OverTheViewShowsItsPageInTheOneWindowNamedMain) {
     Pump(300);
     EXPECT_FALSE(IsContextHelpMode());
     EXPECT_EQ(FindHelpWindow("main"), help);
-    EXPECT_EQ(help->GetLabel(), "Printing");
+    EXPECT_EQ(fs::path(HelpWindowPage("main")).filename(), "printing.htm");
 }
 
 }  // namespace
