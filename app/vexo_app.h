@@ -111,6 +111,10 @@ public:
         if (activeView_ == view) activeView_ = nullptr;
     }
 
+    // Every help request: the help id's topic in the help window "main",
+    // with the default options; the command is not used.
+    void WinHelp(int data, int command = 0);
+
 private:
     // A view for the new document: the window factory's, else one on the
     // null window; null when the factory refused.

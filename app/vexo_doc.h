@@ -69,6 +69,8 @@ public:
     virtual CPart* GetShownPart() { return nullptr; }
     // The property pane reads its part again (0: without rebuilding).
     virtual void RefreshPartPane(int mode) { (void)mode; }
+    // The side pane goes (1) for the print preview and comes back (0).
+    virtual void HideSidePaneForPreview(int hide) { (void)hide; }
 };
 MainFrameLink& TheMainFrame();
 // Installs a main frame (null: the default again); answers the previous.

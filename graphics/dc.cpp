@@ -184,12 +184,12 @@ CBitmap* CDC::SelectBitmap(CBitmap* bitmap) {
 int CDC::GetDeviceCaps(int index) const {
     switch (index) {
     case LOGPIXELSX:
-    case LOGPIXELSY: return kDotsPerInch;
+    case LOGPIXELSY: return dotsPerInch_;
     case BITSPIXEL: return bitmap_ && bitmap_->IsMonochrome() ? 1 : 32;
     case PLANES: return 1;
     case RASTERCAPS: return 0;  // true colour: no palette
-    case HORZRES: return bitmap_ ? bitmap_->Width() : 0;
-    case VERTRES: return bitmap_ ? bitmap_->Height() : 0;
+    case HORZRES: return deviceSize_.cx > 0 ? deviceSize_.cx : bitmap_ ? bitmap_->Width() : 0;
+    case VERTRES: return deviceSize_.cy > 0 ? deviceSize_.cy : bitmap_ ? bitmap_->Height() : 0;
     default: return 0;
     }
 }
@@ -239,7 +239,7 @@ int CDC::SetMapMode(int mode) {
         }
         if (!f) return 0;
         windowExt_ = {f->unitsPerInch, f->unitsPerInch};
-        viewportExt_ = {kDotsPerInch, -kDotsPerInch};
+        viewportExt_ = {dotsPerInch_, -dotsPerInch_};
         break;
     }
     }

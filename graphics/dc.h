@@ -38,6 +38,13 @@ public:
     bool IsPrinting() const { return printing_; }
     void SetPrinting(bool on) { printing_ = on; }
     int GetDeviceCaps(int index) const;
+    // The device's resolution in dots per inch (96 unless set; a printer's
+    // page image has its own). The fixed mapping modes follow it.
+    int GetDotsPerInch() const { return dotsPerInch_; }
+    void SetDotsPerInch(int dpi) { dotsPerInch_ = dpi > 0 ? dpi : kDotsPerInch; }
+    // The device's size in pixels as HORZRES and VERTRES answer it (a
+    // printer's paper); (0, 0): the selected bitmap's size.
+    void SetDeviceSize(CSize size) { deviceSize_ = size; }
 
     // --- Attributes ---
     COLORREF SetBkColor(COLORREF c);
@@ -169,6 +176,8 @@ private:
 
     CBitmap* bitmap_ = nullptr;
     bool printing_ = false;
+    int dotsPerInch_ = kDotsPerInch;
+    CSize deviceSize_{0, 0};
 
     COLORREF bkColour_ = kWhite;
     int bkMode_ = OPAQUE;

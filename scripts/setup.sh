@@ -16,6 +16,8 @@ packages=(
   # the desktop program and its tests under a virtual display
   libwxgtk3.2-dev xvfb xauth xdotool python3-dogtail at-spi2-core dbus dbus-x11
   desktop-file-utils
+  # printed pages checked as PDF; help pages opened in the desktop's browser
+  poppler-utils xdg-utils
 )
 
 missing=()

@@ -57,6 +57,18 @@ enum DesktopCommand : int {
     kCmdPartLast = 33999,
 };
 
+// Printing, imports and help.
+enum PrintHelpCommand : int {
+    kCmdPrintSetup = 57606,
+    kCmdPrintPreview = 57609,
+    kCmdPictureFolderAll = 37004,
+    kCmdHelpIndex = 57666,
+    kCmdHelpUsing = 57668,
+    kCmdContextHelp = 57669,
+    kCmdHelp = 57670,
+    kCmdDefaultHelp = 57671,
+};
+
 const std::vector<CommandRow>& CommandTable();
 const CommandRow* FindCommand(int id);
 

@@ -24,6 +24,7 @@
 
 class CCircuit;
 class CPart;
+class CPrintInfo;
 class CVexoView;
 
 // The step host of the active view: the step timer is the view's timer 1.
@@ -342,6 +343,39 @@ public:
     CPart* CreateStandardPicture() override;
     CPart* CreateProbe() override;
     CPart* CreateTextLabel() override;
+
+    // --- Printing and print preview (view_print.cpp). ---
+    // One preview page; then the page range is put right (the last page
+    // not before the first). False cancels the job.
+    bool OnPreparePrinting(CPrintInfo* info);
+    // The print font is made on the printer's context.
+    void OnBeginPrinting(CDC* dc, CPrintInfo* info);
+    // Per page: the mapping that puts the design on the paper, the print
+    // rectangle and scale, the page's vertical offset, and whether this
+    // page is printed at all.
+    void OnPrepareDC(CDC* dc, CPrintInfo* info);
+    // The design view's page, then the block view's below it when the
+    // block pane shows a block; the design pauses meanwhile unless this is
+    // the preview.
+    void OnPrint(CDC* dc, CPrintInfo* info);
+    void PrintViewPage(CDC* dc, CPrintInfo* info);
+    // The caption above the view's picture on page `page`: the block's
+    // title, or the design's title in quotes and the document's; designs at
+    // most 640 wide add the page number.
+    std::string GetPrintCaption(int page) const;
+    void OnEndPrinting(CDC* dc, CPrintInfo* info);
+    // Leaving the preview: the design runs again, the side pane comes back.
+    void OnEndPrintPreview();
+    // Commands 57607 and 57609 before their loops: the run stops and the
+    // selection is dropped (57609 first hides the side pane).
+    void BeforePrint(bool preview);
+
+    // --- Imports (view_imports.cpp). ---
+    // Reads a design file into the root view's holder and places it as a
+    // module at the pointer. Nothing on a locked design.
+    void AddModuleFromFile(const std::string& path);
+    // Command 37004: every picture of the design takes the folder asked for.
+    void OnPictureFolder();
 
     // --- The document's requests. ---
     void UpdateFrameTitle() override;

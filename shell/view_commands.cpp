@@ -16,6 +16,8 @@
 #include "shell/view_context.h"
 #include "shell/vexo_view.h"
 #include "shell/view_draw_scope.h"
+#include "shell/view_imports.h"
+#include "shell/view_print.h"
 #include "text/picture.h"
 #include "text/text_label.h"
 
@@ -108,6 +110,10 @@ const std::vector<ViewCommand> kTable = {
     {kCmdCancel, kCmdCancel, [](CVexoView& v, int) { v.CancelDrag(); }, nullptr},
     {kCmdPause, kCmdPause, [](CVexoView& v, int) { v.OnPause(); }, UpdatePause},
     {kCmdSlowMotion, kCmdSlowMotion, [](CVexoView& v, int) { v.OnSlowMotion(); }, UpdateSlowMotion},
+    // Printing and the picture folder.
+    {57607, 57607, [](CVexoView& v, int) { OnFilePrint(v); }, EnableAlways},
+    {57609, 57609, [](CVexoView& v, int) { OnFilePrintPreview(v); }, EnableAlways},
+    {kCmdPictureFolder, kCmdPictureFolder, [](CVexoView& v, int) { v.OnPictureFolder(); }, EnableAlways},
     // Part-adding commands with update rules of their own (they win over
     // the rule of the part-adding range).
     {kCmdMotorControl, kCmdMotorControl, nullptr, EnableAlways},

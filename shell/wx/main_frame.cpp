@@ -20,6 +20,7 @@
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
 #include "shell/wx/desktop_paths.h"
+#include "shell/wx/desktop_print.h"
 #include "shell/wx/vexo_frame.h"
 #include "shell/wx/view_routing.h"
 
@@ -87,6 +88,7 @@ CMainFrame::CMainFrame(CVexoApp& app)
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
     LoadRecentFiles();
+    InstallDesktopPrintAndHelp(this);
 }
 
 bool CMainFrame::Destroy() {
@@ -97,6 +99,7 @@ bool CMainFrame::Destroy() {
 }
 
 CMainFrame::~CMainFrame() {
+    RemoveDesktopPrintAndHelp(this);
     if (&TheMainFrame() == this) SetMainFrameLink(nullptr);
 }
 
@@ -182,6 +185,7 @@ void CMainFrame::OnMenu(wxCommandEvent& event) {
 bool CMainFrame::OwnCommand(int id) {
     // The side pane's pages: nothing to show or hide without a side pane.
     if (IsSidePaneCommand(id)) return true;
+    if (HandleDesktopPrintHelpCommand(*this, id)) return true;
     switch (id) {
         case kCmdToolbar: ShowToolbarRequest(kCmdToolbar); return true;
         case kCmdStatusBar:
@@ -217,6 +221,7 @@ bool CMainFrame::OwnCommand(int id) {
 }
 
 bool CMainFrame::RouteCommand(int id) {
+    if (InterceptForContextHelp(*this, id)) return true;
     if (OwnCommand(id)) return true;
     CVexoFrame* frame = GetActiveDocumentFrame();
     CVexoView* view = frame ? frame->GetDesignView() : nullptr;
@@ -246,6 +251,10 @@ bool CMainFrame::RouteCommand(int id) {
 bool CMainFrame::OwnUpdate(CmdUI& ui) {
     CCircuit* design = ActiveDesign();
     const bool unlocked = !design || !design->IsLocked();
+    if (IsDesktopPrintHelpCommand(ui.Id())) {
+        ui.Enable(true);
+        return true;
+    }
     switch (ui.Id()) {
         case kCmdToolbar:
             ui.SetCheck(IsToolbarShown());

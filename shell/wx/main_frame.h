@@ -77,6 +77,7 @@ public:
     bool IsToolbarShown() const override;
     CPart* GetShownPart() override { return shownPart_; }
 
+    CVexoApp& App() { return app_; }
     wxToolBar* Toolbar() const { return toolbar_; }
     // The side pane and its pages are not there yet: its operations
     // answer 0.

@@ -1,0 +1,324 @@
+#include "shell/wx/desktop_print.h"
+
+#include <wx/html/htmlwin.h>
+#include <wx/mdi.h>
+#include <wx/print.h>
+#include <wx/printdlg.h>
+#include <wx/textdlg.h>
+#include <wx/weakref.h>
+
+#include <map>
+#include <memory>
+
+#include "app/vexo_app.h"
+#include "core/circuit.h"
+#include "graphics/printer_dc.h"
+#include "platform/saturate.h"
+#include "platform/settings_file.h"
+#include "platform/string_table.h"
+#include "shell/command_table.h"
+#include "shell/context_help.h"
+#include "shell/view_imports.h"
+#include "shell/view_print.h"
+#include "shell/vexo_view.h"
+#include "shell/wx/main_frame.h"
+#include "shell/wx/vexo_frame.h"
+
+namespace {
+
+constexpr const char* kProfileName = "vexo.ini";
+
+wxString FromUtf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
+std::string ToUtf8(const wxString& s) {
+    const wxScopedCharBuffer b = s.utf8_str();
+    return std::string(b.data(), b.length());
+}
+
+wxImage ToImage(const CBitmap& bitmap) {
+    wxImage image(bitmap.Width(), bitmap.Height(), false);
+    unsigned char* out = image.GetData();
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const uint32_t* row = bitmap.Row(y);
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            *out++ = static_cast<unsigned char>((row[x] >> 16) & 0xFF);
+            *out++ = static_cast<unsigned char>((row[x] >> 8) & 0xFF);
+            *out++ = static_cast<unsigned char>(row[x] & 0xFF);
+        }
+    }
+    return image;
+}
+
+// The view printed, as long as its window lives.
+class CVexoPrintout : public wxPrintout {
+public:
+    CVexoPrintout(CVexoView* view, bool preview) : wxPrintout("vexo"), view_(view), preview_(preview) {}
+    void OnPreparePrinting() override { pages_ = view_ ? std::max(CountPrintPages(*view_, DesktopPageSetup()), 1) : 1; }
+    bool HasPage(int page) override { return page >= 1 && page <= pages_; }
+    void GetPageInfo(int* minPage, int* maxPage, int* selFrom, int* selTo) override {
+        *minPage = 1;
+        *maxPage = pages_;
+        *selFrom = 1;
+        *selTo = pages_;
+    }
+    bool OnPrintPage(int page) override {
+        wxDC* dc = GetDC();
+        if (!dc || !view_) return false;
+        CBitmap image;
+        if (!RenderPrintPage(*view_, DesktopPageSetup(), page, preview_, image)) return false;
+        // The page image is the paper: it fills the printer's page.
+        FitThisSizeToPaper(wxSize(image.Width(), image.Height()));
+        dc->DrawBitmap(wxBitmap(ToImage(image)), 0, 0);
+        return true;
+    }
+
+private:
+    CVexoView* view_;
+    bool preview_;
+    int pages_ = 1;
+};
+
+wxPrintData& PrintData() {
+    static wxPrintData data;
+    return data;
+}
+
+// The preview window: closing it ends the preview for the view.
+class CVexoPreviewFrame : public wxPreviewFrame {
+public:
+    CVexoPreviewFrame(wxPrintPreview* preview, wxWindow* parent, CVexoView* view)
+        : wxPreviewFrame(preview, parent, "Print Preview", wxDefaultPosition, wxSize(800, 700)), view_(view) {
+        Bind(wxEVT_CLOSE_WINDOW, &CVexoPreviewFrame::OnCloseFrame, this);
+    }
+
+private:
+    void OnCloseFrame(wxCloseEvent& event) {
+        if (view_) view_->OnEndPrintPreview();
+        view_ = nullptr;
+        event.Skip();
+    }
+    CVexoView* view_;
+};
+
+wxWeakRef<wxPreviewFrame> g_previewFrame;
+wxPrintPreview* g_preview = nullptr;
+
+class CDesktopPrintHost : public PrintHost {
+public:
+    explicit CDesktopPrintHost(CMainFrame* frame) : frame_(frame) {}
+    void Print(CVexoView& view) override {
+        wxPrintDialogData data(PrintData());
+        wxPrinter printer(&data);
+        CVexoPrintout printout(&view, false);
+        if (printer.Print(frame_, &printout, true)) PrintData() = printer.GetPrintDialogData().GetPrintData();
+        if (view.GetDesign()) view.GetDesign()->RunControl(CCircuit::kRunStart);
+    }
+    bool Preview(CVexoView& view) override {
+        if (g_previewFrame) g_previewFrame->Close(true);
+        auto* preview = new wxPrintPreview(new CVexoPrintout(&view, true), new CVexoPrintout(&view, false), &PrintData());
+        if (!preview->IsOk()) {
+            delete preview;
+            return false;
+        }
+        auto* frame = new CVexoPreviewFrame(preview, frame_, &view);
+        frame->Initialize();
+        frame->SetPosition(wxPoint(40, 40));
+        frame->Show(true);
+        g_preview = preview;
+        g_previewFrame = frame;
+        return true;
+    }
+
+private:
+    CMainFrame* frame_;
+};
+
+// The help window: a frame with an HTML window, one per name.
+class CHelpFrame : public wxFrame {
+public:
+    CHelpFrame(wxWindow* parent, const std::string& name, const HelpWindowOptions& o)
+        : wxFrame(parent, wxID_ANY, "Help", wxDefaultPosition, wxDefaultSize,
+                  (o.flags & HelpWindowOptions::kResizable) ? wxDEFAULT_FRAME_STYLE
+                                                            : (wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX)),
+                  FromUtf8(name)) {
+        html_ = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 (o.flags & HelpWindowOptions::kScrollBars) ? wxHW_SCROLLBAR_AUTO : wxHW_SCROLLBAR_NEVER);
+        // The frame's title follows the page's title.
+        html_->SetRelatedFrame(this, "%s");
+        Apply(o);
+    }
+    void Apply(const HelpWindowOptions& o) {
+        wxSize size = GetSize();
+        if (o.width > 0) size.x = o.width;
+        if (o.height > 0) size.y = o.height;
+        SetSize(size);
+        wxPoint at = GetPosition();
+        if (o.left >= 0) at.x = o.left;
+        if (o.top >= 0) at.y = o.top;
+        Move(at);
+        if (o.flags & HelpWindowOptions::kStatusBar) {
+            if (!GetStatusBar()) CreateStatusBar();
+        }
+    }
+    bool Load(const std::string& address) {
+        const std::string file = ResolveHelpAddress(address);
+        shown_ = file;
+        return html_->LoadFile(wxFileName(FromUtf8(file)));
+    }
+    const std::string& Shown() const { return shown_; }
+
+private:
+    wxHtmlWindow* html_;
+    std::string shown_;
+};
+
+class CWxHelpWindows : public HelpWindowHost {
+public:
+    explicit CWxHelpWindows(wxWindow* parent) : parent_(parent) {}
+    bool Show(const std::string& windowName, const std::string& address, const HelpWindowOptions& options) override {
+        CHelpFrame* frame = nullptr;
+        if (!windowName.empty()) {
+            auto it = windows_.find(windowName);
+            if (it != windows_.end() && it->second) frame = static_cast<CHelpFrame*>(it->second.get());
+        }
+        if (!frame) {
+            frame = new CHelpFrame(parent_, windowName, options);
+            if (!windowName.empty()) windows_[windowName] = frame;
+        } else {
+            frame->Apply(options);
+        }
+        const bool ok = frame->Load(address);
+        frame->Show(true);
+        frame->Raise();
+        return ok;
+    }
+    wxWindow* Find(const std::string& name) {
+        auto it = windows_.find(name);
+        return it != windows_.end() ? it->second.get() : nullptr;
+    }
+
+private:
+    wxWindow* parent_;
+    std::map<std::string, wxWeakRef<wxFrame>> windows_;
+};
+
+std::unique_ptr<CDesktopPrintHost> g_printHost;
+std::unique_ptr<CWxHelpWindows> g_helpWindows;
+PrintHost* g_savedPrintHost = nullptr;
+HelpWindowHost* g_savedHelpHost = nullptr;
+bool g_contextHelpMode = false;
+
+// The picture-folder question until the dialogs bring their own.
+bool AskPictureFolder(std::string& folder) {
+    wxTextEntryDialog dialog(nullptr, "Folder for every picture of the design (empty: .\\Pictures\\Common\\)", "Picture Folder");
+    if (dialog.ShowModal() != wxID_OK) return false;
+    folder = ToUtf8(dialog.GetValue());
+    return true;
+}
+
+// The help id for F1: the highlighted menu item's command, else the
+// active window's resource.
+int CurrentHelpId(CMainFrame& frame) {
+    return frame.GetActiveDocumentFrame() ? ResourceHelpId(kChildFrameResource) : ResourceHelpId(kMainFrameResource);
+}
+
+}  // namespace
+
+int ReadPreviewPages() {
+    SettingsFile profile(kProfileName);
+    const auto text = profile.GetString("Settings", "PreviewPages");
+    if (!text) return 1;
+    const int pages = ParseLeadingInt(*text);
+    return pages == 2 ? 2 : 1;
+}
+
+PageSetup& DesktopPageSetup() {
+    static PageSetup setup;
+    return setup;
+}
+
+void InstallDesktopPrintAndHelp(CMainFrame* frame) {
+    g_printHost = std::make_unique<CDesktopPrintHost>(frame);
+    g_helpWindows = std::make_unique<CWxHelpWindows>(frame);
+    g_savedPrintHost = SetPrintHost(g_printHost.get());
+    g_savedHelpHost = SetHelpWindowHost(g_helpWindows.get());
+    SetPictureFolderDialog(AskPictureFolder);
+}
+
+void RemoveDesktopPrintAndHelp(CMainFrame* frame) {
+    (void)frame;
+    if (!g_printHost) return;
+    SetPrintHost(g_savedPrintHost);
+    SetHelpWindowHost(g_savedHelpHost);
+    SetPictureFolderDialog({});
+    g_printHost.reset();
+    g_helpWindows.reset();
+    g_contextHelpMode = false;
+}
+
+bool IsDesktopPrintHelpCommand(int id) {
+    switch (id) {
+        case kCmdPrintSetup:
+        case kCmdHelpIndex:
+        case kCmdHelpUsing:
+        case kCmdContextHelp:
+        case kCmdHelp:
+        case kCmdDefaultHelp:
+        case kCmdQuickstart:
+        case kCmdTutorial: return true;
+        default: return false;
+    }
+}
+
+bool HandleDesktopPrintHelpCommand(CMainFrame& frame, int id) {
+    switch (id) {
+        case kCmdPrintSetup: {
+            CCircuit* design = nullptr;
+            if (CVexoFrame* f = frame.GetActiveDocumentFrame())
+                design = f->GetDesignView() ? f->GetDesignView()->GetDesign() : nullptr;
+            if (design) design->RunControl(CCircuit::kRunStop);
+            wxPageSetupDialogData data(PrintData());
+            wxPageSetupDialog dialog(&frame, &data);
+            if (dialog.ShowModal() == wxID_OK) {
+                PrintData() = dialog.GetPageSetupDialogData().GetPrintData();
+                const wxSize mm = dialog.GetPageSetupDialogData().GetPaperSize();
+                PageSetup& setup = DesktopPageSetup();
+                if (mm.x > 0 && mm.y > 0) {
+                    setup.paperWidth = mm.x * 10;
+                    setup.paperHeight = mm.y * 10;
+                }
+                setup.landscape = PrintData().GetOrientation() == wxLANDSCAPE;
+            }
+            if (design) design->RunControl(CCircuit::kRunStart);
+            return true;
+        }
+        case kCmdHelpIndex:
+        case kCmdDefaultHelp: frame.App().WinHelp(0); return true;
+        case kCmdHelpUsing: frame.App().WinHelp(CommandHelpId(kCmdHelpUsing)); return true;
+        case kCmdHelp: frame.App().WinHelp(CurrentHelpId(frame)); return true;
+        case kCmdContextHelp:
+            g_contextHelpMode = true;
+            frame.SetStatusText(SplitCommandString(LoadStringResource(kCmdContextHelp)).help);
+            return true;
+        case kCmdQuickstart: OpenQuickstart(); return true;
+        case kCmdTutorial: OpenTutorial(); return true;
+        default: return false;
+    }
+}
+
+bool IsContextHelpMode() { return g_contextHelpMode; }
+
+bool InterceptForContextHelp(CMainFrame& frame, int id) {
+    if (!g_contextHelpMode || id == kCmdContextHelp) return false;
+    g_contextHelpMode = false;
+    frame.App().WinHelp(CommandHelpId(id));
+    return true;
+}
+
+wxPrintPreview* GetOpenPrintPreview() { return g_previewFrame ? g_preview : nullptr; }
+wxWindow* GetOpenPreviewFrame() { return g_previewFrame.get(); }
+wxWindow* FindHelpWindow(const std::string& name) { return g_helpWindows ? g_helpWindows->Find(name) : nullptr; }
+
+std::string HelpWindowPage(const std::string& name) {
+    auto* frame = static_cast<CHelpFrame*>(FindHelpWindow(name));
+    return frame ? frame->Shown() : std::string();
+}

@@ -1,0 +1,163 @@
+// Print preview and context help on the desktop, in-process under a
+// virtual display.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/print.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/vexo_app.h"
+#include "core/circuit.h"
+#include "shell/command_table.h"
+#include "shell/view_context.h"
+#include "shell/vexo_view.h"
+#include "shell/wx/desktop.h"
+#include "shell/wx/desktop_print.h"
+#include "shell/wx/main_frame.h"
+#include "shell/wx/vexo_frame.h"
+#include "shell/wx/view_canvas.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Pump(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        for (int n = 0; n < 50 && wxTheApp->Pending(); ++n) wxTheApp->Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        wxMilliSleep(5);
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+std::string Capture(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+class PrintHelpGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetViewContext();
+        const char* base = std::getenv("VEXO_GUI_TMP");
+        dir = fs::path(base ? base : fs::temp_directory_path().string()) /
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(dir);
+        desktop = std::make_unique<CDesktop>(out, err);
+        ASSERT_TRUE(desktop->Start({}));
+        Pump(200);
+    }
+    void TearDown() override {
+        desktop->Shutdown();
+        Pump(50);
+        desktop.reset();
+    }
+    CMainFrame& Main() { return *desktop->MainFrame(); }
+    CVexoFrame* OpenDivider() {
+        EXPECT_NE(desktop->App().OpenDocumentFile(std::string(VEXO_SOURCE_DIR) + "/examples/voltage-divider.wzn"), nullptr);
+        Pump(400);
+        return Main().GetActiveDocumentFrame();
+    }
+    fs::path dir;
+    std::ostringstream out, err;
+    std::unique_ptr<CDesktop> desktop;
+};
+
+TEST_F(PrintHelpGuiTest, ThePreviewStopsTheRunWithoutPausingAndClosingItRunsAgain) {
+    CVexoFrame* frame = OpenDivider();
+    ASSERT_NE(frame, nullptr);
+    CCircuit* design = frame->GetDesignView()->GetDesign();
+    design->sampleRate = 5.0;
+    design->RunControl(CCircuit::kRunStop);
+    design->RunControl(CCircuit::kRunStart);
+    CViewCanvas* canvas = frame->GetDesignCanvas();
+    ASSERT_EQ(canvas->StepTimerPeriod(), 200);
+
+    ASSERT_TRUE(Main().RouteCommand(kCmdPrintPreview));
+    Pump(500);
+    wxWindow* preview = GetOpenPreviewFrame();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(GetOpenPrintPreview(), nullptr);
+    EXPECT_EQ(GetOpenPrintPreview()->GetMinPage(), 1);
+    EXPECT_EQ(GetOpenPrintPreview()->GetMaxPage(), 1);
+    EXPECT_EQ(canvas->StepTimerPeriod(), 0);
+    EXPECT_EQ(design->IsPaused(), 0);
+    preview->Close(true);
+    Pump(300);
+    // Closed windows go at the next idle time.
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(GetOpenPreviewFrame(), nullptr);
+    EXPECT_EQ(canvas->StepTimerPeriod(), 200);
+    EXPECT_EQ(design->IsPaused(), 0);
+}
+
+TEST_F(PrintHelpGuiTest, F1OverTheViewShowsItsPageInTheOneWindowNamedMain) {
+    ASSERT_NE(OpenDivider(), nullptr);
+    ASSERT_TRUE(Main().RouteCommand(kCmdHelp));
+    Pump(400);
+    wxWindow* help = FindHelpWindow("main");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->GetName(), "main");
+    // The child frame's page.
+    EXPECT_EQ(fs::path(HelpWindowPage("main")).filename(), "window.htm");
+    // The page is drawn: text on the window.
+    const std::string shot = (dir / "help.png").string();
+    const wxRect r = help->GetScreenRect();
+    ASSERT_EQ(std::system(("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
+                           std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + shot)
+                              .c_str()),
+              0);
+    const std::string dark = Capture("convert " + shot + " -colorspace gray -threshold 50% -format '%[fx:w*h*(1-mean)]' info:");
+    EXPECT_GT(std::atof(dark.c_str()), 100.0) << dark;
+
+    // Shift+F1, then a command: that command's page in the same window.
+    ASSERT_TRUE(Main().RouteCommand(kCmdContextHelp));
+    EXPECT_TRUE(IsContextHelpMode());
+    ASSERT_TRUE(Main().RouteCommand(kCmdPrint));
+    Pump(300);
+    EXPECT_FALSE(IsContextHelpMode());
+    EXPECT_EQ(FindHelpWindow("main"), help);
+    EXPECT_EQ(fs::path(HelpWindowPage("main")).filename(), "printing.htm");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
+        std::fprintf(stderr, "toolkit assertion %s failed (%s:%d): %s\n", static_cast<const char*>(cond.utf8_str()),
+                     static_cast<const char*>(file.utf8_str()), line, static_cast<const char*>(msg.utf8_str()));
+        std::abort();
+    });
+    wxApp::SetInstance(new wxApp);
+    int wxArgc = 1;
+    char name[] = "print_help_gui_test";
+    char* wxArgv[] = {name, nullptr};
+    if (!wxEntryStart(wxArgc, wxArgv)) {
+        std::fputs("print_help_gui_test: no display\n", stderr);
+        return 1;
+    }
+    int rc = 0;
+    {
+        wxEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        rc = RUN_ALL_TESTS();
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return rc;
+}

@@ -1,0 +1,65 @@
+// Prints a design through the program's print loop into a PDF file, as
+// the print command does with "Print to File": A4 at 300 dots per inch,
+// the design view's pages (the view is 800 x 600 pixels, never shown).
+//
+//   vexo-print DESIGN OUT.pdf
+//
+// Exit codes: 0 written, 1 the design could not be read or the PDF not
+// written, 2 usage.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "app/vexo_doc.h"
+#include "shell/view_print.h"
+#include "shell/view_window.h"
+#include "shell/vexo_view.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: vexo-print DESIGN OUT.pdf\n");
+    return 2;
+}
+
+// A window of a view that is never shown but has a client area.
+class SizedWindow : public ViewWindow {
+public:
+    CSize GetClientSize() const override { return CSize(800, 600); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string in, out;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (!a.empty() && a[0] == '-') return Usage();
+        if (in.empty()) in = a;
+        else if (out.empty()) out = a;
+        else return Usage();
+    }
+    if (in.empty() || out.empty()) return Usage();
+
+    CVexoDoc document;
+    if (!document.OnOpenDocument(in)) {
+        std::fprintf(stderr, "vexo-print: cannot read %s\n", in.c_str());
+        return 1;
+    }
+    SizedWindow window;
+    int pages = 0;
+    {
+        CVexoView view(&window);
+        view.SetDocument(&document);
+        document.AddView(&view);
+        view.OnUpdate(1);
+        pages = PrintToPdf(view, PageSetup(), out);
+        document.RemoveView(&view);
+    }
+    if (pages < 0) {
+        std::fprintf(stderr, "vexo-print: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("%d\n", pages);
+    return 0;
+}
