@@ -34,6 +34,8 @@ struct ViewContext {
     // The design's link record: the last request of a picture to open
     // another design, followed when the drop answers 12 or 14.
     CDesignOpenRequest link;
+    // The whole simulation is being copied to the clipboard.
+    bool copyingSimulation = false;
 };
 
 ViewContext& ViewCtx();

@@ -9,8 +9,9 @@ public:
     explicit FakeCmdUI(int id) : id_(id) {}
     int Id() const override { return id_; }
     void Enable(bool on) override { enabled = on ? 1 : 0; }
-    void SetCheck(int) override {}
+    void SetCheck(int state) override { checked = state; }
     int enabled = -1;  // -1: left alone
+    int checked = -1;  // -1: left alone
 
 private:
     int id_;
