@@ -1,6 +1,7 @@
 // Editing across the design view and its block view: a drag and the
 // delete tool handed from one to the other as the pointer crosses, the
-// locked block's message, and a rubber band over a locked group box.
+// locked block's message, a rubber band over a locked group box, and the
+// delete tool on a destroyed part.
 #include <gtest/gtest.h>
 
 #include "components/electronic/ctrl_block.h"
@@ -141,6 +142,28 @@ TEST_F(ViewBlockEditingTest, APressOnALockedBlockShowsItsMessageWithItsCaption) 
 }
 
 using ViewBandTest = shelltest::ViewEditingFixture;
+using ViewDeleteToolTest = shelltest::ViewEditingFixture;
+
+TEST_F(ViewDeleteToolTest, OnADestroyedPartTheToolRepairsItAndWhileItHoldsTheRunDoesNothing) {
+    CTestConductance* a = AddPart(CPoint(200, 200));
+    a->Destroy(2.0, 1.0, 0, 'W');
+    ASSERT_TRUE(a->IsDestroyed());
+    // While the destroyed part holds the run the tool is not armed.
+    Design()->explosionHold = 1;
+    view->OnCommand(kCmdDeleteKey);
+    EXPECT_EQ(view->GetToolMode(), 0);
+    Design()->explosionHold = 0;
+
+    ui.answers = {MessageAnswer::Yes};  // replace it
+    view->OnCommand(kCmdDeleteKey);
+    ASSERT_EQ(view->GetToolMode(), 1);
+    Press(a->bounds.CenterPoint());
+    Move(a->bounds.CenterPoint() + CSize(1, 0));
+    Release(a->bounds.CenterPoint() + CSize(1, 0));
+    EXPECT_TRUE(Design()->ContainsPart(a)) << "repaired, not deleted";
+    EXPECT_FALSE(a->IsDestroyed());
+    EXPECT_EQ(ui.messages.size(), 1u);
+}
 
 TEST_F(ViewBandTest, ABandOverPartsInALockedGroupBoxSelectsThemOnlyWithTheBox) {
     auto* box = new CGroupBox;
