@@ -294,8 +294,13 @@ void CWxTextEditorWindow::OnCharHook(wxKeyEvent& event) {
         control_->GetSelection(&from, &to);
         if (from == to) {
             const long at = control_->GetInsertionPoint();
-            if (key == WXK_BACK && at > 0) from = at - 1, to = at;
-            if (key == WXK_DELETE && at < control_->GetLastPosition()) from = at, to = at + 1;
+            if (key == WXK_BACK && at > 0) {
+                from = at - 1;
+                to = at;
+            } else if (key == WXK_DELETE && at < control_->GetLastPosition()) {
+                from = at;
+                to = at + 1;
+            }
         }
         if (from != to) control_->Remove(from, to);
         return;

@@ -362,7 +362,11 @@ TEST_F(DesktopGuiTest, TextAndValueLabelsAreEditedInPlace) {
     sim.Char(WXK_BACK);
     Pump(200);
     EXPECT_EQ(editor->GetPlainText(), "Hell");
-    EXPECT_TRUE(design->ContainsPart(label)) << "Backspace reached the view's delete command";
+    editor->Control()->SetInsertionPoint(0);
+    sim.Char(WXK_DELETE);
+    Pump(200);
+    EXPECT_EQ(editor->GetPlainText(), "ell");
+    EXPECT_TRUE(design->ContainsPart(label)) << "Backspace or Delete reached the view's delete command";
     // The edit commands go to the field while it has the focus.
     FakeUpdate undo(kCmdUndo);
     view->OnCmdMsg(kCmdUndo, -1, &undo);  // an update request
@@ -370,7 +374,7 @@ TEST_F(DesktopGuiTest, TextAndValueLabelsAreEditedInPlace) {
     GetTextEditorHost().Close();
     Pump(200);
     EXPECT_FALSE(editor->IsVisible());
-    EXPECT_EQ(label->GetString(), "Hell");
+    EXPECT_EQ(label->GetString(), "ell");
 
     // The value label of the first resistor.
     CPart* resistor = FirstResistor(design);
