@@ -57,6 +57,13 @@ public:
     // The property bar shows the part's values again (a part whose values
     // change as it runs asks after each step). Nothing headless.
     virtual void UpdateActivePropertyBar(const void* part);
+    // A message with a caption of its own (the default shows it as
+    // MessageBox does, under the program's title).
+    virtual MessageAnswer MessageBoxWithCaption(const std::string& text, const std::string& caption, MessageStyle style,
+                                                MessageAnswer defaultAnswer) {
+        (void)caption;
+        return MessageBox(text, style, defaultAnswer);
+    }
 
 protected:
     std::vector<std::string> warnings_;
@@ -221,4 +228,10 @@ public:
     bool waitCursor = false;
     std::vector<FileDialogRequest> fileDialogs;
     std::vector<std::string> fileChoices;
+    MessageAnswer MessageBoxWithCaption(const std::string& text, const std::string& caption, MessageStyle style,
+                                        MessageAnswer defaultAnswer) override {
+        captions.push_back(caption);
+        return MessageBox(text, style, defaultAnswer);
+    }
+    std::vector<std::string> captions;  // of the captioned messages, in order
 };

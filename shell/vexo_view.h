@@ -331,6 +331,37 @@ public:
     // scope's settings; with toggleGraph the scope's graph command runs.
     void ResetRunForScope(bool toggleGraph);
 
+    // --- Whole-design editing commands (view_design_commands.cpp). ---
+    // Back (36076): everything deselected, the holder dropped.
+    void OnBack();
+    // The whole design, deselected, goes to the clipboard; the run stops
+    // meanwhile and the selection comes back. False (message 35027) when
+    // the clipboard did not take it.
+    bool CopySimulation();
+    // The root view's holder goes to the clipboard as the document's
+    // design.
+    bool CopyHolderToClipboard();
+    // Moves every selected movable foreground part once within its group:
+    // to the end (16, drawn on top) or to the start (2).
+    void Reorder(int mode);
+    // Whether the order and align commands apply to the selection.
+    bool CanArrange();
+    // Aligns the selected parts with the holder's first part (kinds in
+    // view_commands.h); nothing unless several are selected.
+    void AlignSelection(int kind) override;
+    // The file lock: the design locked, saved and its file made read-only;
+    // a design that could not be saved stays unlocked, its file as it was.
+    bool LockFile();
+    // Unlocks, clears the file's read-only bit and saves through Save As.
+    bool UnlockFile();
+    void ToggleFileLock();
+    // The design's value lock (flag 0x4000000).
+    void ToggleValueLock();
+    // The in-place editor changed: the part under edit is asked whether it
+    // accepts the text (1 yes, 0 no, -1 not asked); a value label's editor
+    // shows its text black when accepted, red when not.
+    int AnswerEdited();
+
     // --- What parts ask of the view. ---
     void RepaintBackground() override { Redraw(true); }
     CPoint GetLogicalOrigin() const override { return GetScrollPosition(); }
@@ -398,6 +429,8 @@ private:
     void PutBackLifted();
     void SettleAfterDrop(int code, CPart* target);
     void RestoreLiftedPlace(CPart* part);
+    // A drag or the delete tool leaves this block view for its owner.
+    void HandOverToOwner();
 
     ViewWindow* window_;
     CVexoDoc* document_ = nullptr;

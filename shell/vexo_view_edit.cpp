@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/circuit.h"
 #include "core/context.h"
@@ -31,6 +33,9 @@ constexpr unsigned kMouseShift = 0x4;
 // Redraw flags of a lift: no redraw now, the selection frames afresh.
 constexpr uint32_t kLiftRedrawFlags = 0x10080000;
 constexpr int kIdsLockedBlock = 59409;
+constexpr int kIdsLockedBlockCaption = 59410;
+// The height of a horizontal scroll bar, in pixels.
+constexpr int kHorizontalBarHeight = 16;
 
 
 // The drag image of the view: it carries the dragged part (or holder)
@@ -85,8 +90,8 @@ void CVexoView::OnLButtonDown(unsigned flags, CPoint point) {
     if (Ctx().wireDraw.wire && (point.x < 0 || point.y < 0 || point.x >= c.cx || point.y >= c.cy)) return;
     if (blockFlag_ && BlockLocked(shownBlock_)) {
         SuspendDrawing();
-        // The caption (59410) is the desktop's to show.
-        Ui().MessageBox(LoadStringResource(kIdsLockedBlock), MessageStyle::Ok, MessageAnswer::Ok);
+        Ui().MessageBoxWithCaption(LoadStringResource(kIdsLockedBlock), LoadStringResource(kIdsLockedBlockCaption),
+                                   MessageStyle::Ok, MessageAnswer::Ok);
         ResumeDrawing();
         return;
     }
@@ -190,12 +195,19 @@ void CVexoView::OnMouseMove(unsigned flags, CPoint point) {
         }
     }
     // Entering a block view from its owner.
-    if (owner_ && v.activeView == owner_ && !Ctx().wireDraw.wire && shownBlock_ && inClient) {
+    if (owner_ && v.activeView == owner_ && !Ctx().wireDraw.wire && shownBlock_ && inClient &&
+        (window_->HasFocus() || owner_->window_->HasFocus())) {
         OnActivateView(true, this, owner_);
         if (toolMode_ != 0) {
             SetCaptureView();
             UpdateCursor();
         }
+        return;
+    }
+    // Dragging out of a block view into its owner.
+    if (owner_ && HoldDragCapture() && ActiveFrameLink().IsBlockPaneShown() && shownBlock_ && !Ctx().wireDraw.wire &&
+        owner_->window_->IsUnderPointer()) {
+        HandOverToOwner();
         return;
     }
     if (!IsDrawingContextFree()) return;
@@ -261,8 +273,56 @@ void CVexoView::OnMouseMove(unsigned flags, CPoint point) {
         SetCaptureView();
     } else if (toolMode_ == 2) {
         EndDeleteMode();
+        // The tool goes on in the other pane: the owner lies above a block
+        // view, the block pane below the root view's horizontal bar.
+        CVexoView* other = owner_;
+        if (!other && document_) other = dynamic_cast<CVexoView*>(document_->GetBlockView());
+        if (other && other != this && ActiveFrameLink().IsBlockPaneShown()) {
+            const int barHeight = bars_[kBarHorizontal].shown ? kHorizontalBarHeight : 0;
+            const bool leftUp = owner_ && point.y < 0;
+            const bool leftDown = !owner_ && point.y >= c.cy - barHeight;
+            if (leftUp || leftDown) {
+                other->toolMode_ = 2;
+                other->SetCaptureView();
+            }
+        }
     }
     UpdateCursor();
+}
+
+void CVexoView::HandOverToOwner() {
+    CVexoView* owner = owner_;
+    if (toolMode_ != 0) {
+        owner->toolMode_ = toolMode_;
+        EndDeleteMode();
+        owner->SetCaptureView();
+        return;
+    }
+    CCircuit* holder = GetSelection();
+    if (!holder || BlockLocked(shownBlock_)) return;
+    CPart* check = holder->GetFirstPart();
+    if (!holder->HasAtMostOneSelected()) {
+        std::vector<CPart*> parts = HolderParts(holder);
+        check = parts.empty() ? nullptr : parts.back();
+    }
+    if (IsCtrlBlockPart(check) && owner->blockFlag_) return;
+    for (CPart* p : HolderParts(holder)) p->SetHighlight(this);
+    ReleaseCaptureView();
+    owner->SetCaptureView();
+    owner->dropSelectionMode_ = dropSelectionMode_;
+    // What this view lifted is dropped (or put back) by the owner.
+    owner->lifted_ = std::exchange(lifted_, nullptr);
+    owner->liftedAfter_ = std::exchange(liftedAfter_, nullptr);
+    owner->liftedGroup_ = liftedGroup_;
+    owner->liftedFrom_ = liftedFrom_;
+    owner->grab_ = grab_;
+    owner->ownedFrom_ = ownedFrom_;
+    owner->ownedLift_ = std::exchange(ownedLift_, false);
+    owner->placingNewPart_ = std::exchange(placingNewPart_, false);
+    owner->OnActivateView(true, owner, this);
+    design_->RunControl(CCircuit::kRunStop);
+    window_->Invalidate(nullptr, true);
+    owner->window_->Invalidate(nullptr, true);
 }
 
 // --- Lifting and joining the holder ---

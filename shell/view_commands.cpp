@@ -98,6 +98,30 @@ void UpdateProbe(CVexoView& v, CmdUI& ui) {
     ui.Enable(d && d->IsEditAllowed(3, true));
 }
 
+// --- Update rules of the whole-design editing commands. ---
+void NoEffect(CVexoView&, int) {}
+void NoChange(CVexoView&, CmdUI&) {}
+void UpdateArrange(CVexoView& v, CmdUI& ui) { ui.Enable(v.CanArrange()); }
+void CheckLocked(CVexoView& v, CmdUI& ui) { ui.SetCheck(Design(v) && Design(v)->IsLocked() ? 1 : 0); }
+void EnableWhenUnlocked(CVexoView& v, CmdUI& ui) { ui.Enable(!Locked(v)); }
+void UpdateValueLock(CVexoView& v, CmdUI& ui) {
+    ui.Enable(!Locked(v));
+    ui.SetCheck(Design(v) && (Design(v)->GetStoredFlags() & kValuesLocked) ? 1 : 0);
+}
+void UpdateSelectWhenAdding(CVexoView& v, CmdUI& ui) {
+    ui.Enable(true);
+    ui.SetCheck(v.GetSelectWhenAdding());
+}
+int AlignKindOf(int id) {
+    switch (id) {
+        case kCmdAlignLeft: return kAlignLeft;
+        case kCmdAlignTop: return kAlignTop;
+        case kCmdAlignRight: return kAlignRight;
+        case kCmdAlignBottom: return kAlignBottom;
+        default: return kAlignSameSize;
+    }
+}
+
 const std::vector<ViewCommand> kTable = {
     {kCmdUndo, kCmdUndo, [](CVexoView& v, int) { v.OnEditUndo(); }, UpdateUndo},
     {kCmdRedo, kCmdRedo, [](CVexoView& v, int) { v.OnEditRedo(); }, UpdateRedo},
@@ -121,6 +145,30 @@ const std::vector<ViewCommand> kTable = {
     {kCmdSetOutputPin, kCmdSetOutputPin, nullptr, EnableAlways},
     {kCmdLoudspeaker, kCmdLoudspeaker, nullptr, UpdateLoudspeaker},
     {kCmdProbe, kCmdProbe, nullptr, UpdateProbe},
+    // --- Whole-design editing commands and those taken without effect. ---
+    {kCmdBack, kCmdBack, [](CVexoView& v, int) { v.OnBack(); }, nullptr},
+    {kCmdCopySimulation, kCmdCopySimulation, [](CVexoView& v, int) { v.CopySimulation(); }, nullptr},
+    {kCmdBringToFront, kCmdBringToFront, [](CVexoView& v, int) { v.Reorder(kReorderToFront); }, UpdateArrange},
+    {kCmdSendToBack, kCmdSendToBack, [](CVexoView& v, int) { v.Reorder(kReorderToBack); }, UpdateArrange},
+    {kCmdAlignLeft, kCmdSameSize, [](CVexoView& v, int id) { v.AlignSelection(AlignKindOf(id)); }, UpdateArrange},
+    {kCmdLockFile, kCmdLockFile, [](CVexoView& v, int) { v.LockFile(); }, CheckLocked},
+    {kCmdUnlockFile, kCmdUnlockFile, [](CVexoView& v, int) { v.UnlockFile(); }, nullptr},
+    {kCmdToggleLock, kCmdToggleLock, [](CVexoView& v, int) { v.ToggleFileLock(); }, CheckLocked},
+    {kCmdEditLocked, kCmdEditLocked, [](CVexoView&, int) { TheMainFrame().RefreshPartPane(0); }, nullptr},
+    {kCmdValueLock, kCmdValueLock, [](CVexoView& v, int) { v.ToggleValueLock(); }, UpdateValueLock},
+    {kCmdAnswerEdited, kCmdAnswerEdited, [](CVexoView& v, int) { v.AnswerEdited(); }, nullptr},
+    {kCmdEditingDisabled, kCmdEditingDisabled, nullptr, EnableAlways},
+    {34204, 34204, NoEffect, EnableWhenUnlocked},
+    {34264, 34264, NoEffect, EnableWhenUnlocked},
+    {35001, 35001, NoEffect, EnableWhenUnlocked},
+    {kCmdSelectWhenAdding, kCmdSelectWhenAdding, NoEffect, UpdateSelectWhenAdding},
+    {34212, 34212, NoEffect, NoChange},
+    {34221, 34221, NoEffect, nullptr},
+    {35020, 35020, NoEffect, nullptr},
+    {36041, 36041, NoEffect, nullptr},
+    {36043, 36050, NoEffect, NoChange},
+    {36053, 36086, NoEffect, NoChange},  // 36070 to 36074 among them
+    {36114, 36114, NoEffect, NoChange},
 };
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/focused_text_field.h"
+
 class CmdUI;
 class CVexoView;
 
@@ -30,6 +32,32 @@ enum ViewCommandId : int {
     kCmdUndo = 57643,
     kCmdRedo = 57644,
 };
+// Ids of the whole-design editing commands.
+enum DesignCommandId : int {
+    kCmdSelectWhenAdding = 34189,
+    kCmdValueLock = 34190,
+    kCmdBringToFront = 34196,
+    kCmdSendToBack = 34197,
+    kCmdAlignLeft = 34198,
+    kCmdAlignTop = 34199,
+    kCmdAlignRight = 34200,
+    kCmdAlignBottom = 34201,
+    kCmdSameSize = 34202,
+    kCmdLockFile = 34207,
+    kCmdUnlockFile = 34208,
+    kCmdToggleLock = 34209,
+    kCmdEditLocked = 35002,
+    kCmdCopySimulation = 35016,
+    kCmdEditingDisabled = 36033,
+    kCmdBack = 36076,
+    kCmdAnswerEdited = 36089,
+};
+// Alignment kinds of AlignSelection; any other kind makes the same size.
+enum AlignKind : int { kAlignTop = 0, kAlignRight = 1, kAlignBottom = 2, kAlignLeft = 3, kAlignSameSize = 9 };
+// Reorder modes: to the start of the group (under) and to its end (on top).
+constexpr int kReorderToBack = 2;
+constexpr int kReorderToFront = 16;
+
 // The part-adding range and the text-formatting group.
 constexpr int kFirstPartCommand = 0x8000;
 constexpr int kLastPartCommand = 33999;
@@ -39,23 +67,6 @@ constexpr int kLastFormatCommand = 36500;
 constexpr int kCmdCodeUpdate = -1;
 constexpr int kCmdCodeCommand = 0;
 
-// An in-place text field with the keyboard focus (the desktop's text
-// editor window implements it); the edit commands go to it first.
-class FocusedTextField {
-public:
-    virtual ~FocusedTextField() = default;
-    virtual bool CanUndo() const { return false; }
-    virtual void Undo() {}
-    virtual void Cut() {}
-    virtual void Copy() {}
-    virtual void Paste() {}
-    virtual void SelectAll() {}
-    virtual bool HasSelection() const { return false; }
-    virtual bool IsReadOnly() const { return false; }
-};
-// The focused field, or null (by default none has the focus).
-FocusedTextField* GetFocusedTextField();
-void SetFocusedTextField(FocusedTextField* field);
 
 struct ViewCommand {
     int first;  // ids first..last

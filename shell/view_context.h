@@ -38,6 +38,8 @@ struct ViewContext {
     CDesignOpenRequest link;
     // A process-wide option word (bit 0x1: command 34266); not saved.
     uint32_t optionWord = 0;
+    // The whole simulation is being copied to the clipboard.
+    bool copyingSimulation = false;
 };
 
 ViewContext& ViewCtx();

@@ -73,6 +73,9 @@ public:
     virtual bool TakeTimerMessage() { return false; }
     // The height of the system's pointer images, in pixels.
     virtual int GetCursorHeight() const { return 32; }
+    // Whether the pointer lies over this window's client area (whichever
+    // window holds the capture).
+    virtual bool IsUnderPointer() const { return false; }
 };
 
 // The window of a view that is never shown (the converter's road).

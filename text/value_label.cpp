@@ -217,6 +217,11 @@ void CValue::OnEditorCommitted() {
     UpdateText(number);
 }
 
+bool CValue::AcceptsTextEdit(CPart* edited) {
+    if (edited != this || !IsAttachedToEditor()) return CText::AcceptsTextEdit(edited);
+    return !IsNumberEntryFlagged(CommitEdit());
+}
+
 int CValue::CommitEdit() {
     TextEditorHost& host = GetTextEditorHost();
     if (IsAttachedToEditor() && host.Window()) rtf.SetString(host.Window()->GetPlainText());

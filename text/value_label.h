@@ -68,6 +68,10 @@ public:
     // it, and the parse result (0, 1, 2, 4) answered. The editor keeps
     // what the user typed.
     int CommitEdit();
+    // The label under edit is asked through its owner: the typed text is
+    // committed to the number; false when it was clamped or rejected (the
+    // editor then shows it in red).
+    bool AcceptsTextEdit(CPart* edited) override;
 
     // FormatNumber(mantissa times display factor), prefix, unit text.
     static std::string FormatLabelText(const CNumber& number);

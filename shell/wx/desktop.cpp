@@ -22,6 +22,7 @@
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
 #include "shell/wx/main_frame.h"
+#include "shell/wx/text_editor_window.h"
 #include "shell/wx/wx_services.h"
 
 namespace {
@@ -53,7 +54,8 @@ CDesktop::CDesktop(std::ostream& out, std::ostream& err)
     : app_(std::make_unique<CVexoApp>(out, err)),
       ui_(std::make_unique<CWxUiService>()),
       clipboard_(std::make_unique<CWxClipboard>()),
-      keyFilter_(std::make_unique<KeyFilter>()) {
+      keyFilter_(std::make_unique<KeyFilter>()),
+      editorFactory_(std::make_unique<CWxTextEditorFactory>()) {
     Services& s = GetServices();
     savedUi_ = s.ui;
     savedClock_ = s.clock;
@@ -77,6 +79,7 @@ bool CDesktop::Start(const std::vector<std::string>& designs) {
         if (frame_) frame_->SetStatusText(text);
     });
     app_->SetWindowFactory(frame);
+    InstallTextEditor(editorFactory_.get());
     frame->Show(true);
     if (wxTheApp) wxTheApp->SetTopWindow(frame);
     for (const std::string& name : designs) app_->OpenDocumentFile(name);
@@ -93,6 +96,8 @@ bool CDesktop::OnIdle(long count) {
 void CDesktop::Shutdown() {
     if (shut_) return;
     shut_ = true;
+    // The editor window goes before the view it lies on.
+    InstallTextEditor(nullptr);
     app_->SetWindowFactory(nullptr);
     SetMainFrameLink(nullptr);
     ui_->SetStatusSink(nullptr);

@@ -15,6 +15,7 @@ class CMainFrame;
 class CVexoApp;
 class CWxUiService;
 class CWxClipboard;
+class CWxTextEditorFactory;
 class wxEventFilter;
 
 // Runs the desktop with the designs named (the arguments after
@@ -49,6 +50,7 @@ private:
     std::unique_ptr<CWxUiService> ui_;
     std::unique_ptr<CWxClipboard> clipboard_;
     std::unique_ptr<wxEventFilter> keyFilter_;
+    std::unique_ptr<CWxTextEditorFactory> editorFactory_;
     SystemClock clock_;
     // Closing the main frame deletes it: the reference then reads null.
     wxWeakRef<CMainFrame> frame_;

@@ -275,6 +275,10 @@ bool CViewCanvas::IsChildUnderPointer() const {
     return false;
 }
 
+bool CViewCanvas::IsUnderPointer() const {
+    return IsShownOnScreen() && GetScreenRect().Contains(wxGetMousePosition());
+}
+
 bool CViewCanvas::HasFocus() const { return FindFocus() == this; }
 void CViewCanvas::SetFocus() { wxWindow::SetFocus(); }
 

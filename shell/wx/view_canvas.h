@@ -33,6 +33,7 @@ public:
     void ReleaseCapture() override;
     bool HasCapture() const override;
     CPoint GetPointerPosition() const override;
+    bool IsUnderPointer() const override;
     bool IsChildUnderPointer() const override;
     bool HasFocus() const override;
     void SetFocus() override;

@@ -25,6 +25,11 @@ std::string ToUtf8(const wxString& s) {
 }  // namespace
 
 MessageAnswer CWxUiService::MessageBox(const std::string& text, MessageStyle style, MessageAnswer defaultAnswer) {
+    return MessageBoxWithCaption(text, LoadStringResource(kIdsAppTitle), style, defaultAnswer);
+}
+
+MessageAnswer CWxUiService::MessageBoxWithCaption(const std::string& text, const std::string& caption, MessageStyle style,
+                                                  MessageAnswer defaultAnswer) {
     long flags = 0;
     switch (style) {
         case MessageStyle::Ok: flags = wxOK; break;
@@ -34,8 +39,8 @@ MessageAnswer CWxUiService::MessageBox(const std::string& text, MessageStyle sty
     }
     if (defaultAnswer == MessageAnswer::No) flags |= wxNO_DEFAULT;
     if (defaultAnswer == MessageAnswer::Cancel) flags |= wxCANCEL_DEFAULT;
-    wxMessageDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, FromUtf8(text),
-                           FromUtf8(LoadStringResource(kIdsAppTitle)), flags | wxICON_INFORMATION);
+    wxMessageDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, FromUtf8(text), FromUtf8(caption),
+                           flags | wxICON_INFORMATION);
     switch (dialog.ShowModal()) {
         case wxID_OK: return MessageAnswer::Ok;
         case wxID_YES: return MessageAnswer::Yes;

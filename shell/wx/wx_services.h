@@ -12,6 +12,8 @@ public:
     // Status texts go to the sink (the main frame's message pane).
     void SetStatusSink(std::function<void(const std::string&)> sink) { statusSink_ = std::move(sink); }
     MessageAnswer MessageBox(const std::string& text, MessageStyle style, MessageAnswer defaultAnswer) override;
+    MessageAnswer MessageBoxWithCaption(const std::string& text, const std::string& caption, MessageStyle style,
+                                        MessageAnswer defaultAnswer) override;
     void SetStatusText(const std::string& text) override;
     void SetWaitCursor(bool on) override;
     bool RunFileDialog(const FileDialogRequest& request, std::string& chosen) override;

@@ -25,6 +25,7 @@
 #include "app/vexo_app.h"
 #include "app/vexo_doc.h"
 #include "core/circuit.h"
+#include "core/component.h"
 #include "core/part.h"
 #include "graphics/bitmap.h"
 #include "shell/command_table.h"
@@ -34,7 +35,10 @@
 #include "shell/wx/desktop.h"
 #include "shell/wx/main_frame.h"
 #include "shell/wx/vexo_frame.h"
+#include "shell/wx/text_editor_window.h"
 #include "shell/wx/view_canvas.h"
+#include "text/text_label.h"
+#include "text/value_label.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +46,19 @@ namespace fs = std::filesystem;
 extern "C" int gdk_cursor_get_cursor_type(void* cursor);
 
 namespace {
+
+// An update record that keeps the enable state.
+class FakeUpdate : public CmdUI {
+public:
+    explicit FakeUpdate(int id) : id_(id) {}
+    int Id() const override { return id_; }
+    void Enable(bool on) override { enabled = on ? 1 : 0; }
+    void SetCheck(int) override {}
+    int enabled = -1;
+
+private:
+    int id_;
+};
 
 // Handles every event waiting, for about `ms` milliseconds.
 void Pump(int ms) {
@@ -63,6 +80,14 @@ std::string Capture(const std::string& command) {
         pclose(p);
     }
     return out;
+}
+
+// The first resistor of the design, or null.
+CPart* FirstResistor(CCircuit* design) {
+    CPartIterator it(design);
+    while (CPart* p = it.Next())
+        if (std::string(p->GetRuntimeClass()->m_lpszClassName) == "CResistor") return p;
+    return nullptr;
 }
 
 std::string Example(const char* name) { return std::string(VEXO_SOURCE_DIR) + "/examples/" + name; }
@@ -191,14 +216,7 @@ TEST_F(DesktopGuiTest, AClickSelectsThePartUnderThePointer) {
     ASSERT_NE(frame, nullptr);
     CVexoView* view = frame->GetDesignView();
     CCircuit* design = view->GetDesign();
-    // The first resistor of the design.
-    CPart* resistor = nullptr;
-    CPartIterator it(design);
-    while (CPart* p = it.Next())
-        if (std::string(p->GetRuntimeClass()->m_lpszClassName) == "CResistor") {
-            resistor = p;
-            break;
-        }
+    CPart* resistor = FirstResistor(design);
     ASSERT_NE(resistor, nullptr);
     bool several = false;
     EXPECT_EQ(view->GetSelectedPart(several), nullptr);
@@ -517,6 +535,87 @@ TEST_F(DesktopGuiTest, ANewPartIsShownWhereItIsDropped) {
                                         " -format '%[fx:int(w*h*(1-mean)+0.5)]' info:")
                                     .c_str());
     EXPECT_GT(drawn, 20) << "the screen does not show the part";
+// The in-place editor: a click on a text label opens the desktop's editor
+// over it, typed keys (Backspace among them) go to the field and not to
+// the view, and closing it hands the text to the label; a value label's
+// editor shows a refused number in red and an accepted one in black.
+TEST_F(DesktopGuiTest, TextAndValueLabelsAreEditedInPlace) {
+    CVexoFrame* frame = Open(Example("voltage-divider.wzn"));
+    ASSERT_NE(frame, nullptr);
+    CVexoView* view = frame->GetDesignView();
+    CCircuit* design = view->GetDesign();
+    CViewCanvas* canvas = frame->GetDesignCanvas();
+    const CPoint scroll = view->GetDeviceScrollPosition();
+    const auto screenOf = [&](CPoint logical) {
+        return canvas->ClientToScreen(wxPoint(logical.x - scroll.x, logical.y - scroll.y));
+    };
+    wxUIActionSimulator sim;
+    const auto clickAt = [&](CPoint logical) {
+        sim.MouseMove(screenOf(logical));
+        Pump(100);
+        sim.MouseClick();
+        Pump(300);
+    };
+
+    // A text label in the visible corner of the page.
+    auto* label = new CTextLabel(design);
+    label->SetCircuit(design);
+    design->AddChild(label);
+    label->AttachToCircuit(design);
+    const CPoint corner(scroll.x + 30, scroll.y + 30);
+    label->ResizeTo(CRect(corner.x, corner.y, corner.x + 120, corner.y + 24));
+    view->Redraw(true);
+    Pump(200);
+    clickAt(label->bounds.CenterPoint());
+    auto* editor = dynamic_cast<CWxTextEditorWindow*>(GetTextEditorHost().Window());
+    ASSERT_NE(editor, nullptr) << "the click opened no editor";
+    EXPECT_TRUE(editor->IsVisible());
+    EXPECT_EQ(editor->Control()->GetParent(), canvas);
+    EXPECT_EQ(editor->Control()->GetBackgroundColour().GetRGB(), wxWHITE->GetRGB());
+    EXPECT_EQ(GetFocusedTextField(), editor);
+    editor->SelectAll();
+    sim.Text("Hello");
+    Pump(300);
+    sim.Char(WXK_BACK);
+    Pump(200);
+    EXPECT_EQ(editor->GetPlainText(), "Hell");
+    editor->Control()->SetInsertionPoint(0);
+    sim.Char(WXK_DELETE);
+    Pump(200);
+    EXPECT_EQ(editor->GetPlainText(), "ell");
+    EXPECT_TRUE(design->ContainsPart(label)) << "Backspace or Delete reached the view's delete command";
+    // The edit commands go to the field while it has the focus.
+    FakeUpdate undo(kCmdUndo);
+    view->OnCmdMsg(kCmdUndo, -1, &undo);  // an update request
+    EXPECT_EQ(undo.enabled, editor->CanUndo() ? 1 : 0);
+    GetTextEditorHost().Close();
+    Pump(200);
+    EXPECT_FALSE(editor->IsVisible());
+    EXPECT_EQ(label->GetString(), "ell");
+
+    // The value label of the first resistor.
+    CPart* resistor = FirstResistor(design);
+    ASSERT_NE(resistor, nullptr);
+    auto* value = dynamic_cast<CValue*>(static_cast<CComponent*>(resistor)->GetValueChild());
+    ASSERT_NE(value, nullptr);
+    view->DeselectAll(true, true);
+    Pump(100);
+    clickAt(value->bounds.CenterPoint());
+    editor = dynamic_cast<CWxTextEditorWindow*>(GetTextEditorHost().Window());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(GetTextEditorHost().Current(), static_cast<EditedText*>(value)) << "the value label is not under edit";
+    EXPECT_TRUE(editor->IsVisible());
+    editor->SelectAll();
+    sim.Text("x");
+    Pump(300);
+    EXPECT_EQ(editor->TextColour(), 0x0000FFu) << "a refused number shows red";
+    editor->SelectAll();
+    sim.Text("47");
+    Pump(300);
+    EXPECT_EQ(editor->TextColour(), 0x000000u) << "an accepted number shows black";
+    GetTextEditorHost().Close();
+    Pump(200);
+    EXPECT_EQ(value->FormatMantissa(), "47");
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ public:
         return true;
     }
     int GetCursorHeight() const override { return cursorHeight; }
+    bool IsUnderPointer() const override { return underPointer; }
+    bool HasFocus() const override { return focus; }
     void KillTimer(int id) override {
         timers.erase(id);
         events.push_back("kill " + std::to_string(id));
@@ -43,6 +45,8 @@ public:
     CPoint pointer{-1, -1};
     bool childUnderPointer = false;
     bool mainFrameActive = true;
+    bool underPointer = false;
+    bool focus = false;
     bool capture = false;
     bool refuseTimers = false;
     int pointerShape = -1000;  // none set yet
