@@ -21,6 +21,7 @@
 #include "text/question_range.h"
 
 class CComponent;
+class CState;
 class CMatrix;
 class CScopeToolbar;
 struct NodeSolution;
@@ -507,6 +508,11 @@ public:
     void* document = nullptr;
     // The selection copy being published while a copy is made, or null.
     CCircuit* copySource = nullptr;
+
+    // Told of every model switch of a step, in order, after the switch
+    // (comparisons of runs); null when nobody listens.
+    void (*modelSwitchObserver)(void* context, const CState* model) = nullptr;
+    void* modelSwitchContext = nullptr;
 
     bool IsSelectionHolder() const { return singleList && !mainDesign; }
 

@@ -380,6 +380,7 @@ bool CCircuit::Step() {
             DropTimerBacklog();
             if (!earliest) break;
             earliest->SwitchState();
+            if (modelSwitchObserver) modelSwitchObserver(modelSwitchContext, earliest);
             if (AbortOnPendingInput()) {
                 accepted = false;
                 break;

@@ -197,6 +197,13 @@ void CComponent::CheckRatings(bool (*rated)(const CTerminal& terminal)) {
             for (CTerminal* t : terminals_)
                 if (counts(t)) power += t->value * t->current;
     } else {
+        // Whether the part is destroyed is asked once, and again only after
+        // a rating destroyed it.
+        bool destroyed = IsDestroyed();
+        auto destroy = [&](double measured, double rating, int messageId, char unit) {
+            Destroy(measured, rating, messageId, unit);
+            destroyed = IsDestroyed();
+        };
         double vref = 0.0;
         bool haveRef = false;
         bool absolute = false;
@@ -216,30 +223,30 @@ void CComponent::CheckRatings(bool (*rated)(const CTerminal& terminal)) {
                     break;
                 }
         if (supply) {
-            if (vPlus - vMinus > maxV + kVoltageMargin) Destroy(vPlus - vMinus, maxV, kMsgSupplyVoltage, 'V');
-            else if (vMinus - vPlus > maxRV + kVoltageMargin) Destroy(vMinus - vPlus, maxRV, kMsgSupplyReversed, 'V');
+            if (vPlus - vMinus > maxV + kVoltageMargin) destroy(vPlus - vMinus, maxV, kMsgSupplyVoltage, 'V');
+            else if (vMinus - vPlus > maxRV + kVoltageMargin) destroy(vMinus - vPlus, maxRV, kMsgSupplyReversed, 'V');
         }
         double p = 0.0;
         for (CTerminal* t : terminals_) {
-            if (!counts(t) || IsDestroyed()) continue;
+            if (!counts(t) || destroyed) continue;
             if (supply) {
-                if (t->value - vPlus > maxRV + kVoltageMargin) Destroy(t->value - vPlus, maxRV, kMsgAboveSupply, 'V');
-                else if (vMinus - t->value > maxRV + kVoltageMargin) Destroy(vMinus - t->value, maxRV, kMsgBelowSupply, 'V');
+                if (t->value - vPlus > maxRV + kVoltageMargin) destroy(t->value - vPlus, maxRV, kMsgAboveSupply, 'V');
+                else if (vMinus - t->value > maxRV + kVoltageMargin) destroy(vMinus - t->value, maxRV, kMsgBelowSupply, 'V');
             } else if (haveRef) {
                 double d = t->value - vref;
                 if (absolute) d = std::fabs(d);
-                if (d > maxV + kVoltageMargin) Destroy(d, maxV, kMsgPeakVoltage, 'V');
-                else if (-d > maxRV + kVoltageMargin) Destroy(-d, maxRV, kMsgPeakReverseVoltage, 'V');
+                if (d > maxV + kVoltageMargin) destroy(d, maxV, kMsgPeakVoltage, 'V');
+                else if (-d > maxRV + kVoltageMargin) destroy(-d, maxRV, kMsgPeakReverseVoltage, 'V');
             }
-            if (!IsDestroyed() && std::fabs(t->current) > maxI + kCurrentMargin)
-                Destroy(std::fabs(t->current), maxI, kMsgPeakCurrent, 'A');
+            if (!destroyed && std::fabs(t->current) > maxI + kCurrentMargin)
+                destroy(std::fabs(t->current), maxI, kMsgPeakCurrent, 'A');
             if (elementKind == 0) p += t->value * t->current;
         }
         power = p;
-        if (p > maxP && !IsDestroyed()) {
+        if (p > maxP && !destroyed) {
             // Power has to exceed its rating on two accepted steps in a row.
             if (overPowerPending) {
-                Destroy(p, maxP, kMsgPower, 'W');
+                destroy(p, maxP, kMsgPower, 'W');
             } else {
                 overPowerPending = 1;
                 if (circuit) circuit->recording = 1;

@@ -25,8 +25,6 @@ bool Within(double a, double b) { return std::fabs(a - b) < kTolerance; }
 
 }  // namespace
 
-void CMatrix::FreeDeleter::operator()(double* p) const { std::free(p); }
-
 CMatrix::CMatrix() = default;
 CMatrix::~CMatrix() = default;
 
@@ -49,16 +47,7 @@ bool CMatrix::Allocate(unsigned n) {
     if (n != m_nodeCount) {
         Free();
         const size_t unknowns = n - 1;
-        const size_t entries = std::max<size_t>(unknowns * unknowns, 1);
-        // calloc: the system's zero envelope comes for free, and pages that a
-        // sparse network never touches are never committed.
-        m_factor.reset(static_cast<double*>(std::calloc(entries, sizeof(double))));
-        if (!m_factor) {
-            AllocationFailed();
-            return false;
-        }
         try {
-            m_factorCapacity = entries;
             m_parent.resize(n);
             m_depth.resize(n);
             m_offset.resize(n);
@@ -73,11 +62,13 @@ bool CMatrix::Allocate(unsigned n) {
             m_adjStart.resize(n + 1);
             m_nodeOf.resize(unknowns);
             m_b.resize(unknowns);
-            m_work.resize(unknowns);
+            m_lastB.resize(unknowns);
+            m_fwd.resize(unknowns);
+            m_fwdW.resize(unknowns);
+            m_x.resize(unknowns);
             m_rowLo.resize(unknowns);
             m_rowHi.resize(unknowns);
-            m_colEnd.resize(unknowns);
-            m_pivotRow.resize(unknowns);
+            m_rowStart.resize(unknowns + 1);
             m_stampPos.reserve(16 * unknowns);
             m_stampVal.reserve(16 * unknowns);
         } catch (const std::bad_alloc&) {
@@ -121,17 +112,21 @@ void CMatrix::Free() {
     release(m_stampPos);
     release(m_stampVal);
     release(m_b);
-    release(m_work);
     release(m_factorPos);
     release(m_factorVal);
+    release(m_stampRow);
+    release(m_stampSlot);
     release(m_rowLo);
     release(m_rowHi);
-    release(m_colEnd);
-    release(m_pivotRow);
-    release(m_runs);
-    m_factor.reset();
-    m_factorCapacity = 0;
+    release(m_rowStart);
+    release(m_lu);
+    release(m_norm);
+    release(m_lastB);
+    release(m_fwd);
+    release(m_fwdW);
+    release(m_x);
     m_factorValid = false;
+    m_substValid = false;
     m_factorSize = 0;
     m_nodeCount = 0;
     m_untied = 0;
@@ -525,15 +520,54 @@ void CMatrix::AddBranchIntoNodes(double G, double I, TerminalRef t1, TerminalRef
 
 // --- solving -----------------------------------------------------------------
 
+void CMatrix::SetSolveOverride(SolveOverride solve, void* context) {
+    m_override = solve;
+    m_overrideContext = context;
+    m_factorValid = false;
+    m_substValid = false;
+}
+
+namespace {
+bool SameBits(double a, double b) {
+    uint64_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+}  // namespace
+
 void CMatrix::Solve() {
     const unsigned u = m_untied;
     if (u > 0) {
-        const bool same = m_factorValid && m_factorSize == u && m_stampPos == m_factorPos &&
-                          m_stampVal.size() == m_factorVal.size() &&
-                          (m_stampVal.empty() ||
-                           std::memcmp(m_stampVal.data(), m_factorVal.data(), m_stampVal.size() * sizeof(double)) == 0);
-        if (!same) Factorise();
-        Substitute();
+        if (m_override) {
+            const SystemView view{u, m_stampPos.data(), m_stampVal.data(), m_stampPos.size(), m_b.data()};
+            m_override(m_overrideContext, view, m_x.data());
+        } else {
+            // The first row whose factors must be computed again (u: none).
+            unsigned first = 0;
+            if (!m_factorValid || m_factorSize != u || m_stampPos != m_factorPos) {
+                AnalysePattern();
+            } else {
+                first = u;
+                const size_t count = m_stampVal.size();
+                const double* now = m_stampVal.data();
+                double* was = m_factorVal.data();
+                const uint32_t* row = m_stampRow.data();
+                for (size_t s = 0; s < count; ++s)
+                    if (!SameBits(now[s], was[s])) {
+                        first = std::min(first, row[s]);
+                        was[s] = now[s];
+                    }
+            }
+            if (first < u) FactoriseFrom(first);
+            // The forward substitution starts at the first row whose
+            // factors or right-hand side changed.
+            unsigned from = 0;
+            if (m_substValid)
+                while (from < first && SameBits(m_b[from], m_lastB[from])) ++from;
+            if (from < u) Substitute(from);
+        }
+        for (unsigned a = 0; a < u; ++a) m_solution[m_nodeOf[a]] = m_x[a];
     }
     const unsigned n = m_nodeCount;
     if (n == 0) return;
@@ -542,110 +576,130 @@ void CMatrix::Solve() {
         if (m_depth[k]) m_solution[k] = m_offset[k] + m_ratio[k] * m_solution[m_root[k]];
 }
 
-void CMatrix::Factorise() {
+void CMatrix::AnalysePattern() {
     const unsigned u = m_untied;
-    double* F = m_factor.get();
-    // Back to all zeros: only the previous envelope can hold anything.
-    for (unsigned k = 0; k < m_factorSize; ++k) {
-        double* row = F + size_t(k) * m_factorSize;
-        std::fill(row + m_rowLo[k], row + m_rowHi[k] + 1, 0.0);
-    }
     m_factorValid = false;
+    m_substValid = false;
     m_factorSize = u;
     m_factorPos = m_stampPos;
     m_factorVal = m_stampVal;
+    const size_t count = m_factorPos.size();
+    m_stampRow.resize(count);
+    m_stampSlot.resize(count);
 
     // Envelope: row k holds entries only in [lo[k], hi[k]], before and after
     // elimination (fill-in stays inside the profile of a matrix eliminated
-    // without pivoting).
+    // without pivoting). hi[k] is the last column j whose first row is at
+    // most k, so it never decreases down the rows.
     std::vector<uint32_t>& lo = m_rowLo;
     std::vector<uint32_t>& hi = m_rowHi;
-    std::vector<uint32_t>& colEnd = m_colEnd;
     for (unsigned k = 0; k < u; ++k) {
         lo[k] = k;
         hi[k] = k;  // first row of column k for now
     }
-    for (uint32_t pos : m_factorPos) {
-        const uint32_t r = pos / u, c = pos % u;
+    for (size_t s = 0; s < count; ++s) {
+        const uint32_t r = m_factorPos[s] / u, c = m_factorPos[s] % u;
+        m_stampRow[s] = r;
         lo[r] = std::min(lo[r], c);
         hi[c] = std::min(hi[c], r);
     }
-    // hi[k] = last column j whose first row is at most k.
-    for (unsigned k = 0; k < u; ++k) colEnd[k] = k;
-    for (unsigned j = 0; j < u; ++j) colEnd[hi[j]] = std::max(colEnd[hi[j]], j);
-    for (unsigned k = 0; k < u; ++k) hi[k] = k > 0 ? std::max(hi[k - 1], colEnd[k]) : colEnd[0];
-    // colEnd[i] = last row k whose first column is at most i.
-    for (unsigned k = 0; k < u; ++k) colEnd[k] = k;
-    for (unsigned k = 0; k < u; ++k) colEnd[lo[k]] = std::max(colEnd[lo[k]], k);
-    for (unsigned i = 1; i < u; ++i) colEnd[i] = std::max(colEnd[i - 1], colEnd[i]);
+    // Column j reaches row hi[j] first: the columns whose first row is at
+    // most k end row k's envelope.
+    std::vector<size_t>& start = m_rowStart;
+    for (unsigned k = 0; k < u; ++k) start[k] = k;
+    for (unsigned j = 0; j < u; ++j) start[hi[j]] = std::max<size_t>(start[hi[j]], j);
+    for (unsigned k = 0; k < u; ++k) hi[k] = static_cast<uint32_t>(std::max<size_t>(k > 0 ? hi[k - 1] : 0, start[k]));
+    size_t total = 0;
+    for (unsigned k = 0; k < u; ++k) {
+        start[k] = total;
+        total += hi[k] - lo[k] + 1;
+    }
+    start[u] = total;
+    for (size_t s = 0; s < count; ++s) {
+        const uint32_t r = m_stampRow[s], c = m_factorPos[s] % u;
+        m_stampSlot[s] = static_cast<uint32_t>(start[r] + (c - lo[r]));
+    }
+    m_lu.resize(total);
+    m_norm.resize(total);
+}
 
-    for (size_t s = 0; s < m_factorPos.size(); ++s) F[m_factorPos[s]] += m_factorVal[s];
+void CMatrix::FactoriseFrom(unsigned first) {
+    const unsigned u = m_untied;
+    const uint32_t* lo = m_rowLo.data();
+    const uint32_t* hi = m_rowHi.data();
+    const size_t* start = m_rowStart.data();
+    double* lu = m_lu.data();
+    double* norm = m_norm.data();
+    // The rows from `first` on start again from their stamps, summed in
+    // stamp order.
+    std::fill(lu + start[first], lu + start[u], 0.0);
+    const size_t count = m_factorPos.size();
+    for (size_t s = 0; s < count; ++s)
+        if (m_stampRow[s] >= first) lu[m_stampSlot[s]] += m_factorVal[s];
 
-    // Forward elimination in node order, no pivoting; an exactly zero pivot
-    // becomes 1e-18 (a floating node gets a large but finite value).
-    double* f = m_pivotRow.data();
-    for (unsigned i = 0; i < u; ++i) {
-        double* Fi = F + size_t(i) * u;
-        double pivot = Fi[i];
-        if (pivot == 0.0) {
-            pivot = kZeroPivot;
-            Fi[i] = pivot;
-        }
-        m_runs.clear();
-        for (unsigned j = i + 1; j <= hi[i]; ++j) {
-            f[j] = Fi[j] / pivot;
-            if (f[j] != 0.0) {
-                if (!m_runs.empty() && m_runs.back() == j)
-                    m_runs.back() = j + 1;
-                else {
-                    m_runs.push_back(j);
-                    m_runs.push_back(j + 1);
-                }
-            }
-        }
-        if (m_runs.empty()) continue;
-        const size_t runCount = m_runs.size();
-        const uint32_t* runs = m_runs.data();
-        for (unsigned k = i + 1; k <= colEnd[i]; ++k) {
-            double* Fk = F + size_t(k) * u;
+    // Row k takes the updates of the pivots before it in increasing order,
+    // each with its multiplier as eliminated so far: the very operations,
+    // in the very order, of elimination column by column. An exactly zero
+    // pivot becomes 1e-18 (a floating node gets a large but finite value).
+    for (unsigned k = first; k < u; ++k) {
+        double* Fk = lu + start[k] - lo[k];  // Fk[j] for j in [lo[k], hi[k]]
+        for (unsigned i = lo[k]; i < k; ++i) {
             const double m = Fk[i];
             if (m == 0.0) continue;
-            for (size_t r = 0; r < runCount; r += 2)
-                for (uint32_t j = runs[r]; j < runs[r + 1]; ++j) Fk[j] -= f[j] * m;
+            const double* fi = norm + start[i] - lo[i];
+            const unsigned end = hi[i];
+            for (unsigned j = i + 1; j <= end; ++j) {
+                const double f = fi[j];
+                if (f != 0.0) Fk[j] -= f * m;
+            }
         }
+        double pivot = Fk[k];
+        if (pivot == 0.0) {
+            pivot = kZeroPivot;
+            Fk[k] = pivot;
+        }
+        double* fk = norm + start[k] - lo[k];
+        for (unsigned j = k + 1; j <= hi[k]; ++j) fk[j] = Fk[j] / pivot;
     }
     m_factorValid = true;
+    m_rowsFactorised += u - first;
     ++m_factorisations;
 }
 
-void CMatrix::Substitute() {
+void CMatrix::Substitute(unsigned first) {
     // The right-hand side goes through the same operations as in a full
     // elimination and in the same order, row by row: row k receives the
     // updates of pivots i < k in increasing i, then back substitution adds
     // the later unknowns in decreasing order. The solution of the system
-    // M x = -b.
+    // M x = -b. Rows before `first` keep their forward results.
     const unsigned u = m_untied;
-    const double* F = m_factor.get();
-    double* b = m_b.data();
-    double* w = m_work.data();
-    for (unsigned k = 0; k < u; ++k) {
-        const double* Fk = F + size_t(k) * u;
+    const uint32_t* lo = m_rowLo.data();
+    const uint32_t* hi = m_rowHi.data();
+    const size_t* start = m_rowStart.data();
+    const double* lu = m_lu.data();
+    const double* b = m_b.data();
+    double* fwd = m_fwd.data();
+    double* w = m_fwdW.data();
+    double* x = m_x.data();
+    for (unsigned k = first; k < u; ++k) {
+        const double* Fk = lu + start[k] - lo[k];
         double s = b[k];
-        for (unsigned i = m_rowLo[k]; i < k; ++i) {
+        for (unsigned i = lo[k]; i < k; ++i) {
             const double m = Fk[i];
             if (m != 0.0) s -= w[i] * m;
         }
-        b[k] = s;
+        fwd[k] = s;
         w[k] = s / Fk[k];
     }
+    std::copy(b + first, b + u, m_lastB.begin() + first);
+    m_substValid = true;
     for (unsigned a = u; a-- > 0;) {
-        const double* Fa = F + size_t(a) * u;
-        double s = b[a];
-        for (unsigned j = m_rowHi[a]; j > a; --j) {
+        const double* Fa = lu + start[a] - lo[a];
+        double s = fwd[a];
+        for (unsigned j = hi[a]; j > a; --j) {
             const double m = Fa[j];
-            if (m != 0.0) s += w[j] * m;
+            if (m != 0.0) s += x[j] * m;
         }
-        w[a] = -s / Fa[a];
-        m_solution[m_nodeOf[a]] = w[a];
+        x[a] = -s / Fa[a];
     }
 }

@@ -25,13 +25,18 @@
 // node-index form.
 //
 // Storage: the system is kept only over the untied nodes (node 0 and tied
-// nodes never take part in elimination), row-major and contiguous, reused
-// from pass to pass. Elimination follows node order without pivoting and
-// skips zero multipliers and the zero envelope of each row and column, so
-// the numbers are those of plain dense Gaussian elimination. The last
-// factorisation is kept: when a pass stamps exactly the same coefficients
-// (bit for bit, in the same order) only the right-hand side is substituted,
-// which gives the same numbers as a full solve.
+// nodes never take part in elimination). Each pass lists its stamps (row,
+// column, value) in stamp order; the solver keeps the pattern of the last
+// factorisation with each row's envelope (from its first stamped column to
+// the last column that fill-in can reach), so memory grows with the
+// envelope, not with the square of the node count. Elimination follows
+// node order without pivoting, row by row, and skips zero multipliers, so
+// the numbers are those of plain dense Gaussian elimination. A pass whose
+// stamps have the pattern of the last factorisation does not analyse the
+// pattern again; rows before the first row whose entries changed keep
+// their factors (a row's factors depend only on its own entries and the
+// rows before it), and when no entry changed only the right-hand side is
+// substituted, forward from its first changed row.
 #pragma once
 
 #include <concepts>
@@ -172,6 +177,26 @@ public:
     // How many times the system was factorised (a solve that reuses the last
     // factorisation does not count).
     uint64_t GetFactorisationCount() const { return m_factorisations; }
+    // Rows eliminated over all factorisations (a factorisation that starts
+    // at the first changed row counts only the rows from there).
+    uint64_t GetRowsFactorised() const { return m_rowsFactorised; }
+
+    // --- another method of solving, for comparisons ----------------------
+
+    // The system over the unknowns as stamped: `count` stamps at positions
+    // row x size + column with their values, in stamp order, and the
+    // right-hand side; a solve wants x with M x = -b.
+    struct SystemView {
+        unsigned size = 0;
+        const uint32_t* positions = nullptr;
+        const double* values = nullptr;
+        size_t count = 0;
+        const double* b = nullptr;
+    };
+    using SolveOverride = void (*)(void* context, const SystemView& system, double* x);
+    // While set, every solve is done by `solve` instead of the solver's own
+    // factorisation (null restores it).
+    void SetSolveOverride(SolveOverride solve, void* context);
 
 private:
     void ResetNodeArrays();
@@ -188,8 +213,14 @@ private:
     void AllocationFailed();
     // System helpers.
     void PushEntry(int row, int col, double value);
-    void Factorise();
-    void Substitute();
+    // Takes the pattern of the present stamps: envelopes and the place of
+    // every stamp in the factor storage.
+    void AnalysePattern();
+    // Factorises rows first..u-1 again from the present stamps.
+    void FactoriseFrom(unsigned first);
+    // Forward from row `first` (the rows before it keep their values), then
+    // back; the unknowns' values in m_x.
+    void Substitute(unsigned first);
 
     // Node count and mode.
     unsigned m_nodeCount = 0;
@@ -220,28 +251,35 @@ private:
     std::vector<uint32_t> m_order;   // nodes sorted by depth (link currents)
     std::vector<uint32_t> m_bucket;  // per depth: first position in m_order
 
+
     // The system over the unknowns.
     unsigned m_untied = 0;
     std::vector<uint32_t> m_stampPos;   // row * untied + column, in stamp order
     std::vector<double> m_stampVal;
     std::vector<uint32_t> m_nodeOf;     // node of each unknown
     std::vector<double> m_b;            // right-hand side of the unknowns
-    std::vector<double> m_work;         // substitution scratch
-    // The factorised system (row-major, stride m_factorSize) with the stamps
-    // it was built from; entries outside each row's envelope are zero.
-    struct FreeDeleter {
-        void operator()(double* p) const;
-    };
-    std::unique_ptr<double[], FreeDeleter> m_factor;
-    size_t m_factorCapacity = 0;   // entries
+    // The factorisation: the pattern and values it was built from, the
+    // row of each stamp and its place in the factor storage.
     bool m_factorValid = false;
     unsigned m_factorSize = 0;
     std::vector<uint32_t> m_factorPos;
     std::vector<double> m_factorVal;
-    std::vector<uint32_t> m_rowLo;   // first column of each row's envelope
-    std::vector<uint32_t> m_rowHi;   // last column of each row's envelope
-    std::vector<uint32_t> m_colEnd;  // per pivot: last row with a possible entry below it
-    std::vector<double> m_pivotRow;  // scratch: the pivot row's factors
-    std::vector<uint32_t> m_runs;    // scratch: runs of non-zero factors
+    std::vector<uint32_t> m_stampRow;
+    std::vector<uint32_t> m_stampSlot;
+    std::vector<uint32_t> m_rowLo;      // first column of each row's envelope
+    std::vector<uint32_t> m_rowHi;      // last column of each row's envelope
+    std::vector<size_t> m_rowStart;     // where row k's column lo[k] is kept
+    std::vector<double> m_lu;           // eliminated rows, over their envelopes
+    std::vector<double> m_norm;         // each row's entries right of the pivot over the pivot
+    // Substitution: the right-hand side it was last done for, the forward
+    // results and the unknowns' values.
+    bool m_substValid = false;
+    std::vector<double> m_lastB;
+    std::vector<double> m_fwd;
+    std::vector<double> m_fwdW;
+    std::vector<double> m_x;
+    uint64_t m_rowsFactorised = 0;
+    SolveOverride m_override = nullptr;
+    void* m_overrideContext = nullptr;
     uint64_t m_factorisations = 0;
 };

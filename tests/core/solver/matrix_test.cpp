@@ -622,6 +622,54 @@ TEST(MatrixTest, SolveReusesTheFactorisationOnlyForTheSameSystem) {
     EXPECT_TRUE(BitEqual(third.values, SolveNetwork(fresh2, s3).values));
 }
 
+// A pass that changes some entries factorises again only from the first
+// row that holds a changed entry, and substitutes forward only from the
+// first row whose factors or right-hand side changed; either way its
+// numbers are those of a fresh solver, bit for bit. A ladder in node order
+// (one unknown per node), changed at its start, its middle and its end,
+// in a conductance (a new factorisation from that row) or a source (no
+// factorisation at all).
+TEST(MatrixTest, APassThatChangesAFewEntriesGivesTheNumbersOfAFreshSolver) {
+    auto ladder = [] {
+        spicecheck::Network net;
+        net.nodes = 40;
+        for (int k = 1; k < 40; ++k) {
+            net.resistors.push_back({k, k + 1, 100.0 + k});
+            net.resistors.push_back({k, 0, 1000.0 * k});
+        }
+        net.resistors.push_back({40, 0, 500.0});
+        for (int k = 1; k <= 40; ++k) net.isources.push_back({0, k, 1e-3 * k});
+        return net;
+    };
+    struct Change {
+        int node;
+        bool conductance;
+    };
+    const Change changes[] = {{1, true}, {20, true}, {40, true}, {1, false}, {20, false}, {40, false}};
+    for (const Change& change : changes) {
+        SCOPED_TRACE(testing::Message() << "node " << change.node << (change.conductance ? " conductance" : " source"));
+        spicecheck::Network net = ladder();
+        spicecheck::StampedNetwork s(net);
+        CMatrix m;
+        SolveNetwork(m, s);
+        const uint64_t rowsBefore = m.GetRowsFactorised();
+        EXPECT_EQ(rowsBefore, 40u);
+        // Resistor 2k-2 joins node k to node k+1 (node 40's own is last);
+        // source k-1 feeds node k.
+        if (change.conductance)
+            net.resistors[change.node == 40 ? net.resistors.size() - 1 : 2 * (change.node - 1) + 1].ohms *= 3.0;
+        else
+            net.isources[change.node - 1].amps *= -2.0;
+        const Solved changed = SolveNetwork(m, s);
+        CMatrix fresh;
+        spicecheck::StampedNetwork s2(net);
+        const Solved reference = SolveNetwork(fresh, s2);
+        EXPECT_TRUE(BitEqual(changed.values, reference.values));
+        // Unknown k-1 is node k's row.
+        EXPECT_EQ(m.GetRowsFactorised() - rowsBefore, change.conductance ? 40u - (change.node - 1) : 0u);
+    }
+}
+
 // Within one step, passes that restamp an unchanged system only substitute.
 TEST(MatrixTest, RepeatedPassesOfAStepSubstituteOnly) {
     Circuit c(4);

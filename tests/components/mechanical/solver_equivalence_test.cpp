@@ -1,0 +1,198 @@
+// The solver's own factorisation (envelope storage, pattern kept from pass
+// to pass, refactorisation from the first changed row, forward
+// substitution from the first changed row) against plain dense elimination
+// from scratch at every pass, on whole designs: every design of the table is
+// stepped on both, and every node value, every terminal current, the passes
+// of every step and the sequence of model switches must agree.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/electronic/generators.h"
+#include "components/electronic/resistive.h"
+#include "core/circuit.h"
+#include "core/component.h"
+#include "core/headless_run.h"
+#include "core/solver/matrix.h"
+#include "core/solver/state.h"
+#include "core/terminal.h"
+#include "platform/random.h"
+#include "platform/services.h"
+#include "support/core/dense_solve.h"
+#include "support/core/step_components.h"
+#include "support/core/step_designs.h"
+#include "support/electronic/electronic_designs.h"
+#include "support/electronic/ic_designs.h"
+#include "support/electronic/junction_designs.h"
+#include "support/electronic/logic_designs.h"
+#include "support/mechanical/mechanical_designs.h"
+
+namespace {
+
+struct Switch {
+    int step;
+    int state;
+    double input;
+};
+
+struct Trace {
+    std::vector<std::vector<double>> values;    // per step: every node
+    std::vector<std::vector<double>> currents;  // per step: every terminal
+    std::vector<int> passes;
+    std::vector<Switch> switches;
+    uint64_t factorisations = 0;
+    uint64_t rowsFactorised = 0;
+    unsigned unknowns = 0;
+};
+
+struct Recorder {
+    Trace* trace;
+    int step = 0;
+    static void OnSwitch(void* context, const CState* model) {
+        auto* r = static_cast<Recorder*>(context);
+        r->trace->switches.push_back({r->step, model->m_state, model->m_input});
+    }
+};
+
+Trace RunDesign(CCircuit& design, int steps, bool dense) {
+    Trace t;
+    ProcessRandom().Seed(1);
+    std::unique_ptr<DenseSolveScope> scope;
+    if (dense) scope = std::make_unique<DenseSolveScope>(design.GetSolver());
+    Recorder recorder{&t};
+    design.modelSwitchObserver = &Recorder::OnSwitch;
+    design.modelSwitchContext = &recorder;
+    HeadlessRun run(design);
+    for (int s = 0; s < steps; ++s) {
+        recorder.step = s;
+        if (run.Run(1) != 1) break;
+        const NodeSolution sol = design.GetSolution();
+        t.values.emplace_back(sol.values, sol.values + sol.count);
+        std::vector<double> currents;
+        CPartIterator it(&design);
+        while (CPart* p = it.Next())
+            if (auto* c = dynamic_cast<CComponent*>(p))
+                for (int k = 0; k < c->GetTerminalCount(); ++k) currents.push_back(c->GetTerminal(k)->current);
+        t.currents.push_back(std::move(currents));
+        t.passes.push_back(design.GetLastStepPasses());
+    }
+    design.modelSwitchObserver = nullptr;
+    t.factorisations = design.GetSolver().GetFactorisationCount();
+    t.rowsFactorised = design.GetSolver().GetRowsFactorised();
+    t.unknowns = design.GetSolver().GetUntiedCount();
+    return t;
+}
+
+// The solver eliminates in the oracle's order with the oracle's operations,
+// so the numbers agree bit for bit (far inside the 1e-9 that results may
+// move by); a NaN agrees with a NaN.
+bool Agree(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+void ExpectSame(const std::vector<std::vector<double>>& own, const std::vector<std::vector<double>>& dense,
+                const char* what) {
+    ASSERT_EQ(own.size(), dense.size()) << what;
+    for (size_t s = 0; s < own.size(); ++s) {
+        ASSERT_EQ(own[s].size(), dense[s].size()) << what << " at step " << s;
+        for (size_t k = 0; k < own[s].size(); ++k)
+            ASSERT_TRUE(Agree(own[s][k], dense[s][k]))
+                << what << " " << k << " at step " << s << ": " << own[s][k] << " against " << dense[s][k];
+    }
+}
+
+// A divider on a battery, a resistor whose ends are joined to nothing, and
+// a ring of three resistors with a current source across one of them,
+// joined to nothing else: two blocks of the system that are singular.
+std::unique_ptr<CCircuit> FloatingParts() {
+    auto design = MakeResistorGrid(3, 3);
+    ElectronicLayout lay(*design);
+    lay.Place(new CResistor, CPoint(96, 1200));
+    auto* a = lay.Place(new CResistor, CPoint(400, 1200));
+    auto* b = lay.Place(new CResistor, CPoint(600, 1200));
+    auto* c = lay.Place(new CResistor, CPoint(800, 1200));
+    auto* source = lay.Place(new CCurrent, CPoint(1000, 1200));
+    lay.Tie(*a, 1, *b, 0);
+    lay.Tie(*b, 1, *c, 0);
+    lay.Tie(*c, 1, *a, 0);
+    lay.Tie(*source, 0, *b, 0);
+    lay.Tie(*source, 1, *b, 1);
+    return design;
+}
+
+struct Case {
+    const char* name;
+    std::function<std::unique_ptr<CCircuit>()> build;
+    int steps;
+};
+
+const Case kCases[] = {
+    {"rc ladder", [] { return MakeRcLadder(60); }, 40},
+    {"resistor grid", [] { return MakeResistorGrid(9, 11); }, 5},
+    {"diode chain (step diodes)", [] { return MakeDiodeChain(30, 1000.0, 0.0, 40.0, 20.0, 1000.0); }, 120},
+    {"diode chain (junction diodes)", [] { return BuildDiodeChain(12); }, 60},
+    {"inverter chain", [] { return BuildInverterChain(10); }, 60},
+    {"counter ripple", [] { return BuildCounterRipple(4); }, 80},
+    {"transistor stages", [] { return BuildInverterLadder(5); }, 60},
+    {"transistor switch", [] { return BuildTransistorSwitchExample(); }, 30},
+    {"555 astable", [] { return BuildAstable(1000.0, 10000.0, 1e-6, 20000.0); }, 400},
+    {"chain and gears", [] { return BuildChainAndGears(); }, 40},
+    {"cog train", [] { return BuildCogTrain(6); }, 40},
+    {"flywheel coupling", [] { return BuildFlywheelCoupling(); }, 40},
+    {"floating parts", [] { return FloatingParts(); }, 10},
+};
+
+class SolverEquivalence : public testing::TestWithParam<Case> {};
+
+TEST_P(SolverEquivalence, StepsAgreeWithDenseElimination) {
+    UiService quiet;
+    ServiceScope services(&quiet);
+    LinkStepComponentClasses();
+    const Case& c = GetParam();
+    auto ownDesign = c.build();
+    auto denseDesign = c.build();
+    ASSERT_TRUE(ownDesign && denseDesign);
+    const Trace own = RunDesign(*ownDesign, c.steps, false);
+    const Trace dense = RunDesign(*denseDesign, c.steps, true);
+    ASSERT_EQ(own.values.size(), static_cast<size_t>(c.steps)) << "steps refused";
+    EXPECT_GT(own.unknowns, 0u);
+    ExpectSame(own.values, dense.values, "node");
+    ExpectSame(own.currents, dense.currents, "terminal current");
+    EXPECT_EQ(own.passes, dense.passes);
+    ASSERT_EQ(own.switches.size(), dense.switches.size());
+    for (size_t k = 0; k < own.switches.size(); ++k) {
+        EXPECT_EQ(own.switches[k].step, dense.switches[k].step) << "switch " << k;
+        EXPECT_EQ(own.switches[k].state, dense.switches[k].state) << "switch " << k;
+        EXPECT_TRUE(Agree(own.switches[k].input, dense.switches[k].input))
+            << "switch " << k << ": " << own.switches[k].input << " against " << dense.switches[k].input;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, SolverEquivalence, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             std::string name = info.param.name;
+                             std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+                             return name;
+                         });
+
+// When one model switches, the pass after it factorises only from the first
+// row whose entries changed (the table above shows that this gives the
+// numbers of a complete factorisation): over the inverter ladder's steps
+// the rows eliminated are far fewer than a whole factorisation per pass
+// would take.
+TEST(SolverEquivalence, ModelSwitchesRefactoriseOnlyTheRowsAfterTheChange) {
+    UiService quiet;
+    ServiceScope services(&quiet);
+    LinkStepComponentClasses();
+    auto design = BuildInverterLadder(8);
+    const Trace t = RunDesign(*design, 80, false);
+    ASSERT_FALSE(t.switches.empty());
+    ASSERT_GT(t.factorisations, 2u);
+    EXPECT_LT(t.rowsFactorised, t.factorisations * t.unknowns * 3 / 4);
+}
+
+}  // namespace
