@@ -60,6 +60,9 @@ const std::map<std::string, int>& ExpectedTerminals() {
         // The blocks on the chip's ports and variables; the two-exit blocks.
         {"CFlowVariable", 2}, {"CFlowIncrement", 2}, {"CFlowXanal", 2}, {"CFlowOutput", 2}, {"CFlowMotor", 2},
         {"CFlowDecision", 3}, {"CFlowCheckVar", 3}, {"CFlowTestBit", 3},
+        // The blocks on the chip's pins, memory and serial line.
+        {"CFlowReadInput", 2}, {"CFlowWriteOutput", 2}, {"CFlowSound", 2}, {"CFlowRandom", 2}, {"CFlowSend", 2},
+        {"CFlowReceive", 2},
         // Lamps and the display; timer and op-amp; drivers.
         {"CBulb", 2}, {"CFilament", 2}, {"CSevenSegmentDisplay", 9}, {"C555", 8}, {"C741", 3}, {"C2803A", 3},
         {"C293", 7},
