@@ -121,38 +121,20 @@ void CViewCanvas::OnPaint(wxPaintEvent&) {
     }
     inPaint_ = true;
     ++paints_;
-    // Only the update region is copied; of it, what the view drew already
-    // and presented is not drawn again.
-    wxRegion ready(presented_);
-    if (!stale_.IsEmpty()) ready.Subtract(stale_);
+    // Only the update region is drawn afresh and copied.
     for (wxRegionIterator it(GetUpdateRegion()); it; ++it) {
         const wxRect r = it.GetRect();
-        wxRegion redraw(r);
-        if (!ready.IsEmpty()) redraw.Subtract(ready);
-        for (wxRegionIterator part(redraw); part; ++part) {
-            const wxRect q = part.GetRect();
-            const CRect area(q.x, q.y, q.x + q.width, q.y + q.height);
-            view_->Paint(&area);
-        }
+        const CRect area(r.x, r.y, r.x + r.width, r.y + r.height);
+        view_->Paint(&area);
         Blit(dc, r);
     }
-    presented_.Clear();
-    stale_.Clear();
     inPaint_ = false;
 }
 
-void CViewCanvas::Refresh(bool eraseBackground, const wxRect* rect) {
-    stale_.Union(rect ? *rect : wxRect(wxPoint(0, 0), wxWindow::GetClientSize()));
-    wxWindow::Refresh(eraseBackground, rect);
-}
-
 void CViewCanvas::Present(const CRect& rect) {
-    // GTK 3 shows only what the window draws when it is asked to paint: the
-    // area is marked and copied from the image then.
-    if (inPaint_ || !IsShownOnScreen() || rect.IsRectEmpty()) return;
-    const wxRect area(rect.left, rect.top, rect.Width(), rect.Height());
-    presented_.Union(area);
-    wxWindow::Refresh(false, &area);
+    if (inPaint_ || !IsShownOnScreen()) return;
+    wxClientDC dc(this);
+    Blit(dc, wxRect(rect.left, rect.top, rect.Width(), rect.Height()));
 }
 
 void CViewCanvas::Invalidate(const CRect* rect, bool) {

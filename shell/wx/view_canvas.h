@@ -3,7 +3,6 @@
 // keys, capture and timer 1 to the view.
 #pragma once
 
-#include <wx/region.h>
 #include <wx/timer.h>
 #include <wx/window.h>
 
@@ -59,10 +58,6 @@ public:
 
     // Copies part of the backing image to the window.
     void Blit(wxDC& dc, const wxRect& area);
-    // Every repaint asked of the window draws its area afresh from the
-    // design, except what the view drew into its image already and only
-    // hands over to be shown (Present).
-    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
 
 private:
     class StepTimer : public wxTimer {
@@ -90,6 +85,4 @@ private:
     uint64_t tickStart_ = 0;
     int cursorCode_ = -2;
     bool inPaint_ = false;
-    wxRegion stale_;      // to be drawn afresh at the next paint
-    wxRegion presented_;  // drawn into the image, to be copied only
 };
