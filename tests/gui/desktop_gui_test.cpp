@@ -26,36 +26,19 @@
 #include "shell/command_table.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
+#include "gui_harness.h"
 #include "shell/wx/desktop.h"
 #include "shell/wx/main_frame.h"
 #include "shell/wx/vexo_frame.h"
 #include "shell/wx/view_canvas.h"
 
 namespace fs = std::filesystem;
+using gui_harness::Capture;
+using gui_harness::Pump;
 
 namespace {
 
-// Handles every event waiting, for about `ms` milliseconds.
-void Pump(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    do {
-        for (int n = 0; n < 50 && wxTheApp->Pending(); ++n) wxTheApp->Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(5);
-    } while (std::chrono::steady_clock::now() < end);
-}
-
 int Shell(const std::string& command) { return std::system(command.c_str()); }
-
-std::string Capture(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
 
 std::string Example(const char* name) { return std::string(VEXO_SOURCE_DIR) + "/examples/" + name; }
 
@@ -302,30 +285,4 @@ TEST_F(DesktopGuiTest, TheClipboardCarriesTextDesignDataAndAPicture) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // A failed toolkit assertion ends the test program instead of waiting
-    // for a click on its dialog.
-    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
-        std::fprintf(stderr, "toolkit assertion %s failed (%s:%d): %s\n", static_cast<const char*>(cond.utf8_str()),
-                     static_cast<const char*>(file.utf8_str()), line, static_cast<const char*>(msg.utf8_str()));
-        std::abort();
-    });
-    wxApp::SetInstance(new wxApp);
-    int wxArgc = 1;
-    char name[] = "desktop_gui_test";
-    char* wxArgv[] = {name, nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
-        std::fputs("desktop_gui_test: no display\n", stderr);
-        return 1;
-    }
-    int rc = 0;
-    {
-        wxEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        rc = RUN_ALL_TESTS();
-    }
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return rc;
-}
+int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "desktop_gui_test"); }
