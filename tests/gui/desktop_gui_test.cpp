@@ -32,6 +32,7 @@
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
 #include "shell/wx/cursors.h"
+#include "gui_harness.h"
 #include "shell/wx/desktop.h"
 #include "shell/wx/main_frame.h"
 #include "shell/wx/vexo_frame.h"
@@ -41,6 +42,8 @@
 #include "text/value_label.h"
 
 namespace fs = std::filesystem;
+using gui_harness::Capture;
+using gui_harness::Pump;
 
 // GDK by name: the kind of a cursor, -1 for one made from a picture.
 extern "C" int gdk_cursor_get_cursor_type(void* cursor);
@@ -60,27 +63,7 @@ private:
     int id_;
 };
 
-// Handles every event waiting, for about `ms` milliseconds.
-void Pump(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    do {
-        for (int n = 0; n < 50 && wxTheApp->Pending(); ++n) wxTheApp->Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(5);
-    } while (std::chrono::steady_clock::now() < end);
-}
-
 int Shell(const std::string& command) { return std::system(command.c_str()); }
-
-std::string Capture(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
 
 // The first resistor of the design, or null.
 CPart* FirstResistor(CCircuit* design) {
@@ -620,30 +603,4 @@ TEST_F(DesktopGuiTest, TextAndValueLabelsAreEditedInPlace) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // A failed toolkit assertion ends the test program instead of waiting
-    // for a click on its dialog.
-    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
-        std::fprintf(stderr, "toolkit assertion %s failed (%s:%d): %s\n", static_cast<const char*>(cond.utf8_str()),
-                     static_cast<const char*>(file.utf8_str()), line, static_cast<const char*>(msg.utf8_str()));
-        std::abort();
-    });
-    wxApp::SetInstance(new wxApp);
-    int wxArgc = 1;
-    char name[] = "desktop_gui_test";
-    char* wxArgv[] = {name, nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
-        std::fputs("desktop_gui_test: no display\n", stderr);
-        return 1;
-    }
-    int rc = 0;
-    {
-        wxEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        rc = RUN_ALL_TESTS();
-    }
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return rc;
-}
+int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "desktop_gui_test"); }

@@ -20,6 +20,7 @@
 #include "shell/command_table.h"
 #include "shell/view_context.h"
 #include "shell/vexo_view.h"
+#include "gui_harness.h"
 #include "shell/wx/desktop.h"
 #include "shell/wx/desktop_print.h"
 #include "shell/wx/main_frame.h"
@@ -27,27 +28,12 @@
 #include "shell/wx/view_canvas.h"
 
 namespace fs = std::filesystem;
+using gui_harness::Capture;
+using gui_harness::Pump;
 
 namespace {
 
-void Pump(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    do {
-        for (int n = 0; n < 50 && wxTheApp->Pending(); ++n) wxTheApp->Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(5);
-    } while (std::chrono::steady_clock::now() < end);
-}
 
-std::string Capture(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
 
 class PrintHelpGuiTest : public ::testing::Test {
 protected:
@@ -136,28 +122,4 @@ TEST_F(PrintHelpGuiTest, F1OverTheViewShowsItsPageInTheOneWindowNamedMain) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
-        std::fprintf(stderr, "toolkit assertion %s failed (%s:%d): %s\n", static_cast<const char*>(cond.utf8_str()),
-                     static_cast<const char*>(file.utf8_str()), line, static_cast<const char*>(msg.utf8_str()));
-        std::abort();
-    });
-    wxApp::SetInstance(new wxApp);
-    int wxArgc = 1;
-    char name[] = "print_help_gui_test";
-    char* wxArgv[] = {name, nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
-        std::fputs("print_help_gui_test: no display\n", stderr);
-        return 1;
-    }
-    int rc = 0;
-    {
-        wxEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        rc = RUN_ALL_TESTS();
-    }
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return rc;
-}
+int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "print_help_gui_test"); }

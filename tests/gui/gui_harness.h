@@ -1,0 +1,68 @@
+// What every in-process desktop test program needs: the event pump, a
+// command's output, and a main that starts the toolkit on the virtual
+// display with an assertion handler that never opens a dialog.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace gui_harness {
+
+// Handles every event waiting, for about `ms` milliseconds.
+inline void Pump(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        for (int n = 0; n < 50 && wxTheApp->Pending(); ++n) wxTheApp->Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        wxMilliSleep(5);
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+inline std::string Capture(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// The test program's main: the tests run inside the toolkit's event loop.
+inline int RunGuiTests(int argc, char** argv, const char* programName) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // A failed toolkit assertion ends the test program instead of waiting
+    // for a click on its dialog.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
+        std::fprintf(stderr, "toolkit assertion %s failed (%s:%d): %s\n", static_cast<const char*>(cond.utf8_str()),
+                     static_cast<const char*>(file.utf8_str()), line, static_cast<const char*>(msg.utf8_str()));
+        std::abort();
+    });
+    wxApp::SetInstance(new wxApp);
+    int wxArgc = 1;
+    std::string name = programName;
+    char* wxArgv[] = {name.data(), nullptr};
+    if (!wxEntryStart(wxArgc, wxArgv)) {
+        std::fprintf(stderr, "%s: no display\n", programName);
+        return 1;
+    }
+    int rc = 0;
+    {
+        wxEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        rc = RUN_ALL_TESTS();
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return rc;
+}
+
+}  // namespace gui_harness
