@@ -12,6 +12,7 @@
 #include "app/vexo_doc.h"
 #include "core/part_resize.h"
 #include "platform/file_io.h"
+#include "platform/string_table.h"
 #include "shell/view_commands.h"
 #include "text/group_box.h"
 #include "text/rtf/text_editor_host.h"
@@ -241,6 +242,24 @@ TEST_F(ViewDesignCommandsTest, TheNoEffectCommandsAreTakenAndChangeNothing) {
         EXPECT_EQ(u.enabled, 7);
     }
     EXPECT_FALSE(view->OnCommand(36051));  // not a view command
+}
+
+TEST_F(ViewDesignCommandsTest, TheCommandsHaveTheirTexts) {
+    const std::pair<int, const char*> rows[] = {
+        {kCmdBack, "Go back to previous toolbar.\nback"},
+        {kCmdCopySimulation, "Copy the simulation into the clipboard."},
+        {kCmdBringToFront, "Make the selected part appear on top of all other foreground parts."},
+        {kCmdAlignLeft, "Align the left edges of the selected parts with the dominant part."},
+        {kCmdSameSize, "Make the selected parts the same size as the dominant control."},
+        {kCmdLockFile, "Lock/unlock the file."},
+        {kCmdUnlockFile, "Unlock the file, clearing the read only attribute."},
+        {kCmdToggleLock, "Lock / unlock the file.\nlock/unlock"},
+        {kCmdValueLock, "If selected, values cannot be edited."},
+        {kCmdEditingDisabled, "Editing is currently disabled for this simulation.\nediting currently disabled"},
+        {34221, "Back to main toolbar.\nback to main toolbar"},
+        {36114, "Serial communications\nserial communications (see advanced options)"},
+    };
+    for (const auto& [id, text] : rows) EXPECT_EQ(LoadStringResource(id), text) << id;
 }
 
 TEST_F(ViewDesignCommandsTest, BackDropsTheSelection) {
