@@ -27,6 +27,8 @@ struct FileDialogRequest {
     std::string defaultExtension;
     bool hideReadOnly = true;
     bool overwritePrompt = true;
+    // The dialog's title; empty: the toolkit's own.
+    std::string title;
 };
 
 class UiService {
@@ -57,6 +59,13 @@ public:
     // The property bar shows the part's values again (a part whose values
     // change as it runs asks after each step). Nothing headless.
     virtual void UpdateActivePropertyBar(const void* part);
+    // The save-file choice: `filter` in the string table's form
+    // ("BASIC (*.bas)|*.bas||"), the extension added to a name typed
+    // without one, the title and the proposed name; overwriting asks
+    // first. True with the full path in `chosen` on OK. The default goes
+    // through RunFileDialog (headless: Cancel).
+    virtual bool ChooseSaveFile(const std::string& filter, const std::string& extension, const std::string& title,
+                                const std::string& proposedName, std::string& chosen);
 
 protected:
     std::vector<std::string> warnings_;
@@ -171,17 +180,23 @@ protected:
 };
 
 // The installed services of the process.
+class ProcessRunner;
+class ProgressService;
 struct Services {
     UiService* ui;
     Clock* clock;
     StepHost* stepHost = nullptr;
     Clipboard* clipboard = nullptr;
+    ProcessRunner* processRunner = nullptr;
+    ProgressService* progress = nullptr;
 };
 
 Services& GetServices();
 UiService& Ui();
 StepHost& Host();
 Clipboard& TheClipboard();
+ProcessRunner& Processes();
+ProgressService& Progress();
 
 // The wait cursor for the lifetime of the scope.
 class WaitCursorScope {
@@ -196,7 +211,8 @@ public:
 class ServiceScope {
 public:
     explicit ServiceScope(UiService* ui, Clock* clock = nullptr, StepHost* stepHost = nullptr,
-                          Clipboard* clipboard = nullptr);
+                          Clipboard* clipboard = nullptr, ProcessRunner* processRunner = nullptr,
+                          ProgressService* progress = nullptr);
     ~ServiceScope();
     ServiceScope(const ServiceScope&) = delete;
     ServiceScope& operator=(const ServiceScope&) = delete;
@@ -222,3 +238,109 @@ public:
     std::vector<FileDialogRequest> fileDialogs;
     std::vector<std::string> fileChoices;
 };
+
+// --- Outside programs. ---
+
+// A program to start: the argument vector (never a shell; argv[0] is the
+// program), the folder it works in (empty: the caller's), whether argv[0]
+// is looked up in PATH when it has no '/', and files that take its
+// standard output and error (empty: the caller's).
+struct ProcessRequest {
+    std::vector<std::string> argv;
+    std::string workFolder;
+    bool searchPath = false;
+    std::string stdoutPath;
+    std::string stderrPath;
+};
+
+// How a process ended: by exit (with its code) or by a signal.
+struct ProcessStatus {
+    bool exited = false;
+    int exitCode = -1;
+    int signal = 0;
+};
+
+// A started process, 0 for none.
+using ProcessId = long;
+
+// Starts outside programs and waits for them. This base runs real
+// processes (posix_spawn); tests may install a fake.
+class ProcessRunner {
+public:
+    virtual ~ProcessRunner() = default;
+    // Starts the program; false, with the reason in `error`, when it
+    // cannot (no such program, no such folder, not executable).
+    virtual bool Start(const ProcessRequest& request, ProcessId& id, std::string& error);
+    // Waits at most `timeoutMs` milliseconds (negative: without limit) for
+    // the process to end; true, with `status` filled and the process gone,
+    // when it ended.
+    virtual bool Wait(ProcessId id, int timeoutMs, ProcessStatus& status);
+    // Ends the process (a terminate signal, a kill one second later when
+    // it is still there) and collects it.
+    virtual void End(ProcessId id, ProcessStatus& status);
+};
+
+// A ProcessRunner for tests: records each request and answers from its
+// fields without starting anything.
+class ScriptedProcessRunner : public ProcessRunner {
+public:
+    bool Start(const ProcessRequest& request, ProcessId& id, std::string& error) override;
+    bool Wait(ProcessId id, int timeoutMs, ProcessStatus& status) override;
+    void End(ProcessId id, ProcessStatus& status) override;
+
+    std::vector<ProcessRequest> started;
+    bool startSucceeds = true;
+    // Waits answered "still running" before the process counts as ended.
+    int waitsBeforeExit = 0;
+    int exitCode = 0;
+    int endCount = 0;
+};
+
+// --- Progress of a long outside run. ---
+
+// The progress dialog of a run: a status line from the string table, a bar
+// and Cancel. The headless default shows nothing and is never cancelled.
+class ProgressService {
+public:
+    virtual ~ProgressService() = default;
+    // The dialog opens (status "Finding Plug-In ...") and closes.
+    virtual void Open() {}
+    virtual void Close() {}
+    virtual void SetStatus(int stringId) { (void)stringId; }
+    // Handles what waits for the user interface; false once Cancel was
+    // pressed, after showing "Programming Cancelled".
+    virtual bool PumpMessages() { return true; }
+    virtual void Step() {}
+    // Runs the bar to its end.
+    virtual void CompleteProgress() {}
+};
+
+// A ProgressService for tests: records the statuses and cancels at the
+// pump numbered `cancelAtPump` (counting from 1; 0 never).
+class ScriptedProgress : public ProgressService {
+public:
+    void Open() override { ++opened; }
+    void Close() override { ++closed; }
+    void SetStatus(int stringId) override { statuses.push_back(stringId); }
+    bool PumpMessages() override;
+    void Step() override { ++steps; }
+    void CompleteProgress() override { ++completed; }
+
+    int cancelAtPump = 0;
+    int pumps = 0;
+    int steps = 0;
+    int completed = 0;
+    int opened = 0;
+    int closed = 0;
+    std::vector<int> statuses;
+};
+
+// Message ids of the progress service.
+constexpr int kIdsProgrammingCancelled = 919;  // "Programming Cancelled"
+constexpr int kIdsFindingPlugIn = 983;         // "Finding Plug-In ..."
+
+// The folder holding the programmer plug-ins: the program's "PlugIns"
+// folder unless set otherwise (tests point it elsewhere). Ends with '/'.
+std::string GetPlugInsFolder();
+// Sets the folder (empty: the program's again); answers the previous one.
+std::string SetPlugInsFolder(const std::string& folder);

@@ -48,4 +48,6 @@ public:
     // The line a program for this chip begins with (after the
     // declarations); empty for most chips.
     virtual std::string GetInitLine() { return {}; }
+    // 18 or 28 for a plain PIC chip of that many pins; 0 for any other.
+    virtual int GetPlainPicPinCount() { return 0; }
 };

@@ -183,7 +183,7 @@ void CFlowStart::RecheckAfterRename() {
 }
 
 void CFlowStart::RefreshBasicViewers(int) {}
-void CFlowStart::ProgramChip() {}
+
 
 // --- Creation ---
 
