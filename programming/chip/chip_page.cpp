@@ -216,11 +216,8 @@ void CChip::InitPropertyPage(PropertyPageHost* page) {
     page->ClearList(kChipProgrammerList);
     for (int id : {kIdsChipFactory, kIdsMadLab, kIdsPicLogicator, kIdsRevolutionProgrammer})
         page->AddListItem(kChipProgrammerList, LoadStringResource(id), 0);
-    const std::string programmer = circuit ? circuit->programmer : std::string();
-    int chosen = -1;
-    for (int i = 0; i < page->GetListCount(kChipProgrammerList); ++i)
-        if (Upper(page->GetListItemText(kChipProgrammerList, i)) == Upper(programmer)) chosen = i;
-    page->SetListSelection(kChipProgrammerList, chosen < 0 ? 0 : chosen);
+    if (SelectByText(page, kChipProgrammerList, circuit ? circuit->programmer : std::string()) < 0)
+        page->SetListSelection(kChipProgrammerList, 0);
     showOutputs8to15 = 0;
     ShowPinChecks(page);
     CComponent::InitPropertyPage(page);

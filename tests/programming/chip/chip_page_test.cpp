@@ -79,6 +79,14 @@ TEST_F(ChipPageTest, ANewChipsPageOpensOnItsFamilyTypeAndPort) {
     EXPECT_EQ(Selected(kChipPinList), "in0");
     EXPECT_EQ(page.GetControlText(kChipLabelBox), chip->GetPortNameForPinText("in0"));
     EXPECT_FALSE(page.GetControlText(kChipLabelBox).empty());
+
+    // The design's programmer and port are selected when the page opens.
+    design->programmer = "Revolution Programmer";
+    design->programmerPort = 4;
+    CChip* pic = Open("PIC16F84");
+    EXPECT_EQ(Selected(kChipProgrammerList), "Revolution Programmer");
+    EXPECT_EQ(Selected(kChipComPortList), "COM4");
+    EXPECT_EQ(Enabled(pic, kChipProgrammerList), 1);
 }
 
 TEST_F(ChipPageTest, FamilyTypePortAndProgrammerChoices) {
