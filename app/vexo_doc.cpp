@@ -24,6 +24,7 @@
 #include "platform/file_io.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
+#include "programming/flowchart/flow_transfer.h"
 #include "text/design_services.h"
 #include "text/text_label.h"
 
@@ -504,4 +505,57 @@ void CVexoDoc::SetModifiedFlag(bool modified) {
         modified_ = false;
     }
     if (CDocumentView* active = TheMainFrame().GetActiveView()) active->UpdateFrameTitle();
+}
+
+// --- Programmer hand-over ---
+
+bool CVexoDoc::WriteProgrammerSource(ProgrammerRun& run, const std::string& text, int* error) {
+    return ::WriteProgrammerSource(run, text, error);
+}
+
+void CVexoDoc::DeleteProgrammerFiles(ProgrammerRun& run) { ::DeleteProgrammerFiles(run); }
+
+int CVexoDoc::RunProgrammerTool(CCircuit* design, const std::string& target, ProgrammerRun& run) {
+    return ::RunProgrammerTool(design, target, run);
+}
+
+int CVexoDoc::WriteFlowchartExport(std::ostream& out, const std::string& flowchartName) {
+    return ::WriteFlowchartExport(GetDesign(), out, flowchartName);
+}
+
+bool CVexoDoc::WaitForExportResult(ProgrammerRun& run, long process, std::ostream& out) {
+    return ::WaitForExportResult(run, process, out);
+}
+
+std::string CVexoDoc::GetFlowchartExportName(bool assembly) const {
+    const std::string& path = pathName_;
+    return path.substr(0, path.size() >= 4 ? path.size() - 4 : 0) + (assembly ? ".asm" : ".bas");
+}
+
+bool CVexoDoc::ExportFlowchartProgram(const std::string& flowchartName, bool assembly) {
+    CCircuit* design = GetDesign();
+    std::string target;
+    if (assembly) {
+        target = AssemblyExportTarget(design, flowchartName);
+        if (target.empty()) {
+            Ui().MessageBox(LoadStringResource(kIdsAssemblyNeedsPic), MessageStyle::Ok, MessageAnswer::Ok);
+            return false;
+        }
+    }
+    std::string chosen;
+    if (!Ui().ChooseSaveFile(LoadStringResource(assembly ? kIdsAssemblyFilter : kIdsBasicFilter),
+                             assembly ? "asm" : "bas",
+                             LoadStringResource(assembly ? kIdsSaveAssemblyTitle : kIdsSaveBasicTitle),
+                             GetFlowchartExportName(assembly), chosen))
+        return false;
+    std::ofstream out(chosen, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        Ui().MessageBox(LoadStringResource(kIdsFailedToOpenFile), MessageStyle::Ok, MessageAnswer::Ok);
+        return false;
+    }
+    if (!assembly) {
+        ::WriteFlowchartExport(design, out, flowchartName);
+        return static_cast<bool>(out);
+    }
+    return RunAssemblyExport(design, flowchartName, target, out) && static_cast<bool>(out);
 }

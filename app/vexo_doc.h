@@ -19,6 +19,7 @@ class CCircuit;
 class CmdUI;
 class CPart;
 class CVexoDoc;
+class ProgrammerRun;
 
 // What the document asks of a view that shows its design (the design view
 // and the block view implement it). The defaults do nothing.
@@ -272,6 +273,21 @@ public:
     // copy goes on without it. No command of the program calls this.
     void ExportTerminalDefinitions(const std::string& folder, const std::string& name);
 
+    // --- Programmer hand-over (programming/flowchart/flow_transfer.h). ---
+    static bool WriteProgrammerSource(ProgrammerRun& run, const std::string& text, int* error);
+    static void DeleteProgrammerFiles(ProgrammerRun& run);
+    static int RunProgrammerTool(CCircuit* design, const std::string& target, ProgrammerRun& run);
+    int WriteFlowchartExport(std::ostream& out, const std::string& flowchartName);
+    static bool WaitForExportResult(ProgrammerRun& run, long process, std::ostream& out);
+    // The name the export's save dialog proposes: the document's path
+    // without its last four characters, then ".asm" or ".bas".
+    std::string GetFlowchartExportName(bool assembly) const;
+    // Command 34260 (Export Flowchart): the named flowchart's program saved
+    // as BASIC (no tool is started), or through the export tool as an
+    // assembly listing (only for a flowchart of an on-screen 18 or 28 pin
+    // PIC; message 986 otherwise). False when nothing was saved.
+    bool ExportFlowchartProgram(const std::string& flowchartName, bool assembly);
+
 private:
     void ShowLoadWarnings(const std::string& path);
     // The framework's save: to `path`, or to a name chosen in the save
@@ -308,3 +324,4 @@ constexpr int kCmdFixSymbolFonts = 38000;
 constexpr int kCmdScaleLabelFonts = 38001;
 constexpr int kCmdFileSaveAs = 57604;
 constexpr int kCmdSaveSpiceNetlist = 34219;
+constexpr int kCmdExportFlowchart = 34260;

@@ -228,6 +228,11 @@ public:
     // Puts back a language number read before (any stored number).
     void SetProgramLanguageCode(int code) { programmingLanguage_ = code; }
     void SetChipSettingText(const std::string& text) { programmer = text; }
+    // Builds the programmer command for `target` (core/chip_programmer.h;
+    // an export run when `exportFlag` is not 0) and starts the tool in
+    // `workFolder`: 1 with its process in `process`, 0 after a message
+    // that says why not.
+    int RunChipProgrammer(const std::string& target, long& process, int exportFlag, const std::string& workFolder);
 
     // --- Nodes and probes. ---
     // The next free node, or -1 when every 16-bit node number is in use.
@@ -482,6 +487,8 @@ public:
     std::string flowTexts[2];
     std::string programmer;
     std::string chipPackage;
+    // The flowchart the export dialog chose (not stored).
+    std::string exportFlowchartName;
     // Set to 1 whenever the design is stored. Only the flag: the file holds
     // no marker between the extension block and the probe slots.
     int storeMarker = 0;

@@ -69,16 +69,24 @@ Services& GetServices() {
     static SystemClock defaultClock;
     static StepHost defaultHost;
     static Clipboard defaultClipboard;
-    static Services services{&defaultUi, &defaultClock, &defaultHost, &defaultClipboard};
+    static ProcessRunner defaultRunner;
+    static ProgressService defaultProgress;
+    static Services services{&defaultUi, &defaultClock, &defaultHost, &defaultClipboard, &defaultRunner,
+                             &defaultProgress};
     return services;
 }
 
 UiService& Ui() { return *GetServices().ui; }
 StepHost& Host() { return *GetServices().stepHost; }
 Clipboard& TheClipboard() { return *GetServices().clipboard; }
+ProcessRunner& Processes() { return *GetServices().processRunner; }
+ProgressService& Progress() { return *GetServices().progress; }
 
-ServiceScope::ServiceScope(UiService* ui, Clock* clock, StepHost* stepHost, Clipboard* clipboard)
+ServiceScope::ServiceScope(UiService* ui, Clock* clock, StepHost* stepHost, Clipboard* clipboard,
+                           ProcessRunner* processRunner, ProgressService* progress)
     : saved_(GetServices()) {
+    if (processRunner) GetServices().processRunner = processRunner;
+    if (progress) GetServices().progress = progress;
     if (ui) GetServices().ui = ui;
     if (clock) GetServices().clock = clock;
     if (stepHost) GetServices().stepHost = stepHost;

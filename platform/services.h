@@ -27,6 +27,8 @@ struct FileDialogRequest {
     std::string defaultExtension;
     bool hideReadOnly = true;
     bool overwritePrompt = true;
+    // The dialog's title; empty: the toolkit's own.
+    std::string title;
 };
 
 class UiService {
@@ -64,6 +66,13 @@ public:
         (void)caption;
         return MessageBox(text, style, defaultAnswer);
     }
+    // The save-file choice: `filter` in the string table's form
+    // ("BASIC (*.bas)|*.bas||"), the extension added to a name typed
+    // without one, the title and the proposed name; overwriting asks
+    // first. True with the full path in `chosen` on OK. The default goes
+    // through RunFileDialog (headless: Cancel).
+    virtual bool ChooseSaveFile(const std::string& filter, const std::string& extension, const std::string& title,
+                                const std::string& proposedName, std::string& chosen);
 
 protected:
     std::vector<std::string> warnings_;
@@ -178,17 +187,23 @@ protected:
 };
 
 // The installed services of the process.
+class ProcessRunner;
+class ProgressService;
 struct Services {
     UiService* ui;
     Clock* clock;
     StepHost* stepHost = nullptr;
     Clipboard* clipboard = nullptr;
+    ProcessRunner* processRunner = nullptr;
+    ProgressService* progress = nullptr;
 };
 
 Services& GetServices();
 UiService& Ui();
 StepHost& Host();
 Clipboard& TheClipboard();
+ProcessRunner& Processes();
+ProgressService& Progress();
 
 // The wait cursor for the lifetime of the scope.
 class WaitCursorScope {
@@ -203,7 +218,8 @@ public:
 class ServiceScope {
 public:
     explicit ServiceScope(UiService* ui, Clock* clock = nullptr, StepHost* stepHost = nullptr,
-                          Clipboard* clipboard = nullptr);
+                          Clipboard* clipboard = nullptr, ProcessRunner* processRunner = nullptr,
+                          ProgressService* progress = nullptr);
     ~ServiceScope();
     ServiceScope(const ServiceScope&) = delete;
     ServiceScope& operator=(const ServiceScope&) = delete;
@@ -235,3 +251,114 @@ public:
     }
     std::vector<std::string> captions;  // of the captioned messages, in order
 };
+
+// --- Outside programs. ---
+
+// A program to start: the argument vector (never a shell; argv[0] is the
+// program), the folder it works in (empty: the caller's), whether argv[0]
+// is looked up in PATH when it has no '/', and files that take its
+// standard output and error (empty: the caller's).
+struct ProcessRequest {
+    std::vector<std::string> argv;
+    std::string workFolder;
+    bool searchPath = false;
+    std::string stdoutPath;
+    std::string stderrPath;
+};
+
+// How a process ended: by exit (with its code) or by a signal.
+struct ProcessStatus {
+    bool exited = false;
+    int exitCode = -1;
+    int signal = 0;
+};
+
+// A started process, 0 for none.
+using ProcessId = long;
+
+// Starts outside programs and waits for them. This base runs real
+// processes (posix_spawn); tests may install a fake.
+class ProcessRunner {
+public:
+    virtual ~ProcessRunner() = default;
+    // Starts the program; false, with the reason in `error`, when it
+    // cannot (no such program, no such folder, not executable).
+    virtual bool Start(const ProcessRequest& request, ProcessId& id, std::string& error);
+    // Waits at most `timeoutMs` milliseconds (negative: without limit) for
+    // the process to end; true, with `status` filled and the process gone,
+    // when it ended.
+    virtual bool Wait(ProcessId id, int timeoutMs, ProcessStatus& status);
+    // Ends the process (a terminate signal, a kill one second later when
+    // it is still there) and collects it.
+    virtual void End(ProcessId id, ProcessStatus& status);
+};
+
+// Starts a program found on PATH and leaves it running on its own (a
+// viewer opening a page); those started earlier are collected once they
+// have ended. False when it could not be started.
+bool LaunchProgram(const std::vector<std::string>& argv);
+
+// A ProcessRunner for tests: records each request and answers from its
+// fields without starting anything.
+class ScriptedProcessRunner : public ProcessRunner {
+public:
+    bool Start(const ProcessRequest& request, ProcessId& id, std::string& error) override;
+    bool Wait(ProcessId id, int timeoutMs, ProcessStatus& status) override;
+    void End(ProcessId id, ProcessStatus& status) override;
+
+    std::vector<ProcessRequest> started;
+    bool startSucceeds = true;
+    // Waits answered "still running" before the process counts as ended.
+    int waitsBeforeExit = 0;
+    int exitCode = 0;
+    int endCount = 0;
+};
+
+// --- Progress of a long outside run. ---
+
+// The progress dialog of a run: a status line from the string table, a bar
+// and Cancel. The headless default shows nothing and is never cancelled.
+class ProgressService {
+public:
+    virtual ~ProgressService() = default;
+    // The dialog opens (status "Finding Plug-In ...") and closes.
+    virtual void Open() {}
+    virtual void Close() {}
+    virtual void SetStatus(int stringId) { (void)stringId; }
+    // Handles what waits for the user interface; false once Cancel was
+    // pressed, after showing "Programming Cancelled".
+    virtual bool PumpMessages() { return true; }
+    virtual void Step() {}
+    // Runs the bar to its end.
+    virtual void CompleteProgress() {}
+};
+
+// A ProgressService for tests: records the statuses and cancels at the
+// pump numbered `cancelAtPump` (counting from 1; 0 never).
+class ScriptedProgress : public ProgressService {
+public:
+    void Open() override { ++opened; }
+    void Close() override { ++closed; }
+    void SetStatus(int stringId) override { statuses.push_back(stringId); }
+    bool PumpMessages() override;
+    void Step() override { ++steps; }
+    void CompleteProgress() override { ++completed; }
+
+    int cancelAtPump = 0;
+    int pumps = 0;
+    int steps = 0;
+    int completed = 0;
+    int opened = 0;
+    int closed = 0;
+    std::vector<int> statuses;
+};
+
+// Message ids of the progress service.
+constexpr int kIdsProgrammingCancelled = 919;  // "Programming Cancelled"
+constexpr int kIdsFindingPlugIn = 983;         // "Finding Plug-In ..."
+
+// The folder holding the programmer plug-ins: the program's "PlugIns"
+// folder unless set otherwise (tests point it elsewhere). Ends with '/'.
+std::string GetPlugInsFolder();
+// Sets the folder (empty: the program's again); answers the previous one.
+std::string SetPlugInsFolder(const std::string& folder);

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "app/app_services.h"
-#include "platform/process_runner.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -119,10 +119,10 @@ std::string GetHelpRootDirectory() {
 
 std::string GetHelpFilePath() { return GetHelpRootDirectory() + kHelpFolderName + "/" + kHelpStartPage; }
 
-void OpenQuickstart() { TheProcessRunner().Launch({"xdg-open", GetHelpRootDirectory() + "quickstart.html"}); }
+void OpenQuickstart() { LaunchProgram({"xdg-open", GetHelpRootDirectory() + "quickstart.html"}); }
 
 void OpenTutorial() {
-    TheProcessRunner().Launch({"xdg-open", GetHelpRootDirectory() + kHelpFolderName + "/Tutorials/Tutorials.htm"});
+    LaunchProgram({"xdg-open", GetHelpRootDirectory() + kHelpFolderName + "/Tutorials/Tutorials.htm"});
 }
 
 // The application's help entry (the application object's own operation;

@@ -221,6 +221,13 @@ int CChip::SetMotorPins(const std::string& name, int direction) {
 
 std::string CChip::GetInitLine() { return model ? model->GetInitLine() : std::string(); }
 
+int CChip::GetPlainPicPinCount() {
+    if (!model || !model->IsPlainPicType()) return 0;
+    if (dynamic_cast<CPIC28*>(model.get()) || dynamic_cast<CPIC16F872_USART*>(model.get())) return 28;
+    if (dynamic_cast<CPIC18*>(model.get()) || dynamic_cast<CPIC16F84*>(model.get())) return 18;
+    return 0;
+}
+
 std::string CChip::GetMotorPartnerName(const std::string& name) {
     const std::vector<CChipPort*> outs = EnabledOutputs();
     auto it = std::find_if(outs.begin(), outs.end(), [&name](CChipPort* p) { return p->name == name; });

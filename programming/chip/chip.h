@@ -22,6 +22,27 @@ class CFlowStart;
 
 namespace KX_CHIP {
 
+// Controls of the chip's property page.
+enum ChipPageControl : int {
+    kChipRunList = 45283,
+    kChipFamilyStamp = 45084,  // the radios: STAMP, PICAXE, PIC, Generic
+    kChipFamilyPicaxe = 45086,
+    kChipFamilyPic = 45088,
+    kChipFamilyGeneric = 45090,
+    kChipTypeList = 45284,
+    kChipComPortList = 45285,
+    kChipProgrammerList = 45286,
+    kChipPinList = 45287,
+    kChipLabelBox = 45288,
+    kChipSerialBox = 45289,
+    kChipResetBox = 45290,
+    kChipOutputs8to15Box = 45306,
+};
+// The Analog, Inputs and Outputs check boxes for pins 0 to 7.
+extern const int kChipAnalogCheckIds[8];
+extern const int kChipInputCheckIds[8];
+extern const int kChipOutputCheckIds[8];
+
 // The chip's square-wave output.
 struct ChipSquareWave {
     double phase = 0.0;       // 0 to 1
@@ -132,6 +153,25 @@ public:
     int GetSerialReceiveNumber() override;
     int GetSerialSendNumber() override;
     std::string GetInitLine() override;
+    int GetPlainPicPinCount() override;
+
+    // --- The property page (chip_page.cpp). ---
+    void InitPropertyPage(PropertyPageHost* page) override;
+    void DoPropertyExchange(PropertyExchange& dx) override;
+    void OnPropertyCommand(PropertyPageHost* page, int controlId) override;
+    int OnUpdatePropertyControl(CmdUI& ui) override;
+    void FillRunList(PropertyPageHost* page);
+    // The type list holds the names of the current type's family.
+    void FillChipTypeList(PropertyPageHost* page, const std::string& current);
+    void FillPinList(PropertyPageHost* page);
+    // "in3", "ain0", "out7" to the port's name; empty for anything else.
+    std::string GetPortNameForPinText(const std::string& entry) const;
+    void ShowPinChecks(PropertyPageHost* page);
+    void ClearPinChecks(PropertyPageHost* page);
+    // Enables a pin check box by its port's presence and role.
+    void UpdatePinCheckState(CmdUI& ui, bool editingAllowed);
+    // The design is not edit-locked, or the chip may change while locked.
+    bool IsEditingAllowed() const;
 
     // --- Part operations. ---
     void Serialize(CArchive& ar) override;
@@ -171,6 +211,10 @@ public:
     int32_t serialSending = 0;
     int32_t serialIndex = 0;
     int32_t serialCount = 0;
+    // The page's state while it is open.
+    std::string selectedPin;
+    int32_t pageInitialised = 0;
+    int32_t showOutputs8to15 = 0;
 
 protected:
     void ForgetPart(CPart* gone) override;

@@ -59,4 +59,6 @@ public:
     // action 3) and the end of a pulse measurement.
     virtual void StartPwm(double /*frequency*/) {}
     virtual void StopPulseMeasure() {}
+    // 18 or 28 for a plain PIC chip of that many pins; 0 for any other.
+    virtual int GetPlainPicPinCount() { return 0; }
 };

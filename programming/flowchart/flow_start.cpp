@@ -182,8 +182,6 @@ void CFlowStart::RecheckAfterRename() {
     }
 }
 
-void CFlowStart::ProgramChip() {}
-
 // --- Creation ---
 
 void CFlowStart::CreateDefaultChildren() {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process_runner.h"
+#include "platform/services.h"
 #include "shell/command_table.h"
 #include "shell/context_help.h"
 
@@ -123,16 +123,20 @@ TEST(AuthoredHelpTest, EveryCommandOfTheMenusAndToolbarHasAPage) {
 }
 
 TEST(HelpPagesTest, QuickstartAndTutorialOpenTheirPagesWithXdgOpen) {
-    RecordingProcessRunner runner;
-    runner.result = false;  // a failed launch is not reported
-    ProcessRunner* saved = SetProcessRunner(&runner);
-    OpenQuickstart();
-    OpenTutorial();
-    SetProcessRunner(saved);
-    ASSERT_EQ(runner.launches.size(), 2u);
-    EXPECT_EQ(runner.launches[0], (std::vector<std::string>{"xdg-open", GetHelpRootDirectory() + "quickstart.html"}));
-    EXPECT_EQ(runner.launches[1],
+    ScriptedUiService ui;
+    ScriptedProcessRunner runner;
+    runner.startSucceeds = false;  // a failed launch is not reported
+    {
+        ServiceScope scope(&ui, nullptr, nullptr, nullptr, &runner);
+        OpenQuickstart();
+        OpenTutorial();
+    }
+    ASSERT_EQ(runner.started.size(), 2u);
+    EXPECT_EQ(runner.started[0].argv, (std::vector<std::string>{"xdg-open", GetHelpRootDirectory() + "quickstart.html"}));
+    EXPECT_EQ(runner.started[1].argv,
               (std::vector<std::string>{"xdg-open", GetHelpRootDirectory() + "WebHelp/Tutorials/Tutorials.htm"}));
+    EXPECT_TRUE(runner.started[0].searchPath);
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 }  // namespace

@@ -1,18 +1,12 @@
 #include "process_runner.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
+#include "platform/services.h"
 
 namespace swftest {
 
@@ -44,29 +38,22 @@ ProcessResult RunProcess(const std::vector<std::string>& argv) {
     ProcessResult result;
     if (argv.empty()) return result;
     TempDir dir;
-    const std::string outPath = dir.File("stdout");
-    const std::string errPath = dir.File("stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
+    ProcessRequest request;
+    request.argv = argv;
+    request.searchPath = true;
+    request.stdoutPath = dir.File("stdout");
+    request.stderrPath = dir.File("stderr");
+    ProcessId id = 0;
+    std::string error;
+    if (!Processes().Start(request, id, error)) {
         result.err = "cannot start " + argv[0];
         return result;
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return result;
-    }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadFileBytes(outPath);
-    result.err = ReadFileBytes(errPath);
+    ProcessStatus status;
+    Processes().Wait(id, -1, status);
+    result.exitCode = status.exited ? status.exitCode : -1;
+    result.out = ReadFileBytes(request.stdoutPath);
+    result.err = ReadFileBytes(request.stderrPath);
     return result;
 }
 
