@@ -518,6 +518,8 @@ TEST_F(DesktopGuiTest, ANewPartIsShownWhereItIsDropped) {
                                         " -format '%[fx:int(w*h*(1-mean)+0.5)]' info:")
                                     .c_str());
     EXPECT_GT(drawn, 20) << "the screen does not show the part";
+}
+
 // The in-place editor: a click on a text label opens the desktop's editor
 // over it, typed keys (Backspace among them) go to the field and not to
 // the view, and closing it hands the text to the label; a value label's
