@@ -434,3 +434,52 @@ TEST_F(BasicLayoutTest, TooManyVariablesAndABadSubroutineNeverHideAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace flowchart_test;
+
+TEST_F(BasicLayoutTest, TablesGrowAndTheLastSectionIsAHardLimit) {
+    // Calls nested `depth` deep: each level one section further on; the
+    // section after the hundredth stops generation.
+    for (const auto& [depth, code] : {std::pair{100, 0}, std::pair{101, 824}}) {
+        SCOPED_TRACE(depth);
+        design = NewElectronicDesign();
+        design->SetProgramLanguage("BASIC (STAMP)");
+        FlowchartLayout layout(*design);
+        CFlowStart* start = layout.Head(new CFlowStart, CPoint(60, 60));
+        layout.Next(new CFlowGoSub)->name = "S0";
+        layout.Next(new CFlowStop);
+        for (int i = 0; i < depth; ++i) {
+            FlowchartLayout sub(*design);
+            sub.Head(new CFlowSubStart, CPoint(200 + (i % 15) * 120, 60 + (i / 15) * 260))->name = "S" + std::to_string(i);
+            if (i + 1 < depth) sub.Next(new CFlowGoSub)->name = "S" + std::to_string(i + 1);
+            sub.Next(new CFlowReturn);
+        }
+        std::string text;
+        EXPECT_EQ(start->GenerateProgram(text), code);
+        if (code == 0) {
+            EXPECT_NE(text.find("\n\n\nS99: return\n"), std::string::npos);
+            EXPECT_EQ(CheckProgramStructure(text), "");
+        } else {
+            EXPECT_EQ(text, "Error in export");
+        }
+    }
+    // More labels than the stored table holds.
+    design = NewElectronicDesign();
+    design->SetProgramLanguage("BASIC (STAMP)");
+    FlowchartLayout layout(*design);
+    CFlowStart* start = layout.Head(new CFlowStart, CPoint(100, 60));
+    for (int i = 0; i < 210; ++i) {
+        CFlowDecision* d = Decide(layout, "Input" + std::to_string(i % 8));
+        WireTo(layout, *d, 2, *d, 24);
+    }
+    layout.Next(new CFlowStop);
+    std::string text;
+    EXPECT_EQ(start->GenerateProgram(text), 0);
+    EXPECT_NE(text.find("\nlabel209:   if Input1 = 1 then label210\n            goto label209\nlabel210:   end\n"),
+              std::string::npos);
+    EXPECT_EQ(CheckProgramStructure(text), "");
+}
+
+}  // namespace
