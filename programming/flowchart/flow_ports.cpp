@@ -62,13 +62,21 @@ bool IsStemWithDigit(const std::string& port, int stemId) {
     return false;
 }
 
+// The chip a head programs, looked up once without keeping it on the head;
+// null without a head or a chip.
+FlowChipAccess* ChipOf(CFlowStart* head) {
+    if (!head) return nullptr;
+    FlowChipAccess* chip = head->ChipAccess();
+    head->chip = nullptr;
+    return chip;
+}
+
 // The memory size the address box allows: the chip's, 256 without a
 // head, and no limit with a head but no chip.
 double AddressLimit(CFlowObject& block) {
     CFlowStart* head = block.GetOwningStart();
     if (!head) return 255.0;
-    FlowChipAccess* chip = head->ChipAccess();
-    head->chip = nullptr;
+    FlowChipAccess* chip = ChipOf(head);
     if (!chip) return 4294967295.0;
     return static_cast<double>(chip->GetMemorySize()) - 1.0;
 }
@@ -321,8 +329,7 @@ public:
         CFlowReadInput& b = *block;
         b.status = kFlowOk;
         CFlowStart* head = b.Head();
-        FlowChipAccess* chip = head ? head->ChipAccess() : nullptr;
-        if (head) head->chip = nullptr;
+        FlowChipAccess* chip = ChipOf(head);
         if (!chip) {
             b.status = kFlowNoMicrocontroller;
             return;
@@ -409,10 +416,7 @@ public:
     }
 
     void OnFinish() override {
-        CFlowStart* head = block->Head();
-        if (!head) return;
-        if (FlowChipAccess* chip = head->ChipAccess()) chip->StopPulseMeasure();
-        head->chip = nullptr;
+        if (FlowChipAccess* chip = ChipOf(block->Head())) chip->StopPulseMeasure();
     }
 
     void InitPropertyPage(PropertyPageHost* page) override {
@@ -660,9 +664,7 @@ public:
 private:
     // The zero digits the chip's direction line ends in (at most 8).
     static int TrailingDirectionZeros(CFlowStart* head) {
-        if (!head) return 0;
-        FlowChipAccess* chip = head->ChipAccess();
-        head->chip = nullptr;
+        FlowChipAccess* chip = ChipOf(head);
         const std::string line = chip ? chip->GetInitLine() : std::string();
         const size_t last = line.find_last_of("01");
         if (last == std::string::npos) return 0;
@@ -680,8 +682,7 @@ public:
         CFlowWriteOutput& b = *block;
         b.status = kFlowOk;
         CFlowStart* head = b.Head();
-        FlowChipAccess* chip = head ? head->ChipAccess() : nullptr;
-        if (head) head->chip = nullptr;
+        FlowChipAccess* chip = ChipOf(head);
         if (!chip) {
             b.status = kFlowNoMicrocontroller;
             return;
