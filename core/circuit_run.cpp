@@ -102,6 +102,13 @@ struct CCircuit::StepParts {
     PartList flowObjects;
     std::vector<CComponent*> active;
     std::vector<CComponent*> flow;
+    // The solve passes: every part that stamps (active, then flow), where
+    // its stamps lie, whether they change only with its own models, and
+    // the parts stamped in every pass.
+    std::vector<CComponent*> stampers;
+    std::vector<CMatrix::StampRange> ranges;
+    std::vector<char> followsOwn;
+    std::vector<uint32_t> everyPass;
     // The capacitors among the active parts, and the list of the step
     // before with its version.
     std::vector<CComponent*> capacitors;
@@ -360,23 +367,79 @@ bool CCircuit::Step() {
         stampAll();
         m.BuildLinkForest();
 
+        // After the first pass only the parts whose stamps may have changed
+        // stamp again, into their own ranges: those that stamp in every
+        // pass and the owner of the model just switched.
+        std::vector<CComponent*>& stampers = stepParts_->stampers;
+        std::vector<CMatrix::StampRange>& ranges = stepParts_->ranges;
+        std::vector<char>& followsOwn = stepParts_->followsOwn;
+        std::vector<uint32_t>& everyPass = stepParts_->everyPass;
+        const bool keepStamps = m.KeepsStamps();
+        if (keepStamps) {
+            stampers.assign(active.begin(), active.end());
+            stampers.insert(stampers.end(), flow.begin(), flow.end());
+            ranges.resize(stampers.size());
+            followsOwn.resize(stampers.size());
+            everyPass.clear();
+            for (size_t i = 0; i < stampers.size(); ++i) {
+                followsOwn[i] = stampers[i]->StampsFollowOwnSwitches();
+                if (!followsOwn[i]) everyPass.push_back(static_cast<uint32_t>(i));
+            }
+        }
+        auto stampWhole = [&] {
+            m.Clear();
+            if (!keepStamps) {
+                stampAll();
+                return;
+            }
+            for (size_t i = 0; i < stampers.size(); ++i) {
+                ranges[i] = m.OpenRange();
+                stampers[i]->Stamp(m);
+                m.CloseRange(ranges[i]);
+            }
+        };
+        auto restamp = [&](size_t i) {
+            const CMatrix::StampRange fresh = m.OpenRange();
+            stampers[i]->Stamp(m);
+            return m.ReplaceRange(ranges[i], fresh);
+        };
+        // Stamps again the parts of every pass and the owner of the switched
+        // model (none: -1), in list order; false when one of them gave a
+        // different number of stamps than before.
+        auto stampChanged = [&](ptrdiff_t owner) {
+            if (owner >= 0 && !followsOwn[owner]) owner = -1;
+            for (uint32_t i : everyPass) {
+                if (owner >= 0 && owner < static_cast<ptrdiff_t>(i)) {
+                    if (!restamp(owner)) return false;
+                    owner = -1;
+                }
+                if (!restamp(i)) return false;
+            }
+            return owner < 0 || restamp(owner);
+        };
+
         const NodeSolution solution{m.GetSolution(), m.GetNodeCount()};
         int pass = 0;
         int total = 0;
         bool waitCursor = false;
+        ptrdiff_t switched = -1;  // the part whose model switched in the pass before
         for (;;) {
-            m.Clear();
             if (pass >= kWaitCursorPasses) {
                 if (!waitCursor) Ui().SetWaitCursor(true);
                 waitCursor = true;
                 pass = 0;
             }
-            stampAll();
+            if (total == 0 || !keepStamps || !stampChanged(switched)) stampWhole();
             m.Solve();
             ++total;
             CState* earliest = nullptr;
             double fraction = 2.0;
-            for (CComponent* c : active) c->FindNextEvent(earliest, fraction, solution);
+            switched = -1;
+            for (size_t i = 0; i < active.size(); ++i) {
+                const CState* before = earliest;
+                active[i]->FindNextEvent(earliest, fraction, solution);
+                if (earliest != before) switched = static_cast<ptrdiff_t>(i);
+            }
             DropTimerBacklog();
             if (!earliest) break;
             earliest->SwitchState();

@@ -114,6 +114,13 @@ public:
     // its value and present state as its subcircuit declares them. Empty
     // for none.
     virtual std::string GetSpiceParams();
+    // True when, within one step, the component's stamps in the system pass
+    // change only when one of the models it offers from FindNextEvent
+    // switches: its Stamp then reads nothing but its own state (set in
+    // PrepareStep and by its models' switches) and has no effect besides
+    // the stamps. The step then stamps it again only after such a switch.
+    // False (the default) stamps it in every pass.
+    virtual bool StampsFollowOwnSwitches() { return false; }
 
     // --- Part operations. ---
     void Serialize(CArchive& ar) override;

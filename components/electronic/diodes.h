@@ -27,6 +27,7 @@ public:
 
     void AdaptFromLegacyClass(const CRuntimeClass* retired) override;
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
     void AfterSolve() override;
     std::string& GetXmlClassName(std::string& out) override;
@@ -93,6 +94,7 @@ public:
 
     void CreateDefaultChildren() override;
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
     void AfterSolve() override;
     std::string& GetXmlClassName(std::string& out) override;
@@ -114,6 +116,7 @@ public:
 
     void ResetState() override;
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
     void AfterSolve() override;
     std::string& GetXmlClassName(std::string& out) override;

@@ -35,6 +35,7 @@ public:
     void AfterLoad(CCircuit* circuit, int pass) override;
     void ResetState() override;
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
     void AfterSolve() override;
     void Draw(uint32_t drawFlags) override;
@@ -117,6 +118,7 @@ public:
     void AfterLoad(CCircuit* circuit, int pass) override;
     void ResetState() override;
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
     void AfterSolve() override;
     void Draw(uint32_t drawFlags) override;
@@ -138,6 +140,7 @@ public:
     void AfterLoad(CCircuit* circuit, int pass) override;
     void ResetState() override;
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
     void AfterSolve() override;
     void Draw(uint32_t drawFlags) override;

@@ -52,6 +52,7 @@ public:
     void Draw(uint32_t drawFlags) override;
     void PrepareStep() override;
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     void AfterSolve() override;
     void ResetState() override;
     int GetElementKind() override;

@@ -30,6 +30,7 @@ public:
     uint32_t GetProbeQuantities(int x, int y) override;
     int Describe(std::string& text, int stringId, CCircuit* circuit, int x, int y) override;
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     std::string& GetXmlClassName(std::string& out) override;
     void ExportXml(CXmlExporter& xml) override;
 };
@@ -50,6 +51,7 @@ public:
     uint32_t GetProbeQuantities(int x, int y) override;
     int Describe(std::string& text, int stringId, CCircuit* circuit, int x, int y) override;
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     std::string& GetXmlClassName(std::string& out) override;
     void ExportXml(CXmlExporter& xml) override;
 };
@@ -75,6 +77,7 @@ public:
                       int ignored3) override;
     CPart* CreateBlockCopy() override;
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     void ResetDisplayState() override;
     CPart* GetSliderChild() override;
     std::string& GetXmlClassName(std::string& out) override;
@@ -95,6 +98,7 @@ public:
     void CreateDefaultChildren() override;
     void Draw(uint32_t drawFlags) override;
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     void AfterSolve() override;
     std::string& GetXmlClassName(std::string& out) override;
     void ExportXml(CXmlExporter& xml) override;

@@ -40,6 +40,7 @@ public:
     int ApplyRotation(int newOrientation, int oldOrientation, int result, int ignored, CFloatPoint centre, int ignored2,
                       int ignored3) override;
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     int GetElementKind() override;
     std::string& GetTypeName(std::string& out) override;
     std::string& GetXmlClassName(std::string& out) override;
@@ -72,6 +73,7 @@ public:
     void CreateDefaultChildren() override;
     void AdaptFromLegacyClass(const CRuntimeClass* retired) override;
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     int GetElementKind() override;
     std::string& GetXmlClassName(std::string& out) override;
     void ExportXml(CXmlExporter& xml) override;
@@ -92,6 +94,7 @@ public:
     bool RotatesAboutCentre() override;
     CPart* CreateBlockCopy() override;
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     std::string& GetXmlClassName(std::string& out) override;
     void ExportXml(CXmlExporter& xml) override;
 };
@@ -104,6 +107,7 @@ public:
 
     void CreateDefaultChildren() override;
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     int GetElementKind() override;
     std::string& GetXmlClassName(std::string& out) override;
     void ExportXml(CXmlExporter& xml) override;
@@ -140,6 +144,7 @@ public:
     int ApplyRotation(int newOrientation, int oldOrientation, int result, int ignored, CFloatPoint centre, int ignored2,
                       int ignored3) override;
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     void ReadTerminalResults(const NodeSolution& solution) override;
 
     // --- What the rail adds. ---

@@ -46,6 +46,7 @@ public:
     C555();
 
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     void AfterSolve() override;
     void ResetState() override;
     int GetSupplyVoltage(double& positive, double& negative) override;

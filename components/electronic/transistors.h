@@ -66,6 +66,7 @@ public:
     void AdaptFromLegacyClass(const CRuntimeClass* retired) override;
     void LoadRatings(int stringId) override;
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
     void AfterSolve() override;
     void RotateByStep(int direction) override;
@@ -115,6 +116,7 @@ public:
 
     void LoadRatings(int stringId) override;
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
     void AfterSolve() override;
     std::string& GetXmlClassName(std::string& out) override;
@@ -155,6 +157,7 @@ public:
     void CreateDefaultChildren() override;
     void SetControlState(CPart* handle, int state) override;
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
     void AfterSolve() override;
     void Draw(uint32_t drawFlags) override;
@@ -182,6 +185,7 @@ public:
     void CountInternalNodes(uint16_t* counter) override;
     void LoadRatings(int stringId) override;
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
     void AfterSolve() override;
     void Draw(uint32_t drawFlags) override;

@@ -71,6 +71,8 @@ bool CMatrix::Allocate(unsigned n) {
             m_rowStart.resize(unknowns + 1);
             m_stampPos.reserve(16 * unknowns);
             m_stampVal.reserve(16 * unknowns);
+            m_srcRow.reserve(4 * unknowns);
+            m_srcVal.reserve(4 * unknowns);
         } catch (const std::bad_alloc&) {
             AllocationFailed();
             return false;
@@ -85,6 +87,8 @@ bool CMatrix::Allocate(unsigned n) {
     m_untied = 0;
     m_stampPos.clear();
     m_stampVal.clear();
+    m_srcRow.clear();
+    m_srcVal.clear();
     m_mode = kCollectLinks;
     g_memoryMessageShown = false;
     return true;
@@ -111,6 +115,8 @@ void CMatrix::Free() {
     release(m_nodeOf);
     release(m_stampPos);
     release(m_stampVal);
+    release(m_srcRow);
+    release(m_srcVal);
     release(m_b);
     release(m_factorPos);
     release(m_factorVal);
@@ -430,7 +436,8 @@ void CMatrix::DistributeLinkCurrents() {
 void CMatrix::Clear() {
     m_stampPos.clear();
     m_stampVal.clear();
-    std::fill(m_b.begin(), m_b.begin() + m_untied, 0.0);
+    m_srcRow.clear();
+    m_srcVal.clear();
     std::fill(m_rhs.begin(), m_rhs.end(), 0.0);
 }
 
@@ -489,8 +496,17 @@ void CMatrix::Stamp(double G, double I, unsigned a, unsigned b, unsigned c, unsi
         PushEntry(id, ia, fd * ca);
         PushEntry(ic, ib, fc * cb);
         PushEntry(id, ib, fd * cb);
-        if (ic >= 0) m_b[ic] += fc * source;
-        if (id >= 0) m_b[id] += fd * source;
+        // Like the entries, a zero contribution changes nothing and is
+        // dropped; Solve sums the rest in stamp order.
+        const double sc = fc * source, sd = fd * source;
+        if (ic >= 0 && sc != 0.0) {
+            m_srcRow.push_back(ic);
+            m_srcVal.push_back(sc);
+        }
+        if (id >= 0 && sd != 0.0) {
+            m_srcRow.push_back(id);
+            m_srcVal.push_back(sd);
+        }
     } else if (m_mode == kBranchCurrents) {
         const double i = G * (m_solution[a] - m_solution[b]) + I;
         if (accA.accumulator) *accA.accumulator += i;
@@ -536,9 +552,29 @@ bool SameBits(double a, double b) {
 }
 }  // namespace
 
+bool CMatrix::ReplaceRange(const StampRange& kept, const StampRange& fresh) {
+    const size_t entries = m_stampPos.size() - fresh.entry;
+    const size_t sources = m_srcRow.size() - fresh.source;
+    const bool same = entries == kept.entryEnd - kept.entry && sources == kept.sourceEnd - kept.source;
+    if (same) {
+        std::copy_n(m_stampPos.begin() + fresh.entry, entries, m_stampPos.begin() + kept.entry);
+        std::copy_n(m_stampVal.begin() + fresh.entry, entries, m_stampVal.begin() + kept.entry);
+        std::copy_n(m_srcRow.begin() + fresh.source, sources, m_srcRow.begin() + kept.source);
+        std::copy_n(m_srcVal.begin() + fresh.source, sources, m_srcVal.begin() + kept.source);
+    }
+    m_stampPos.resize(fresh.entry);
+    m_stampVal.resize(fresh.entry);
+    m_srcRow.resize(fresh.source);
+    m_srcVal.resize(fresh.source);
+    return same;
+}
+
 void CMatrix::Solve() {
     const unsigned u = m_untied;
     if (u > 0) {
+        std::fill(m_b.begin(), m_b.begin() + u, 0.0);
+        const size_t sources = m_srcRow.size();
+        for (size_t s = 0; s < sources; ++s) m_b[m_srcRow[s]] += m_srcVal[s];
         if (m_override) {
             const SystemView view{u, m_stampPos.data(), m_stampVal.data(), m_stampPos.size(), m_b.data()};
             m_override(m_overrideContext, view, m_x.data());

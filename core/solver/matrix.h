@@ -126,6 +126,38 @@ public:
     void Clear();
     // Solves the stamped system; node values in GetSolution().
     void Solve();
+
+    // --- stamps kept from pass to pass ----------------------------------------
+    //
+    // Between two passes of one step the stamps of most components do not
+    // change. Rather than Clear and stamping everything again, the step may
+    // keep the last pass's stamps and stamp again only the components whose
+    // stamps may have changed: each component's stamps lie in one range of
+    // the pass's lists (OpenRange before its Stamp, CloseRange after), and
+    // a restamp replaces the range in place, so every entry is still summed
+    // in the order of a whole pass. A restamp that gives a different number
+    // of entries than the range holds is refused; the pass must then be
+    // stamped whole.
+    struct StampRange {
+        uint32_t entry = 0;
+        uint32_t entryEnd = 0;
+        uint32_t source = 0;
+        uint32_t sourceEnd = 0;
+    };
+    StampRange OpenRange() const {
+        return {static_cast<uint32_t>(m_stampPos.size()), 0, static_cast<uint32_t>(m_srcRow.size()), 0};
+    }
+    void CloseRange(StampRange& r) const {
+        r.entryEnd = static_cast<uint32_t>(m_stampPos.size());
+        r.sourceEnd = static_cast<uint32_t>(m_srcRow.size());
+    }
+    // Replaces `kept` by the stamps made since `fresh` was opened (and
+    // drops those from the lists' ends); false, with the kept range as it
+    // was, when their counts differ.
+    [[nodiscard]] bool ReplaceRange(const StampRange& kept, const StampRange& fresh);
+    // False while another method of solving is set: a pass is then always
+    // stamped whole.
+    bool KeepsStamps() const { return m_override == nullptr; }
     // Clear and mode 2: stamps now add branch currents to terminals.
     void BeginBranchCurrents();
     // Spreads the tied nodes' residual currents over the links; mode 3:
@@ -257,7 +289,9 @@ private:
     std::vector<uint32_t> m_stampPos;   // row * untied + column, in stamp order
     std::vector<double> m_stampVal;
     std::vector<uint32_t> m_nodeOf;     // node of each unknown
-    std::vector<double> m_b;            // right-hand side of the unknowns
+    std::vector<int32_t> m_srcRow;      // right-hand-side contributions in stamp order
+    std::vector<double> m_srcVal;
+    std::vector<double> m_b;            // right-hand side of the unknowns, summed by Solve
     // The factorisation: the pattern and values it was built from, the
     // row of each stamp and its place in the factor storage.
     bool m_factorValid = false;

@@ -29,6 +29,7 @@ public:
     CStepResistor();
     void Serialize(CArchive& ar) override;
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     std::string& GetTypeName(std::string& out) override;
 
     double ohms = 1000.0;
@@ -44,6 +45,7 @@ public:
     void Stamp(CMatrix& matrix) override;
     void AfterSolve() override;
     void OnSoundEvent(int code) override;
+    bool StampsFollowOwnSwitches() override { return true; }
     int GetElementKind() override { return 4; }
     std::string& GetTypeName(std::string& out) override;
     // The source's value in the coming step.
@@ -67,6 +69,7 @@ public:
     void PrepareStep() override;
     void Stamp(CMatrix& matrix) override;
     int GetElementKind() override { return 1; }
+    bool StampsFollowOwnSwitches() override { return true; }
     std::string& GetTypeName(std::string& out) override;
 
     double farads = 1e-6;
@@ -86,6 +89,7 @@ public:
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
     void AfterSolve() override;
     void ResetState() override;
+    bool StampsFollowOwnSwitches() override { return true; }
     std::string& GetTypeName(std::string& out) override;
 
     CDiodeModel model;
