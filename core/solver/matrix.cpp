@@ -89,6 +89,7 @@ bool CMatrix::Allocate(unsigned n) {
     m_stampVal.clear();
     m_srcRow.clear();
     m_srcVal.clear();
+    m_kept = false;
     m_mode = kCollectLinks;
     g_memoryMessageShown = false;
     return true;
@@ -438,6 +439,7 @@ void CMatrix::Clear() {
     m_stampVal.clear();
     m_srcRow.clear();
     m_srcVal.clear();
+    m_kept = false;
     std::fill(m_rhs.begin(), m_rhs.end(), 0.0);
 }
 
@@ -496,16 +498,16 @@ void CMatrix::Stamp(double G, double I, unsigned a, unsigned b, unsigned c, unsi
         PushEntry(id, ia, fd * ca);
         PushEntry(ic, ib, fc * cb);
         PushEntry(id, ib, fd * cb);
-        // Like the entries, a zero contribution changes nothing and is
-        // dropped; Solve sums the rest in stamp order.
-        const double sc = fc * source, sd = fd * source;
-        if (ic >= 0 && sc != 0.0) {
+        // Solve sums the contributions in stamp order. Zeros are kept (they
+        // change no sum), so that a part stamps as many of them whatever
+        // its state.
+        if (ic >= 0) {
             m_srcRow.push_back(ic);
-            m_srcVal.push_back(sc);
+            m_srcVal.push_back(fc * source);
         }
-        if (id >= 0 && sd != 0.0) {
+        if (id >= 0) {
             m_srcRow.push_back(id);
-            m_srcVal.push_back(sd);
+            m_srcVal.push_back(fd * source);
         }
     } else if (m_mode == kBranchCurrents) {
         const double i = G * (m_solution[a] - m_solution[b]) + I;
@@ -539,6 +541,7 @@ void CMatrix::AddBranchIntoNodes(double G, double I, TerminalRef t1, TerminalRef
 void CMatrix::SetSolveOverride(SolveOverride solve, void* context) {
     m_override = solve;
     m_overrideContext = context;
+    m_kept = false;
     m_factorValid = false;
     m_substValid = false;
 }
@@ -556,6 +559,19 @@ bool CMatrix::ReplaceRange(const StampRange& kept, const StampRange& fresh) {
     const size_t entries = m_stampPos.size() - fresh.entry;
     const size_t sources = m_srcRow.size() - fresh.source;
     const bool same = entries == kept.entryEnd - kept.entry && sources == kept.sourceEnd - kept.source;
+    if (same && m_kept) {
+        // The factorisation was made from exactly the kept stamps: note the
+        // entries that change.
+        for (size_t k = 0; k < entries; ++k) {
+            const size_t at = kept.entry + k;
+            if (m_stampPos[fresh.entry + k] != m_factorPos[at]) {
+                m_keptPatternChanged = true;
+            } else if (!SameBits(m_stampVal[fresh.entry + k], m_factorVal[at])) {
+                m_factorVal[at] = m_stampVal[fresh.entry + k];
+                m_keptFirstRow = std::min(m_keptFirstRow, m_stampRow[at]);
+            }
+        }
+    }
     if (same) {
         std::copy_n(m_stampPos.begin() + fresh.entry, entries, m_stampPos.begin() + kept.entry);
         std::copy_n(m_stampVal.begin() + fresh.entry, entries, m_stampVal.begin() + kept.entry);
@@ -581,10 +597,17 @@ void CMatrix::Solve() {
         } else {
             // The first row whose factors must be computed again (u: none).
             unsigned first = 0;
-            if (!m_factorValid || m_factorSize != u || m_stampPos != m_factorPos) {
+            if (m_kept && m_factorValid && m_factorSize == u) {
+                // The stamps were kept from the last solve: the changes
+                // were noted as they were stamped.
+                if (m_keptPatternChanged) AnalysePattern();
+                else first = m_keptFirstRow;
+            } else if (!m_factorValid || m_factorSize != u || m_stampPos != m_factorPos) {
                 AnalysePattern();
             } else {
-                first = u;
+                // Factor values noted by a restamp before the pass was
+                // stamped whole count as changed too.
+                first = std::min(u, m_keptFirstRow);
                 const size_t count = m_stampVal.size();
                 const double* now = m_stampVal.data();
                 double* was = m_factorVal.data();
@@ -602,6 +625,9 @@ void CMatrix::Solve() {
             if (m_substValid)
                 while (from < first && SameBits(m_b[from], m_lastB[from])) ++from;
             if (from < u) Substitute(from);
+            m_kept = true;
+            m_keptPatternChanged = false;
+            m_keptFirstRow = u;
         }
         for (unsigned a = 0; a < u; ++a) m_solution[m_nodeOf[a]] = m_x[a];
     }
@@ -657,6 +683,16 @@ void CMatrix::AnalysePattern() {
     }
     m_lu.resize(total);
     m_norm.resize(total);
+    // The stamps by row (a counting sort keeps stamp order within a row, so
+    // each entry is still summed in stamp order).
+    // Row r's stamps are placed from rows[r + 1] on, which then ends at
+    // the start of row r + 1.
+    std::vector<uint32_t>& rows = m_byRowStart;
+    rows.assign(u + 2, 0);
+    for (size_t s = 0; s < count; ++s) ++rows[m_stampRow[s] + 2];
+    for (unsigned k = 0; k < u; ++k) rows[k + 2] += rows[k + 1];
+    m_byRow.resize(count);
+    for (size_t s = 0; s < count; ++s) m_byRow[rows[m_stampRow[s] + 1]++] = static_cast<uint32_t>(s);
 }
 
 void CMatrix::FactoriseFrom(unsigned first) {
@@ -670,8 +706,10 @@ void CMatrix::FactoriseFrom(unsigned first) {
     // stamp order.
     std::fill(lu + start[first], lu + start[u], 0.0);
     const size_t count = m_factorPos.size();
-    for (size_t s = 0; s < count; ++s)
-        if (m_stampRow[s] >= first) lu[m_stampSlot[s]] += m_factorVal[s];
+    for (size_t p = m_byRowStart[first]; p < count; ++p) {
+        const uint32_t s = m_byRow[p];
+        lu[m_stampSlot[s]] += m_factorVal[s];
+    }
 
     // Row k takes the updates of the pivots before it in increasing order,
     // each with its multiplier as eliminated so far: the very operations,

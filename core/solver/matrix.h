@@ -300,6 +300,15 @@ private:
     std::vector<double> m_factorVal;
     std::vector<uint32_t> m_stampRow;
     std::vector<uint32_t> m_stampSlot;
+    std::vector<uint32_t> m_byRow;      // the stamps ordered by row, in stamp order within a row
+    std::vector<uint32_t> m_byRowStart; // where each row's stamps begin in m_byRow
+    // Set by a solve when the stamps are kept for the next pass: ReplaceRange
+    // then notes which factor entries change (the first row whose entries
+    // changed, or that the pattern changed), and the next solve need not
+    // compare every stamp.
+    bool m_kept = false;
+    bool m_keptPatternChanged = false;
+    unsigned m_keptFirstRow = 0;  // reset by every solve of the factorisation
     std::vector<uint32_t> m_rowLo;      // first column of each row's envelope
     std::vector<uint32_t> m_rowHi;      // last column of each row's envelope
     std::vector<size_t> m_rowStart;     // where row k's column lo[k] is kept
