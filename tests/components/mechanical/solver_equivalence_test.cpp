@@ -1,7 +1,9 @@
 // The solver's own factorisation (envelope storage, pattern kept from pass
 // to pass, refactorisation from the first changed row, forward
-// substitution from the first changed row) against plain dense elimination
-// from scratch at every pass, on whole designs: every design of the table is
+// substitution from the first changed row) and the step's kept stamps (a
+// pass after the first stamps again only the part whose model switched and
+// the parts that stamp in every pass) against plain dense elimination of a
+// wholly stamped system at every pass, on whole designs: every design of the table is
 // stepped on both, and every node value, every terminal current, the passes
 // of every step and the sequence of model switches must agree.
 #include <gtest/gtest.h>
@@ -124,21 +126,41 @@ std::unique_ptr<CCircuit> FloatingParts() {
     return design;
 }
 
+// The step-diode chain with some of its parts changed: every other diode
+// stamps nothing while it is off, so a pass that stamps again only the
+// switched part meets a different number of stamps; or the series resistor
+// follows the last solve, so that it must be stamped in every pass.
+std::unique_ptr<CCircuit> ChainWith(bool openDiodes, bool followingResistor) {
+    auto design = MakeDiodeChain(20, 1000.0, 0.0, 40.0, 20.0, 1000.0);
+    int diodes = 0;
+    CPartIterator it(design.get());
+    while (CPart* p = it.Next()) {
+        if (auto* d = dynamic_cast<CStepDiode*>(p)) d->openWhenOff = openDiodes && diodes++ % 2 == 0;
+        if (auto* r = dynamic_cast<CStepResistor*>(p)) r->followsSolution = followingResistor;
+    }
+    return design;
+}
+
 struct Case {
     const char* name;
     std::function<std::unique_ptr<CCircuit>()> build;
     int steps;
+    // Models switch during the steps (so that passes after the first are
+    // stamped from the kept stamps of the pass before).
+    bool switches = false;
 };
 
 const Case kCases[] = {
     {"rc ladder", [] { return MakeRcLadder(60); }, 40},
     {"resistor grid", [] { return MakeResistorGrid(9, 11); }, 5},
-    {"diode chain (step diodes)", [] { return MakeDiodeChain(30, 1000.0, 0.0, 40.0, 20.0, 1000.0); }, 120},
-    {"diode chain (junction diodes)", [] { return BuildDiodeChain(12); }, 60},
-    {"inverter chain", [] { return BuildInverterChain(10); }, 60},
+    {"diode chain (step diodes)", [] { return MakeDiodeChain(30, 1000.0, 0.0, 40.0, 20.0, 1000.0); }, 120, true},
+    {"diodes that open when off", [] { return ChainWith(true, false); }, 120, true},
+    {"resistor that follows the last solve", [] { return ChainWith(false, true); }, 120, true},
+    {"diode chain (junction diodes)", [] { return BuildDiodeChain(12); }, 60, true},
+    {"inverter chain", [] { return BuildInverterChain(10); }, 60, true},
     {"counter ripple", [] { return BuildCounterRipple(4); }, 80},
-    {"transistor stages", [] { return BuildInverterLadder(5); }, 60},
-    {"transistor switch", [] { return BuildTransistorSwitchExample(); }, 30},
+    {"transistor stages", [] { return BuildInverterLadder(5); }, 60, true},
+    {"transistor switch", [] { return BuildTransistorSwitchExample(); }, 30, true},
     {"555 astable", [] { return BuildAstable(1000.0, 10000.0, 1e-6, 20000.0); }, 400},
     {"chain and gears", [] { return BuildChainAndGears(); }, 40},
     {"cog train", [] { return BuildCogTrain(6); }, 40},
@@ -160,6 +182,7 @@ TEST_P(SolverEquivalence, StepsAgreeWithDenseElimination) {
     const Trace dense = RunDesign(*denseDesign, c.steps, true);
     ASSERT_EQ(own.values.size(), static_cast<size_t>(c.steps)) << "steps refused";
     EXPECT_GT(own.unknowns, 0u);
+    if (c.switches) EXPECT_FALSE(own.switches.empty()) << "the design never switches a model";
     ExpectSame(own.values, dense.values, "node");
     ExpectSame(own.currents, dense.currents, "terminal current");
     EXPECT_EQ(own.passes, dense.passes);

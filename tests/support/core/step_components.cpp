@@ -62,7 +62,10 @@ void CStepResistor::Serialize(CArchive& ar) {
 
 void CStepResistor::Stamp(CMatrix& m) {
     const auto& t = Terminals();
-    if (t.size() == 2 && ohms > 0.0) m.AddConductance(1.0 / ohms, t[0], t[1]);
+    if (t.size() != 2 || !(ohms > 0.0)) return;
+    double g = 1.0 / ohms;
+    if (followsSolution) g *= 1.0 + std::fabs(m.GetValue(t[0]->node) - m.GetValue(t[1]->node)) / 10.0;
+    m.AddConductance(g, t[0], t[1]);
 }
 
 std::string& CStepResistor::GetTypeName(std::string& out) { return out = "Resistor"; }
@@ -158,7 +161,8 @@ void CStepDiode::ResetState() {
 
 void CStepDiode::Stamp(CMatrix& m) {
     const auto& t = Terminals();
-    if (t.size() == 2) m.AddBranch(model.m_slope, model.m_intercept, t[0], t[1], t[0], t[1]);
+    if (t.size() != 2 || (openWhenOff && model.m_state == 0)) return;
+    m.AddBranch(model.m_slope, model.m_intercept, t[0], t[1], t[0], t[1]);
 }
 
 void CStepDiode::FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) {

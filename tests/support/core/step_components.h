@@ -29,10 +29,14 @@ public:
     CStepResistor();
     void Serialize(CArchive& ar) override;
     void Stamp(CMatrix& matrix) override;
-    bool StampsFollowOwnSwitches() override { return true; }
+    bool StampsFollowOwnSwitches() override { return !followsSolution; }
     std::string& GetTypeName(std::string& out) override;
 
     double ohms = 1000.0;
+    // Not stored: the conductance grows with the voltage that the last
+    // solve left across the resistor (a part whose stamps change in every
+    // pass of a step).
+    bool followsSolution = false;
 };
 
 // value[terminal 0] = value[terminal 1] + volts (+ amplitude x sine).
@@ -93,6 +97,9 @@ public:
     std::string& GetTypeName(std::string& out) override;
 
     CDiodeModel model;
+    // Not stored: while off the diode stamps nothing at all (its number of
+    // stamps changes with its state).
+    bool openWhenOff = false;
 };
 
 // The resistor's, source's, capacitor's or diode's terminal by index.
