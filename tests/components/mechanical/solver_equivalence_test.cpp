@@ -182,7 +182,9 @@ TEST_P(SolverEquivalence, StepsAgreeWithDenseElimination) {
     const Trace dense = RunDesign(*denseDesign, c.steps, true);
     ASSERT_EQ(own.values.size(), static_cast<size_t>(c.steps)) << "steps refused";
     EXPECT_GT(own.unknowns, 0u);
-    if (c.switches) EXPECT_FALSE(own.switches.empty()) << "the design never switches a model";
+    if (c.switches) {
+        EXPECT_FALSE(own.switches.empty()) << "the design never switches a model";
+    }
     ExpectSame(own.values, dense.values, "node");
     ExpectSame(own.currents, dense.currents, "terminal current");
     EXPECT_EQ(own.passes, dense.passes);
