@@ -320,16 +320,21 @@ void CComponent::PaintImage(uint32_t drawFlags) {
     if (IsSelected()) DrawSelectionFrame(drawFlags);
 }
 
+// Parts read their value label and slider in every step: the classes are
+// compared by record.
 CPart* CComponent::GetValueChild() {
+    static const ClassNamed value("CValue");
     for (CPart* c = firstChild; c && !c->IsTerminal(); c = c->next)
-        if (IsKindOfClassNamed(c, "CValue")) return c;
+        if (value.IsKindOf(c)) return c;
     return nullptr;
 }
 
 CPart* CComponent::GetSliderChild() {
+    static const ClassNamed slider("CSlider");
+    static const ClassNamed mercury("CMercury");
+    static const ClassNamed waterLevel("CWaterLevel");
     for (CPart* c = firstChild; c && !c->IsTerminal(); c = c->next)
-        if (IsKindOfClassNamed(c, "CSlider") || IsKindOfClassNamed(c, "CMercury") || IsKindOfClassNamed(c, "CWaterLevel"))
-            return c;
+        if (slider.IsKindOf(c) || mercury.IsKindOf(c) || waterLevel.IsKindOf(c)) return c;
     return nullptr;
 }
 

@@ -26,6 +26,12 @@ bool IsKindOfClassNamed(const CObject* obj, const char* className) {
     return false;
 }
 
+bool ClassNamed::IsKindOf(const CObject* obj) const {
+    if (!obj) return false;
+    if (!record_) record_ = CRuntimeClass::FromName(name_);
+    return record_ && obj->IsKindOf(record_);
+}
+
 CPart* CPartHitTest::Consider(CPart* part) {
     auto background = [](CPart* p) { return (p->GetHitClass() & kHitBackground) != 0; };
     if (!best || !background(best)) {

@@ -568,3 +568,16 @@ public:
 // Whether the object's class, or a class its record names as a base, has
 // that name.
 bool IsKindOfClassNamed(const CObject* obj, const char* className);
+
+// A class that core code cannot name, found by its name once and then
+// compared by record pointer: the same answer as IsKindOfClassNamed without
+// comparing any text (class names are unique in the class table).
+class ClassNamed {
+public:
+    explicit constexpr ClassNamed(const char* name) : name_(name) {}
+    bool IsKindOf(const CObject* obj) const;
+
+private:
+    const char* name_;
+    mutable const CRuntimeClass* record_ = nullptr;  // null until the class is registered
+};

@@ -1,6 +1,7 @@
 #include "components/electronic/electronic_conventions.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "components/electronic/handles.h"
@@ -36,7 +37,13 @@ CValue* AddValueLabel(CComponent& c, const ValueLabelSpec& s, CSize shift) {
     return label;
 }
 
-CValue* ValueLabelOf(CComponent& c) { return dynamic_cast<CValue*>(c.GetValueChild()); }
+CValue* ValueLabelOf(CComponent& c) {
+    // The value child's class record derives from the value label's, so the
+    // cast needs no run-time check (parts read their label in every step).
+    CPart* label = c.GetValueChild();
+    assert(dynamic_cast<CValue*>(label) == static_cast<CValue*>(label));
+    return static_cast<CValue*>(label);
+}
 
 double LabelValue(CValue* label) { return label ? label->number.GetValue() : 0.0; }
 

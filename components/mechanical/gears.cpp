@@ -51,7 +51,7 @@ CGearDrive::CGearDrive() {
 
 CRotateKnob* CGearDrive::Knob(int wheel) const {
     for (CPart* c = firstChild; c; c = c->next)
-        if (auto* k = dynamic_cast<CRotateKnob*>(c))
+        if (auto* k = KindOf<CRotateKnob>(c))
             if (k->knobId == wheel) return k;
     return nullptr;
 }
@@ -201,7 +201,7 @@ int CGearDrive::Describe(std::string& text, int, CCircuit* design, int x, int y)
 
 void CGearDrive::Draw(uint32_t flags) {
     for (CTerminal* t : Terminals())
-        if (auto* mt = dynamic_cast<CMechTerm*>(t)) mt->SetOwnerSelected(selected);
+        if (auto* mt = KindOf<CMechTerm>(t)) mt->SetOwnerSelected(selected);
     DrawMechanism(flags);
     if (IsSelected()) DrawSelectionFrame(flags);
 }
@@ -221,7 +221,7 @@ void CGearDrive::DrawKnobs(uint32_t flags) {
 
 void CGearDrive::DrawTerminals(uint32_t flags, bool destroyed) {
     for (CTerminal* t : Terminals())
-        if (auto* mt = dynamic_cast<CMechTerm*>(t)) mt->DrawLinkage(flags, destroyed, 0.0);
+        if (auto* mt = KindOf<CMechTerm>(t)) mt->DrawLinkage(flags, destroyed, 0.0);
 }
 
 void CGearDrive::Serialize(CArchive& ar) {

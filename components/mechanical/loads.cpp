@@ -226,7 +226,7 @@ void CPulley::CreateDefaultChildren() {
 CResize* CPulley::Handle(int index) const {
     int k = 0;
     for (CPart* c = firstChild; c; c = c->next)
-        if (auto* r = dynamic_cast<CResize*>(c))
+        if (auto* r = KindOf<CResize>(c))
             if (k++ == index) return r;
     return nullptr;
 }

@@ -321,7 +321,7 @@ CMechTerm* CMechComp::AddMechTerminal(int side, int k, int x, int y, int anchorX
     return t;
 }
 
-CMechTerm* CMechComp::MechTerminal(int index) const { return dynamic_cast<CMechTerm*>(GetTerminal(index)); }
+CMechTerm* CMechComp::MechTerminal(int index) const { return KindOf<CMechTerm>(GetTerminal(index)); }
 
 void CMechComp::ChoosePropertyPage() {
     CComponent::ChoosePropertyPage();

@@ -11,13 +11,25 @@
 // a stiffness. A negative angular velocity is clockwise.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 
+#include "core/part.h"
 #include "core/solver/matrix.h"
 
 class CCircuit;
 class CVisual;
+
+// The part as a T when its class record derives from T's, else null: how
+// parts find their handles among their children in every step, comparing
+// class records by pointer rather than casting at run time.
+template <class T>
+T* KindOf(CPart* part) {
+    if (!part || !part->IsKindOf(T::ThisClass())) return nullptr;
+    assert(dynamic_cast<T*>(part) == static_cast<T*>(part));
+    return static_cast<T*>(part);
+}
 
 // Picture sets of the mechanical parts and their terminals
 // (resources/pictures/manifest.txt).

@@ -39,7 +39,7 @@ double Finite(double v, double fallback = 0.0) { return std::isfinite(v) ? v : f
 template <class T>
 T* FirstChildOf(const CPart& part, bool (*accept)(T*) = nullptr) {
     for (CPart* c = part.firstChild; c; c = c->next)
-        if (auto* t = dynamic_cast<T*>(c))
+        if (auto* t = KindOf<T>(c))
             if (!accept || accept(t)) return t;
     return nullptr;
 }
@@ -120,7 +120,7 @@ void CRackPin::CreateHandles() {
 void CRackPin::DeleteHandles() {
     for (CPart* c = firstChild; c;) {
         CPart* following = c->next;
-        if (dynamic_cast<CKnob*>(c) || dynamic_cast<CResize*>(c)) {
+        if (KindOf<CKnob>(c) || KindOf<CResize>(c)) {
             RemoveChild(c);
             delete c;
         }
@@ -131,14 +131,14 @@ void CRackPin::DeleteHandles() {
 CRotateKnob* CRackPin::PinionKnob() const { return FirstChildOf<CRotateKnob>(*this); }
 
 CKnob* CRackPin::RackKnob() const {
-    return FirstChildOf<CKnob>(*this, [](CKnob* k) { return dynamic_cast<CRotateKnob*>(k) == nullptr; });
+    return FirstChildOf<CKnob>(*this, [](CKnob* k) { return KindOf<CRotateKnob>(k) == nullptr; });
 }
 
 CResize* CRackPin::ResizeHandle(bool right) const {
     CResize* found[2] = {nullptr, nullptr};
     int n = 0;
     for (CPart* c = firstChild; c && n < 2; c = c->next)
-        if (auto* h = dynamic_cast<CResize*>(c)) found[n++] = h;
+        if (auto* h = KindOf<CResize>(c)) found[n++] = h;
     if (n < 2) return found[0];
     const bool firstRight = found[0]->offsetX > found[1]->offsetX;
     return firstRight == right ? found[0] : found[1];
@@ -474,7 +474,7 @@ void CRackPin::AfterSolve() {
 
 void CRackPin::Draw(uint32_t flags) {
     for (CTerminal* t : Terminals())
-        if (auto* mt = dynamic_cast<CMechTerm*>(t)) mt->SetOwnerSelected(selected);
+        if (auto* mt = KindOf<CMechTerm>(t)) mt->SetOwnerSelected(selected);
     DrawMechanism(flags);
     if (IsSelected()) DrawSelectionFrame(flags);
 }

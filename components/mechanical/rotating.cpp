@@ -52,7 +52,7 @@ void LayOutShaftBody(CMechComp& part) {
 void DeleteRotateKnobs(CPart& part) {
     for (CPart* c = part.firstChild; c;) {
         CPart* following = c->next;
-        if (dynamic_cast<CRotateKnob*>(c)) {
+        if (KindOf<CRotateKnob>(c)) {
             part.RemoveChild(c);
             delete c;
         }
@@ -223,7 +223,7 @@ void CFlywheel::CreateDefaultChildren() {
 
 CRotateKnob* CFlywheel::Knob() const {
     for (CPart* c = firstChild; c; c = c->next)
-        if (auto* k = dynamic_cast<CRotateKnob*>(c)) return k;
+        if (auto* k = KindOf<CRotateKnob>(c)) return k;
     return nullptr;
 }
 
@@ -328,7 +328,7 @@ void CFlywheel::DrawBody(uint32_t flags) {
         if (wheel.slow || dragging) knob->DrawHandle(flags, dragging);
     }
     for (CTerminal* t : Terminals())
-        if (auto* mt = dynamic_cast<CMechTerm*>(t)) {
+        if (auto* mt = KindOf<CMechTerm>(t)) {
             mt->SetOwnerSelected(selected);
             mt->DrawLinkage(flags, destroyed, 0.0);
         }

@@ -59,7 +59,7 @@ bool IsJoined(CTerminal* t) { return t && t->IsConnected(); }
 
 CKnob* KnobById(CPart& part, int id) {
     for (CPart* c = part.firstChild; c; c = c->next)
-        if (auto* k = dynamic_cast<CKnob*>(c))
+        if (auto* k = KindOf<CKnob>(c))
             if (k->knobId == id) return k;
     return nullptr;
 }
@@ -67,7 +67,7 @@ CKnob* KnobById(CPart& part, int id) {
 template <class T>
 T* ChildOf(CPart& part, int index = 0) {
     for (CPart* c = part.firstChild; c; c = c->next)
-        if (auto* t = dynamic_cast<T*>(c))
+        if (auto* t = KindOf<T>(c))
             if (index-- == 0) return t;
     return nullptr;
 }
@@ -159,7 +159,7 @@ void CMassComp::AddHandles() {
 
 CKnob* CMassComp::Knob() const {
     for (CPart* c = firstChild; c; c = c->next)
-        if (auto* k = dynamic_cast<CKnob*>(c)) return k;
+        if (auto* k = KindOf<CKnob>(c)) return k;
     return nullptr;
 }
 
@@ -344,7 +344,7 @@ void CMassComp::DrawBody(uint32_t flags) {
         knob->DrawHandle(flags, dragging);
     }
     for (CTerminal* t : Terminals())
-        if (auto* mt = dynamic_cast<CMechTerm*>(t)) {
+        if (auto* mt = KindOf<CMechTerm>(t)) {
             mt->SetOwnerSelected(selected);
             mt->DrawLinkage(flags, destroyed, mass.offset - kRestPosition);
         }

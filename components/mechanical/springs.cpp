@@ -204,7 +204,7 @@ int CSpring::Describe(std::string& text, int, CCircuit* design, int x, int) {
 
 void CSpring::Draw(uint32_t flags) {
     for (CTerminal* t : Terminals())
-        if (auto* mt = dynamic_cast<CMechTerm*>(t)) mt->SetOwnerSelected(selected);
+        if (auto* mt = KindOf<CMechTerm>(t)) mt->SetOwnerSelected(selected);
     DrawBody(flags);
     if (IsSelected()) DrawSelectionFrame(flags);
 }
@@ -369,7 +369,7 @@ void CSpringFixed::DrawBody(uint32_t flags) {
     const bool destroyed = IsDestroyed();
     const bool animating = (flags & kAnimation) != 0;
     for (CPart* c = firstChild; c; c = c->next)
-        if (auto* h = dynamic_cast<CResize*>(c)) h->DrawHandle(flags);
+        if (auto* h = KindOf<CResize>(c)) h->DrawHandle(flags);
     if (CVisual* body = GetVisual()) body->BlitTransparent(bounds.right - 4, bounds.top, 0, destroyed ? 1 : 0, 0);
     const int n = static_cast<int>(std::lround(std::clamp(Finite(model.GetNaturalLength()) * kUnitsPerMetre * 5.0 / 32.0, 1.0, 64.0)));
     const int x0 = animating ? GetEndAX() : 0;

@@ -267,10 +267,18 @@ int CChip::IsAnalogInputName(const std::string& name) {
 }
 
 int CChip::ReadInputsAsNumber() {
-    const std::vector<CChipPort*> ins = EnabledDigitalInputs();
+    // The inputs of EnabledDigitalInputs, in their order, read where they
+    // stand (blocks read them while the program runs).
+    if (!model) return 0;
     uint32_t sum = 0;
-    for (size_t i = 0; i < ins.size() && i < 31; ++i)
-        if (ins[i]->value == FullScale()) sum |= 1u << i;
+    size_t i = 0;
+    for (const auto& [number, p] : model->DigitalInputMap()) {
+        if (i >= 31) break;
+        if (p->role == kRoleInput && p->digital == 1 && p->enabled) {
+            if (p->value == FullScale()) sum |= 1u << i;
+            ++i;
+        }
+    }
     return static_cast<int>(sum);
 }
 

@@ -59,10 +59,15 @@ int CMCUBase::KeyOf(const PortMap& map, const CChipPort* port) {
     return -1;
 }
 
-void CMCUBase::CollectInputPorts(PortRefs& out, bool withReset) {
-    std::set<CChipPort*> listed;
+void CMCUBase::CollectInputPorts(PortRefs& out, bool withReset) { AppendInputPorts(out, out.size(), withReset); }
+
+// The chip reads its inputs in every step: the ports already listed are
+// found in the list itself, so that nothing is allocated once the list has
+// its size.
+void CMCUBase::AppendInputPorts(PortRefs& out, size_t from, bool withReset) {
     auto add = [&](CChipPort* p) {
-        if (listed.insert(p).second) out.push_back(p);
+        const auto begin = out.begin() + static_cast<std::ptrdiff_t>(std::min(from, out.size()));
+        if (std::find(begin, out.end(), p) == out.end()) out.push_back(p);
     };
     for (const auto& [number, p] : digitalInputs)
         if (p->enabled && ((p->role == kRoleInput && p->digital) || p->role == kRoleSerialReceive)) add(p);

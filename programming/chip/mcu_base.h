@@ -90,6 +90,9 @@ public:
 
     void CollectOutputPorts(PortRefs& out);
     void CollectPorts(PortRefs& out, bool all);
+    // The inputs CollectInputPorts lists, appended to `out` unless already
+    // at or after `from`.
+    void AppendInputPorts(PortRefs& out, size_t from, bool withReset);
     void SetPortValue(const std::string& name, int value);
     // 50 means there is no such port.
     int GetPortNumber(const std::string& name) const;

@@ -166,18 +166,14 @@ void CPIC16F872_USART::UpdatePorts(const std::vector<CChipPort>& stored) { Updat
 // --- The USART pins ---
 
 void CPIC16F872_USART::CollectInputPorts(PortRefs& out, bool withReset) {
-    PortRefs base;
-    CMCUBase::CollectInputPorts(base, withReset);
     // The send pin stands in the digital-input map too: list it in that
-    // pass, in pin order.
-    PortRefs digital;
+    // pass, in pin order; then the base's inputs not listed yet.
+    const size_t from = out.size();
     for (const auto& [number, p] : digitalInputs)
         if (p->enabled && ((p->role == kRoleInput && p->digital) || p->role == kRoleSerialReceive ||
                            p->role == kRoleSerialSend))
-            digital.push_back(p);
-    out.insert(out.end(), digital.begin(), digital.end());
-    for (CChipPort* p : base)
-        if (std::find(digital.begin(), digital.end(), p) == digital.end()) out.push_back(p);
+            out.push_back(p);
+    AppendInputPorts(out, from, withReset);
 }
 
 void CPIC16F872_USART::SetSerialMode(bool on, int fullScale) {

@@ -539,7 +539,10 @@ void CFlowObject::Blink() {
 CTerminal* CFlowObject::GetInputTerminal() {
     CTerminal* t = GetTerminal(0);
     if (!t || t->orientation != 0) return nullptr;
-    if (IsKindOfClassNamed(this, "CFlowStart") || IsKindOfClassNamed(this, "CFlowSubStart")) return nullptr;
+    // Asked in every step: the head classes are compared by record.
+    static const ClassNamed start("CFlowStart");
+    static const ClassNamed subStart("CFlowSubStart");
+    if (start.IsKindOf(this) || subStart.IsKindOf(this)) return nullptr;
     return t;
 }
 

@@ -55,9 +55,12 @@ void CFlowStart::ForgetPart(CPart* gone) {
 std::vector<CPart*> CFlowStart::CollectPartsOf(const char* className) const {
     std::vector<CPart*> out;
     if (!circuit) return out;
+    // The class record is found once; the parts are compared by record.
+    const CRuntimeClass* record = CRuntimeClass::FromName(className);
+    if (!record) return out;
     CPartIterator it(circuit);
     while (CPart* p = it.Next())
-        if (IsKindOfClassNamed(p, className)) out.push_back(p);
+        if (p->IsKindOf(record)) out.push_back(p);
     return out;
 }
 
