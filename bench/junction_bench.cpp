@@ -9,8 +9,6 @@
 // per second and their ratio (above 1: we are faster).
 #include <benchmark/benchmark.h>
 
-#include <fmt/format.h>
-
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -64,13 +62,8 @@ void Steps(benchmark::State& state, const Circuit& c) {
 
 // The operating-point deck turned into a fixed-step transient.
 std::string TransientDeck(CCircuit& design) {
-    std::string deck = ElectronicSpiceDeck(design, nullptr);
-    deck.resize(deck.rfind(".op\n"));
-    const double dt = 1.0 / kRate;
-    deck += ".options acct method=gear maxord=1\n.control\n";
-    deck += fmt::format("tran {:.17g} {:.17g} 0 {:.17g}\n", dt, dt * kSteps, dt);
-    deck += "rusage all\n.endc\n.end\n";
-    return deck;
+    return step_measure::WithControl(ElectronicSpiceDeck(design, nullptr),
+                                     step_measure::TransientControl(kRate, kSteps, false));
 }
 
 void Versus(benchmark::State& state, const Circuit& c) {

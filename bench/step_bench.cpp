@@ -1,25 +1,41 @@
 // Simulation steps of generated designs of the test-only step components:
 // accepted steps per second for RC ladders and resistor grids of 10 to 2000
-// nodes and a chain of 50 diodes; the same circuits in ngspice's transient
-// analysis with its step held to ours (1 / rate) over the same number of
-// steps; and the whole vexo-bench process on the 500-node grid.
+// nodes and diode chains of 10 to 1000 diodes; the same circuits in
+// ngspice's transient analysis with its step held to ours (1 / rate) over
+// the same number of steps; the electronic parts themselves (a chain of
+// logic gates, a ripple chain of counters, a ladder of NPN stages and a 555
+// tone into a loudspeaker load) against the netlist the program writes for
+// them; whether a design of about a hundred parts steps at audio rate in
+// real time; and the whole vexo-bench process against the whole ngspice
+// process on the same circuit, start-up apart.
 //
 // The comparison benchmarks (Versus/...) report ours and ngspice's steps
-// per second and their ratio (above 1: we are faster).
+// per second, the ratio of ngspice's time to ours over the same simulated
+// time (above 1: we are faster), our solve passes per step and the time of
+// one pass. bench/step_table.sh runs them pinned and prints their medians.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "core/circuit.h"
+#include "core/class_links.h"
 #include "core/design_file.h"
 #include "core/headless_run.h"
+#include "export/spice_netlist.h"
 #include "platform/services.h"
 #include "step_measure.h"
 #include "support/core/step_components.h"
 #include "support/core/step_designs.h"
+#include "support/electronic/electronic_designs.h"
+#include "support/electronic/junction_designs.h"
+#include "support/electronic/logic_designs.h"
+#include "support/electronic/sound_designs.h"
 #include "tests/core/solver/spice_network.h"
 
 namespace {
@@ -109,9 +125,159 @@ void ToolProcess(benchmark::State& state) {
     }
 }
 
+// Circuits of the electronic parts. Their reference in ngspice is the
+// netlist the program exports (the gates and counters are the model
+// library's digital parts behind level bridges, the 555 its behavioural
+// subcircuit), except for the transistors: their deck is the one of the
+// outside checks, whose junction models fit the program's piecewise-linear
+// junctions (the exported netlist's default bipolar model does not).
+enum class Reference { kExportedNetlist, kJunctionDeck };
+
+struct PartCircuit {
+    const char* name;
+    std::function<std::unique_ptr<CCircuit>()> build;
+    Reference reference;
+    int steps;
+};
+
+const PartCircuit kPartCircuits[] = {
+    // ngspice resolves every gate's 1 ns delay at each clock edge in time
+    // points of its own (about 250 a step here): fewer steps keep its run
+    // short.
+    {"gate-chain/64", [] { return BuildInverterChain(64); }, Reference::kExportedNetlist, 400},
+    {"counter-chain/8", [] { return BuildCounterRipple(8); }, Reference::kExportedNetlist, 5000},
+    {"npn-stage/10", [] { return BuildInverterLadder(10); }, Reference::kJunctionDeck, 5000},
+    {"npn-stage/50", [] { return BuildInverterLadder(50); }, Reference::kJunctionDeck, 2000},
+    // A tenth of a second of the real-time sound design.
+    {"555-tone/100", [] { return BuildAudioOscillator(); }, Reference::kExportedNetlist, 4410},
+};
+
+// The design saved through the program's save path and loaded again.
+std::unique_ptr<CCircuit> Reloaded(std::unique_ptr<CCircuit> made) {
+    if (!made) return nullptr;
+    const std::vector<uint8_t> bytes = SaveDesignToBytes(*made);
+    DesignLoadResult loaded = LoadDesignFromBytes(bytes.data(), bytes.size());
+    return std::move(loaded.design);
+}
+
+double RateOf(const CCircuit& design) { return design.sampleRate > 0.0 ? design.sampleRate : kRate; }
+
+void PartVersus(benchmark::State& state, const PartCircuit& c) {
+    UiService quiet;
+    ServiceScope scope(&quiet);
+    for (auto _ : state) {
+        auto design = Reloaded(c.build());
+        if (!design) {
+            state.SkipWithError("cannot make the design");
+            return;
+        }
+        if (c.reference == Reference::kJunctionDeck) {
+            // From its operating point: from all nodes at zero ngspice's
+            // first point does not converge on a long ladder.
+            const std::string control = step_measure::TransientControl(RateOf(*design), c.steps, false);
+            step_measure::CompareWithNgspice(state, *design,
+                                             step_measure::WithControl(ElectronicSpiceDeck(*design, nullptr), control),
+                                             c.steps);
+        } else {
+            const std::string control = step_measure::TransientControl(RateOf(*design), c.steps);
+            std::ostringstream netlist;
+            WriteSpiceNetlist(*design, netlist, "deck.cir");
+            step_measure::CompareWithNgspice(state, *design, step_measure::WithControl(netlist.str(), control),
+                                             c.steps, SpiceModelLibrary(), kSpiceModelLibraryName);
+        }
+    }
+}
+
+// The sound design for one simulated second at 44,100 steps a second:
+// accepted steps per second of wall time, and whether that is real time.
+void RealTimeSound(benchmark::State& state) {
+    UiService quiet;
+    ServiceScope scope(&quiet);
+    const int steps = static_cast<int>(kAudioRate);
+    for (auto _ : state) {
+        auto design = Reloaded(BuildAudioOscillator());
+        if (!design) {
+            state.SkipWithError("cannot make the design");
+            return;
+        }
+        int components = 0;
+        for (CPart* p = design->GroupFirst(kGroupComponents); p; p = p->next) ++components;
+        const step_measure::OurRun ours = step_measure::RunOurs(*design, steps);
+        if (ours.accepted < steps) {
+            state.SkipWithError("the design refused its steps");
+            return;
+        }
+        state.SetIterationTime(ours.seconds);
+        step_measure::ReportOurs(state, ours);
+        const double rate = static_cast<double>(ours.accepted) / std::max(ours.seconds, 1e-9);
+        state.counters["components"] = components;
+        state.counters["x_realtime"] = rate / kAudioRate;
+        state.counters["reaches_44100"] = rate >= kAudioRate ? 1.0 : 0.0;
+    }
+}
+
+// The time vexo-bench gives its steps, from its report on standard error.
+double ReportedStepSeconds(const std::string& output) {
+    const size_t at = output.find(" steps in ");
+    if (at == std::string::npos) return -1.0;
+    return std::strtod(output.c_str() + at + 10, nullptr);
+}
+
+// The whole vexo-bench process with 1000 steps against the whole ngspice
+// process on the same circuit, each with its start-up apart: vexo-bench
+// with no steps (loading and starting the run, printing the terminals),
+// and ngspice's process time less its analysis time.
+void WholeProcess(benchmark::State& state, Design d) {
+    UiService quiet;
+    ServiceScope scope(&quiet);
+    constexpr int kSteps = 1000;
+    spicecheck::TempDir dir;
+    std::string path;
+    auto design = LoadGenerated(d, &path, dir.Path());
+    if (!design) {
+        state.SkipWithError("cannot make the design");
+        return;
+    }
+    const std::string deck = SpiceTransientDeck(*design, kRate, kSteps);
+    const std::string tool = std::string(VEXO_TOOLS_DIR) + "/vexo-bench";
+    std::string output;
+    // The process's wall time, its output kept; negative when it failed.
+    auto timed = [&](const char* steps) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const spicecheck::ProcessResult p = spicecheck::RunProcess({tool, path, "--steps", steps}, dir.Path());
+        output = p.output;
+        if (!p.started || p.exitCode != 0) return -1.0;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        const double startup = timed("0");
+        const double whole = startup < 0.0 ? -1.0 : timed("1000");
+        if (whole < 0.0) {
+            state.SkipWithError(("vexo-bench failed:\n" + output).c_str());
+            return;
+        }
+        const double steps = ReportedStepSeconds(output);
+        const step_measure::NgspiceTimes ng = step_measure::RunNgspiceTransient(deck);
+        if (!ng.error.empty()) {
+            state.SkipWithError(ng.error.c_str());
+            return;
+        }
+        state.SetIterationTime(whole);
+        state.counters["vexo_process_s"] = whole;
+        state.counters["vexo_startup_s"] = startup;
+        state.counters["vexo_steps_s"] = steps;
+        state.counters["ngspice_process_s"] = ng.processSeconds;
+        state.counters["ngspice_analysis_s"] = ng.analysisSeconds;
+        state.counters["ngspice_startup_s"] = ng.processSeconds - ng.analysisSeconds;
+        state.counters["ratio_process"] = ng.processSeconds / std::max(whole, 1e-9);
+        state.counters["ratio_steps"] = std::max(ng.analysisSeconds, 1e-3) / std::max(steps, 1e-9);
+    }
+}
+
 const Design kDesigns[] = {
     {"rc", 10},     {"rc", 100},     {"rc", 500},     {"rc", 2000},     {"grid", 10},
-    {"grid", 100},  {"grid", 500},   {"grid", 2000},  {"diodes", 50},
+    {"grid", 100},  {"grid", 500},   {"grid", 2000},  {"diodes", 10},  {"diodes", 50},
+    {"diodes", 200}, {"diodes", 1000},
 };
 
 // Enough steps that ngspice's millisecond clock measures something.
@@ -124,6 +290,7 @@ int StepsFor(const Design& d) {
 
 const bool registered = [] {
     LinkStepComponentClasses();
+    LinkElectronicClasses();
     for (const Design& d : kDesigns) {
         const std::string name = d.kind + "/" + std::to_string(d.n);
         benchmark::RegisterBenchmark(("Step/" + name).c_str(), Steps, d)->Unit(benchmark::kMicrosecond);
@@ -138,6 +305,20 @@ const bool registered = [] {
     for (const Design& d : {Design{"rc", 2000}, Design{"grid", 2000}})
         benchmark::RegisterBenchmark(("OrderNodes/" + d.kind + "/" + std::to_string(d.n)).c_str(), OrderNodes, d)
             ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+    for (const PartCircuit& c : kPartCircuits)
+        benchmark::RegisterBenchmark((std::string("Versus/") + c.name).c_str(), PartVersus, c)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("RealTime/555-tone/100", RealTimeSound)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    for (const Design& d : {Design{"grid", 32 * 32}, Design{"rc", 100}})
+        benchmark::RegisterBenchmark(("WholeProcess/" + d.kind + "/" + std::to_string(d.n)).c_str(), WholeProcess, d)
+            ->UseManualTime()
+            ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ToolProcess/grid500/steps1000", ToolProcess)
         ->UseManualTime()
