@@ -30,6 +30,7 @@ public:
     void Serialize(CArchive& ar) override;
     void Stamp(CMatrix& matrix) override;
     std::string& GetTypeName(std::string& out) override;
+    uint32_t GetStepTraits() override { return kStepNoPrepare | kStepNoLinks | kStepNoEvents | kStepPlainAccept; }
 
     double ohms = 1000.0;
 };
@@ -46,6 +47,7 @@ public:
     void OnSoundEvent(int code) override;
     int GetElementKind() override { return 4; }
     std::string& GetTypeName(std::string& out) override;
+    uint32_t GetStepTraits() override { return kStepNoEvents; }
     // The source's value in the coming step.
     double ValueNow() const { return value_; }
 
@@ -68,6 +70,7 @@ public:
     void Stamp(CMatrix& matrix) override;
     int GetElementKind() override { return 1; }
     std::string& GetTypeName(std::string& out) override;
+    uint32_t GetStepTraits() override { return kStepNoLinks | kStepNoEvents | kStepPlainAccept; }
 
     double farads = 1e-6;
 
@@ -87,6 +90,7 @@ public:
     void AfterSolve() override;
     void ResetState() override;
     std::string& GetTypeName(std::string& out) override;
+    uint32_t GetStepTraits() override { return kStepNoPrepare | kStepNoLinks; }
 
     CDiodeModel model;
 };
