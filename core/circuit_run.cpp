@@ -56,11 +56,28 @@ CComponent* AsComponent(CPart* p) { return dynamic_cast<CComponent*>(p); }
 class PartList {
 public:
     const std::vector<CComponent*>& Components(CPart* group) {
+        return Walk(group, [] {}, [](CComponent*, uint32_t) {});
+    }
+
+    // The same, with `each` called for every component and its step traits
+    // in list order as the walk meets it; when the group turns out to have changed, `reset`
+    // is called and `each` runs again over the new list. The step's own
+    // per-part work thus rides on the walk that checks the list.
+    template <class Reset, class Each>
+    const std::vector<CComponent*>& Walk(CPart* group, Reset reset, Each each) {
         size_t i = 0;
-        bool same = true;
-        for (CPart* p = group ? group->firstChild : nullptr; p && same; p = p->next, ++i)
-            same = i < parts_.size() && parts_[i] == p && types_[i] == &typeid(*p);
-        if (!same || i != parts_.size()) Rebuild(group);
+        const size_t n = parts_.size();
+        CPart* p = group ? group->firstChild : nullptr;
+        for (; p; p = p->next, ++i) {
+            if (i >= n || parts_[i] != p || types_[i] != &typeid(*p)) break;
+            if (CComponent* c = asComponent_[i]) each(c, traits_[i]);
+        }
+        if (p || i != n) {
+            Rebuild(group);
+            reset();
+            for (size_t k = 0; k < parts_.size(); ++k)
+                if (CComponent* c = asComponent_[k]) each(c, traits_[k]);
+        }
         return components_;
     }
 
@@ -68,16 +85,23 @@ private:
     void Rebuild(CPart* group) {
         parts_.clear();
         types_.clear();
+        asComponent_.clear();
+        traits_.clear();
         components_.clear();
         for (CPart* p = group ? group->firstChild : nullptr; p; p = p->next) {
             parts_.push_back(p);
             types_.push_back(&typeid(*p));
-            if (CComponent* c = AsComponent(p)) components_.push_back(c);
+            CComponent* c = AsComponent(p);
+            asComponent_.push_back(c);
+            traits_.push_back(c ? c->GetStepTraits() : 0);
+            if (c) components_.push_back(c);
         }
     }
 
     std::vector<CPart*> parts_;
     std::vector<const std::type_info*> types_;
+    std::vector<CComponent*> asComponent_;  // per part: the component, or null
+    std::vector<uint32_t> traits_;          // per part: its step traits
     std::vector<CComponent*> components_;
 };
 
@@ -101,6 +125,21 @@ struct CCircuit::StepParts {
     PartList components;
     PartList flowObjects;
     std::vector<CComponent*> active;
+    // The element kind of each active part, asked once a step.
+    std::vector<int> kinds;
+    // The active parts whose PrepareStep, link collection and
+    // FindNextEvent do something, in list order.
+    std::vector<CComponent*> preparing;
+    std::vector<CComponent*> linking;
+    std::vector<CComponent*> eventful;
+    // The place of each of them in the active list.
+    std::vector<uint32_t> eventfulAt;
+    // Per component of the group (destroyed ones too): whether it takes
+    // part and its after-solve is the base rating check, done as soon as
+    // it has read its results, while its terminals are at hand.
+    std::vector<uint8_t> settledOnRead;
+    // The same per active part.
+    std::vector<uint8_t> activeSettled;
     std::vector<CComponent*> flow;
     // The solve passes: every part that stamps (active, then flow), where
     // its stamps lie, whether they change only with its own models, and
@@ -319,52 +358,95 @@ bool CCircuit::Step() {
         // every component, so that a chip has read its pins before a block
         // reads them).
         if (!stepParts_) stepParts_.reset(new StepParts);
-        const std::vector<CComponent*>& all = stepParts_->components.Components(components_);
-        std::vector<CComponent*>& active = stepParts_->active;
-        std::vector<CComponent*>& flow = stepParts_->flow;
-        active.clear();
-        flow.clear();
-        for (CComponent* c : all)
-            if (!c->IsDestroyed()) active.push_back(c);
-        for (CComponent* c : stepParts_->flowObjects.Components(flowObjects_))
-            if (!c->IsDestroyed()) flow.push_back(c);
-        std::vector<CComponent*>& capacitors = stepParts_->capacitors;
-        capacitors.clear();
-        for (CComponent* c : active)
-            if (c->GetElementKind() == kCapacitorKind) capacitors.push_back(c);
-        if (capacitors != stepParts_->lastCapacitors || !stepParts_->capacitorsVersion) {
-            stepParts_->lastCapacitors = capacitors;
-            stepParts_->capacitorsVersion = NextCapacitorListVersion();
-        }
-        std::vector<CComponent*>& masses = stepParts_->masses;
-        masses.clear();
-        for (CComponent* c : active)
-            if (c->GetElementKind() == kMassKind) masses.push_back(c);
-        if (masses != stepParts_->lastMasses || !stepParts_->massesVersion) {
-            stepParts_->lastMasses = masses;
-            stepParts_->massesVersion = NextCapacitorListVersion();
-        }
-
-        // Internal nodes lie above every net node and live for this step.
+        StepParts& sp = *stepParts_;
+        std::vector<CComponent*>& active = sp.active;
+        std::vector<int>& kinds = sp.kinds;
+        std::vector<CComponent*>& flow = sp.flow;
+        std::vector<CComponent*>& capacitors = sp.capacitors;
+        std::vector<CComponent*>& masses = sp.masses;
+        std::vector<CComponent*>& preparing = sp.preparing;
+        std::vector<CComponent*>& linking = sp.linking;
+        std::vector<CComponent*>& eventful = sp.eventful;
+        std::vector<uint32_t>& eventfulAt = sp.eventfulAt;
+        std::vector<uint8_t>& settledOnRead = sp.settledOnRead;
+        std::vector<uint8_t>& activeSettled = sp.activeSettled;
+        // One walk over the components classifies them, numbers the
+        // internal nodes (which lie above every net node and live for this
+        // step) and empties the current accumulators (nothing adds to them
+        // before the branch-current pass; a failed pass before may have
+        // left some behind).
         uint16_t counter = nextFreeNode_;
         bool overflow = false;
-        for (CComponent* c : active) {
-            const uint16_t before = counter;
-            c->CountInternalNodes(&counter);
-            if (counter < before) overflow = true;  // more nodes than 16 bits number
+        auto startLists = [&] {
+            for (std::vector<CComponent*>* list : {&active, &capacitors, &masses, &preparing, &linking, &eventful})
+                list->clear();
+            kinds.clear();
+            eventfulAt.clear();
+            settledOnRead.clear();
+            activeSettled.clear();
+            counter = nextFreeNode_;
+            overflow = false;
+        };
+        startLists();
+        flow.clear();
+        auto emptyAccumulators = [](CComponent* c) {
+            for (CTerminal* t : c->Terminals()) t->CurrentAccumulator() = 0.0;
+        };
+        const std::vector<CComponent*>& all = sp.components.Walk(
+            components_, startLists,
+            [&](CComponent* c, uint32_t traits) {
+                const bool destroyed = c->IsDestroyed();
+                const uint8_t settled = !destroyed && (traits & CComponent::kStepPlainAccept);
+                settledOnRead.push_back(settled);
+                if (destroyed) return;
+                active.push_back(c);
+                activeSettled.push_back(settled);
+                if (!(traits & CComponent::kStepNoPrepare)) preparing.push_back(c);
+                if (!(traits & CComponent::kStepNoLinks)) linking.push_back(c);
+                if (!(traits & CComponent::kStepNoEvents)) {
+                    eventful.push_back(c);
+                    eventfulAt.push_back(static_cast<uint32_t>(active.size() - 1));
+                }
+                const int kind = c->GetElementKind();
+                kinds.push_back(kind);
+                if (kind == kCapacitorKind) capacitors.push_back(c);
+                else if (kind == kMassKind) masses.push_back(c);
+                const uint16_t before = counter;
+                c->CountInternalNodes(&counter);
+                if (counter < before) overflow = true;  // more nodes than 16 bits number
+                emptyAccumulators(c);
+            });
+        sp.flowObjects.Walk(
+            flowObjects_, [&] { flow.clear(); },
+            [&](CComponent* c, uint32_t) {
+                if (c->IsDestroyed()) return;
+                flow.push_back(c);
+                emptyAccumulators(c);
+            });
+        GroundTerminal()->CurrentAccumulator() = 0.0;
+        if (capacitors != sp.lastCapacitors || !sp.capacitorsVersion) {
+            sp.lastCapacitors = capacitors;
+            sp.capacitorsVersion = NextCapacitorListVersion();
         }
+        if (masses != sp.lastMasses || !sp.massesVersion) {
+            sp.lastMasses = masses;
+            sp.massesVersion = NextCapacitorListVersion();
+        }
+
         CMatrix& m = *solver_;
         if (overflow || !m.Allocate(counter)) {
             idleStepRequest = 1;
             return false;
         }
-        for (CComponent* c : active) c->PrepareStep();
+        for (CComponent* c : preparing) c->PrepareStep();
         for (CComponent* c : flow) c->PrepareStep();
         auto stampAll = [&] {
             for (CComponent* c : active) c->Stamp(m);
             for (CComponent* c : flow) c->Stamp(m);
         };
-        stampAll();
+        // Links are collected from the parts that may stamp them.
+        for (CComponent* c : linking) c->Stamp(m);
+        for (CComponent* c : flow) c->Stamp(m);
         m.BuildLinkForest();
 
         // After the first pass only the parts whose stamps may have changed
@@ -435,10 +517,10 @@ bool CCircuit::Step() {
             CState* earliest = nullptr;
             double fraction = 2.0;
             switched = -1;
-            for (size_t i = 0; i < active.size(); ++i) {
+            for (size_t k = 0; k < eventful.size(); ++k) {
                 const CState* before = earliest;
-                active[i]->FindNextEvent(earliest, fraction, solution);
-                if (earliest != before) switched = static_cast<ptrdiff_t>(i);
+                eventful[k]->FindNextEvent(earliest, fraction, solution);
+                if (earliest != before) switched = static_cast<ptrdiff_t>(eventfulAt[k]);
             }
             DropTimerBacklog();
             if (!earliest) break;
@@ -463,17 +545,12 @@ bool CCircuit::Step() {
         if (waitCursor) Ui().SetWaitCursor(false);
         if (!accepted) return false;
 
-        // Currents: the accumulators start from nothing (a failed pass
-        // before may have left some behind).
-        GroundTerminal()->CurrentAccumulator() = 0.0;
-        for (const std::vector<CComponent*>* list : {&active, &flow})
-            for (CComponent* c : *list)
-                for (CTerminal* t : c->Terminals()) t->CurrentAccumulator() = 0.0;
+        // Currents (the accumulators were emptied when the step began):
+        // one pass gives the branch currents and the link calls whose
+        // currents follow from them.
         m.BeginBranchCurrents();
         stampAll();
-        m.BeginLinkCurrents();
-        stampAll();
-        if (!m.EndLinkCurrents()) {
+        if (!m.FinishCurrents()) {
             // The parts stamped other links than they had listed: the
             // currents are incomplete, so nothing is accepted.
             for (const std::vector<CComponent*>* list : {&active, &flow})
@@ -497,7 +574,13 @@ void CCircuit::AcceptStep(const std::vector<CComponent*>& all, const std::vector
     recording = 0;
     changeMask = 0;
     const NodeSolution solution = GetSolution();
-    for (CComponent* c : all) c->ReadTerminalResults(solution);
+    // A part whose reading and after-solve are the base ones checks its
+    // ratings right after reading (the check looks at the part alone).
+    const std::vector<uint8_t>& settledOnRead = stepParts_->settledOnRead;
+    for (size_t k = 0; k < all.size(); ++k) {
+        all[k]->ReadTerminalResults(solution);
+        if (settledOnRead[k]) all[k]->AfterSolve();
+    }
     for (CComponent* c : flow) c->ReadTerminalResults(solution);
     // The parts that took part in the step: a part is destroyed only by
     // its own rating check, so none of them can have become so since. The
@@ -505,9 +588,12 @@ void CCircuit::AcceptStep(const std::vector<CComponent*>& all, const std::vector
     // that resonates with one switches it to trapezoidal integration in
     // its own after-solve, which the capacitor's would otherwise undo,
     // wherever the list puts the two.
-    for (CComponent* c : stepParts_->capacitors) c->AfterSolve();
-    for (CComponent* c : active)
-        if (c->GetElementKind() != kCapacitorKind) c->AfterSolve();
+    const std::vector<int>& kinds = stepParts_->kinds;
+    const std::vector<uint8_t>& settled = stepParts_->activeSettled;
+    for (size_t k = 0; k < active.size(); ++k)
+        if (kinds[k] == kCapacitorKind && !settled[k]) active[k]->AfterSolve();
+    for (size_t k = 0; k < active.size(); ++k)
+        if (kinds[k] != kCapacitorKind && !settled[k]) active[k]->AfterSolve();
     for (CComponent* c : flow) c->AfterSolve();
 }
 

@@ -207,8 +207,12 @@ void CComponent::CheckRatings(bool (*rated)(const CTerminal& terminal)) {
         double vref = 0.0;
         bool haveRef = false;
         bool absolute = false;
-        if (CTerminal* r = GetSecondTerminal(); counts(r)) {
-            vref = r->value;
+        // Whether the reference terminal counts is asked once (it is met
+        // again in the walk over the terminals below).
+        CTerminal* const reference = GetSecondTerminal();
+        const bool referenceCounts = counts(reference);
+        if (referenceCounts) {
+            vref = reference->value;
             haveRef = true;
             absolute = n > 2;
         }
@@ -228,7 +232,7 @@ void CComponent::CheckRatings(bool (*rated)(const CTerminal& terminal)) {
         }
         double p = 0.0;
         for (CTerminal* t : terminals_) {
-            if (!counts(t) || destroyed) continue;
+            if (destroyed || !(t == reference ? referenceCounts : counts(t))) continue;
             if (supply) {
                 if (t->value - vPlus > maxRV + kVoltageMargin) destroy(t->value - vPlus, maxRV, kMsgAboveSupply, 'V');
                 else if (vMinus - t->value > maxRV + kVoltageMargin) destroy(vMinus - t->value, maxRV, kMsgBelowSupply, 'V');
@@ -265,6 +269,7 @@ void CComponent::CountInternalNodes(uint16_t*) {}
 void CComponent::PrepareStep() {}
 void CComponent::Stamp(CMatrix&) {}
 void CComponent::FindNextEvent(CState*&, double&, const NodeSolution&) {}
+uint32_t CComponent::GetStepTraits() { return 0; }
 void CComponent::ResetState() { ResetDisplayState(); }
 void CComponent::ResetDisplayState() { displayState = 0; }
 

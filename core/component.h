@@ -121,6 +121,20 @@ public:
     // the stamps. The step then stamps it again only after such a switch.
     // False (the default) stamps it in every pass.
     virtual bool StampsFollowOwnSwitches() { return false; }
+    // The step operations of the class that do nothing, as StepTrait bits,
+    // so that the step need not call them. The answer depends on the class
+    // alone (the step asks once while the design stays the same); a
+    // subclass that does more than its base answers for itself.
+    enum StepTrait : uint32_t {
+        kStepNoPrepare = 1,  // PrepareStep does nothing
+        kStepNoLinks = 2,    // Stamp adds no ideal link and does nothing but stamp
+        kStepNoEvents = 4,   // FindNextEvent does nothing
+        // ReadTerminalResults and AfterSolve are the base ones (the rating
+        // check reads the part alone), so the step may check the ratings
+        // right after the part has read its results.
+        kStepPlainAccept = 8,
+    };
+    virtual uint32_t GetStepTraits();
 
     // --- Part operations. ---
     void Serialize(CArchive& ar) override;

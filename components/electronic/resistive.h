@@ -33,6 +33,8 @@ public:
     bool StampsFollowOwnSwitches() override { return true; }
     std::string& GetXmlClassName(std::string& out) override;
     void ExportXml(CXmlExporter& xml) override;
+    // A resistance of 0 stamps a short: the links are collected.
+    uint32_t GetStepTraits() override { return kStepNoPrepare | kStepNoEvents | kStepPlainAccept; }
 };
 
 // Its slider scales the label's value: position p shows 1 - 0.05 p of it,

@@ -98,6 +98,7 @@ bool CMatrix::Allocate(unsigned n) {
 void CMatrix::Free() {
     auto release = [](auto& v) { std::remove_reference_t<decltype(v)>().swap(v); };
     release(m_links);
+    release(m_linkCalls);
     release(m_parent);
     release(m_depth);
     release(m_offset);
@@ -159,20 +160,24 @@ void CMatrix::AddIdealLink(double ratio, double offset, TerminalRef tA, Terminal
     if (A >= m_nodeCount || B >= m_nodeCount) return;  // not a node of this design: ignored in every pass
     double* accA = tA.accumulator;
     double* accB = tB.accumulator;
+    bool dropA = false;
+    double unbounded = 0.0;
     if (A == B) {
         // A source shorted by its own connection reports an unbounded current.
-        if (m_mode == kLinkCurrents && offset != 0.0) {
-            const double s = offset > 0.0 ? kUnbounded : -kUnbounded;
-            if (accA) *accA += s;
-            if (accB) *accB -= s;
+        if (offset != 0.0) unbounded = offset > 0.0 ? kUnbounded : -kUnbounded;
+        const bool held = !(Within(ratio, 1.0) || A == 0);
+        if (!held) {
+            if (unbounded == 0.0) return;
+            if (m_mode == kLinkCurrents) AddUnbounded(unbounded, accA, accB);
+            else if (m_mode == kBranchCurrents) m_linkCalls.push_back({0, 0, false, false, unbounded, accA, accB});
+            return;
         }
-        if (Within(ratio, 1.0) || A == 0) return;
         // A node tied to itself by a ratio other than 1 can only be 0: hold
         // it there by a link from the reference.
         ratio = 1.0;
         offset = 0.0;
         A = 0;
-        accA = nullptr;
+        dropA = true;
     }
     if (m_mode == kCollectLinks) {
         CIdeal l;
@@ -181,21 +186,35 @@ void CMatrix::AddIdealLink(double ratio, double offset, TerminalRef tA, Terminal
         l.ratio = ratio;
         l.offset = offset;
         m_links.push_back(l);
+    } else if (m_mode == kBranchCurrents) {
+        // Kept for the link currents, which need every branch current first.
+        m_linkCalls.push_back({static_cast<uint16_t>(A), static_cast<uint16_t>(B), true, dropA, unbounded, accA, accB});
     } else if (m_mode == kLinkCurrents) {
-        // Components stamp in the same order in every pass, so each call
-        // meets the link the same call made when links were collected. A
-        // call that does not is a broken step, never a read past the list.
-        if (m_linkMismatch) return;
-        if (m_taken >= m_links.size() || m_links[m_taken].stampedA != A || m_links[m_taken].stampedB != B) {
-            m_linkMismatch = true;
-            return;
-        }
-        const CIdeal& l = m_links[m_taken++];
-        // An end that grounding moved to the reference hands its share to
-        // the reference, not to the terminal the link no longer touches.
-        if (accA && l.nodeA == l.stampedA) *accA += l.current;
-        if (accB && l.nodeB == l.stampedB) *accB += -l.current / l.ratio;
+        AddUnbounded(unbounded, accA, accB);
+        TakeLinkCurrent(A, B, dropA ? nullptr : accA, accB);
     }
+}
+
+void CMatrix::AddUnbounded(double current, double* accA, double* accB) {
+    if (current == 0.0) return;
+    if (accA) *accA += current;
+    if (accB) *accB -= current;
+}
+
+void CMatrix::TakeLinkCurrent(unsigned A, unsigned B, double* accA, double* accB) {
+    // Components stamp in the same order in every pass, so each call meets
+    // the link the same call made when links were collected. A call that
+    // does not is a broken step, never a read past the list.
+    if (m_linkMismatch) return;
+    if (m_taken >= m_links.size() || m_links[m_taken].stampedA != A || m_links[m_taken].stampedB != B) {
+        m_linkMismatch = true;
+        return;
+    }
+    const CIdeal& l = m_links[m_taken++];
+    // An end that grounding moved to the reference hands its share to the
+    // reference, not to the terminal the link no longer touches.
+    if (accA && l.nodeA == l.stampedA) *accA += l.current;
+    if (accB && l.nodeB == l.stampedB) *accB += -l.current / l.ratio;
 }
 
 void CMatrix::AddShort(TerminalRef t1, TerminalRef t2) { AddIdealLink(1.0, 0.0, t1, t2); }
@@ -445,7 +464,20 @@ void CMatrix::Clear() {
 
 void CMatrix::BeginBranchCurrents() {
     Clear();
+    m_linkCalls.clear();
     m_mode = kBranchCurrents;
+}
+
+bool CMatrix::FinishCurrents() {
+    BeginLinkCurrents();
+    // The link calls of the branch-current pass, in their order, as a
+    // link-current pass over the same stamps would make them.
+    for (const LinkCall& call : m_linkCalls) {
+        AddUnbounded(call.unbounded, call.accA, call.accB);
+        if (call.link) TakeLinkCurrent(call.a, call.b, call.dropA ? nullptr : call.accA, call.accB);
+    }
+    m_linkCalls.clear();
+    return EndLinkCurrents();
 }
 
 void CMatrix::BeginLinkCurrents() {

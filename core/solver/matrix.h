@@ -12,7 +12,8 @@
 // apart by the mode, so that a component's stamp code is the same in every
 // pass: Allocate (mode 0, links are collected) -> BuildLinkForest (mode 1)
 // -> { Clear, stamps, Solve } repeated -> BeginBranchCurrents (mode 2),
-// stamps -> BeginLinkCurrents (mode 3), stamps -> EndLinkCurrents.
+// stamps -> BeginLinkCurrents (mode 3), stamps -> EndLinkCurrents. The
+// last two passes may be one: BeginBranchCurrents, stamps, FinishCurrents.
 //
 // Terminals: the solver only needs a terminal's node number and the
 // accumulator into which the current passes add the current that flows from
@@ -168,6 +169,11 @@ public:
     // stamped differently than when the links were collected; the step must
     // then be treated as failed (the accumulators are incomplete).
     [[nodiscard]] bool EndLinkCurrents();
+    // After the branch-current pass: the link currents as a link-current
+    // pass over the same stamps would give them (the branch-current pass
+    // keeps its link calls for this), then the answer of EndLinkCurrents.
+    // Saves the step a pass over every component.
+    [[nodiscard]] bool FinishCurrents();
 
     // --- stamps ------------------------------------------------------------
 
@@ -233,6 +239,9 @@ public:
 private:
     void ResetNodeArrays();
     void DistributeLinkCurrents();
+    static void AddUnbounded(double current, double* accA, double* accB);
+    // The link-current share of one AddIdealLink call (mode 3).
+    void TakeLinkCurrent(unsigned A, unsigned B, double* accA, double* accB);
     // Link-forest helpers.
     void BuildAdjacency();
     // Walks one tree from its start node; false when a loop had to be
@@ -263,6 +272,17 @@ private:
     std::vector<CIdeal> m_links;
     size_t m_taken = 0;
     bool m_linkMismatch = false;
+    // The AddIdealLink calls of the branch-current pass, in call order.
+    struct LinkCall {
+        uint16_t a = 0;
+        uint16_t b = 0;
+        bool link = false;   // false: only the unbounded current of a shorted source
+        bool dropA = false;  // the A end was moved to the reference
+        double unbounded = 0.0;
+        double* accA = nullptr;
+        double* accB = nullptr;
+    };
+    std::vector<LinkCall> m_linkCalls;
 
     // Per node.
     std::vector<int32_t> m_parent;  // parent link index, -1 for none

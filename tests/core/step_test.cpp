@@ -444,4 +444,51 @@ TEST_F(StepTest, NetsAreNumberedAgainForANarrowSystem) {
         EXPECT_NEAR(Across(Find<CStepCapacitor>(*a, i)), Across(Find<CStepCapacitor>(*b, i)), 1e-12);
 }
 
+// The step keeps its lists of parts from step to step and walks them again
+// only to check them: a part moved within its group (the walk finds the
+// change half way) gives lists of the group as it now is, each part once,
+// and the values of the same circuit.
+TEST_F(StepTest, TheStepListsFollowAPartMovedWithinItsGroup) {
+    auto moved = MakeRcLadder(4);
+    auto kept = MakeRcLadder(4);
+    ASSERT_TRUE(moved && kept);
+    auto parts = [](CCircuit& d) {
+        std::vector<CComponent*> out;
+        for (CPart* p = d.GetGroup(kGroupComponents)->firstChild; p; p = p->next)
+            if (auto* c = dynamic_cast<CComponent*>(p)) out.push_back(c);
+        return out;
+    };
+    auto capacitors = [&](CCircuit& d) {
+        std::vector<CComponent*> out;
+        for (CComponent* c : parts(d))
+            if (dynamic_cast<CStepCapacitor*>(c)) out.push_back(c);
+        return out;
+    };
+    const std::vector<CComponent*> movedParts = parts(*moved);
+    const std::vector<CComponent*> keptParts = parts(*kept);
+    ASSERT_EQ(movedParts.size(), keptParts.size());
+    ASSERT_TRUE(moved->Step());
+    ASSERT_TRUE(kept->Step());
+    const std::vector<CComponent*> before = capacitors(*moved);
+    ASSERT_EQ(before.size(), 4u);
+    EXPECT_EQ(moved->GetStepCapacitors(), before);
+    const uint32_t version = moved->GetStepCapacitorsVersion();
+    // The second capacitor goes to the end of the group.
+    moved->ReorderPart(before[1], 1);
+    const std::vector<CComponent*> after = capacitors(*moved);
+    ASSERT_NE(after, before);
+    for (int step = 0; step < 3; ++step) {
+        ASSERT_TRUE(moved->Step());
+        ASSERT_TRUE(kept->Step());
+        EXPECT_EQ(moved->GetStepCapacitors(), after);
+        for (size_t k = 0; k < movedParts.size(); ++k)
+            for (int t = 0; t < 2; ++t) {
+                const double want = keptParts[k]->GetTerminal(t)->value;
+                EXPECT_NEAR(movedParts[k]->GetTerminal(t)->value, want, 1e-12 * std::fabs(want))
+                    << "part " << k << " terminal " << t << " at step " << step;
+            }
+    }
+    EXPECT_NE(moved->GetStepCapacitorsVersion(), version);
+}
+
 }  // namespace

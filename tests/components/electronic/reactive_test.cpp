@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -151,6 +152,45 @@ TEST_F(ReactiveTest, AnInductanceOfZeroOrBelowIsAnIdealShort) {
         EXPECT_EQ(rig.links, 1u);
         EXPECT_DOUBLE_EQ(rig.V(0), rig.V(1));
         EXPECT_TRUE(std::isfinite(rig.V(0)));
+    }
+}
+
+// The step collects ideal links only from the parts whose class does not
+// say it stamps none (kStepNoLinks): a class that says so must stamp no link
+// whatever its value, and one that can short must not say so.
+TEST_F(ReactiveTest, APartThatSaysItStampsNoLinkStampsNone) {
+    struct Case {
+        const char* name;
+        std::function<CComponent*()> make;
+    };
+    auto valued = [this](CComponent* c, double value) {
+        Add(c);
+        ValueLabelOf(*c)->number.SetValue(value);
+        return c;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"capacitor as made", [&] { return Add(new CCapacitor); }},
+        {"capacitor of 0 F", [&] { return valued(new CCapacitor, 0.0); }},
+        {"capacitor below 0 F", [&] { return valued(new CCapacitor, -1e-6); }},
+        {"capacitor of no number", [&] { return valued(new CCapacitor, nan); }},
+        {"electrolytic as made", [&] { return Add(new CECapacitor); }},
+        {"electrolytic of 0 F", [&] { return valued(new CECapacitor, 0.0); }},
+        {"resistor as made", [&] { return Add(new CResistor); }},
+        {"resistor of 0 ohms", [&] { return valued(new CResistor, 0.0); }},
+        {"inductor of 0 H", [&] { return valued(new CInductor, 0.0); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CComponent* part = k.make();
+        part->PrepareStep();
+        StampRig rig(*part);
+        ASSERT_TRUE(rig.Solve([](CMatrix& m) {
+            m.AddConductance(1.0, TerminalRef::At(1), TerminalRef::At(0));
+            m.AddConductance(1.0, TerminalRef::At(2), TerminalRef::At(0));
+        }));
+        const bool saysNone = (part->GetStepTraits() & CComponent::kStepNoLinks) != 0;
+        EXPECT_FALSE(saysNone && rig.links != 0) << rig.links << " links";
     }
 }
 

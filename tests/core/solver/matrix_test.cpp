@@ -80,9 +80,16 @@ public:
         for (Terminal& t : terms_) t.acc = 0.0;
         m.BeginBranchCurrents();
         Stamp();
+        if (onePass) return m.FinishCurrents();
         m.BeginLinkCurrents();
         Stamp();
         return m.EndLinkCurrents();
+    }
+    // Every terminal's accumulator in the order the terminals were made.
+    std::vector<double> Accumulators() const {
+        std::vector<double> out;
+        for (const Terminal& t : terms_) out.push_back(t.acc);
+        return out;
     }
     double v(unsigned node) const { return m.GetValue(node); }
     // Sum of the currents flowing from a node into the parts at it.
@@ -98,6 +105,8 @@ public:
     }
 
     CMatrix m;
+    // Branch and link currents from one pass (FinishCurrents) rather than two.
+    bool onePass = false;
 
 private:
     unsigned nodes_;
@@ -323,8 +332,10 @@ TEST(MatrixTest, ConflictingParallelSourcesCarryUnboundedCurrentAndAreIgnored) {
 // disagree: v1 = 0.5 v2 + 0.5 (node 2 joins the tree at the link's A end)
 // and v2 = 2 v1. The circulating current is carried through the ratios,
 // and node 2 is tied with the conflicting offset counted as 0.
-TEST(MatrixTest, ConflictingLoopOfRatioLinksCirculatesTheUnboundedCurrent) {
-    Circuit c(3);
+struct LoopEnds {
+    Terminal *a2, *b1, *a1, *b2;
+};
+LoopEnds ConflictingRatioLoop(Circuit& c) {
     Terminal* a2 = c.T(2);
     Terminal* b1 = c.T(1);
     Terminal* a1 = c.T(1);
@@ -334,6 +345,12 @@ TEST(MatrixTest, ConflictingLoopOfRatioLinksCirculatesTheUnboundedCurrent) {
     c.R(1, 0, 1.0);
     c.R(2, 0, 1.0);
     c.I(0, 1, 1.0);
+    return {a2, b1, a1, b2};
+}
+
+TEST(MatrixTest, ConflictingLoopOfRatioLinksCirculatesTheUnboundedCurrent) {
+    Circuit c(3);
+    const auto [a2, b1, a1, b2] = ConflictingRatioLoop(c);
     ASSERT_TRUE(c.m.Allocate(3));
     c.Stamp();
     c.m.BuildLinkForest();
@@ -448,8 +465,12 @@ TEST(MatrixTest, StampsOutsideTheNodeRangeAreIgnored) {
 
 TEST(MatrixTest, LinkCurrentPassThatDoesNotMatchFailsTheStep) {
     enum Change { None, Extra, Missing, OtherNodes };
+    // Either the link-current pass of its own stamps differently, or (one
+    // current pass) the branch-current pass does.
+    for (bool onePass : {false, true})
     for (Change change : {None, Extra, Missing, OtherNodes}) {
         SCOPED_TRACE(change);
+        SCOPED_TRACE(onePass ? "one current pass" : "two current passes");
         CMatrix m;
         Terminal a, b, g;
         a.node = 1;
@@ -475,15 +496,94 @@ TEST(MatrixTest, LinkCurrentPassThatDoesNotMatchFailsTheStep) {
         stamp(false);
         m.Solve();
         m.BeginBranchCurrents();
-        stamp(false);
-        m.BeginLinkCurrents();
-        stamp(true);
-        EXPECT_EQ(m.EndLinkCurrents(), change == None);
+        if (onePass) {
+            stamp(true);
+            EXPECT_EQ(m.FinishCurrents(), change == None);
+        } else {
+            stamp(false);
+            m.BeginLinkCurrents();
+            stamp(true);
+            EXPECT_EQ(m.EndLinkCurrents(), change == None);
+        }
         EXPECT_EQ(m.GetLinkCount(), 0u);
         // The solver is ready for the next step.
         ASSERT_TRUE(m.Allocate(3));
         stamp(false);
         EXPECT_EQ(m.GetLinkCount(), 2u);
+    }
+}
+
+// The link currents that FinishCurrents derives from the branch-current
+// pass are those of a link-current pass of their own, bit for bit, on
+// every kind of link: shorted and held sources, conflicting sources and
+// loops, grounded gear rings, trees of more than one level.
+TEST(MatrixTest, OneCurrentPassGivesTheCurrentsOfTwo) {
+    struct Case {
+        const char* name;
+        unsigned nodes;
+        std::function<void(Circuit&)> build;
+    };
+    const Case cases[] = {
+        {"shorted source", 2, [](Circuit& c) {
+             c.V(1, 1, 4.0);
+             c.R(1, 0, 1.0);
+         }},
+        {"node held at 0 by its own ratio link", 3, [](Circuit& c) {
+             Terminal* a = c.T(1);
+             Terminal* b = c.T(1);
+             c.Add([=](CMatrix& m) { m.AddIdealLink(2.0, 3.0, a, b); });
+             c.R(1, 2, 2.0);
+             c.R(2, 0, 1.0);
+             c.I(0, 2, 1.0);
+         }},
+        {"conflicting parallel sources", 2, [](Circuit& c) {
+             c.V(1, 0, 5.0);
+             c.V(1, 0, 3.0);
+             c.R(1, 0, 1000.0);
+         }},
+        {"conflicting ratio loop", 3, [](Circuit& c) { ConflictingRatioLoop(c); }},
+        {"gear ring that locks", 4, [](Circuit& c) {
+             c.Gear(1, 2, 2.0);
+             c.Gear(2, 3, 1.0);
+             c.Gear(3, 1, 1.0);
+             for (int k = 1; k <= 3; ++k) c.R(k, 0, 1.0);
+             c.I(0, 1, 1.0);
+         }},
+        {"gear ring that turns", 4, [](Circuit& c) {
+             c.Gear(1, 2, 2.0);
+             c.Gear(2, 3, 0.5);
+             c.Gear(3, 1, 1.0);
+             for (int k = 1; k <= 3; ++k) c.R(k, 0, 1.0 + k);
+             c.I(0, 1, 1.0);
+         }},
+        {"chain of ties", 6, [](Circuit& c) {
+             c.V(1, 0, 1.5);
+             c.Short(1, 2);
+             c.Short(1, 2);
+             c.Gear(2, 3, 3.0);
+             c.V(4, 3, -0.25);
+             c.R(2, 5, 10.0);
+             c.R(4, 5, 20.0);
+             c.R(5, 0, 7.0);
+             c.R(3, 0, 3.0);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Circuit two(k.nodes);
+        Circuit one(k.nodes);
+        one.onePass = true;
+        k.build(two);
+        k.build(one);
+        ASSERT_TRUE(two.Step());
+        ASSERT_TRUE(one.Step());
+        const std::vector<double> expected = two.Accumulators();
+        const std::vector<double> got = one.Accumulators();
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t t = 0; t < got.size(); ++t)
+            EXPECT_EQ(std::memcmp(&got[t], &expected[t], sizeof(double)), 0)
+                << "terminal " << t << ": " << got[t] << " against " << expected[t];
+        EXPECT_EQ(one.m.GetLinkCount(), 0u);
     }
 }
 

@@ -31,6 +31,7 @@ public:
     void Stamp(CMatrix& matrix) override;
     bool StampsFollowOwnSwitches() override { return !followsSolution; }
     std::string& GetTypeName(std::string& out) override;
+    uint32_t GetStepTraits() override { return kStepNoPrepare | kStepNoLinks | kStepNoEvents | kStepPlainAccept; }
 
     double ohms = 1000.0;
     // Not stored: the conductance grows with the voltage that the last
@@ -52,6 +53,7 @@ public:
     bool StampsFollowOwnSwitches() override { return true; }
     int GetElementKind() override { return 4; }
     std::string& GetTypeName(std::string& out) override;
+    uint32_t GetStepTraits() override { return kStepNoEvents; }
     // The source's value in the coming step.
     double ValueNow() const { return value_; }
 
@@ -75,6 +77,7 @@ public:
     int GetElementKind() override { return 1; }
     bool StampsFollowOwnSwitches() override { return true; }
     std::string& GetTypeName(std::string& out) override;
+    uint32_t GetStepTraits() override { return kStepNoLinks | kStepNoEvents | kStepPlainAccept; }
 
     double farads = 1e-6;
 
@@ -95,6 +98,7 @@ public:
     void ResetState() override;
     bool StampsFollowOwnSwitches() override { return true; }
     std::string& GetTypeName(std::string& out) override;
+    uint32_t GetStepTraits() override { return kStepNoPrepare | kStepNoLinks; }
 
     CDiodeModel model;
     // Not stored: while off the diode stamps nothing at all (its number of
