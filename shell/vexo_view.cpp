@@ -181,6 +181,8 @@ void CVexoView::OnDraw(CDC* dc) {
     }
     // A pasted design being placed is drawn over the design where it is.
     if (placingNewPart_ && holder_ && !holder_->IsSelectionHolder()) holder_->Redraw(flags);
+    // So is a part that follows the pointer out of the design (a new one).
+    DrawCarriedParts(flags);
     if (dragImageDirty_ && holder_) holder_->TrackDrag(4, CPoint(dragOffset_.cx, dragOffset_.cy), design_);
     if (bandActive_) DrawXorRect(bandAnchor_, bandCorner_, 0);
     else if (Ctx().wireDraw.wire && !dragImageDirty_ && holder_ && holder_->GetFirstPart())

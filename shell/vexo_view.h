@@ -417,6 +417,9 @@ public:
 
 private:
     CSize ClientSize() const { return window_->GetClientSize(); }
+    // Draws the held parts that are out of the design (a new part that
+    // follows the pointer, a lifted one).
+    void DrawCarriedParts(uint32_t flags);
     CSize ScrollLimit() const;
     CSize ScrollMinimum() const;
     void ResizeImage();

@@ -508,6 +508,12 @@ void CVexoView::RestoreLiftedPlace(CPart* part) {
 void CVexoView::OnLButtonUp(unsigned flags, CPoint point) {
     (void)flags;
     if (ignoreNextButtonUp_) return;
+    // The toolkit may leave out the last moves before a release (motion
+    // comes compressed, or as hints, while the mouse is captured): what is
+    // carried or drawn first follows the pointer to the release point (a
+    // move to where it is already changes nothing).
+    if (ViewCtx().captureView == this && (Ctx().drag.dragging || Ctx().wireDraw.wire || bandActive_))
+        OnMouseMove(flags, point);
     if (ViewCtx().hoverFlag) ResetMouseState(false);
     if (toolMode_ == 1) {
         EndDeleteMode();
@@ -899,6 +905,13 @@ void CVexoView::OpenLink() {
     } else if (request.picture && v.activeView == this) {
         request.picture->Redraw(design_->GetFlags());
     }
+}
+
+void CVexoView::DrawCarriedParts(uint32_t flags) {
+    CCircuit* holder = GetSelection();
+    if (!design_ || !holder || !holder->IsSelectionHolder()) return;
+    for (CPart* p : HolderParts(holder))
+        if (!design_->ContainsPart(p)) p->Redraw(flags);
 }
 
 // --- What the dragged parts ask of the view ---

@@ -218,6 +218,12 @@ void CViewCanvas::OnMouse(wxMouseEvent& event) {
         unsigned wf = flags;
         if (event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL) wf |= kWheelShift;
         view_->OnMouseWheel(wf, event.GetWheelRotation() * 120 / std::max(event.GetWheelDelta(), 1), p);
+    } else if (t == wxEVT_ENTER_WINDOW && wxWindow::HasCapture()) {
+        // While the window holds the mouse, GTK may report where the
+        // pointer came back only as an entry, without a move: a part that
+        // follows the pointer must not stay behind.
+        view_routing::MouseMove(*view_, flags, p);
+        event.Skip();
     } else {
         event.Skip();
     }

@@ -171,6 +171,25 @@ def parts_of(xml):
     return parts
 
 
+def scroll_position(app, frame):
+    """Where the design view shows the page from, as View > Scroll Position
+    states it in a message box (closed again by its OK button)."""
+    if not menu_by_pointer(frame, 'View', 'Scroll Position'):
+        return None
+    alert = wait_for(lambda: app.findChild(lambda n: n.roleName == 'alert' and n.showing, retry=False,
+                                           requireResult=False), 10)
+    if alert is None:
+        return None
+    label = wait_for(lambda: alert.findChild(lambda n: n.roleName == 'label' and n.name.startswith('Scroll position'),
+                                             retry=False, requireResult=False), 5)
+    m = re.match(r'Scroll position: x = (-?\d+), y = (-?\d+)$', label.name if label else '')
+    ok = alert.findChild(lambda n: n.roleName == 'push button' and n.name.replace('_', '') == 'OK', retry=False)
+    xdo('mousemove', '--sync', *centre(ok))
+    xdo('click', 1)
+    wait_for(lambda: not alert.showing, 10)
+    return (int(m.group(1)), int(m.group(2))) if m else None
+
+
 def design_canvas(frame):
     """The shown design view's window: its origin and size on the screen."""
     tab = [t for t in tabs(frame) if t.showing][-1]
@@ -238,10 +257,17 @@ if only in (None, 'build'):
             menu_by_pointer(frame, 'Insert', name)
             xdo('mousemove', '--sync', at[0] - 20, at[1] - 20)
             xdo('mousemove', '--sync', *at)
-            # The part follows the pointer: it shows beside it before the click.
+            # The part follows the pointer: it shows beside it before the
+            # click. While the view holds the mouse, the toolkit passes moves
+            # on as hints and may drop some; a hand on a real mouse never
+            # keeps it still, so the pointer shakes by a pixel while we wait.
             near = (at[0] - 60, at[1] - 60, 120, 120)
-            check(wait_for(lambda: count_colour(shot('03-parts.png'), 'black', near) > 20, 10),
-                  'the new %s follows the pointer' % name)
+            shake = iter(range(1000))
+
+            def follows():
+                xdo('mousemove', '--sync', at[0] + next(shake) % 2, at[1])
+                return count_colour(shot('03-parts.png'), 'black', near) > 20
+            check(wait_for(follows, 10), 'the new %s follows the pointer' % name)
             xdo('click', 1)
             check(wait_for(lambda: count_colour(shot('03-parts.png'), 'black', area) > before + 20, 10),
                   'the %s is dropped where the user clicked' % name)
@@ -254,10 +280,22 @@ if only in (None, 'build'):
         battery = next((p for p in parts if p['class'] == 'battery'), None)
         resistor = next((p for p in parts if p['class'] == 'resistor'), None)
         if battery and resistor and len(battery['pads']) == 2 and len(resistor['pads']) == 2:
-            # The view shows the page from its top-left corner at zoom 1: a
-            # logical point is the canvas origin plus the point.
-            def screen(part, pad):
-                return (x0 + part['pos'][0] + pad[1], y0 + part['pos'][1] + pad[2])
+            # The view maps a design point p to the window as p * zoom -
+            # scroll: the scroll position as the program states it, the
+            # zoom from where the two parts were dropped.
+            scroll = scroll_position(app, frame)
+            dx = drops['resistor'][0] - drops['battery'][0]
+            zoom = min((1, 2), key=lambda z: abs((resistor['pos'][0] - battery['pos'][0]) * z - dx))
+            check(scroll is not None, 'View > Scroll Position states where the view shows the page (%s)' % (scroll,))
+            scroll = scroll or (0, 0)
+
+            def screen(part, pad=('', 0, 0)):
+                return (x0 + (part['pos'][0] + pad[1]) * zoom - scroll[0],
+                        y0 + (part['pos'][1] + pad[2]) * zoom - scroll[1])
+            for part in (battery, resistor):
+                at, drop = screen(part), drops[part['class']]
+                check(abs(at[0] - drop[0]) + abs(at[1] - drop[1]) <= 24,
+                      'the %s lies where it was dropped (%s on the screen, the click at %s)' % (part['class'], at, drop))
             bplus = next(p for p in battery['pads'] if 'positive' in p[0])
             bminus = next(p for p in battery['pads'] if 'positive' not in p[0])
             t1 = min(resistor['pads'], key=lambda p: p[2])
@@ -265,10 +303,10 @@ if only in (None, 'build'):
             # Red marks that are no arrows (a battery's sign) stay; the
             # arrows come on top of them.
             open_red = arrows_in(area)
-            connect(screen(battery, bplus), screen(resistor, t1), y0 + battery['pos'][1] + bplus[2] - 32)
+            connect(screen(battery, bplus), screen(resistor, t1), screen(battery, bplus)[1] - 32)
             shot('04-one-wire.png')
             check(arrows_in(area) <= open_red + 5, 'no current arrows while the circuit is open')
-            connect(screen(battery, bminus), screen(resistor, t2), y0 + battery['pos'][1] + bminus[2] + 32)
+            connect(screen(battery, bminus), screen(resistor, t2), screen(battery, bminus)[1] + 32)
             closed = wait_for(lambda: arrows_in(area) > open_red + 20, 10)
             shot('05-loop.png')
             check(closed, 'current arrows appear on the leads once the loop closes')

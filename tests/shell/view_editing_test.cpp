@@ -4,6 +4,7 @@
 // design has already.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -393,4 +394,77 @@ TEST_F(ViewEditingTest, ADraggedPartScrollsThePageAtTheEdgeAfterAWait) {
     view->OnCommand(kCmdCancel);
 }
 
+// The toolkit may leave out the moves just before a release (motion comes
+// compressed, or as hints, while the mouse is captured): what is carried
+// still lands under the release, not where the last move was seen.
+TEST_F(ViewEditingTest, WhatIsCarriedLandsUnderTheReleaseWhenTheLastMovesWereLost) {
+    Design()->gridSize = 8;
+    struct Case {
+        const char* what;
+        bool newPart;       // placed from its command, else an existing part dragged
+        CSize seen, release;  // from the grip: the last move seen, the release
+    };
+    const Case cases[] = {
+        {"a new part, the move to the click lost", true, CSize(80, 40), CSize(203, 121)},
+        {"a new part, no move at all", true, CSize(0, 0), CSize(403, 121)},
+        {"a dragged part", false, CSize(20, 9), CSize(43, 29)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->ScrollToPosition(CPoint(304, 208));
+        CPart* part = nullptr;
+        CPoint grip;
+        if (c.newPart) {
+            ASSERT_TRUE(view->OnCommand(32769));  // a resistor
+            part = view->GetSelection() ? view->GetSelection()->GetFirstPart() : nullptr;
+            ASSERT_NE(part, nullptr);
+            grip = view->DeviceToLogical(CPoint(0, 8));
+        } else {
+            part = AddPart(CPoint(600, 500));
+            grip = part->bounds.CenterPoint();
+            Press(grip);
+        }
+        const CPoint from = part->bounds.TopLeft();
+        if (c.seen != CSize(0, 0)) Move(grip + c.seen);
+        const CPoint release = grip + c.release;
+        if (c.newPart) Press(release);
+        Release(release);
+        EXPECT_TRUE(Design()->ContainsPart(part));
+        EXPECT_EQ(part->bounds.TopLeft(),
+                  from + (SnapPointToGrid(release, Design()) - SnapPointToGrid(grip, Design())));
+        EXPECT_FALSE(window.HasCapture());
+    }
+}
+
+// A new part is drawn in the view while it follows the pointer, before it
+// is dropped: it is out of the design then, so the design's own drawing
+// leaves it out.
+TEST_F(ViewEditingTest, ANewPartIsDrawnWhileItFollowsThePointer) {
+    view->ScrollToPosition(CPoint(304, 208));
+    ASSERT_TRUE(view->OnCommand(32772));  // a battery
+    CPart* part = view->GetSelection() ? view->GetSelection()->GetFirstPart() : nullptr;
+    ASSERT_NE(part, nullptr);
+    const auto inkAround = [&](CPoint device) {
+        view->Paint();
+        CBitmap& image = view->BackingImage();
+        int n = 0;
+        for (int y = std::max(0, device.y - 40); y < std::min(image.Height(), device.y + 40); ++y)
+            for (int x = std::max(0, device.x - 40); x < std::min(image.Width(), device.x + 40); ++x)
+                n += (image.Row(y)[x] & 0xFFFFFFu) == 0;
+        return n;
+    };
+    const CPoint pointer(400, 300);
+    EXPECT_EQ(inkAround(pointer), 0) << "the empty page has ink where the part will go";
+    Move(view->DeviceToLogical(pointer));
+    ASSERT_FALSE(Design()->ContainsPart(part));
+    EXPECT_GT(inkAround(Dev(part->bounds.CenterPoint())), 20) << "the following part is not drawn";
+    Move(view->DeviceToLogical(pointer + CSize(120, 0)));
+    EXPECT_GT(inkAround(Dev(part->bounds.CenterPoint())), 20);
+    EXPECT_EQ(inkAround(pointer), 0) << "the part is still drawn where it was";
+    Click(view->DeviceToLogical(pointer + CSize(120, 0)));
+    ASSERT_TRUE(Design()->ContainsPart(part));
+    EXPECT_GT(inkAround(Dev(part->bounds.CenterPoint())), 20);
+}
+
 }  // namespace
+

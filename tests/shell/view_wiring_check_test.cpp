@@ -41,13 +41,16 @@ protected:
         return part;
     }
     // Draws from the terminal's end out to a row of its own, then across to
-    // the other end: two drags, the first ending in free space.
-    void Connect(CPoint from, CPoint to, int row) {
+    // the other end: two drags, the first ending in free space. Without
+    // moves, only the presses and releases reach the view (as when the
+    // toolkit leaves the moves out), the second drag ended by a click.
+    void Connect(CPoint from, CPoint to, int row, bool moves = true) {
         Press(from);
-        Move(CPoint(from.x, row));
+        if (moves) Move(CPoint(from.x, row));
         Release(CPoint(from.x, row));
         ASSERT_NE(Ctx().wireDraw.wire, nullptr) << "the path goes on from the row";
-        Move(to);
+        if (moves) Move(to);
+        else Press(to);
         Release(to);
         EXPECT_EQ(Ctx().wireDraw.wire, nullptr);
         EXPECT_FALSE(window.HasCapture());
@@ -109,6 +112,22 @@ TEST_F(ViewWiringCheck, ABatteryAndAResistorWiredWithTheMouseCarryVOverR) {
     }
     EXPECT_TRUE(seen) << bench;
     fs::remove_all(folder);
+}
+
+TEST_F(ViewWiringCheck, PressesAndReleasesAloneJoinTheTerminals) {
+    auto* battery = AddByCommand<CBattery>(32772, CPoint(96, 160));
+    ASSERT_NE(battery, nullptr);
+    auto* resistor = AddByCommand<CResistor>(32769, CPoint(320, 160));
+    ASSERT_NE(resistor, nullptr);
+    const CPoint b0 = battery->GetTerminal(0)->GetFarEnd(), b1 = battery->GetTerminal(1)->GetFarEnd();
+    const CPoint r0 = resistor->GetTerminal(0)->GetFarEnd(), r1 = resistor->GetTerminal(1)->GetFarEnd();
+    const int top = std::min({b0.y, b1.y, r0.y, r1.y}), bottom = std::max({b0.y, b1.y, r0.y, r1.y});
+    const auto row = [&](CPoint p) { return p.y == top ? top - 32 : bottom + 32; };
+    Connect(b0, r0, row(b0), false);
+    Connect(b1, r1, row(b1), false);
+    EXPECT_EQ(battery->GetTerminal(0)->node, resistor->GetTerminal(0)->node);
+    EXPECT_EQ(battery->GetTerminal(1)->node, resistor->GetTerminal(1)->node);
+    EXPECT_NE(battery->GetTerminal(0)->node, battery->GetTerminal(1)->node);
 }
 
 }  // namespace
