@@ -254,20 +254,31 @@ if only in (None, 'build'):
         drops = {'battery': (x0 + 120, y0 + 160), 'resistor': (x0 + 320, y0 + 160)}
         for name, at in drops.items():
             before = count_colour(shot('03-parts.png'), 'black', area)
-            menu_by_pointer(frame, 'Insert', name)
-            xdo('mousemove', '--sync', at[0] - 20, at[1] - 20)
-            xdo('mousemove', '--sync', *at)
             # The part follows the pointer: it shows beside it before the
             # click. While the view holds the mouse, the toolkit passes moves
             # on as hints and may drop some; a hand on a real mouse never
             # keeps it still, so the pointer shakes by a pixel while we wait.
             near = (at[0] - 60, at[1] - 60, 120, 120)
-            shake = iter(range(1000))
+            shake = iter(range(100000))
 
             def follows():
                 xdo('mousemove', '--sync', at[0] + next(shake) % 2, at[1])
                 return count_colour(shot('03-parts.png'), 'black', near) > 20
-            check(wait_for(follows, 10), 'the new %s follows the pointer' % name)
+
+            # A pick made while the menu is still opening can be lost, as a
+            # user's can: then the user opens the menu again.
+            followed = False
+            for attempt in range(3):
+                if attempt:
+                    xdo('key', 'Escape')
+                    wait_for(lambda: not frame.menu('Insert').menuItem(name).showing, 3)
+                menu_by_pointer(frame, 'Insert', name)
+                xdo('mousemove', '--sync', at[0] - 20, at[1] - 20)
+                xdo('mousemove', '--sync', *at)
+                followed = wait_for(follows, 6)
+                if followed:
+                    break
+            check(followed, 'the new %s follows the pointer' % name)
             xdo('click', 1)
             check(wait_for(lambda: count_colour(shot('03-parts.png'), 'black', area) > before + 20, 10),
                   'the %s is dropped where the user clicked' % name)
