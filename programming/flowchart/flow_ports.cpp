@@ -71,6 +71,17 @@ FlowChipAccess* ChipOf(CFlowStart* head) {
     return chip;
 }
 
+// A block's run on the chip its head programs: the chip, or null with the
+// block's status saying there is no microcontroller.
+template <class Block>
+FlowChipAccess* BeginOnChip(Block& b, CFlowStart*& head) {
+    b.status = kFlowOk;
+    head = b.Head();
+    FlowChipAccess* chip = ChipOf(head);
+    if (!chip) b.status = kFlowNoMicrocontroller;
+    return chip;
+}
+
 // The memory size the address box allows: the chip's, 256 without a
 // head, and no limit with a head but no chip.
 double AddressLimit(CFlowObject& block) {
@@ -327,13 +338,9 @@ public:
 
     void Execute() override {
         CFlowReadInput& b = *block;
-        b.status = kFlowOk;
-        CFlowStart* head = b.Head();
-        FlowChipAccess* chip = ChipOf(head);
-        if (!chip) {
-            b.status = kFlowNoMicrocontroller;
-            return;
-        }
+        CFlowStart* head = nullptr;
+        FlowChipAccess* chip = BeginOnChip(b, head);
+        if (!chip) return;
         head->SetVariable(varName, chip->ReadMemory(address.Resolve(head)));
     }
 
@@ -680,13 +687,9 @@ public:
 
     void Execute() override {
         CFlowWriteOutput& b = *block;
-        b.status = kFlowOk;
-        CFlowStart* head = b.Head();
-        FlowChipAccess* chip = ChipOf(head);
-        if (!chip) {
-            b.status = kFlowNoMicrocontroller;
-            return;
-        }
+        CFlowStart* head = nullptr;
+        FlowChipAccess* chip = BeginOnChip(b, head);
+        if (!chip) return;
         const int at = address.Resolve(head);
         if (!sequenceMode) {
             chip->WriteMemory(at, static_cast<unsigned char>(head->FindVariableValue(valueText) & 0xFF));
