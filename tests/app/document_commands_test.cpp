@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/open_file_dialog.h"
-#include "app/vexo_app.h"
+#include "shell/vexo_app.h"
 #include "app/vexo_doc.h"
 #include "core/circuit.h"
 #include "core/context.h"

@@ -1,4 +1,4 @@
-#include "app/vexo_app.h"
+#include "shell/vexo_app.h"
 
 #include <cmath>
 #include <ctime>
