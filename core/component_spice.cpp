@@ -4,7 +4,6 @@
 
 #include "core/component.h"
 #include "core/part_writers.h"
-#include "text/value_label.h"
 
 void CComponent::WriteSpiceCard(std::ostream& out, SpiceNetlist& netlist) {
     if (auto write = GetPartWriters().spiceTableCard) write(*this, out, netlist);
@@ -23,5 +22,6 @@ void CComponent::WriteSpiceNodesReversed(std::ostream& out, int elementNumber) c
 void CComponent::WriteSpiceNodesAndValue(std::ostream& out, int elementNumber) {
     WriteSpiceNodes(out, elementNumber);
     auto value = GetPartWriters().spiceValue;
-    if (auto* label = dynamic_cast<CValue*>(GetValueChild()); label && value) out << "   " << value(label->number.GetValue());
+    double number = 0.0;
+    if (CPart* label = GetValueChild(); label && label->GetHeldNumber(number) && value) out << "   " << value(number);
 }
