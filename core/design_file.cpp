@@ -14,7 +14,7 @@
 #include "platform/archive.h"
 #include "platform/file_io.h"
 #include "platform/services.h"
-#include "text/design_services.h"
+#include "core/design_services.h"
 
 DesignTransferScope::DesignTransferScope(bool wholeDesign) {
     CoreContext& ctx = Ctx();

@@ -19,7 +19,7 @@
 #include "platform/string_table.h"
 #include "support/core/net_fixtures.h"
 #include "shell/vexo_view.h"
-#include "text/design_services.h"
+#include "core/design_services.h"
 #include "text/question_range.h"
 
 namespace fs = std::filesystem;

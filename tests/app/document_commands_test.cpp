@@ -23,7 +23,7 @@
 #include "platform/string_table.h"
 #include "support/core/net_fixtures.h"
 #include "shell/vexo_view.h"
-#include "text/design_services.h"
+#include "core/design_services.h"
 
 namespace fs = std::filesystem;
 
