@@ -176,25 +176,20 @@ def main():
 
     include_faults, files = scan_includes(root)
     link_faults, libraries = scan_links(root)
+    arrows = [("include", rel, included, reason, f'{rel}: includes "{included}"')
+              for rel, included, reason in include_faults]
+    arrows += [("link", library, dep, reason, f"CMakeLists.txt: {library} links {dep}")
+               for library, dep, reason in link_faults]
     refused = 0
     seen = set()
-    for rel, included, reason in include_faults:
-        key = ("include", rel, included)
+    for kind, a, b, reason, where in arrows:
+        key = (kind, a, b)
         seen.add(key)
         if key in allowed:
             if args.list:
-                print(f"allowed for now: {rel} includes {included}: {reason}")
+                print(f"allowed for now: {where}: {reason}")
             continue
-        print(f"{rel}: includes \"{included}\": {reason}", file=sys.stderr)
-        refused += 1
-    for library, dep, reason in link_faults:
-        key = ("link", library, dep)
-        seen.add(key)
-        if key in allowed:
-            if args.list:
-                print(f"allowed for now: {library} links {dep}: {reason}")
-            continue
-        print(f"CMakeLists.txt: {library} links {dep}: {reason}", file=sys.stderr)
+        print(f"{where}: {reason}", file=sys.stderr)
         refused += 1
     for kind, a, b in sorted(allowed - seen):
         print(f"layer check: allow-list entry no longer needed: {kind} {a} {b}")
