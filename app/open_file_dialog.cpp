@@ -4,7 +4,7 @@
 #include "platform/file_paths.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
-#include "text/design_services.h"
+#include "core/design_services.h"
 
 namespace {
 constexpr int kIdsAllSimulations = 36626;

@@ -25,7 +25,7 @@
 #include "platform/services.h"
 #include "platform/string_table.h"
 #include "programming/flowchart/flow_transfer.h"
-#include "text/design_services.h"
+#include "core/design_services.h"
 #include "text/text_label.h"
 
 namespace {

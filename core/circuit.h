@@ -17,7 +17,7 @@
 #include "core/circuit_size_manager.h"
 #include "core/logic_levels.h"
 #include "core/part.h"
-#include "text/char_format.h"
+#include "platform/char_format.h"
 #include "text/question_range.h"
 
 class CComponent;

@@ -1,8 +1,11 @@
 // Every class a design file can name must be in the program, also when no
 // code refers to it but by its stored name. The model libraries are static
 // archives, so each offers a function that refers to its class records;
-// calling it pulls those classes into the program. The design loader calls
-// LinkAllPartClasses, so any program that loads designs has all of them.
+// calling it pulls those classes into the program. LinkAllPartClasses
+// (app/main/class_links.cpp) refers to all of them and is compiled into
+// every program that links the application or the test support
+// (vexo_part_classes in CMakeLists.txt), so any program that loads designs
+// has all of them; the core itself stands below the model libraries.
 #pragma once
 
 void LinkAllPartClasses();

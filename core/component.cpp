@@ -18,8 +18,6 @@
 #include "platform/engineering_format.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
-#include "text/numbers/number_exchange.h"
-#include "text/value_label.h"
 
 IMPLEMENT_SERIAL(CComponent, CPartCircuit, 2)
 
@@ -465,9 +463,9 @@ void CComponent::Deselect(uint32_t drawFlags) {
 void CComponent::DoPropertyExchange(PropertyExchange& dx) {
     CPartCircuit::DoPropertyExchange(dx);
     if (propertyPageId == kPageRotation || propertyPageId == kPageLocksOnly) return;
-    auto* value = dynamic_cast<CValue*>(GetValueChild());
+    CPart* value = GetValueChild();
     if (!value || !dx.HasControl(kValueControl)) return;
-    DDX_NumberBox(dx, kValueControl, value->number, value);
+    if (!value->ExchangeHeldNumber(dx, kValueControl)) return;
     if (dx.IsSaving()) Redraw(DesignFlags(circuit));
 }
 

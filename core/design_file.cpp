@@ -1,6 +1,5 @@
 #include "core/design_file.h"
 
-#include "core/class_links.h"
 
 #include <filesystem>
 #include <new>
@@ -14,7 +13,7 @@
 #include "platform/archive.h"
 #include "platform/file_io.h"
 #include "platform/services.h"
-#include "text/design_services.h"
+#include "core/design_services.h"
 
 DesignTransferScope::DesignTransferScope(bool wholeDesign) {
     CoreContext& ctx = Ctx();
@@ -95,9 +94,9 @@ std::string DescribeLoadFailure(DesignReadFailure kind, const std::string& shown
 DesignLoadResult LoadDesignFromBytes(const uint8_t* data, size_t size, const std::string& shownName) {
     DesignLoadResult result;
     DesignTransferScope transfer(true);
-    // Retired classes are found through the registry's class records.
+    // Retired classes are found through the registry's class records; the
+    // program carries every other class (core/class_links.h).
     GetPartRegistry();
-    LinkAllPartClasses();
     std::vector<std::string> warnings;
     bool laterVersion = false;
     bool failed = false;

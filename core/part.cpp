@@ -816,6 +816,10 @@ int CPart::GetEditPrecision(int) { return 4; }
 int CPart::GetEditDecimals(int) { return -1; }
 double CPart::GetEditSpinStep(int) { return 1.0; }
 
+bool CPart::ExchangeHeldNumber(PropertyExchange&, int) { return false; }
+
+bool CPart::GetHeldNumber(double&) { return false; }
+
 double CPart::GetSpinStep(double rangeSpan) {
     if (rangeSpan < 1) return 0.01;
     if (rangeSpan < 10) return 0.1;

@@ -392,6 +392,11 @@ public:
     virtual int GetEditPrecision(int controlId);
     virtual int GetEditDecimals(int controlId);
     virtual double GetEditSpinStep(int controlId);
+    // A part that holds a number of its own (a value label) exchanges it
+    // with the page's number box, or answers it in base units; both answer
+    // false when the part holds none.
+    virtual bool ExchangeHeldNumber(PropertyExchange& dx, int controlId);
+    virtual bool GetHeldNumber(double& value);
     // The name a new part of this kind gets.
     virtual std::string& GetDefaultName(std::string& out);
     // A child's in-place text edit ended; false refuses the text.

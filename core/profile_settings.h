@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/char_format.h"
+#include "platform/char_format.h"
 
 // The settings file of the program.
 constexpr const char* kSettingsFileName = "zenbrook.ini";

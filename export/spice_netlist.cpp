@@ -9,6 +9,7 @@
 
 #include "core/circuit.h"
 #include "core/component.h"
+#include "core/part_writers.h"
 #include "core/terminal.h"
 #include "platform/string_table.h"
 #include "text/value_label.h"
@@ -362,6 +363,15 @@ void WriteSpiceNetlist(CCircuit& design, std::ostream& out, const std::string& f
         << " GLOGIC=" << SpiceValue(levels.outputConductance) << " VHYST=" << SpiceValue(levels.schmittHysteresis)
         << "\n";
 
+    // The cards and node lists that components write by default.
+    PartWriters& writers = GetPartWriters();
+    writers.spiceTableCard = &WriteSpiceTableCard;
+    writers.spiceNodes = [](const CComponent& component, int elementNumber, bool reversed) {
+        std::vector<int> nodes = SpiceNodesOf(component);
+        if (reversed) std::reverse(nodes.begin(), nodes.end());
+        return SpiceNodeList(nodes, elementNumber);
+    };
+    writers.spiceValue = &SpiceValue;
     SpiceNetlist net;
     net.supplyNode = HighestNode(design) + 1;
     net.nextNode = net.supplyNode;

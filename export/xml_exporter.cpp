@@ -8,6 +8,7 @@
 
 #include "core/circuit.h"
 #include "core/component.h"
+#include "core/part_writers.h"
 #include "core/terminal.h"
 #include "core/wire.h"
 #include "export/circuit_options_xml.h"
@@ -68,7 +69,12 @@ std::string CXmlPropertyTag::FormatOpenTag() const {
 // --- Exporter ---
 
 CXmlExporter::CXmlExporter(std::ostream& out, std::string name, CCircuit* design, std::ostream* diagnostics)
-    : out_(&out), name_(std::move(name)), design_(design), diagnostics_(diagnostics ? diagnostics : &std::cerr) {}
+    : out_(&out), name_(std::move(name)), design_(design), diagnostics_(diagnostics ? diagnostics : &std::cerr) {
+    // A component without an element of its own is written here.
+    GetPartWriters().componentXml = [](CXmlExporter& xml, CComponent& component, bool definitionMode) {
+        xml.WriteComponentPart(component, definitionMode);
+    };
+}
 
 CXmlExporter::~CXmlExporter() = default;
 

@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+# Includes and links run downward through the layers (README, Layout).
+python3 scripts/layer_check.py
 cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXO_SANITIZE=ON -DVEXO_BENCH=OFF
 cmake --build build-san
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

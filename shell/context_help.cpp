@@ -127,7 +127,7 @@ void OpenTutorial() {
 
 // The application's help entry (the application object's own operation;
 // it lives with the help it calls).
-#include "app/vexo_app.h"
+#include "shell/vexo_app.h"
 
 void CVexoApp::WinHelp(int data, int command) {
     (void)command;

@@ -24,7 +24,7 @@
 #include "shell/view_context.h"
 #include "shell/vexo_view.h"
 #include "shell/view_draw_scope.h"
-#include "text/design_services.h"
+#include "core/design_services.h"
 #include "text/picture.h"
 
 namespace {

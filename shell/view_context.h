@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/geometry.h"
-#include "text/design_services.h"
+#include "core/design_services.h"
 
 class CPart;
 class StepHost;

@@ -6,7 +6,7 @@
 #include "core/part_resize.h"
 #include "graphics/primitives.h"
 #include "platform/services.h"
-#include "text/design_services.h"
+#include "core/design_services.h"
 
 IMPLEMENT_SERIAL(CGroupBox, CTextLabel, 1)
 

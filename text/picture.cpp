@@ -13,7 +13,7 @@
 #include "platform/file_paths.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
-#include "text/design_services.h"
+#include "core/design_services.h"
 #include "text/text_label.h"
 
 #ifndef VEXO_BUILTIN_PICTURES_DIR

@@ -9,7 +9,7 @@
 #include "platform/services.h"
 #include "platform/string_table.h"
 #include "platform/text_encoding.h"
-#include "text/design_services.h"
+#include "core/design_services.h"
 #include "text/rtf/rtf_reader.h"
 #include "text/rtf/rtf_writer.h"
 #include "text/rtf/text_editor_host.h"

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text/char_format.h"
+#include "platform/char_format.h"
 #include "text/rtf_data.h"
 
 class CArchive;

@@ -8,7 +8,7 @@
 #include "platform/file_paths.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
-#include "text/design_services.h"
+#include "core/design_services.h"
 #include "text/question_dialogs.h"
 
 IMPLEMENT_SERIAL(CQuestionRange, CObject, 2)

@@ -14,7 +14,7 @@
 #include "graphics/primitives.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
-#include "text/design_services.h"
+#include "core/design_services.h"
 #include "text/rtf/rtf_writer.h"
 
 // Text labels have no schema number of their own; files carry 2.

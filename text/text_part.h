@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "core/part.h"
-#include "text/char_format.h"
+#include "platform/char_format.h"
 #include "text/rtf/text_editor_host.h"
 #include "text/rtf_data.h"
 

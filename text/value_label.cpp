@@ -145,6 +145,16 @@ void CValue::OnClickForwarded(int, int) {
     if (circuit && circuit->CountSelected(nullptr, false) == 1) EditInPlace(true);
 }
 
+bool CValue::ExchangeHeldNumber(PropertyExchange& dx, int controlId) {
+    DDX_NumberBox(dx, controlId, number, this);
+    return true;
+}
+
+bool CValue::GetHeldNumber(double& value) {
+    value = number.GetValue();
+    return true;
+}
+
 bool CValue::CanChangeValue(CCircuit* design) {
     if (CText::CanChangeValue(design)) return true;
     CPart* owner = FindOwnerPart();

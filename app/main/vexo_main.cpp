@@ -1,7 +1,7 @@
 // The program's entry point. With a design file on the command line the
 // program converts it: the design's XML document goes to standard output,
 // every message to standard error, and the exit code tells the result (see
-// app/vexo_app.h). No window system is started on that road. Started as
+// shell/vexo_app.h). No window system is started on that road. Started as
 // `vexo -desktop [DESIGN ...]` it is the desktop program.
 #include <csignal>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/vexo_app.h"
+#include "shell/vexo_app.h"
 #include "shell/wx/desktop.h"
 
 int main(int argc, char** argv) {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/component.h"
-#include "programming/flow_meter_message.h"
+#include "text/flow_meter_message.h"
 #include "text/numbers/number.h"
 #include "text/text_part.h"
 

@@ -13,7 +13,7 @@
 #include "graphics/visual/picture_library.h"
 #include "graphics/visual/visual.h"
 #include "platform/services.h"
-#include "programming/flow_meter_message.h"
+#include "text/flow_meter_message.h"
 
 IMPLEMENT_SERIAL(CSystemOutput, CComponent, 2)
 IMPLEMENT_SERIAL(CSystemHeater, CSystemOutput, 2)

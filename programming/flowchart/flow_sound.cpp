@@ -9,7 +9,7 @@
 #include "platform/saturate.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
-#include "programming/flow_meter_message.h"
+#include "text/flow_meter_message.h"
 #include "programming/flowchart/flow_chip.h"
 #include "programming/flowchart/flow_decision.h"
 #include "programming/flowchart/flow_keys.h"

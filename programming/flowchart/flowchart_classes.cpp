@@ -2,7 +2,7 @@
 // that loads designs carries them (core/class_links.h).
 #include "core/class_links.h"
 #include "programming/basic/basic_viewer.h"
-#include "programming/flow_meter_message.h"
+#include "text/flow_meter_message.h"
 #include "programming/flowchart/flow_blocks.h"
 #include "programming/flowchart/flow_decision.h"
 #include "programming/flowchart/flow_keys.h"

@@ -12,7 +12,7 @@
 #include <iostream>
 #include <new>
 
-#include "app/vexo_app.h"
+#include "shell/vexo_app.h"
 #include "app/vexo_doc.h"
 #include "core/circuit.h"
 #include "core/profile_settings.h"

@@ -10,7 +10,7 @@
 #include <map>
 #include <memory>
 
-#include "app/vexo_app.h"
+#include "shell/vexo_app.h"
 #include "core/circuit.h"
 #include "graphics/printer_dc.h"
 #include "platform/saturate.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/vexo_app.h"
+#include "shell/vexo_app.h"
 #include "app/vexo_doc.h"
 #include "platform/services.h"
 #include "shell/status_panes.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/vexo_app.h"
+#include "shell/vexo_app.h"
 #include "app/vexo_doc.h"
 #include "core/circuit.h"
 #include "core/context.h"
@@ -19,7 +19,7 @@
 #include "platform/string_table.h"
 #include "support/core/net_fixtures.h"
 #include "shell/vexo_view.h"
-#include "text/design_services.h"
+#include "core/design_services.h"
 #include "text/question_range.h"
 
 namespace fs = std::filesystem;

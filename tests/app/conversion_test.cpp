@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/vexo_app.h"
+#include "shell/vexo_app.h"
 #include "app/vexo_doc.h"
 #include "core/circuit.h"
 #include "core/component.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/open_file_dialog.h"
-#include "app/vexo_app.h"
+#include "shell/vexo_app.h"
 #include "app/vexo_doc.h"
 #include "core/circuit.h"
 #include "core/context.h"
@@ -23,7 +23,7 @@
 #include "platform/string_table.h"
 #include "support/core/net_fixtures.h"
 #include "shell/vexo_view.h"
-#include "text/design_services.h"
+#include "core/design_services.h"
 
 namespace fs = std::filesystem;
 

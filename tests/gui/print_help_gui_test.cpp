@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/vexo_app.h"
+#include "shell/vexo_app.h"
 #include "core/circuit.h"
 #include "shell/command_table.h"
 #include "shell/view_context.h"

@@ -1,7 +1,7 @@
 // Wait, beep and stop: the wait's program lines and page, the beep's
 // buzzer request and program comment, the stop block's lasting light.
 #include "flowchart_fixture.h"
-#include "programming/flow_meter_message.h"
+#include "text/flow_meter_message.h"
 #include "programming/flowchart/flow_blocks.h"
 #include "programming/flowchart/flow_start.h"
 #include "support/core/fake_property_page.h"

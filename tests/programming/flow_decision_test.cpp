@@ -9,7 +9,7 @@
 #include "core/headless_run.h"
 #include "flowchart_fixture.h"
 #include "programming/chip/chip.h"
-#include "programming/flow_meter_message.h"
+#include "text/flow_meter_message.h"
 #include "programming/flowchart/flow_blocks.h"
 #include "programming/flowchart/flow_decision.h"
 #include "programming/flowchart/flow_start.h"

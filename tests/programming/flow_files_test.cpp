@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "flowchart_fixture.h"
-#include "programming/flow_meter_message.h"
+#include "text/flow_meter_message.h"
 #include "programming/flowchart/flow_blocks.h"
 #include "programming/flowchart/flow_keys.h"
 #include "programming/flowchart/flow_start.h"

@@ -2,7 +2,7 @@
 // information, in-place editing's flag, and the stored form.
 #include "core/part_archive.h"
 #include "flowchart_fixture.h"
-#include "programming/flow_meter_message.h"
+#include "text/flow_meter_message.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the stamp's pulse protocol.
 #include "core/solver/matrix.h"
 #include "flowchart_fixture.h"
-#include "programming/flow_meter_message.h"
+#include "text/flow_meter_message.h"
 #include "programming/flowchart/flow_blocks.h"
 #include "programming/flowchart/flow_start.h"
 

@@ -2,7 +2,7 @@
 // run click, renaming through its page and its title, and the fitting of a
 // long title.
 #include "flowchart_fixture.h"
-#include "programming/flow_meter_message.h"
+#include "text/flow_meter_message.h"
 #include "programming/flowchart/flow_blocks.h"
 #include "programming/flowchart/flow_keys.h"
 #include "programming/flowchart/flow_start.h"

@@ -9,7 +9,7 @@
 #include "core/terminal.h"
 #include "flowchart_fixture.h"
 #include "platform/string_table.h"
-#include "programming/flow_meter_message.h"
+#include "text/flow_meter_message.h"
 #include "programming/flowchart/flow_blocks.h"
 #include "programming/flowchart/flow_start.h"
 #include "programming/flowchart/flow_subroutine.h"

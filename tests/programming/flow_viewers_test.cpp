@@ -10,7 +10,7 @@
 #include "core/part_resize.h"
 #include "flowchart_fixture.h"
 #include "programming/flowchart/flow_keys.h"
-#include "programming/flow_meter_message.h"
+#include "text/flow_meter_message.h"
 #include "programming/flowchart/flow_blocks.h"
 #include "programming/flowchart/flow_start.h"
 #include "programming/flowchart/flow_subroutine.h"

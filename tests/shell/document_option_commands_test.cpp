@@ -19,7 +19,7 @@
 
 #include "../export/xml_check.h"
 #include "app/document_list.h"
-#include "app/vexo_app.h"
+#include "shell/vexo_app.h"
 #include "components/electronic/ctrl_block.h"
 #include "core/circuit_size_manager.h"
 #include "core/view_frame_link.h"

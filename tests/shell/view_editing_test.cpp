@@ -15,7 +15,7 @@
 #include "core/design_file.h"
 #include "core/part_geometry.h"
 #include "core/wire.h"
-#include "text/design_services.h"
+#include "core/design_services.h"
 #include "components/electronic/sources.h"
 #include "platform/services.h"
 #include "platform/string_table.h"

@@ -1,4 +1,4 @@
-#include "text/char_format.h"
+#include "platform/char_format.h"
 
 #include <gtest/gtest.h>
 

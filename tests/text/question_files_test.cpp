@@ -12,7 +12,7 @@
 #include "core/circuit.h"
 #include "platform/string_table.h"
 #include "question_support.h"
-#include "text/design_services.h"
+#include "core/design_services.h"
 #include "text/question_range.h"
 #include "text/text_label.h"
 

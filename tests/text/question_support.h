@@ -21,7 +21,7 @@
 #include "graphics/drawing_context.h"
 #include "platform/services.h"
 #include "support/core/design_bytes.h"
-#include "text/design_services.h"
+#include "core/design_services.h"
 #include "text/question_dialogs.h"
 #include "text/rtf/text_editor_host.h"
 #include "text/text_part.h"

@@ -28,7 +28,7 @@
 #include "export/xml_exporter.h"
 #include "graphics/visual/picture_library.h"
 #include "junction_fixture.h"
-#include "programming/flow_meter_message.h"
+#include "text/flow_meter_message.h"
 #include "support/core/fake_cmd_ui.h"
 #include "support/core/fake_property_page.h"
 #include "support/electronic/system_block_designs.h"

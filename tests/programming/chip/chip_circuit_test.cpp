@@ -17,7 +17,7 @@
 #include "platform/string_table.h"
 #include "programming/chip/chip.h"
 #include "programming/chip/mcu_models.h"
-#include "programming/flow_meter_message.h"
+#include "text/flow_meter_message.h"
 #include "programming/flowchart/flow_start.h"
 
 using namespace KX_CHIP;

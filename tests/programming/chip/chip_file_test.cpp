@@ -20,7 +20,7 @@
 #include "platform/archive.h"
 #include "programming/chip/chip.h"
 #include "programming/chip/mcu_models.h"
-#include "programming/flow_meter_message.h"
+#include "text/flow_meter_message.h"
 #include "text/numbers/number.h"
 
 using namespace KX_CHIP;

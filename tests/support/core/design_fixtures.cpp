@@ -11,7 +11,7 @@
 #include "support/core/scope_fixtures.h"
 #include "support/core/step_designs.h"
 #include "support/core/test_parts.h"
-#include "text/char_format.h"
+#include "platform/char_format.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/vexo_app.h"
+#include "shell/vexo_app.h"
 
 #include <cmath>
 #include <ctime>
@@ -15,7 +15,7 @@
 #include "core/profile_settings.h"
 #include "export/xml_exporter.h"
 #include "platform/random.h"
-#include "text/design_services.h"
+#include "core/design_services.h"
 #include "text/question_range.h"
 
 MessageAnswer CConsoleUiService::MessageBox(const std::string& text, MessageStyle, MessageAnswer defaultAnswer) {

@@ -1,4 +1,4 @@
-#include "text/design_services.h"
+#include "core/design_services.h"
 
 #include <filesystem>
 #include <system_error>

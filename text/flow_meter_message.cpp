@@ -1,4 +1,4 @@
-#include "programming/flow_meter_message.h"
+#include "text/flow_meter_message.h"
 
 #include "core/circuit.h"
 #include "core/context.h"
