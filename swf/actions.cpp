@@ -504,8 +504,8 @@ void SPlayer::RunActions(Timeline* home, uint32_t start, uint32_t end, int depth
                 }
                 break;
             }
-            case 0x17:
-            case 0x26: Pop(); break;
+            case 0x17: Pop(); break;
+            case 0x26: TraceAction(Pop()); break;
             case 0x18: Push(FormatNumber(std::trunc(ToNumber(Pop())))); break;
             case 0x1C: {
                 std::string value;

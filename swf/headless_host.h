@@ -2,7 +2,9 @@
 // timers are recorded and fired by the caller.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,9 @@ public:
     void ShowCommand(int command) override { showCommands.push_back(command); }
     void SetCursor(int type) override { cursor = type; }
     void SetMenuItem(int id, bool enabled, bool checked) override { menu[id] = {enabled, checked}; }
+    void Trace(const std::string& text) override {
+        if (onTrace) onTrace(text);
+    }
 
     WindowImage image;
     std::map<int, int> timers;  // id -> period in ms
@@ -34,6 +39,8 @@ public:
     std::vector<int> showCommands;  // maximise and restore, in order
     int cursor = 0;
     std::map<int, std::pair<bool, bool>> menu;  // item -> enabled, checked
+    // Called with the text of every Trace action, in the order they run.
+    std::function<void(const std::string&)> onTrace;
 };
 
 }  // namespace swf

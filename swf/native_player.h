@@ -30,6 +30,8 @@ public:
     virtual void SetCursor(int type) { (void)type; }
     // A menu item of the player window: greyed when not enabled, checked.
     virtual void SetMenuItem(int id, bool enabled, bool checked) { (void)id, (void)enabled, (void)checked; }
+    // The text of a Trace action; a window shows none.
+    virtual void Trace(const std::string& text) { (void)text; }
 };
 
 // The player menu's items.
@@ -78,6 +80,7 @@ protected:
     void PlatformGetURL(const std::string& url, const std::string& target, const LoadRequest* request) override;
     void HandleFSCommand(const std::string& command, const std::string& argument) override;
     void SetCursorType(int type) override { host_.SetCursor(type); }
+    void TraceAction(const std::string& text) override { host_.Trace(text); }
     void UpdateMenu(const MenuState& state) override;
 
 private:

@@ -1,7 +1,5 @@
 #include "swf/player.h"
 
-#include <fmt/core.h>
-
 #include <algorithm>
 
 #include "platform/clock.h"
@@ -174,7 +172,6 @@ void SPlayer::LoadIntoSprite(PlayerStream& s, const LoadRequest& request) {
 }
 
 PlayerStream* SPlayer::StreamInNew(const std::string& url, const LoadRequest* request) {
-    fmt::print(stderr, "StreamInNew {}\n", url);
     streams_.push_back(std::make_unique<PlayerStream>());
     PlayerStream& s = *streams_.back();
     s.url = url;
@@ -226,7 +223,6 @@ int SPlayer::StreamInWrite(PlayerStream* s, const uint8_t* bytes, size_t count) 
 }
 
 void SPlayer::StreamInDestroy(PlayerStream* s) {
-    fmt::print(stderr, "StreamInDestroy {}\n", s ? s->url : std::string());
     if (!s) return;
     if (s->variables) {
         Timeline* target = nullptr;

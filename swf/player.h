@@ -255,6 +255,9 @@ protected:
     // The painted rectangles of the bit buffer reach the screen.
     virtual void ShowRects(const std::vector<Rect>& rects) { (void)rects; }
     virtual void ArmFrameTimer(int periodMs) { (void)periodMs; }
+    // The value of a Trace action, as it stood on the stack. The player
+    // drops it; a host may show it.
+    virtual void TraceAction(const std::string& text) { (void)text; }
     static uint64_t Now();
 
 private:

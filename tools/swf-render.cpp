@@ -1,12 +1,17 @@
 // swf-render: plays a movie in a headless player and writes one frame as PNG.
 //
 //   swf-render MOVIE FRAME OUT.png [--size WxH] [--depth 8|16|24|32] [--low] [--trace]
+//                                  [--print-traces]
 //
 // The client area is the movie's frame in pixels unless --size says
 // otherwise; the player's clock is advanced one frame period per step until
 // frame FRAME (1 = the first) is shown. --low paints without anti-aliasing;
-// --trace prints "step N frame F playing P" per step. Exit 0 when written,
-// 1 for a movie or file failure, 2 for usage.
+// --trace prints "step N frame F playing P" per step. --print-traces prints
+// the value of every Trace action, one line each in the order they run, and
+// nothing else on standard output (the step lines of --trace then go to
+// standard error). A movie of a version above 4 plays under version 4's
+// rules, with a note on standard error. Exit 0 when written, 1 for a movie
+// or file failure, 2 for usage.
 #include <cairo.h>
 
 #include <cstdio>
@@ -27,7 +32,8 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: swf-render MOVIE FRAME OUT.png [--size WxH] [--depth 8|16|24|32] [--low] [--trace]\n");
+                 "usage: swf-render MOVIE FRAME OUT.png [--size WxH] [--depth 8|16|24|32] [--low] [--trace]"
+                 " [--print-traces]\n");
     return 2;
 }
 
@@ -46,6 +52,15 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
     return !in.bad();
 }
 
+// "CWS" (zlib) and "ZWS" (LZMA) open the compressed forms of later versions.
+bool IsCompressedMovie(const std::vector<uint8_t>& bytes) {
+    return bytes.size() >= 3 && (bytes[0] == 'C' || bytes[0] == 'Z') && bytes[1] == 'W' && bytes[2] == 'S';
+}
+
+// The version byte of a movie's header.
+constexpr size_t kVersionByte = 3;
+constexpr int kPlayerVersion = 4;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,13 +70,15 @@ int main(int argc, char** argv) {
     int frame = 0;
     if (!ParseInt(argv[2], frame, 1, 16000)) return Usage();
     int width = -1, height = -1, depth = 32;
-    bool low = false, trace = false;
+    bool low = false, trace = false, printTraces = false;
     for (int i = 4; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--low") {
             low = true;
         } else if (a == "--trace") {
             trace = true;
+        } else if (a == "--print-traces") {
+            printTraces = true;
         } else if (a == "--size" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 1 || height < 1 || width > 8192 ||
                 height > 8192) {
@@ -80,6 +97,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "swf-render: cannot read %s\n", moviePath.c_str());
         return 1;
     }
+    if (IsCompressedMovie(bytes)) {
+        std::fprintf(stderr,
+                     "swf-render: %s is not a movie the player reads: it is compressed, a format of version 6 and "
+                     "later, which this player does not read\n",
+                     moviePath.c_str());
+        return 1;
+    }
     swf::Screen().Reset();
     swf::Screen().depth = depth;
     ManualClock clock;
@@ -88,6 +112,12 @@ int main(int argc, char** argv) {
     swf::HeadlessHost host(width > 0 ? width : 1, height > 0 ? height : 1);
     swf::CNativePlayer player(host);
     player.highQuality = !low;
+    if (printTraces) {
+        host.onTrace = [](const std::string& text) {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fputc('\n', stdout);
+        };
+    }
     // Two blocks, as a stream arrives.
     player.StreamInNew(moviePath);
     const size_t half = bytes.size() / 2;
@@ -99,6 +129,10 @@ int main(int argc, char** argv) {
     if (!root || !root->HeaderRead() || root->Error() != 0 || root->FramesLoaded() < 1) {
         std::fprintf(stderr, "swf-render: %s is not a movie the player reads\n", moviePath.c_str());
         return 1;
+    }
+    if (const int version = bytes[kVersionByte]; version > kPlayerVersion) {
+        std::fprintf(stderr, "swf-render: %s is a version %d movie; it plays under version %d's rules\n",
+                     moviePath.c_str(), version, kPlayerVersion);
     }
     if (width < 0) {
         const swf::Rect& r = root->FrameRect();
@@ -117,11 +151,16 @@ int main(int argc, char** argv) {
         if (step > 1) clock.Advance(static_cast<uint64_t>(std::max(root->FramePeriod(), 1)));
         player.OnTimer(swf::kFrameTimerId);
         if (trace) {
-            std::printf("step %d frame %d playing %d\n", step, root->CurrentFrame() + 1, root->Playing() ? 1 : 0);
+            std::fprintf(printTraces ? stderr : stdout, "step %d frame %d playing %d\n", step, root->CurrentFrame() + 1,
+                         root->Playing() ? 1 : 0);
         }
         if (root->CurrentFrame() + 1 == frame) break;
         if (!root->Playing() && root->CurrentFrame() + 1 < frame) {
-            std::fprintf(stderr, "swf-render: the movie stops at frame %d\n", root->CurrentFrame() + 1);
+            if (root->CurrentFrame() < 0) {
+                std::fprintf(stderr, "swf-render: the movie stops before its first frame\n");
+            } else {
+                std::fprintf(stderr, "swf-render: the movie stops at frame %d\n", root->CurrentFrame() + 1);
+            }
             return 1;
         }
     }

@@ -168,7 +168,7 @@ double CMassComp::LabelMass() { return Kilograms(ValueLabelOf(*this)); }
 void CMassComp::ResetState() {
     CMechComp::ResetState();
     trapezoidal = 0;
-    trapezoidalRequest = 0;
+    stepAccepted_ = 0;
     for (CStop* stop : {&leftStop, &rightStop}) stop->SetPendingShift(0.0);
     leftStop.SetPositionAndSide(0.0, 0);
     rightStop.SetPositionAndSide(kTrackLength, 1);
@@ -182,8 +182,6 @@ void CMassComp::ResetState() {
     leftStop.SetOffset(kRestPosition);
     rightStop.SetOffset(kRestPosition);
     kinetic.fill(0.0);
-    kineticPending_ = 0;
-    pendingKinetic_ = 0.0;
     dragging = 0;
     dragTarget = 0.0;
     ResetDisplayState();
@@ -196,12 +194,7 @@ void CMassComp::ResetDisplayState() {
 }
 
 void CMassComp::PrepareStep() {
-    if (kineticPending_) {
-        kinetic[(Slot(circuit) + kEnergyHistory - 1) % kEnergyHistory] = pendingKinetic_;
-        kineticPending_ = 0;
-    }
-    trapezoidal = trapezoidalRequest;
-    trapezoidalRequest = 0;
+    stepAccepted_ = 0;
     const double m = LabelMass();
     mass.SetMass(m);
     if (m <= 0.0) mass.p = 0.0;
@@ -232,6 +225,13 @@ void CMassComp::FindNextEvent(CState*& earliest, double& fraction, const NodeSol
 void CMassComp::AfterSolve() {
     CMechComp::AfterSolve();
     MarkChanged(circuit);
+    AcceptSolvedStep();
+    DrawBody(DesignFlags(circuit));
+}
+
+void CMassComp::AcceptSolvedStep() {
+    if (stepAccepted_ || IsDestroyed()) return;
+    stepAccepted_ = 1;
     CTerminal* right = GetTerminal(1);
     const double u = right ? right->value : 0.0;
     const double r = Rate(circuit);
@@ -239,10 +239,9 @@ void CMassComp::AfterSolve() {
     leftStop.SetPendingShift(u);
     rightStop.SetPendingShift(u);
     const double v = mass.GetVelocity();
-    pendingKinetic_ = mass.GetMass() * v * v / 2.0;
-    kineticPending_ = 1;
+    kinetic[Slot(circuit)] = Finite(mass.GetMass() * v * v / 2.0);
+    // The rule served this step; a paired spring asks again for the next.
     trapezoidal = 0;
-    DrawBody(DesignFlags(circuit));
 }
 
 bool CMassComp::IsEngaged() { return leftStop.IsEngaged() || rightStop.IsEngaged(); }

@@ -53,7 +53,7 @@ using EnergyRing = std::array<double, kEnergyHistory>;
 // A block of adjustable mass (label in grams) free between two stops on
 // its track, with a linear terminal at each end; both terminals carry the
 // block's position. A spring that sees the two oscillate together asks for
-// the trapezoidal rule, which the block takes from its next step on.
+// the trapezoidal rule, which the block takes at its next step.
 class CMassComp : public CMechComp {
 public:
     DECLARE_SERIAL(CMassComp)
@@ -90,9 +90,16 @@ public:
     virtual bool IsEngaged();
     virtual void DrawBody(uint32_t drawFlags);
 
-    // A spring asks for the trapezoidal rule for the next step.
-    void RequestTrapezoidal(bool on) { trapezoidalRequest = on ? 1 : 0; }
-    // m v² / 2 of completed steps, by the design's history slot.
+    // Takes the solved step into the block's motion and writes its m v² / 2
+    // into the history slot of the step; once a step, whichever comes
+    // first: the block's own after-solve or a spring that reads this step's
+    // energy before the block's turn (a stored design may hold the spring
+    // first).
+    void AcceptSolvedStep();
+    // A spring asks for the trapezoidal rule for the next step, once the
+    // block has taken this one.
+    void RequestTrapezoidal(bool on) { trapezoidal = on ? 1 : 0; }
+    // m v² / 2 of accepted steps, by the design's history slot.
     const EnergyRing& GetKineticEnergies() const { return kinetic; }
     // The label's mass in kg; a label that is not a positive finite number
     // (a damaged file) gives 0, which stamps no inertia.
@@ -111,18 +118,11 @@ public:
     EnergyRing kinetic{};
     int32_t dragging = 0;
     double dragTarget = 0.0;
-    // Asked by a paired spring after a step; taken at the next prepare, so
-    // that one step uses one rule both when it prepares and when it
-    // accepts.
-    int32_t trapezoidalRequest = 0;
 
 private:
     void AddHandles();
-    // The energy of the step accepted last goes into the history when the
-    // next step starts, so that a spring comparing histories after a step
-    // sees only completed steps, whatever the order of the parts.
-    int32_t kineticPending_ = 0;
-    double pendingKinetic_ = 0.0;
+    // The solved step has been taken (cleared when a step is prepared).
+    int32_t stepAccepted_ = 0;
 };
 
 // Two carts (labels in grams) on one track, moved by their own kinematics:

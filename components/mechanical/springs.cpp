@@ -126,17 +126,17 @@ void CSpring::ForgetPart(CPart* gone) {
 
 bool CSpring::CheckPairing(CMassComp* mass) {
     if (!mass) return false;
-    // The slot of this step still holds the oldest completed step; the
-    // slots after it follow in order up to the step before this one.
-    const int oldest = circuit ? circuit->historyIndex % kEnergyHistory : 0;
+    // Ten steps up to this one, oldest first: the slot after this step's
+    // holds the oldest.
+    const int newest = circuit ? circuit->historyIndex % kEnergyHistory : 0;
     const EnergyRing& kinetic = mass->GetKineticEnergies();
     int unchanged = 0;
     double previousP = 0.0, previousTotal = 0.0;
-    for (int k = 0; k < kEnergyHistory; ++k) {
-        const int at = (oldest + k) % kEnergyHistory;
+    for (int k = 1; k <= kEnergyHistory; ++k) {
+        const int at = (newest + k) % kEnergyHistory;
         const double p = potential[at];
         const double total = p + kinetic[at];
-        if (k > 0) {
+        if (k > 1) {
             if (std::fabs(previousP - p) < kUnchangedEnergy) {
                 if (++unchanged >= 2) return false;
             } else {
@@ -152,35 +152,39 @@ bool CSpring::CheckPairing(CMassComp* mass) {
 }
 
 void CSpring::UpdatePairing() {
-    // Decided from the completed steps before this one, so that the order
-    // in which the parts finish a step does not matter; the mass takes the
-    // rule at its next step.
-    if (pairedMass_) {
-        if (CheckPairing(pairedMass_) && !IsEngaged() && !pairedMass_->IsEngaged()) {
-            pairedMass_->RequestTrapezoidal(true);
-        } else {
-            pairedMass_->RequestTrapezoidal(false);
-            SetPairedMass(nullptr);
-        }
-    }
-    if (!pairedMass_ && circuit) {
-        const uint32_t version = circuit->GetStepMassesVersion();
-        if (version != candidatesVersion_) {
-            candidatesVersion_ = version;
-            candidates_.clear();
-            for (CComponent* c : circuit->GetStepMasses())
-                if (auto* mass = dynamic_cast<CMassComp*>(c)) candidates_.push_back(mass);
-        }
-        if (!IsEngaged())
-            for (CMassComp* mass : candidates_)
-                if (CheckPairing(mass) && !mass->IsEngaged()) {
-                    SetPairedMass(mass);
-                    mass->RequestTrapezoidal(true);
-                    break;
-                }
-    }
+    // This step's energy first, so that the check covers the ten steps up
+    // to this one; a mass paired now takes the rule at the next step.
     const double e = model.GetExtension();
     potential[circuit ? circuit->historyIndex % kEnergyHistory : 0] = Finite(model.GetStiffness() * e * e / 2.0);
+    // Every mass compared has taken this step, whatever the order of the
+    // parts.
+    auto pairs = [this](CMassComp* mass) {
+        mass->AcceptSolvedStep();
+        return CheckPairing(mass) && !IsEngaged() && !mass->IsEngaged();
+    };
+    if (pairedMass_) {
+        if (pairs(pairedMass_)) {
+            pairedMass_->RequestTrapezoidal(true);
+            return;
+        }
+        pairedMass_->RequestTrapezoidal(false);
+        SetPairedMass(nullptr);
+    }
+    if (!circuit) return;
+    const uint32_t version = circuit->GetStepMassesVersion();
+    if (version != candidatesVersion_) {
+        candidatesVersion_ = version;
+        candidates_.clear();
+        for (CComponent* c : circuit->GetStepMasses())
+            if (auto* mass = dynamic_cast<CMassComp*>(c)) candidates_.push_back(mass);
+    }
+    if (IsEngaged()) return;
+    for (CMassComp* mass : candidates_)
+        if (pairs(mass)) {
+            SetPairedMass(mass);
+            mass->RequestTrapezoidal(true);
+            return;
+        }
 }
 
 int CSpring::GetEndAX() { return (bounds.Width() - 108) / 2 + MetresToUnits(model.GetEndA()) + 72; }

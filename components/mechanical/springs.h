@@ -46,11 +46,11 @@ public:
     virtual void DrawBody(uint32_t drawFlags);
     // Either travel stop is in contact.
     virtual bool IsEngaged();
-    // The energies of the spring and of the mass over the last ten
-    // completed steps show the two oscillating together.
+    // The energies of the spring and of the mass over the ten steps up to
+    // this one show the two oscillating together.
     virtual bool CheckPairing(CMassComp* mass);
-    // After a step: keeps the pairing while it holds, else looks for a mass
-    // to pair with; then records the spring's energy.
+    // After a step: records the spring's energy, then keeps the pairing
+    // while it holds, else looks for a mass to pair with.
     virtual void UpdatePairing();
     virtual int GetEndAX();
     virtual int GetEndBX();

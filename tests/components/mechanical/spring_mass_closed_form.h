@@ -1,7 +1,11 @@
 // The mass on its spring as the program integrates it: backward Euler
 // until a spring pairs with it, the trapezoidal rule from then on. The
-// tests compare the program's positions with this recurrence.
+// tests compare the program's positions with this recurrence and with its
+// closed form.
 #pragma once
+
+#include <cmath>
+#include <complex>
 
 namespace mechanical_test {
 
@@ -31,8 +35,20 @@ struct Oscillator {
     }
 };
 
-// Pairing asks for ten completed steps; the mass takes the rule at the
-// step after the one that found them: steps 1 to 11 by backward Euler.
-constexpr int kEulerSteps = 11;
+// The same motion in closed form. With w = sqrt(k / m), h = 1 / r and
+// z = x - i v / w, a backward Euler step multiplies z by 1 / (1 - i w h)
+// and a trapezoidal step turns it by (1 + i w h / 2) / (1 - i w h / 2): the
+// state after n steps, the first `eulerSteps` of them by backward Euler.
+inline std::complex<double> StateAfter(int n, double m, double k, double r, double x0, double v0, int eulerSteps) {
+    using C = std::complex<double>;
+    const double wh = std::sqrt(k / m) / r;
+    const int euler = n < eulerSteps ? n : eulerSteps;
+    const C z0(x0, -v0 / std::sqrt(k / m));
+    return z0 * std::pow(C(1.0, -wh), -euler) * std::pow(C(1.0, wh / 2) / C(1.0, -wh / 2), n - euler);
+}
+
+// Pairing asks for the ten steps up to the one that found them; the mass
+// takes the rule from the next step on: steps 1 to 10 by backward Euler.
+constexpr int kEulerSteps = 10;
 
 }  // namespace mechanical_test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,55 @@ TEST_F(SpringsTest, MassOnSpringFollowsBothRecurrencesAndKeepsItsEnergyOncePaire
     EXPECT_NEAR(s.spring->GetTerminal(0)->current + s.mass->RightTerminal()->current +
                     s.mass->LeftTerminal()->current,
                 0.0, 1e-9);
+}
+
+// 1 kg on 100 N/m at 100 steps a second, released 5 mm from rest: the
+// spring holds its free end 5 mm out, so the place is that of the node
+// plus 5 mm.
+struct Released {
+    MassOnSpringParts parts;
+    std::unique_ptr<CCircuit> design;
+    explicit Released(bool springFirst) {
+        design = BuildMassOnSpring(&parts, springFirst);
+        design->SetSampleRate(kExampleMassRate);
+        parts.mass->mass.p = 0.0;
+        parts.spring->model.SetCommittedEndA(kReleasedAt);
+    }
+    double Place() const { return parts.mass->RightTerminal()->value + kReleasedAt; }
+    static constexpr double kReleasedAt = 0.005;
+};
+
+TEST_F(SpringsTest, ReleasedMassIsPairedFromTheEleventhStepAsTheClosedFormSays) {
+    Released s(false);
+    HeadlessRun run(*s.design);
+    const double m = kExampleMassKg, k = kExampleStiffness, r = kExampleMassRate;
+    for (int n = 1; n <= 100; ++n) {
+        ASSERT_EQ(run.Run(1), 1);
+        const std::complex<double> z = StateAfter(n, m, k, r, Released::kReleasedAt, 0.0, kEulerSteps);
+        ASSERT_NEAR(s.Place(), z.real(), 1e-12) << n;
+        ASSERT_NEAR(s.parts.mass->GetVelocity(), -std::sqrt(k / m) * z.imag(), 1e-11) << n;
+        // Paired by the tenth step's after-solve, for the eleventh.
+        EXPECT_EQ(s.parts.spring->GetPairedMass() != nullptr, n >= 10) << n;
+    }
+    // A pairing one step later ends some 19 um away.
+    const double late = StateAfter(100, m, k, r, Released::kReleasedAt, 0.0, 11).real();
+    EXPECT_GT(std::fabs(s.Place() - late), 1.5e-5);
+}
+
+TEST_F(SpringsTest, MassAddedBeforeOrAfterItsSpringMovesAlike) {
+    std::vector<double> places[2];
+    for (bool springFirst : {false, true}) {
+        SCOPED_TRACE(springFirst);
+        Released s(springFirst);
+        HeadlessRun run(*s.design);
+        for (int n = 1; n <= 100; ++n) {
+            ASSERT_EQ(run.Run(1), 1);
+            places[springFirst].push_back(s.Place());
+        }
+        EXPECT_EQ(s.parts.spring->GetPairedMass(), s.parts.mass);
+    }
+    ASSERT_EQ(places[0].size(), places[1].size());
+    for (size_t i = 0; i < places[0].size(); ++i) ASSERT_EQ(places[0][i], places[1][i]) << i;
 }
 
 TEST_F(SpringsTest, PeriodIsTheTrapezoidalRecurrencesNearTheTrueOne) {
@@ -116,10 +166,10 @@ TEST_F(SpringsTest, PairingBreaksBelowSixtyPercentAndAboveTheRiseLimit) {
     for (const Case& c : {Case{0.59, false}, Case{0.6, true}, Case{1.0, true}, Case{1.005, true}, Case{1.006, false}}) {
         SCOPED_TRACE(c.ratio);
         design->historyIndex = 3;
-        // Oldest sample in slot 3, newest in slot 2; the spring's energy
-        // moves every step.
+        // This step's sample in slot 3, the oldest in slot 4; the spring's
+        // energy moves every step.
         for (int k = 0; k < 10; ++k) {
-            const int at = (3 + k) % 10;
+            const int at = (4 + k) % 10;
             const double total = k == 9 ? c.ratio : 1.0;
             s.spring->potential[at] = 0.1 * (k + 1) * total / 2;
             s.mass->kinetic[at] = total - s.spring->potential[at];
@@ -128,7 +178,7 @@ TEST_F(SpringsTest, PairingBreaksBelowSixtyPercentAndAboveTheRiseLimit) {
     }
     // A spring energy unchanged over two steps in a row breaks it too.
     for (int k = 0; k < 10; ++k) {
-        const int at = (3 + k) % 10;
+        const int at = (4 + k) % 10;
         s.spring->potential[at] = k >= 4 && k <= 6 ? 0.3 : 0.05 * (k + 1);
         s.mass->kinetic[at] = 1.0 - s.spring->potential[at];
     }

@@ -10,7 +10,7 @@ constexpr int kLeftEnd = 0;
 constexpr int kRightEnd = 1;
 }  // namespace
 
-std::unique_ptr<CCircuit> BuildMassOnSpring(MassOnSpringParts* out) {
+std::unique_ptr<CCircuit> BuildMassOnSpring(MassOnSpringParts* out, bool springFirst) {
     auto design = NewElectronicDesign();
     design->SetTitle("A mass swinging on a spring");
     design->SetSampleRate(kExampleMassRate);
@@ -18,9 +18,10 @@ std::unique_ptr<CCircuit> BuildMassOnSpring(MassOnSpringParts* out) {
     // The mass's right rod runs along a short linear wire to the spring's
     // free end.
     const CPoint massEnd(304, 160), springEnd(320, 160);
+    CSpringFixed* spring = springFirst ? lay.Place(new CSpringFixed, springEnd, 0, 0) : nullptr;
     auto* mass = lay.Place(new CMassComp, massEnd, 0, kRightEnd);
     lay.Wire(massEnd, springEnd, kWireLinear);
-    auto* spring = lay.Place(new CSpringFixed, springEnd, 0, 0);
+    if (!spring) spring = lay.Place(new CSpringFixed, springEnd, 0, 0);
     SetLabelValue(*mass, kExampleMassKg, 5);
     SetLabelValue(*spring, kExampleStiffness, 4);
     mass->mass.p = kExampleMomentum;

@@ -20,7 +20,8 @@ struct MassOnSpringParts {
 
 // A mass on a fixed spring, its right terminal joined by a rod to the
 // spring's free end, swinging from its rest place with a stored momentum.
-std::unique_ptr<CCircuit> BuildMassOnSpring(MassOnSpringParts* parts = nullptr);
+// The mass is added to the design first, or the spring when asked.
+std::unique_ptr<CCircuit> BuildMassOnSpring(MassOnSpringParts* parts = nullptr, bool springFirst = false);
 // Its figures: 1 kg on 100 N/m (10 rad/s), 0.05 kg m/s, so that it swings
 // 5 mm either way, at 100 steps a second.
 constexpr double kExampleMassKg = 1.0;
