@@ -132,6 +132,8 @@ public:
     CRect CentrePage() { return CentrePage(ClientSize()); }
     // As for a client area of that size.
     CRect CentrePage(CSize client);
+    // The design's page grown to hold every part of the design.
+    CRect PageWithContent() const;
     void RefreshRootLayout();
     void ApplyPageSize(int width, int height);
     void UpdateScrollSizes(bool scrollToContent);

@@ -876,6 +876,12 @@ void CVexoView::CancelDrag() {
     CVexoView* active = ViewCtx().activeView;
     if (!active || !active->design_ || !HoldDragCapture()) return;
     CVexoView* view = ViewCtx().captureView ? ViewCtx().captureView : active;
+    if (view->toolMode_ != 0) {
+        // Escape puts the delete tool away: it deletes nothing.
+        view->EndDeleteMode();
+        view->Redraw(true);
+        return;
+    }
     CDragState& drag = Ctx().drag;
     Ctx().wireDraw.finishRequested = true;
     drag.endingByCommand = true;

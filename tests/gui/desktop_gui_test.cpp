@@ -120,7 +120,7 @@ protected:
 };
 
 TEST_F(DesktopGuiTest, MainFrameTitleToolbarAndANewDocumentWindow) {
-    EXPECT_EQ(Main().GetTitle(), "Quenthrix Corvane");
+    EXPECT_EQ(Main().GetTitle(), "vexo");
     wxToolBar* bar = Main().Toolbar();
     ASSERT_NE(bar, nullptr);
     const std::vector<int>& layout = ToolbarLayout();

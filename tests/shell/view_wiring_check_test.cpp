@@ -130,4 +130,51 @@ TEST_F(ViewWiringCheck, PressesAndReleasesAloneJoinTheTerminals) {
     EXPECT_NE(battery->GetTerminal(0)->node, battery->GetTerminal(1)->node);
 }
 
+// A user moves a wired part, then clicks a wire and presses Delete: the
+// part keeps its wires (they follow it), the click selects the wire and
+// the key deletes it.
+TEST_F(ViewWiringCheck, AMovedPartKeepsItsWiresAndAClickedWireIsDeletedByTheKey) {
+    auto* battery = AddByCommand<CBattery>(32772, CPoint(96, 160));
+    ASSERT_NE(battery, nullptr);
+    auto* resistor = AddByCommand<CResistor>(32769, CPoint(320, 160));
+    ASSERT_NE(resistor, nullptr);
+    const CPoint b0 = battery->GetTerminal(0)->GetFarEnd(), b1 = battery->GetTerminal(1)->GetFarEnd();
+    const CPoint r0 = resistor->GetTerminal(0)->GetFarEnd(), r1 = resistor->GetTerminal(1)->GetFarEnd();
+    const int top = std::min({b0.y, b1.y, r0.y, r1.y}), bottom = std::max({b0.y, b1.y, r0.y, r1.y});
+    const auto row = [&](CPoint p) { return p.y == top ? top - 32 : bottom + 32; };
+    Connect(b0, r0, row(b0));
+    Connect(b1, r1, row(b1));
+    const int wires = WireCount();
+    ASSERT_GT(wires, 0);
+    view->DeselectAll(true, true);
+
+    for (CComponent* part : {static_cast<CComponent*>(resistor), static_cast<CComponent*>(battery)}) {
+        SCOPED_TRACE(part == resistor ? "resistor" : "battery");
+        const CPoint grab = part->bounds.CenterPoint();
+        const CPoint before = part->bounds.TopLeft();
+        Press(grab);
+        Move(grab + CSize(0, 16));
+        Move(grab + CSize(0, 48));
+        Release(grab + CSize(0, 48));
+        EXPECT_NE(part->bounds.TopLeft(), before) << "the part moved";
+        EXPECT_GE(WireCount(), wires) << "the part's wires stay";
+        EXPECT_EQ(battery->GetTerminal(0)->node, resistor->GetTerminal(0)->node);
+        EXPECT_EQ(battery->GetTerminal(1)->node, resistor->GetTerminal(1)->node);
+        view->DeselectAll(true, true);
+    }
+
+    // A click on a wire's body selects it; the Delete key deletes it.
+    CWire* wire = static_cast<CWire*>(Design()->GetGroup(kGroupWires)->firstChild);
+    ASSERT_NE(wire, nullptr);
+    const CRect w = wire->bounds;
+    const CPoint mid = w.Width() > w.Height() ? CPoint(w.left + w.Width() / 2, (w.top + w.bottom) / 2)
+                                              : CPoint((w.left + w.right) / 2, w.top + w.Height() / 2);
+    Click(mid);
+    EXPECT_TRUE(wire->IsSelected()) << "wire " << w.left << "," << w.top << "-" << w.right << "," << w.bottom;
+    const int before = WireCount();
+    view->OnKeyDown(0x2E);
+    EXPECT_EQ(WireCount(), before - 1);
+    EXPECT_FALSE(Design()->ContainsPart(wire));
+}
+
 }  // namespace
