@@ -359,9 +359,12 @@ CRect CVexoView::CentrePage(CSize c) {
     const int g = design_->gridSize;
     dx = SnapToGridStep(dx, g);
     dy = SnapToGridStep(dy, g);
-    // Parts move in whole grid steps, far enough that nothing stays above
-    // or left of the view's origin.
-    const CSize move(GridStepAtLeast(dx - u.left, g), GridStepAtLeast(dy - u.top, g));
+    // The page's origin goes to the centring offset; parts beyond the
+    // page's left or top edge take it there instead, the design moving in
+    // whole grid steps so that nothing stays above or left of the view's
+    // origin.
+    const CSize move(u.left < e.left ? GridStepAtLeast(dx - u.left, g) : dx - e.left,
+                     u.top < e.top ? GridStepAtLeast(dy - u.top, g) : dy - e.top);
     if (move.cx != 0 || move.cy != 0) {
         design_->OffsetExceptBlocks(move, nullptr, 0);
         e.OffsetRect(move.cx, move.cy);

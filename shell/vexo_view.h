@@ -459,6 +459,10 @@ private:
     CPart* shownBlock_ = nullptr;
     bool ignoreNextButtonUp_ = false;
     CPoint pressPoint_;
+    // The wire the last press was on (not a terminal, no Shift); a click
+    // that draws nothing leaves it selected.
+    CPart* clickedWire_ = nullptr;
+    CPoint releasePoint_;
     ViewScrollState scroll_;
     bool blockFlag_ = false;
     int cursorCode_ = 0;

@@ -69,6 +69,24 @@ public:
         if (!RenderPrintPage(*view_, DesktopPageSetup(), page, preview_, image)) return false;
         // The page image is the paper: it fills the printer's page.
         FitThisSizeToPaper(wxSize(image.Width(), image.Height()));
+        const int width = dc->LogicalToDeviceXRel(image.Width());
+        const int height = dc->LogicalToDeviceYRel(image.Height());
+        if (width > 0 && height > 0 && (width < image.Width() || height < image.Height())) {
+            // Shown smaller than drawn (the preview): the page is scaled down
+            // by averaging, so that one-pixel wires and leads stay visible
+            // rather than falling between the sampled pixels.
+            wxImage small = ToImage(image);
+            small.Rescale(width, height, wxIMAGE_QUALITY_BOX_AVERAGE);
+            double ux = 1, uy = 1, lx = 1, ly = 1;
+            dc->GetUserScale(&ux, &uy);
+            dc->GetLogicalScale(&lx, &ly);
+            dc->SetUserScale(1, 1);
+            dc->SetLogicalScale(1, 1);
+            dc->DrawBitmap(wxBitmap(small), 0, 0);
+            dc->SetUserScale(ux, uy);
+            dc->SetLogicalScale(lx, ly);
+            return true;
+        }
         dc->DrawBitmap(wxBitmap(ToImage(image)), 0, 0);
         return true;
     }

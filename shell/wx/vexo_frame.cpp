@@ -189,6 +189,7 @@ CVexoFrame::~CVexoFrame() {
 }
 
 void CVexoFrame::UpdateCaption() {
+    if (closing_ || IsBeingDeleted()) return;
     CCircuit* design = document_ ? document_->GetDesign() : nullptr;
     const std::string caption = ComposeFrameCaption(design ? design->GetTitle() : std::string(),
                                                     document_ ? document_->GetTitle() : std::string(), 0,
@@ -294,6 +295,7 @@ void CVexoFrame::OnClose(wxCloseEvent& event) {
 }
 
 void CVexoFrame::CloseNow() {
+    closing_ = true;
     CVexoDoc* document = document_;
     ReleasePanes();
     if (main_) main_->OnFrameClosed(this, document);

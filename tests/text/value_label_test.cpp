@@ -247,11 +247,11 @@ TEST_F(ValueInDesignTest, EditingInPlaceShowsTheNumberAlone) {
     // the number stays until the editing ends; a refused one changes
     // nothing at all.
     editor->Type("47");
-    EXPECT_TRUE(component_->AcceptsTextEdit(label_));
+    EXPECT_TRUE(label_->AcceptsTextEdit(label_));
     EXPECT_DOUBLE_EQ(label_->number.GetValue(), 4700.0);
     EXPECT_EQ(editor->GetPlainText(), "47");  // the editor keeps what was typed
     editor->Type("470000");
-    EXPECT_FALSE(component_->AcceptsTextEdit(label_));
+    EXPECT_FALSE(label_->AcceptsTextEdit(label_));
     EXPECT_EQ(label_->CommitEdit(), kNumberClamped);
     EXPECT_EQ(label_->GetString(), "4.7k");
     EXPECT_DOUBLE_EQ(label_->number.GetValue(), 4700.0);
@@ -298,7 +298,7 @@ TEST_F(ValueInDesignTest, TypedQuantitiesAreTakenOnlyWhenTheEditingEnds) {
         ASSERT_NE(editor, nullptr);
         editor->Type(c.typed);
         // While typing the design keeps its value.
-        EXPECT_EQ(component_->AcceptsTextEdit(label_), c.taken) << c.typed;
+        EXPECT_EQ(label_->AcceptsTextEdit(label_), c.taken) << c.typed;
         EXPECT_DOUBLE_EQ(label_->number.GetValue(), 4700.0) << c.typed;
         // Enter: a refused text keeps the editor open.
         EXPECT_EQ(GetTextEditorHost().Commit(), c.taken) << c.typed;
@@ -313,7 +313,7 @@ TEST_F(ValueInDesignTest, TypedQuantitiesAreTakenOnlyWhenTheEditingEnds) {
     label_->UpdateText(label_->number);
     label_->EditInPlace(true);
     Editor()->Type("1M");
-    EXPECT_TRUE(component_->AcceptsTextEdit(label_));
+    EXPECT_TRUE(label_->AcceptsTextEdit(label_));
     GetTextEditorHost().Cancel();
     EXPECT_FALSE(Editor()->IsVisible());
     EXPECT_EQ(GetTextEditorHost().Current(), nullptr);
