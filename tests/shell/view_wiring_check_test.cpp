@@ -162,4 +162,44 @@ TEST_F(ViewWiringCheck, AClickedWireIsDeletedByTheKey) {
     EXPECT_FALSE(Design()->ContainsPart(wire));
 }
 
+// The blown fuse of the example is repaired as the status bar says: a
+// click on it, then the delete tool. Escape with the tool armed deletes
+// nothing.
+TEST_F(ViewWiringCheck, ABlownFuseIsRepairedWithTheDeleteTool) {
+    doc.RemoveView(view.get());
+    ASSERT_TRUE(doc.OnOpenDocument(std::string(VEXO_SOURCE_DIR) + "/examples/fuse-blows.wzn"));
+    doc.AddView(view.get());
+    view->OnUpdate(1);
+    view->OnActivateView(true, view.get(), nullptr);
+    CFuse* fuse = nullptr;
+    CPartIterator it(Design());
+    while (CPart* p = it.Next())
+        if (auto* f = dynamic_cast<CFuse*>(p)) fuse = f;
+    ASSERT_NE(fuse, nullptr);
+    for (int i = 0; i < 400 && !fuse->IsDestroyed(); ++i) view->OnTimer(kStepTimerId);
+    ASSERT_TRUE(fuse->IsDestroyed()) << "the example's fuse blows";
+    // The explosion plays out.
+    for (int i = 0; i < 200 && Design()->explosionHold; ++i) view->OnTimer(kStepTimerId);
+    const int wires = WireCount();
+
+    // Escape with the tool armed puts it away.
+    ASSERT_TRUE(view->OnCommand(kCmdDelete));
+    ASSERT_EQ(view->GetToolMode(), 1);
+    view->OnKeyDown(0x1B);
+    EXPECT_EQ(view->GetToolMode(), 0);
+    EXPECT_TRUE(Design()->ContainsPart(fuse));
+
+    Click(fuse->bounds.CenterPoint());
+    for (int i = 0; i < 5; ++i) view->IdleStep(i);
+    ASSERT_TRUE(fuse->IsSelected());
+    ASSERT_TRUE(view->OnCommand(kCmdDelete));
+    CFuse* now = nullptr;
+    CPartIterator again(Design());
+    while (CPart* p = again.Next())
+        if (auto* f = dynamic_cast<CFuse*>(p)) now = f;
+    ASSERT_NE(now, nullptr) << "the fuse is replaced, not deleted";
+    EXPECT_FALSE(now->IsDestroyed());
+    EXPECT_EQ(WireCount(), wires) << "its wires stay";
+}
+
 }  // namespace
