@@ -98,6 +98,13 @@ std::string ResolveShellPath(const std::string& name) {
     return ec ? std::string() : target.string();
 }
 
+std::string AbsoluteDocumentPath(const std::string& path) {
+    if (path.empty()) return path;
+    std::error_code ec;
+    const fs::path full = fs::absolute(path, ec);
+    return ec ? path : full.lexically_normal().string();
+}
+
 bool SetFileAttributeBit(const std::string& path, bool set, unsigned bits) {
     if (path.empty()) return false;
     struct stat st {};

@@ -33,6 +33,11 @@ bool WriteBlocksPath(const std::string& path);
 // is a plain path or cannot be resolved.
 std::string ResolveShellPath(const std::string& name);
 
+// The path made absolute against the current folder and normalised, so
+// that a document (and the recent-file list) finds its file from any
+// folder; an empty path stays empty.
+std::string AbsoluteDocumentPath(const std::string& path);
+
 // The read-only attribute (bit 1) of a file as the write permissions show
 // it: with `set` the bits are added (write permission taken away);
 // without it the bits that are set are cleared (owner write permission

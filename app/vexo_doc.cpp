@@ -203,7 +203,7 @@ bool CVexoDoc::OnOpenDocument(const std::string& requested) {
         return false;
     }
     DeleteContents();
-    pathName_ = path;
+    pathName_ = AbsoluteDocumentPath(path);
     modified_ = false;
     Ui().ClearWarnings();
     bool ok = false;
@@ -289,7 +289,7 @@ bool CVexoDoc::OnSaveDocument(const std::string& path) {
         ShowMessage(text);
         return false;
     }
-    pathName_ = path;
+    pathName_ = AbsoluteDocumentPath(path);
     SetModifiedFlag(false);
     return true;
 }

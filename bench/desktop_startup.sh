@@ -15,7 +15,7 @@ for i in $(seq "$runs"); do
   start=$(date +%s%N)
   "$vexo" -desktop $design 2>/dev/null &
   pid=$!
-  xdotool search --sync --onlyvisible --name "Quenthrix Corvane" >/dev/null
+  xdotool search --sync --onlyvisible --name "^vexo" >/dev/null
   end=$(date +%s%N)
   times+=($(( (end - start) / 1000000 )))
   rss+=($(awk '/VmHWM/ {print $2}' /proc/$pid/status))

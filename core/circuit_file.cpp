@@ -143,7 +143,7 @@ void CCircuit::StoreFields(CArchive& ar) {
     ar << gridSize << nextFreeNode_;
     ar.WriteObject(ContainsPart(referencePart) ? referencePart : nullptr);
     ar << probeSlotsUsed_ << static_cast<uint16_t>(recording) << static_cast<uint16_t>(idleStepRequest)
-       << static_cast<uint16_t>(buzzerOn) << flags_;
+       << static_cast<uint16_t>(buzzerOn) << (flags_ & ~kEditSuspends);
     ar << static_cast<uint16_t>(logicFamily_) << logicSupply_;
     ar.WriteString(title_);
     ar << static_cast<uint16_t>(angleUnit) << static_cast<uint16_t>(angularSpeedUnit) << static_cast<int32_t>(soundSampleRate)
@@ -250,7 +250,10 @@ void CCircuit::LoadFields(CArchive& ar) {
         ar.AddWarning(fmt::format("the design's first settings could not all be read ({})", e.what()));
     }
 
-    flags &= ~kClearedOnLoad;
+    // Edit suspension is a state of the editing session (a lifted
+    // selection), never of the file: a design read with it set would not
+    // run and would frame every part.
+    flags &= ~(kClearedOnLoad | kEditSuspends);
     int family = kLogic74ACT;
     double supply = 5.0;
     if (flags & kOldestLayout) {

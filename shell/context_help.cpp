@@ -119,11 +119,33 @@ std::string GetHelpRootDirectory() {
 
 std::string GetHelpFilePath() { return GetHelpRootDirectory() + kHelpFolderName + "/" + kHelpStartPage; }
 
-void OpenQuickstart() { LaunchProgram({"xdg-open", GetHelpRootDirectory() + "quickstart.html"}); }
-
-void OpenTutorial() {
-    LaunchProgram({"xdg-open", GetHelpRootDirectory() + kHelpFolderName + "/Tutorials/Tutorials.htm"});
+bool OpenPageInBrowser(const std::string& page) {
+    std::error_code ec;
+    bool opened = std::filesystem::exists(page, ec);
+    if (opened) {
+        ProcessRequest request;
+        request.argv = {"xdg-open", page};
+        request.searchPath = true;
+        ProcessId id = 0;
+        std::string error;
+        opened = Processes().Start(request, id, error);
+        // xdg-open gives up at once when no program takes the page; one
+        // that is still running has handed it on.
+        ProcessStatus status;
+        if (opened && Processes().Wait(id, kBrowserStartWaitMs, status)) opened = status.exited && status.exitCode == 0;
+    }
+    if (opened) return true;
+    // Nothing showed the page: the user hears so, and the program's own
+    // help window shows it where there is one.
+    Ui().MessageBox(fmt::format("The page could not be opened in a web browser:\n{}", page), MessageStyle::Ok,
+                    MessageAnswer::Ok);
+    OpenHelpWindow(nullptr, page, kHelpWindowName);
+    return false;
 }
+
+void OpenQuickstart() { OpenPageInBrowser(GetHelpRootDirectory() + "quickstart.html"); }
+
+void OpenTutorial() { OpenPageInBrowser(GetHelpRootDirectory() + kHelpFolderName + "/Tutorials/Tutorials.htm"); }
 
 // The application's help entry (the application object's own operation;
 // it lives with the help it calls).

@@ -86,6 +86,10 @@ constexpr int CommandHelpId(int command) { return command + kHelpIdCommand; }
 constexpr int ResourceHelpId(int resource) { return resource + kHelpIdResource; }
 
 // Quickstart (34279) and Tutorial (34280): the page opened with
-// "xdg-open PATH"; a failed launch is not reported.
+// "xdg-open PATH". When the page is missing, xdg-open cannot start or it
+// ends with a failure, a message names the page and the help window
+// "main" shows it; answers whether the browser took it.
+constexpr int kBrowserStartWaitMs = 2000;
+bool OpenPageInBrowser(const std::string& page);
 void OpenQuickstart();
 void OpenTutorial();

@@ -115,6 +115,9 @@ void CVexoView::ShowScrollPosition() {
 bool CVexoView::ReloadDocument() {
     if (!design_ || !document_) return false;
     CVexoDoc* doc = document_;
+    // Changes are not thrown away unasked: the same question as closing
+    // (Yes saves first, Cancel keeps the design as it is).
+    if (!doc->CanCloseFrame()) return false;
     auto* blockView = dynamic_cast<CVexoView*>(doc->GetBlockView());
     CRect blockRect;
     bool noted = false;

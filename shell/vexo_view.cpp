@@ -20,6 +20,7 @@
 #include "graphics/primitives.h"
 #include "graphics/system_colours.h"
 #include "platform/saturate.h"
+#include "shell/view_commands.h"
 #include "shell/view_context.h"
 
 namespace {
@@ -32,6 +33,12 @@ int Trunc(double v) { return SaturateToInt(std::trunc(v)); }
 int SnapToGridStep(int value, int grid) { return grid > 0 ? grid * ((value + grid / 2) / grid) : value; }
 
 int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
+
+// The smallest multiple of the grid step that is at least the value.
+int GridStepAtLeast(int value, int grid) {
+    if (grid <= 0 || value % grid == 0) return value;
+    return value > 0 ? grid * (value / grid + 1) : grid * (value / grid);
+}
 
 }  // namespace
 
@@ -326,13 +333,24 @@ void CVexoView::BindDesign() {
     design_ = item ? item->GetDesign() : nullptr;
 }
 
+CRect CVexoView::PageWithContent() const {
+    if (!design_) return CRect(0, 0, 10000, 10000);
+    CRect page = design_->GetExtent();
+    // Parts that lie off the page (a file may hold them above or left of
+    // it) are still part of the design: the view reaches them too.
+    const CRect content = design_->GetContentRect(false);
+    if (!content.IsRectEmpty()) page.UnionRect(page, content);
+    return page;
+}
+
 CRect CVexoView::CentrePage(CSize c) {
     if (owner_) return owner_->CentrePage(c);
     if (!design_) return CRect(0, 0, 10000, 10000);
     CRect e = design_->GetExtent();
+    const CRect u = PageWithContent();
     const float z = GetZoomFactor();
-    const int scaledWidth = Trunc(e.left + e.Width() * z) - e.left;
-    const int scaledHeight = Trunc(e.top + e.Height() * z) - e.top;
+    const int scaledWidth = Trunc(u.left + u.Width() * z) - u.left;
+    const int scaledHeight = Trunc(u.top + u.Height() * z) - u.top;
     int dx = 0, dy = 0;
     if (c.cx > scaledWidth) dx = Trunc((c.cx - scaledWidth) * 0.5);
     if (c.cy > scaledHeight) dy = Trunc((c.cy - scaledHeight) * 0.5);
@@ -341,7 +359,12 @@ CRect CVexoView::CentrePage(CSize c) {
     const int g = design_->gridSize;
     dx = SnapToGridStep(dx, g);
     dy = SnapToGridStep(dy, g);
-    const CSize move(dx - e.left, dy - e.top);
+    // The page's origin goes to the centring offset; parts beyond the
+    // page's left or top edge take it there instead, the design moving in
+    // whole grid steps so that nothing stays above or left of the view's
+    // origin.
+    const CSize move(u.left < e.left ? GridStepAtLeast(dx - u.left, g) : dx - e.left,
+                     u.top < e.top ? GridStepAtLeast(dy - u.top, g) : dy - e.top);
     if (move.cx != 0 || move.cy != 0) {
         design_->OffsetExceptBlocks(move, nullptr, 0);
         e.OffsetRect(move.cx, move.cy);
@@ -474,7 +497,11 @@ void CVexoView::UpdateScrollSizes(bool toContent) {
     const CSize c = ClientSize();
     if (!blockFlag_) {
         const CRect e = design_ ? design_->GetExtent() : CRect(0, 0, 10000, 10000);
-        SetScrollSizes(kMapText, CSize(Trunc(e.Width() * z), Trunc(e.Height() * z)));
+        // The range covers the page and every part beyond its right or
+        // bottom edge.
+        const CRect u = PageWithContent();
+        SetScrollSizes(kMapText, CSize(std::max(Trunc(e.Width() * z), Trunc(u.right * z)),
+                                       std::max(Trunc(e.Height() * z), Trunc(u.bottom * z))));
         if (!toContent) return;
         const CRect q = design_ ? design_->GetContentRect(false) : CRect();
         int x, y;
@@ -558,6 +585,11 @@ void CVexoView::OnKeyDown(int key) {
         case kKeyUp: code = 0x00FF; break;
         case kKeyRight: code = 0xFF01; break;
         case kKeyDown: code = 0x01FF; break;
+        // The view's accelerators: Delete and Backspace delete (or arm the
+        // delete tool), Escape cancels a drag.
+        case 0x2E:
+        case 0x08: OnCommand(kCmdDeleteKey); return;
+        case 0x1B: OnCommand(kCmdCancel); return;
         default: return;
     }
     OnScroll(code, 0, true);
@@ -671,7 +703,11 @@ void CVexoView::SyncToolbar() {
 bool CVexoView::IdleStep(long count) {
     const uint32_t f = design_ ? design_->GetFlags() : 0;
     if (count % 4 == 0 && (f & kInformationBubbles) && (f & kAnimation)) bubblePending_ = true;
-    int result = 1;
+    // More idle passes are asked for only while the design steps on them:
+    // anything else (a resting pointer, the bubbles, a design stepped by
+    // its timer) has its events or timers, and asking for passes without
+    // work keeps a processor core busy.
+    int result = 0;
     if (ViewCtx().activeView == this && IsDrawingContextFree()) {
         if (autoScrollStart_ != 0 && CheckAutoScroll(window_->GetPointerPosition())) DoAutoScroll();
         if (design_ && design_->WantsIdleSteps()) result = design_->RunControl(CCircuit::kRunIdle) ? 1 : 0;
@@ -681,7 +717,7 @@ bool CVexoView::IdleStep(long count) {
         result = 0;
     }
     if (bubblePending_) ShowHoverBubble(window_->GetPointerPosition());
-    return (result != 0 || (f & kInformationBubbles)) && window_->IsMainFrameActive();
+    return result != 0 && window_->IsMainFrameActive();
 }
 
 void CVexoView::ReplayButtonUp() {

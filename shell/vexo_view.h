@@ -132,6 +132,8 @@ public:
     CRect CentrePage() { return CentrePage(ClientSize()); }
     // As for a client area of that size.
     CRect CentrePage(CSize client);
+    // The design's page grown to hold every part of the design.
+    CRect PageWithContent() const;
     void RefreshRootLayout();
     void ApplyPageSize(int width, int height);
     void UpdateScrollSizes(bool scrollToContent);
@@ -457,6 +459,10 @@ private:
     CPart* shownBlock_ = nullptr;
     bool ignoreNextButtonUp_ = false;
     CPoint pressPoint_;
+    // The wire the last press was on (not a terminal, no Shift); a click
+    // that draws nothing leaves it selected.
+    CPart* clickedWire_ = nullptr;
+    CPoint releasePoint_;
     ViewScrollState scroll_;
     bool blockFlag_ = false;
     int cursorCode_ = 0;

@@ -109,6 +109,7 @@ void CVexoView::PressAt(unsigned flags, CPoint point, bool noBand) {
     const CPoint at = DeviceToLogical(point);
     if (HoldDragCapture()) return;
     Ctx().hitTest.Reset();
+    clickedWire_ = nullptr;
     CPart* part = CircuitFindPartAt(design_, at.x, at.y, 0x40, 1, 0);
     CPart* clicked = part;
     bool alreadySelected = false;
@@ -148,6 +149,7 @@ void CVexoView::PressAt(unsigned flags, CPoint point, bool noBand) {
     if (part->IsWire()) {
         if (shift) return;
         DeselectAll(true, true);
+        if (!part->IsTerminal()) clickedWire_ = part;
     }
     if (!(part->IsControlHandle() && shift)) {
         if (shift && part->IsSelected()) {
@@ -515,6 +517,7 @@ void CVexoView::OnLButtonUp(unsigned flags, CPoint point) {
     if (ViewCtx().captureView == this && (Ctx().drag.dragging || Ctx().wireDraw.wire || bandActive_))
         OnMouseMove(flags, point);
     if (ViewCtx().hoverFlag) ResetMouseState(false);
+    releasePoint_ = point;
     if (toolMode_ == 1) {
         EndDeleteMode();
         return;
@@ -638,8 +641,17 @@ void CVexoView::SettleAfterDrop(int code, CPart* target) {
             selectRemaining();
         }
     } else {
+        CPart* wire = clickedWire_;
+        const bool still = std::abs(releasePoint_.x - pressPoint_.x) <= 2 && std::abs(releasePoint_.y - pressPoint_.y) <= 2;
         HandleDropCode(code);
+        // A click on a wire that drew nothing leaves the wire selected (the
+        // drawing's end would deselect it), so that Delete takes it.
+        if (code == 7 && wire && still && design_->ContainsPart(wire)) {
+            wire->Select(design_->GetFlags());
+            SelectPart(wire, true);
+        }
     }
+    clickedWire_ = nullptr;
 }
 
 void CVexoView::HandleDropCode(int code) {
@@ -876,6 +888,12 @@ void CVexoView::CancelDrag() {
     CVexoView* active = ViewCtx().activeView;
     if (!active || !active->design_ || !HoldDragCapture()) return;
     CVexoView* view = ViewCtx().captureView ? ViewCtx().captureView : active;
+    if (view->toolMode_ != 0) {
+        // Escape puts the delete tool away: it deletes nothing.
+        view->EndDeleteMode();
+        view->Redraw(true);
+        return;
+    }
     CDragState& drag = Ctx().drag;
     Ctx().wireDraw.finishRequested = true;
     drag.endingByCommand = true;

@@ -222,20 +222,53 @@ CRTFData& CValue::GetRtfData() { return openingEditor_ ? GetTextContext().valueE
 
 void CValue::OnEditorCommitted() {
     CText::OnEditorCommitted();
-    // The string now holds the bare number the editor showed: the label
-    // shows the number as stored again.
+    // The string holds what was typed; the owner is asked once more, now
+    // to take it (an owner may act on an accepted value of its own).
+    committing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{committing_};
+    const double before = number.GetValue();
+    const uint8_t prefixBefore = number.GetPrefixLetter();
+    CPart* owner = FindOwnerPart();
+    if (owner) owner->AcceptsTextEdit(this);
+    // An owner that does not hand the label's edit on: the label takes it.
+    if (committing_) CommitEdit();
     UpdateText(number);
+    const bool changed = number.GetValue() != before || number.GetPrefixLetter() != prefixBefore;
+    if (changed && circuit) {
+        if (owner) owner->Redraw(DesignFlags(circuit));
+        circuit->SetModifiedAndSnapshot();
+    }
+}
+
+void CValue::OnEditorCancelled() { UpdateText(number); }
+
+bool CValue::RefusesTypedText(const RichTextEditorWindow& editor) const {
+    return IsNumberEntryFlagged(CheckEdit(editor.GetPlainText()));
 }
 
 bool CValue::AcceptsTextEdit(CPart* edited) {
-    if (edited != this || !IsAttachedToEditor()) return CText::AcceptsTextEdit(edited);
-    return !IsNumberEntryFlagged(CommitEdit());
+    if (edited != this) return CText::AcceptsTextEdit(edited);
+    if (committing_) return !IsNumberEntryFlagged(CommitEdit());
+    if (!IsAttachedToEditor()) return CText::AcceptsTextEdit(edited);
+    RichTextEditorWindow* window = GetTextEditorHost().Window();
+    return !IsNumberEntryFlagged(CheckEdit(window ? window->GetPlainText() : rtf.GetText()));
+}
+
+int CValue::CheckEdit(std::string_view typed) const {
+    CNumber trial = number;
+    return trial.SetFromTypedText(typed, nullptr);
 }
 
 int CValue::CommitEdit() {
+    committing_ = false;
     TextEditorHost& host = GetTextEditorHost();
-    if (IsAttachedToEditor() && host.Window()) rtf.SetString(host.Window()->GetPlainText());
-    const int result = number.SetFromText(rtf.GetText(), nullptr);
+    const std::string typed = IsAttachedToEditor() && host.Window() ? host.Window()->GetPlainText() : rtf.GetText();
+    CNumber trial = number;
+    const int result = trial.SetFromTypedText(typed, nullptr);
+    if (!IsNumberEntryFlagged(result)) number = trial;
     rtf.SetString(FormatLabelText(number));
     return result;
 }

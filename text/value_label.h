@@ -67,15 +67,25 @@ public:
     std::string FormatMantissa() const { return number.FormatMantissa(); }
     std::string GetPrefixText() const { return number.GetPrefixText(); }
 
-    // A change in the editor (through the owner's AcceptsTextEdit): the
-    // typed text is parsed into the number, the label's string made from
-    // it, and the parse result (0, 1, 2, 4) answered. The editor keeps
-    // what the user typed.
+    // What was typed in the editor, read as the whole quantity ("330R",
+    // "1M", "0.33"), against a copy of the number: the number itself does
+    // not change. Answers 0, 1, 2 or 4.
+    int CheckEdit(std::string_view typed) const;
+    // Takes what was typed (the editor's text while attached, else the
+    // label's string): an accepted quantity becomes the number, a refused
+    // one (clamped or rejected) changes nothing. The label's string is
+    // made from the number; the result of the check is answered.
     int CommitEdit();
-    // The label under edit is asked through its owner: the typed text is
-    // committed to the number; false when it was clamped or rejected (the
-    // editor then shows it in red).
+    // The label under edit is asked through its owner. While the editor is
+    // open each change is only checked (the editor shows a refused text in
+    // red); when the editing ends (Enter, focus lost, another text) the
+    // owner is asked again and the typed quantity committed. False when
+    // the text was refused.
     bool AcceptsTextEdit(CPart* edited) override;
+    bool RefusesTypedText(const RichTextEditorWindow& editor) const override;
+    // Escape: the label takes back its value from before the edit.
+    bool TakesCancel() const override { return true; }
+    void OnEditorCancelled() override;
 
     // FormatNumber(mantissa times display factor), prefix, unit text.
     static std::string FormatLabelText(const CNumber& number);
@@ -88,6 +98,7 @@ protected:
 
 private:
     bool openingEditor_ = false;  // GetRtfData answers the value edit block
+    bool committing_ = false;     // the editing ended: the owner's check commits
 };
 
 // A label that is never placed or drawn.

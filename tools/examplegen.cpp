@@ -261,6 +261,20 @@ constexpr Example kExamples[] = {
 
 }  // namespace
 
+// A layout that grew above or left of the page (a chain of parts placed
+// upwards from the first) is moved onto it, in whole grid steps, so that
+// the desktop opens the example with every part on the page.
+void KeepPartsOnPage(CCircuit& design) {
+    const CRect page = design.GetExtent();
+    const CRect content = design.GetContentRect(false);
+    if (content.IsRectEmpty()) return;
+    const int g = design.gridSize > 0 ? design.gridSize : 16;
+    const int margin = 2 * g;
+    const auto stepsUp = [g](int v) { return v <= 0 ? 0 : (v + g - 1) / g * g; };
+    const CSize move(stepsUp(page.left + margin - content.left), stepsUp(page.top + margin - content.top));
+    if (move.cx != 0 || move.cy != 0) design.OffsetExceptBlocks(move, nullptr, 0);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: examplegen DIRECTORY\n");
@@ -269,6 +283,7 @@ int main(int argc, char** argv) {
     for (const Example& example : kExamples) {
         const std::string path = std::string(argv[1]) + "/" + example.fileName;
         std::unique_ptr<CCircuit> design = example.build();
+        KeepPartsOnPage(*design);
         std::string error;
         if (!SaveDesignFile(*design, path, &error)) {
             std::fprintf(stderr, "examplegen: %s\n", error.c_str());

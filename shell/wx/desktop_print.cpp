@@ -1,6 +1,8 @@
 #include "shell/wx/desktop_print.h"
 
+#include <wx/display.h>
 #include <wx/html/htmlwin.h>
+#include <wx/mimetype.h>
 #include <wx/mdi.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
@@ -67,6 +69,24 @@ public:
         if (!RenderPrintPage(*view_, DesktopPageSetup(), page, preview_, image)) return false;
         // The page image is the paper: it fills the printer's page.
         FitThisSizeToPaper(wxSize(image.Width(), image.Height()));
+        const int width = dc->LogicalToDeviceXRel(image.Width());
+        const int height = dc->LogicalToDeviceYRel(image.Height());
+        if (width > 0 && height > 0 && (width < image.Width() || height < image.Height())) {
+            // Shown smaller than drawn (the preview): the page is scaled down
+            // by averaging, so that one-pixel wires and leads stay visible
+            // rather than falling between the sampled pixels.
+            wxImage small = ToImage(image);
+            small.Rescale(width, height, wxIMAGE_QUALITY_BOX_AVERAGE);
+            double ux = 1, uy = 1, lx = 1, ly = 1;
+            dc->GetUserScale(&ux, &uy);
+            dc->GetLogicalScale(&lx, &ly);
+            dc->SetUserScale(1, 1);
+            dc->SetLogicalScale(1, 1);
+            dc->DrawBitmap(wxBitmap(small), 0, 0);
+            dc->SetUserScale(ux, uy);
+            dc->SetLogicalScale(lx, ly);
+            return true;
+        }
         dc->DrawBitmap(wxBitmap(ToImage(image)), 0, 0);
         return true;
     }
@@ -132,6 +152,24 @@ private:
     CMainFrame* frame_;
 };
 
+// The help pages are read as HTML whatever the system's MIME database
+// says: without an entry for .htm the toolkit would show a page's source.
+void KnowHtmlPages() {
+    static bool known = false;
+    if (known) return;
+    known = true;
+    const wxFileTypeInfo html[] = {
+        wxFileTypeInfo("text/html", wxEmptyString, wxEmptyString, "HTML page", "htm", "html", wxNullPtr),
+        wxFileTypeInfo(),
+    };
+    wxTheMimeTypesManager->AddFallbacks(html);
+}
+
+// The smallest help window: the pages are laid out for a window about
+// this size, and a smaller one is only scrolling.
+constexpr int kHelpMinWidth = 780;
+constexpr int kHelpMinHeight = 580;
+
 // The help window: a frame with an HTML window, one per name.
 class CHelpFrame : public wxFrame {
 public:
@@ -140,8 +178,10 @@ public:
                   (o.flags & HelpWindowOptions::kResizable) ? wxDEFAULT_FRAME_STYLE
                                                             : (wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX)),
                   FromUtf8(name)) {
-        html_ = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                 (o.flags & HelpWindowOptions::kScrollBars) ? wxHW_SCROLLBAR_AUTO : wxHW_SCROLLBAR_NEVER);
+        KnowHtmlPages();
+        // A page longer than the window can always be scrolled: the text
+        // and its links stay reachable.
+        html_ = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHW_SCROLLBAR_AUTO);
         // The frame's title follows the page's title.
         html_->SetRelatedFrame(this, "%s");
         Apply(o);
@@ -150,6 +190,13 @@ public:
         wxSize size = GetSize();
         if (o.width > 0) size.x = o.width;
         if (o.height > 0) size.y = o.height;
+        // Large enough for the pages' text, within the screen.
+        const wxRect screen = wxDisplay(wxDisplay::GetFromWindow(GetParent()) == wxNOT_FOUND
+                                            ? 0u
+                                            : static_cast<unsigned>(wxDisplay::GetFromWindow(GetParent())))
+                                  .GetClientArea();
+        size.x = std::min(std::max(size.x, kHelpMinWidth), std::max(screen.width - 20, 200));
+        size.y = std::min(std::max(size.y, kHelpMinHeight), std::max(screen.height - 20, 150));
         SetSize(size);
         wxPoint at = GetPosition();
         if (o.left >= 0) at.x = o.left;
@@ -159,6 +206,8 @@ public:
             if (!GetStatusBar()) CreateStatusBar();
         }
     }
+    // The page's text as the window lays it out (tests).
+    std::string Text() const { return ToUtf8(html_->ToText()); }
     bool Load(const std::string& address) {
         const std::string file = ResolveHelpAddress(address);
         shown_ = file;
@@ -321,4 +370,9 @@ wxWindow* FindHelpWindow(const std::string& name) { return g_helpWindows ? g_hel
 std::string HelpWindowPage(const std::string& name) {
     auto* frame = static_cast<CHelpFrame*>(FindHelpWindow(name));
     return frame ? frame->Shown() : std::string();
+}
+
+std::string HelpWindowText(const std::string& name) {
+    auto* frame = static_cast<CHelpFrame*>(FindHelpWindow(name));
+    return frame ? frame->Text() : std::string();
 }

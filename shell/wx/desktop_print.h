@@ -42,3 +42,5 @@ wxWindow* GetOpenPreviewFrame();
 wxWindow* FindHelpWindow(const std::string& name);
 // The page file the help window of that name shows; empty without one.
 std::string HelpWindowPage(const std::string& name);
+// The text the help window of that name shows, as laid out from the page.
+std::string HelpWindowText(const std::string& name);

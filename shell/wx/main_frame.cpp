@@ -17,6 +17,7 @@
 #include "platform/settings_file.h"
 #include "platform/string_table.h"
 #include "shell/command_table.h"
+#include "shell/parts_library.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
 #include "shell/wx/desktop_paths.h"
@@ -105,6 +106,25 @@ CMainFrame::~CMainFrame() {
 
 // --- Menus and toolbar ---
 
+namespace {
+
+// The Insert menu's families as submenus ('&' in a name is shown as it is).
+void AppendInsertItems(wxMenu& menu, const std::vector<InsertMenuNode>& nodes) {
+    for (const InsertMenuNode& node : nodes) {
+        wxString label = FromUtf8(node.label);
+        label.Replace("&", "&&");
+        if (node.id == 0) {
+            auto* sub = new wxMenu;
+            AppendInsertItems(*sub, node.children);
+            menu.AppendSubMenu(sub, label);
+        } else {
+            menu.Append(ToWxId(node.id), label, FromUtf8(CommandTextsFor(node.id).help));
+        }
+    }
+}
+
+}  // namespace
+
 void CMainFrame::BuildMenus() {
     std::map<MenuId, wxMenu*> menus;
     const std::pair<MenuId, const char*> order[] = {
@@ -126,8 +146,7 @@ void CMainFrame::BuildMenus() {
         if (row.checkable) menu->AppendCheckItem(ToWxId(row.id), label, help);
         else menu->Append(ToWxId(row.id), label, help);
     }
-    for (const InsertItem& item : InsertMenuItems())
-        menus[MenuId::Insert]->Append(ToWxId(item.id), FromUtf8(item.label), FromUtf8(CommandTextsFor(item.id).help));
+    AppendInsertItems(*menus[MenuId::Insert], InsertMenuTree());
     fileMenu_ = menus[MenuId::File];
     auto* bar = new wxMenuBar;
     for (const auto& [id, title] : order) {

@@ -56,6 +56,9 @@ CWxTextEditorWindow::CWxTextEditorWindow(CViewCanvas* canvas, const EditorPlacem
 
 CWxTextEditorWindow::~CWxTextEditorWindow() {
     if (GetFocusedTextField() == this) SetFocusedTextField(nullptr);
+    // The control goes with the view it lies on: after the design window
+    // closed there is nothing left to unbind.
+    if (!control_) return;
     control_->Unbind(wxEVT_TEXT, &CWxTextEditorWindow::OnText, this);
     control_->Unbind(wxEVT_CHAR_HOOK, &CWxTextEditorWindow::OnCharHook, this);
     control_->Unbind(wxEVT_SET_FOCUS, &CWxTextEditorWindow::OnFocus, this);
@@ -65,9 +68,13 @@ CWxTextEditorWindow::~CWxTextEditorWindow() {
 
 // --- The window ---
 
-bool CWxTextEditorWindow::IsVisible() const { return control_->IsShown() && control_->IsEnabled(); }
+bool CWxTextEditorWindow::IsVisible() const {
+    if (!control_) return false;
+    return control_->IsShown() && control_->IsEnabled();
+}
 
 void CWxTextEditorWindow::Show() {
+    if (!control_) return;
     control_->Enable();
     control_->Show();
     control_->SetFocus();
@@ -75,6 +82,7 @@ void CWxTextEditorWindow::Show() {
 }
 
 void CWxTextEditorWindow::Hide() {
+    if (!control_) return;
     const bool focused = wxWindow::FindFocus() == control_;
     control_->Move(1, 1);
     control_->SetSize(2, 2);
@@ -83,9 +91,13 @@ void CWxTextEditorWindow::Hide() {
     if (focused) canvas_->wxWindow::SetFocus();
 }
 
-void CWxTextEditorWindow::Invalidate() { control_->Refresh(); }
+void CWxTextEditorWindow::Invalidate() {
+    if (!control_) return;
+    control_->Refresh();
+}
 
 void CWxTextEditorWindow::SetBackgroundColour(uint32_t colour) {
+    if (!control_) return;
     // The view's edit fields are white whatever the text's own fill (the
     // text shows its fill again once the editing ends).
     (void)colour;
@@ -93,6 +105,7 @@ void CWxTextEditorWindow::SetBackgroundColour(uint32_t colour) {
 }
 
 void CWxTextEditorWindow::SetDefaultFormat(const RichTextDefaults& format) {
+    if (!control_) return;
     defaults_ = format;
     const wxTextAttr attr = AttrOf(format);
     control_->SetDefaultStyle(attr);
@@ -100,6 +113,7 @@ void CWxTextEditorWindow::SetDefaultFormat(const RichTextDefaults& format) {
 }
 
 void CWxTextEditorWindow::SetSelectionFormat(const RichTextDefaults& format) {
+    if (!control_) return;
     long from = 0, to = 0;
     control_->GetSelection(&from, &to);
     if (from == to) {
@@ -109,7 +123,10 @@ void CWxTextEditorWindow::SetSelectionFormat(const RichTextDefaults& format) {
     control_->SetStyle(from, to, AttrOf(format));
 }
 
-void CWxTextEditorWindow::SetTextLimit(int characters) { limit_ = std::max(0, characters); }
+void CWxTextEditorWindow::SetTextLimit(int characters) {
+    if (!control_) return;
+    limit_ = std::max(0, characters);
+}
 
 // --- Content ---
 
@@ -134,11 +151,18 @@ void CWxTextEditorWindow::ReplaceContent(const RichTextDocument& doc) {
     loading_ = false;
 }
 
-void CWxTextEditorWindow::LoadRtf(std::string_view rtf) { ReplaceContent(ReadRtf(rtf)); }
+void CWxTextEditorWindow::LoadRtf(std::string_view rtf) {
+    if (!control_) return;
+    ReplaceContent(ReadRtf(rtf));
+}
 
-void CWxTextEditorWindow::LoadPlainText(std::string_view utf8) { ReplaceContent(MakeRichTextFromPlain(utf8, defaults_)); }
+void CWxTextEditorWindow::LoadPlainText(std::string_view utf8) {
+    if (!control_) return;
+    ReplaceContent(MakeRichTextFromPlain(utf8, defaults_));
+}
 
 std::string CWxTextEditorWindow::SaveRtf() const {
+    if (!control_) return {};
     RichTextDocument doc;
     const auto fontNumber = [&doc](const std::string& face) {
         for (const RichFont& f : doc.fonts)
@@ -191,9 +215,13 @@ std::string CWxTextEditorWindow::SaveRtf() const {
     return WriteRtf(doc);
 }
 
-std::string CWxTextEditorWindow::GetPlainText() const { return ToUtf8(control_->GetValue()); }
+std::string CWxTextEditorWindow::GetPlainText() const {
+    if (!control_) return {};
+    return ToUtf8(control_->GetValue());
+}
 
 void CWxTextEditorWindow::SetTextColourAll(uint32_t colour) {
+    if (!control_) return;
     defaults_.colour = colour;
     wxTextAttr attr;
     attr.SetTextColour(ToWx(colour));
@@ -206,6 +234,7 @@ void CWxTextEditorWindow::SetTextColourAll(uint32_t colour) {
 }
 
 uint32_t CWxTextEditorWindow::TextColour() const {
+    if (!control_) return defaults_.colour;
     wxTextAttr attr;
     if (control_->GetLastPosition() > 0 && control_->GetStyle(0, attr) && attr.HasTextColour())
         return FromWx(attr.GetTextColour());
@@ -213,6 +242,7 @@ uint32_t CWxTextEditorWindow::TextColour() const {
 }
 
 bool CWxTextEditorWindow::SelectionHasEffect(uint32_t effect) const {
+    if (!control_) return false;
     long from = 0, to = 0;
     control_->GetSelection(&from, &to);
     if (from == to) return false;
@@ -234,6 +264,7 @@ bool CWxTextEditorWindow::SelectionHasEffect(uint32_t effect) const {
 }
 
 void CWxTextEditorWindow::ToggleSelectionEffect(uint32_t effect) {
+    if (!control_) return;
     long from = 0, to = 0;
     control_->GetSelection(&from, &to);
     if (from == to) return;
@@ -257,22 +288,45 @@ void CWxTextEditorWindow::ToggleSelectionEffect(uint32_t effect) {
 
 // --- The edit commands ---
 
-bool CWxTextEditorWindow::CanUndo() const { return control_->CanUndo(); }
-void CWxTextEditorWindow::Undo() { control_->Undo(); }
-void CWxTextEditorWindow::Cut() { control_->Cut(); }
-void CWxTextEditorWindow::Copy() { control_->Copy(); }
-void CWxTextEditorWindow::Paste() { control_->Paste(); }
-void CWxTextEditorWindow::SelectAll() { control_->SelectAll(); }
+bool CWxTextEditorWindow::CanUndo() const {
+    if (!control_) return false;
+    return control_->CanUndo();
+}
+void CWxTextEditorWindow::Undo() {
+    if (!control_) return;
+    control_->Undo();
+}
+void CWxTextEditorWindow::Cut() {
+    if (!control_) return;
+    control_->Cut();
+}
+void CWxTextEditorWindow::Copy() {
+    if (!control_) return;
+    control_->Copy();
+}
+void CWxTextEditorWindow::Paste() {
+    if (!control_) return;
+    control_->Paste();
+}
+void CWxTextEditorWindow::SelectAll() {
+    if (!control_) return;
+    control_->SelectAll();
+}
 bool CWxTextEditorWindow::HasSelection() const {
+    if (!control_) return false;
     long from = 0, to = 0;
     control_->GetSelection(&from, &to);
     return from != to;
 }
-bool CWxTextEditorWindow::IsReadOnly() const { return !control_->IsEditable(); }
+bool CWxTextEditorWindow::IsReadOnly() const {
+    if (!control_) return false;
+    return !control_->IsEditable();
+}
 
 // --- Events ---
 
 void CWxTextEditorWindow::OnText(wxCommandEvent& event) {
+    if (!control_) return;
     event.Skip();
     if (loading_) return;
     if (limit_ > 0 && control_->GetLastPosition() > limit_) {
@@ -286,6 +340,7 @@ void CWxTextEditorWindow::OnText(wxCommandEvent& event) {
 }
 
 void CWxTextEditorWindow::OnCharHook(wxKeyEvent& event) {
+    if (!control_) return;
     const int key = event.GetKeyCode();
     // Backspace and Delete belong to the field, not to the view's delete
     // command.
@@ -306,25 +361,34 @@ void CWxTextEditorWindow::OnCharHook(wxKeyEvent& event) {
         return;
     }
     if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !multiLine_) {
-        // A single-line text ends its editing with Enter.
-        control_->CallAfter([] { GetTextEditorHost().Close(); });
+        // A single-line text ends its editing with Enter, unless what was
+        // typed is refused (it stays in the editor, in red).
+        control_->CallAfter([] { GetTextEditorHost().Commit(); });
         return;
     }
     if (key == WXK_ESCAPE) {
-        control_->CallAfter([] { GetTextEditorHost().Close(); });
+        control_->CallAfter([] { GetTextEditorHost().Cancel(); });
         return;
     }
     event.Skip();
 }
 
 void CWxTextEditorWindow::OnFocus(wxFocusEvent& event) {
+    if (!control_) return;
     SetFocusedTextField(this);
     event.Skip();
 }
 
 void CWxTextEditorWindow::OnKillFocus(wxFocusEvent& event) {
+    if (!control_) return;
     if (GetFocusedTextField() == this) SetFocusedTextField(nullptr);
     event.Skip();
+    // The design takes the value when the field loses the focus (once the
+    // focus has settled: a click on the same text opens it again).
+    control_->CallAfter([this] {
+        TextEditorHost& host = GetTextEditorHost();
+        if (host.Window() == this && IsVisible() && wxWindow::FindFocus() != control_.get()) host.Close();
+    });
 }
 
 // --- Factory and hooks ---

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <memory>
 
@@ -21,7 +22,9 @@ public:
     CWxTextEditorWindow(const CWxTextEditorWindow&) = delete;
     CWxTextEditorWindow& operator=(const CWxTextEditorWindow&) = delete;
 
-    wxTextCtrl* Control() const { return control_; }
+    // The toolkit's control; null once it was destroyed with the view it
+    // lay on (the design window closed before the editor).
+    wxTextCtrl* Control() const { return control_.get(); }
 
     // --- RichTextEditorWindow ---
     bool IsVisible() const override;
@@ -62,7 +65,7 @@ private:
     void ReplaceContent(const RichTextDocument& doc);
 
     CViewCanvas* canvas_;
-    wxTextCtrl* control_;
+    wxWeakRef<wxTextCtrl> control_;
     bool multiLine_;
     bool notify_ = false;
     bool loading_ = false;

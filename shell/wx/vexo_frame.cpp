@@ -1,5 +1,7 @@
 #include "shell/wx/vexo_frame.h"
 
+#include <algorithm>
+
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 
@@ -57,6 +59,9 @@ void CTitleBarView::OnPaint(wxPaintEvent&) {
     dc.DrawLine(r.GetRight(), r.GetBottom(), r.GetLeft() - 1, r.GetBottom());
 }
 
+// The smallest size a pane with scroll bars is given.
+constexpr int kMinPaneSize = 48;
+
 // --- Splitter ---
 
 CMultiSplitterWnd::CMultiSplitterWnd(wxWindow* parent) : wxWindow(parent, wxID_ANY) {
@@ -69,13 +74,16 @@ CMultiSplitterWnd::CMultiSplitterWnd(wxWindow* parent) : wxWindow(parent, wxID_A
 void CMultiSplitterWnd::ApplyLayout() {
     const wxSize size = GetClientSize();
     if (!top_) return;
+    // A pane is never made smaller than its scroll bars need (the toolkit
+    // complains of a bar sized below zero); the splitter clips the rest.
+    const int width = std::max(size.x, kMinPaneSize);
     if (!rows_.IsBlockPaneShown() || !bottom_) {
-        top_->SetSize(0, 0, size.x, rows_.RowHeight(0));
+        top_->SetSize(0, 0, width, std::max(rows_.RowHeight(0), kMinPaneSize));
         if (bottom_) bottom_->Hide();
     } else {
         const int gap = rows_.BarGap();
-        top_->SetSize(0, 0, size.x, rows_.RowHeight(0));
-        bottom_->SetSize(0, rows_.RowHeight(0) + gap, size.x, rows_.RowHeight(1));
+        top_->SetSize(0, 0, width, std::max(rows_.RowHeight(0), kMinPaneSize));
+        bottom_->SetSize(0, rows_.RowHeight(0) + gap, width, std::max(rows_.RowHeight(1), kMinPaneSize));
         bottom_->Show();
     }
     Refresh(false);
@@ -143,7 +151,7 @@ CVexoFrame::CVexoFrame(CMainFrame* parent, CVexoDoc* document)
         const wxSize s = blockPane_->GetClientSize();
         const int bar = titleBar_->TextHeight();
         titleBar_->SetSize(0, 0, s.x, bar);
-        blockCanvas_->SetSize(0, bar, s.x, std::max(s.y - bar, 0));
+        blockCanvas_->SetSize(0, bar, std::max(s.x, kMinPaneSize), std::max(s.y - bar, kMinPaneSize));
         event.Skip();
     });
     blockPane_->Hide();
@@ -181,6 +189,7 @@ CVexoFrame::~CVexoFrame() {
 }
 
 void CVexoFrame::UpdateCaption() {
+    if (closing_ || IsBeingDeleted()) return;
     CCircuit* design = document_ ? document_->GetDesign() : nullptr;
     const std::string caption = ComposeFrameCaption(design ? design->GetTitle() : std::string(),
                                                     document_ ? document_->GetTitle() : std::string(), 0,
@@ -286,6 +295,7 @@ void CVexoFrame::OnClose(wxCloseEvent& event) {
 }
 
 void CVexoFrame::CloseNow() {
+    closing_ = true;
     CVexoDoc* document = document_;
     ReleasePanes();
     if (main_) main_->OnFrameClosed(this, document);

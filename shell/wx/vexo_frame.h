@@ -105,6 +105,9 @@ private:
 
     CMainFrame* main_;
     CVexoDoc* document_;
+    // Set once the window closes: its tab is going, its title is not
+    // changed any more.
+    bool closing_ = false;
     CMultiSplitterWnd* splitter_ = nullptr;
     wxWindow* blockPane_ = nullptr;
     CTitleBarView* titleBar_ = nullptr;

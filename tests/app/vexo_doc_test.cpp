@@ -83,6 +83,29 @@ TEST_F(VexoDocTest, OpenReadsTheDesignThroughTheItem) {
     EXPECT_TRUE(ui.messages.empty()) << Messages();
 }
 
+// A design opened or saved under a relative name keeps its absolute path,
+// so that the recent-file list and a reload find it from any folder.
+TEST_F(VexoDocTest, ARelativeNameBecomesAnAbsolutePath) {
+    const fs::path before = fs::current_path();
+    fs::create_directory(dir + "/ex");
+    fs::copy_file(good, dir + "/ex/fuse.wzn");
+    fs::current_path(dir);
+    CVexoDoc doc;
+    const bool opened = doc.OnOpenDocument("ex/../ex/fuse.wzn");
+    const std::string openedPath = doc.GetPathName();
+    const bool saved = doc.OnSaveDocument("./ex/copy.wzn");
+    fs::current_path(before);
+    ASSERT_TRUE(opened) << Messages();
+    ASSERT_TRUE(saved) << Messages();
+    EXPECT_EQ(openedPath, dir + "/ex/fuse.wzn");
+    EXPECT_EQ(doc.GetPathName(), dir + "/ex/copy.wzn");
+    CVexoDoc again;
+    ASSERT_TRUE(again.OnOpenDocument(dir + "/ex/./fuse.wzn"));
+    EXPECT_EQ(again.GetPathName(), dir + "/ex/fuse.wzn");
+    // From another folder the path still names the file.
+    EXPECT_TRUE(again.Reload());
+}
+
 TEST_F(VexoDocTest, OpeningLeavesTheFileAsItWas) {
     ASSERT_EQ(::chmod(good.c_str(), 0444), 0);
     struct stat before {};

@@ -69,6 +69,30 @@ TEST_F(DesignFileTest, DesignBuiltInCodeSavesToTheSameBytesAfterLoading) {
     EXPECT_TRUE(SameBytes(second, first));
 }
 
+// A design saved while a selection is lifted (edit suspension on) is
+// stored as without it, and a file that holds the bit reads without it:
+// the bit would stop the design and frame every part.
+TEST_F(DesignFileTest, EditSuspensionIsNeverStoredNorRead) {
+    auto design = BuildSampleDesign();
+    ASSERT_EQ(design->GetStoredFlags() & kEditSuspends, 0u);
+    const std::vector<uint8_t> plain = SaveDesignToBytes(*design);
+    design->ToggleFlags(kEditSuspends);
+    EXPECT_TRUE(SameBytes(SaveDesignToBytes(*design), plain));
+    EXPECT_NE(design->GetStoredFlags() & kEditSuspends, 0u) << "the session keeps its state";
+
+    std::vector<uint8_t> bytes = BuildDesignFileBytes(DesignFixture{});
+    const uint32_t word = F::kStoredFlags;
+    const auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(&word),
+                                reinterpret_cast<const uint8_t*>(&word) + 4);
+    ASSERT_NE(at, bytes.end());
+    const uint32_t withBit = word | kEditSuspends;
+    std::copy_n(reinterpret_cast<const uint8_t*>(&withBit), 4, at);
+    DesignLoadResult r = Load(bytes);
+    ASSERT_TRUE(r.design) << r.error;
+    EXPECT_EQ(r.design->GetStoredFlags() & kEditSuspends, 0u);
+    EXPECT_EQ(r.design->GetStoredFlags() & kShowValues, kShowValues & word);
+}
+
 // What a layout loads as, field by field.
 struct LayoutCase {
     const char* name;

@@ -115,16 +115,38 @@ def centre(node):
 def menu_by_pointer(frame, top, item):
     """Opens a menu and picks an item with pointer clicks, as a user does.
     Needed where the command opens a modal dialog: an accessibility action
-    would wait for the dialog inside the program's reply and block the tree."""
+    would wait for the dialog inside the program's reply and block the tree.
+    The item may be a path through submenus ('Family/Part')."""
     bar_menu = frame.menu(top)
     xdo('mousemove', '--sync', *centre(bar_menu))
     xdo('click', 1)
-    entry = bar_menu.menuItem(item)
-    if not wait_for(lambda: entry.showing and entry.extents[2] > 1, 5):
-        return False
-    xdo('mousemove', '--sync', *centre(entry))
-    xdo('click', 1)
+    node = bar_menu
+    names = item.split('/')
+    for i, name in enumerate(names):
+        last = i == len(names) - 1
+        entry = node.menuItem(name, recursive=False) if last else node.menu(name, recursive=False)
+        if not wait_for(lambda: entry.showing and entry.extents[2] > 1, 5):
+            return False
+        xdo('mousemove', '--sync', *centre(entry))
+        xdo('click', 1)
+        node = entry
     return True
+
+
+def menu_item(frame, top, item):
+    """The item at the end of a menu path ('Family/Part')."""
+    node = frame.menu(top)
+    names = item.split('/')
+    for name in names[:-1]:
+        node = node.menu(name, recursive=False)
+    return node.menuItem(names[-1], recursive=False)
+
+
+# Where the parts a new user adds sit in the Insert menu, by family.
+INSERT_PATHS = {
+    'battery': 'Electronics (analog)/Power Supplies/Battery',
+    'resistor': 'Electronics (analog)/Passive Components/Resistor',
+}
 
 
 def quit_program(proc, frame, what):
@@ -222,7 +244,7 @@ if only in (None, 'open'):
     # --- First run: a design named on the command line ---
     proc, app, frame = start(design)
     try:
-        check(frame.name.startswith('Quenthrix Corvane'), 'main window title: ' + frame.name)
+        check(frame.name.startswith('vexo'), 'main window title: ' + frame.name)
         tab = frame.findChild(lambda n: n.roleName == 'page tab' and 'voltage-divider.wzn' in n.name, retry=True)
         check(tab is not None and tab.name == '"Voltage divider" voltage-divider.wzn', 'the design opens in its own tab')
         drawn = wait_for(lambda: count_colour(shot('01-opened.png'), 'black') > 300, 10)
@@ -271,8 +293,10 @@ if only in (None, 'build'):
             for attempt in range(3):
                 if attempt:
                     xdo('key', 'Escape')
-                    wait_for(lambda: not frame.menu('Insert').menuItem(name).showing, 3)
-                menu_by_pointer(frame, 'Insert', name)
+                    xdo('key', 'Escape')
+                    xdo('key', 'Escape')
+                    wait_for(lambda: not menu_item(frame, 'Insert', INSERT_PATHS[name]).showing, 3)
+                menu_by_pointer(frame, 'Insert', INSERT_PATHS[name])
                 xdo('mousemove', '--sync', at[0] - 20, at[1] - 20)
                 xdo('mousemove', '--sync', *at)
                 followed = wait_for(follows, 6)

@@ -120,7 +120,7 @@ protected:
 };
 
 TEST_F(DesktopGuiTest, MainFrameTitleToolbarAndANewDocumentWindow) {
-    EXPECT_EQ(Main().GetTitle(), "Quenthrix Corvane");
+    EXPECT_EQ(Main().GetTitle(), "vexo");
     wxToolBar* bar = Main().Toolbar();
     ASSERT_NE(bar, nullptr);
     const std::vector<int>& layout = ToolbarLayout();
@@ -601,6 +601,79 @@ TEST_F(DesktopGuiTest, TextAndValueLabelsAreEditedInPlace) {
     GetTextEditorHost().Close();
     Pump(200);
     EXPECT_EQ(value->FormatMantissa(), "47");
+}
+
+// A new user edits a resistor's value in place: the value is taken on
+// Enter with the prefix typed after it, Escape brings the old value back,
+// and the program closes the design window and quits with the editor still
+// open over it.
+TEST_F(DesktopGuiTest, AnInPlaceValueIsTakenOnEnterAndTheEditorGoesWithItsWindow) {
+    CVexoFrame* frame = Open(Example("voltage-divider.wzn"));
+    ASSERT_NE(frame, nullptr);
+    CVexoView* view = frame->GetDesignView();
+    CCircuit* design = view->GetDesign();
+    CViewCanvas* canvas = frame->GetDesignCanvas();
+    CPart* resistor = FirstResistor(design);
+    ASSERT_NE(resistor, nullptr);
+    auto* value = dynamic_cast<CValue*>(static_cast<CComponent*>(resistor)->GetValueChild());
+    ASSERT_NE(value, nullptr);
+    wxUIActionSimulator sim;
+    const auto openEditor = [&]() -> CWxTextEditorWindow* {
+        view->DeselectAll(true, true);
+        Pump(100);
+        const CPoint scroll = view->GetDeviceScrollPosition();
+        const CPoint at = value->bounds.CenterPoint();
+        sim.MouseMove(canvas->ClientToScreen(wxPoint(at.x - scroll.x, at.y - scroll.y)));
+        Pump(100);
+        sim.MouseClick();
+        Pump(300);
+        auto* editor = dynamic_cast<CWxTextEditorWindow*>(GetTextEditorHost().Window());
+        if (!editor || GetTextEditorHost().Current() != static_cast<EditedText*>(value)) return nullptr;
+        editor->SelectAll();
+        return editor;
+    };
+    struct Step {
+        const char* typed;
+        int key;
+        double ohms;  // afterwards
+    };
+    const double before = value->number.GetValue();
+    const Step steps[] = {
+        {"330R", WXK_RETURN, 330.0},
+        {"1M", WXK_RETURN, 1e6},
+        {"47", WXK_ESCAPE, 1e6},
+    };
+    ASSERT_NE(before, 330.0);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.typed);
+        CWxTextEditorWindow* editor = openEditor();
+        ASSERT_NE(editor, nullptr) << "the click opened no editor over the value";
+        const double untyped = value->number.GetValue();
+        sim.Text(step.typed);
+        Pump(300);
+        EXPECT_DOUBLE_EQ(value->number.GetValue(), untyped) << "nothing is taken while typing";
+        sim.Char(step.key);
+        Pump(300);
+        EXPECT_FALSE(editor->IsVisible());
+        EXPECT_DOUBLE_EQ(value->number.GetValue(), step.ohms);
+    }
+    // A refused text stays in the editor, red, on Enter.
+    CWxTextEditorWindow* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    sim.Text("abc");
+    Pump(300);
+    sim.Char(WXK_RETURN);
+    Pump(300);
+    EXPECT_TRUE(editor->IsVisible());
+    EXPECT_EQ(editor->TextColour(), 0x0000FFu);
+    EXPECT_DOUBLE_EQ(value->number.GetValue(), 1e6);
+
+    // The design window closes with the editor open over it; the desktop
+    // then shuts down (TearDown) without reaching the gone control.
+    Main().CloseAllDocuments(false);
+    Pump(300);
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(editor->Control(), nullptr) << "the control went with its window";
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // virtual display.
 #include <gtest/gtest.h>
 
+#include <wx/html/htmlwin.h>
+
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/print.h>
@@ -118,6 +120,38 @@ TEST_F(PrintHelpGuiTest, F1OverTheViewShowsItsPageInTheOneWindowNamedMain) {
     EXPECT_FALSE(IsContextHelpMode());
     EXPECT_EQ(FindHelpWindow("main"), help);
     EXPECT_EQ(fs::path(HelpWindowPage("main")).filename(), "printing.htm");
+}
+
+// F1 shows the page laid out as HTML, not its source: the window's text
+// holds no tags, its links can be followed, and the window is large enough
+// for the page's text.
+TEST_F(PrintHelpGuiTest, HelpPagesAreShownAsLaidOutText) {
+    ASSERT_NE(OpenDivider(), nullptr);
+    ASSERT_TRUE(Main().RouteCommand(kCmdHelp));
+    Pump(400);
+    wxWindow* help = FindHelpWindow("main");
+    ASSERT_NE(help, nullptr);
+    const std::string text = HelpWindowText("main");
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find("<html"), std::string::npos) << text.substr(0, 200);
+    EXPECT_EQ(text.find("<p"), std::string::npos) << text.substr(0, 200);
+    EXPECT_EQ(text.find("href="), std::string::npos) << text.substr(0, 200);
+    EXPECT_GE(help->GetSize().x, 780);
+    EXPECT_GE(help->GetSize().y, 580);
+    // A link of the page leads to another page.
+    auto* html = dynamic_cast<wxHtmlWindow*>(help->GetChildren().GetFirst()->GetData());
+    ASSERT_NE(html, nullptr);
+    const wxString before = html->GetOpenedPage();
+    ASSERT_TRUE(html->LoadPage("help.htm"));
+    Pump(200);
+    EXPECT_NE(html->GetOpenedPage(), before);
+    EXPECT_EQ(HelpWindowText("main").find("<html"), std::string::npos);
+    const std::string shot = (dir / "help-rendered.png").string();
+    const wxRect r = help->GetScreenRect();
+    EXPECT_EQ(std::system(("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
+                           std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + shot)
+                              .c_str()),
+              0);
 }
 
 }  // namespace

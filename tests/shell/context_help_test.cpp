@@ -125,7 +125,8 @@ TEST(AuthoredHelpTest, EveryCommandOfTheMenusAndToolbarHasAPage) {
 TEST(HelpPagesTest, QuickstartAndTutorialOpenTheirPagesWithXdgOpen) {
     ScriptedUiService ui;
     ScriptedProcessRunner runner;
-    runner.startSucceeds = false;  // a failed launch is not reported
+    FakeHelpWindows windows;
+    HelpWindowHost* saved = SetHelpWindowHost(&windows);
     {
         ServiceScope scope(&ui, nullptr, nullptr, nullptr, &runner);
         OpenQuickstart();
@@ -137,6 +138,56 @@ TEST(HelpPagesTest, QuickstartAndTutorialOpenTheirPagesWithXdgOpen) {
               (std::vector<std::string>{"xdg-open", GetHelpRootDirectory() + "WebHelp/Tutorials/Tutorials.htm"}));
     EXPECT_TRUE(runner.started[0].searchPath);
     EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(windows.requests, 0);
+    SetHelpWindowHost(saved);
+}
+
+// A page that no browser showed is not dropped in silence: a message names
+// it and the program's help window shows it.
+TEST(HelpPagesTest, APageNoBrowserShowedIsNamedAndShownInTheHelpWindow) {
+    struct Case {
+        const char* what;
+        bool starts;
+        int exitCode;
+        int waitsBeforeExit;
+        bool pageExists;
+        bool shown;  // by the browser
+    };
+    const Case cases[] = {
+        {"xdg-open cannot start", false, 0, 0, true, false},
+        {"no program takes the page", true, 3, 0, true, false},
+        {"the page is missing", true, 0, 0, false, false},
+        {"the browser took it", true, 0, 0, true, true},
+        {"still running: handed on", true, 0, 1, true, true},
+    };
+    const std::string page = GetHelpRootDirectory() + "quickstart.html";
+    ASSERT_TRUE(fs::exists(page));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedUiService ui;
+        ScriptedProcessRunner runner;
+        runner.startSucceeds = c.starts;
+        runner.exitCode = c.exitCode;
+        runner.waitsBeforeExit = c.waitsBeforeExit;
+        FakeHelpWindows windows;
+        HelpWindowHost* saved = SetHelpWindowHost(&windows);
+        const std::string shownPage = c.pageExists ? page : page + ".missing";
+        bool answer = false;
+        {
+            ServiceScope scope(&ui, nullptr, nullptr, nullptr, &runner);
+            answer = OpenPageInBrowser(shownPage);
+        }
+        SetHelpWindowHost(saved);
+        EXPECT_EQ(answer, c.shown);
+        if (c.shown) {
+            EXPECT_TRUE(ui.messages.empty());
+            EXPECT_EQ(windows.requests, 0);
+        } else {
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_NE(ui.messages[0].find(shownPage), std::string::npos) << ui.messages[0];
+            EXPECT_EQ(windows.windows[kHelpWindowName], shownPage);
+        }
+    }
 }
 
 }  // namespace

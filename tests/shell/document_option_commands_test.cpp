@@ -648,6 +648,7 @@ TEST_F(CommandsTest, ReloadOfAFileThatWentBadKeepsTheDesign) {
     doc.SetModifiedFlag(true);
     CCircuit* before = Design();
     ui.messages.clear();
+    ui.answers = {MessageAnswer::No};
     EXPECT_FALSE(view->ReloadDocument());
     EXPECT_EQ(Design(), before);
     EXPECT_EQ(view->GetDesign(), before);
@@ -658,6 +659,45 @@ TEST_F(CommandsTest, ReloadOfAFileThatWentBadKeepsTheDesign) {
     // An empty file offers no reload.
     WriteText(Path("bad.wzn"), "");
     EXPECT_EQ(Update(kCmdReload).enabled, 0);
+}
+
+// F5 on a changed design asks as closing does: Yes saves and reads the
+// saved design back, No reads the file back, Cancel keeps the changes.
+TEST_F(CommandsTest, ReloadAsksBeforeThrowingChangesAway) {
+    struct Case {
+        const char* name;
+        bool modified;
+        MessageAnswer answer;
+        bool reloaded;    // a new design was read
+        bool changeKept;  // the added part is there afterwards
+        bool asked;
+    };
+    const Case cases[] = {
+        {"unchanged", false, MessageAnswer::Yes, true, false, false},
+        {"changed, Yes", true, MessageAnswer::Yes, true, true, true},
+        {"changed, No", true, MessageAnswer::No, true, false, true},
+        {"changed, Cancel", true, MessageAnswer::Cancel, false, true, true},
+    };
+    AddPart(CPoint(200, 200));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(doc.OnSaveDocument(Path("reload.wzn")));
+        doc.SetModifiedFlag(false);
+        const int saved = ComponentCount();
+        if (c.modified) {
+            AddPart(CPoint(300, 200));
+            doc.SetModifiedFlag(true);
+        }
+        CCircuit* before = Design();
+        ui.answers = {c.answer};
+        ui.messages.clear();
+        EXPECT_EQ(view->ReloadDocument(), c.reloaded);
+        EXPECT_EQ(Design() != before, c.reloaded);
+        EXPECT_EQ(ComponentCount(), saved + (c.changeKept ? 1 : 0));
+        ASSERT_EQ(ui.messages.size(), c.asked ? 1u : 0u);
+        if (c.asked) EXPECT_NE(ui.messages[0].find("reload.wzn"), std::string::npos) << ui.messages[0];
+        EXPECT_EQ(doc.IsModified(), c.answer == MessageAnswer::Cancel && c.modified);
+    }
 }
 
 TEST_F(CommandsTest, ScrollPositionShowsTheLogicalPosition) {

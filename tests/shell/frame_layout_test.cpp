@@ -3,14 +3,18 @@
 // table and the sample-rate pane.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/vexo_doc.h"
 #include "core/circuit.h"
 #include "core/context.h"
 #include "platform/string_table.h"
 #include "shell/command_table.h"
+#include "shell/parts_library.h"
 #include "shell/frame_layout.h"
 #include "shell/status_panes.h"
 
@@ -155,6 +159,74 @@ TEST(CommandTable, InsertMenuListsRegisteredClassesByShortName) {
         if (item.id == 32769) resistor = item.label == "resistor";
     }
     EXPECT_TRUE(resistor);
+}
+
+// The parts library's tree is whole: the child counts cover the table in
+// pre-order from its six roots, and every entry is a part-adding command.
+TEST(PartsLibrary, TheTableIsOneTreeOfFamilies) {
+    const auto table = PartsLibraryTable();
+    size_t at = 0;
+    std::function<void()> walk = [&] {
+        ASSERT_LT(at, table.size());
+        const PartsLibraryRow& row = table[at++];
+        if (row.folderTextId == 0) {
+            EXPECT_EQ(row.childCount, 0);
+            EXPECT_GE(row.commandId, kCmdPartFirst);
+            EXPECT_LE(row.commandId, kCmdPartLast);
+            return;
+        }
+        EXPECT_FALSE(LoadStringResource(row.folderTextId).empty()) << row.folderTextId;
+        for (int i = 0; i < row.childCount; ++i) walk();
+    };
+    for (int i = 0; i < kPartsLibraryRootCount; ++i) walk();
+    EXPECT_EQ(at, table.size());
+    EXPECT_EQ(table.size(), 184u);
+}
+
+// The Insert menu groups the parts by family: no submenu names two items
+// alike (not even in another case), every part that can be inserted is
+// there, and a new user finds the battery and the resistor where the
+// parts pane has them.
+TEST(PartsLibrary, TheInsertMenuGroupsThePartsByFamily) {
+    const std::vector<InsertMenuNode> menu = InsertMenuTree();
+    std::set<int> reached;
+    std::function<void(const std::vector<InsertMenuNode>&, const std::string&)> check =
+        [&](const std::vector<InsertMenuNode>& nodes, const std::string& where) {
+            std::set<std::string> names;
+            for (const InsertMenuNode& node : nodes) {
+                std::string folded = node.label;
+                for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                EXPECT_TRUE(names.insert(folded).second) << where << ": " << node.label << " twice";
+                EXPECT_FALSE(node.label.empty()) << where;
+                EXPECT_EQ(node.label.find('\n'), std::string::npos);
+                if (node.id) reached.insert(node.id);
+                else {
+                    EXPECT_FALSE(node.children.empty()) << node.label;
+                    check(node.children, where + "/" + node.label);
+                }
+            }
+        };
+    check(menu, "Insert");
+    for (const InsertItem& item : InsertMenuItems()) EXPECT_TRUE(reached.count(item.id)) << item.id << " " << item.label;
+    EXPECT_LE(menu.size(), 8u) << "a handful of families, not a flat list";
+    const auto find = [&](std::vector<std::string> path) -> const InsertMenuNode* {
+        const std::vector<InsertMenuNode>* level = &menu;
+        const InsertMenuNode* found = nullptr;
+        for (const std::string& name : path) {
+            found = nullptr;
+            for (const InsertMenuNode& n : *level)
+                if (n.label == name) found = &n;
+            if (!found) return nullptr;
+            level = &found->children;
+        }
+        return found;
+    };
+    const InsertMenuNode* battery = find({"Electronics (analog)", "Power Supplies", "Battery"});
+    ASSERT_NE(battery, nullptr);
+    EXPECT_EQ(battery->id, 32772);
+    const InsertMenuNode* resistor = find({"Electronics (analog)", "Passive Components", "Resistor"});
+    ASSERT_NE(resistor, nullptr);
+    EXPECT_EQ(resistor->id, 32769);
 }
 
 TEST(SampleRatePane, RateThenPausedThenNoDesign) {

@@ -111,6 +111,56 @@ TEST_F(VexoViewTest, CentringMovesThePartsByWholeGridSteps) {
     }
 }
 
+// A file may hold parts above, left, right or below its page: centring
+// moves them (in whole grid steps) where the view can reach them, and the
+// scroll range covers them, zoomed or not.
+TEST_F(VexoViewTest, PartsOffThePageAreWithinTheScrollRange) {
+    struct Case {
+        const char* what;
+        CSize client;
+        bool zoom;
+    };
+    const Case cases[] = {
+        {"a small window", CSize(800, 600), false},
+        {"a window wider than the page", CSize(2400, 700), false},
+        {"zoom 2", CSize(800, 600), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        RecordingViewWindow& window = NewWindow(c.client);
+        CVexoView& view = NewView(window);
+        Design()->gridSize = 16;
+        SetPage(1600, 1200);
+        if (c.zoom) Design()->ToggleFlags(kZoomTwice);
+        const std::vector<CTestConductance*> parts = {AddPart(CPoint(-205, -90)), AddPart(CPoint(400, 300)),
+                                                      AddPart(CPoint(1750, 1330))};
+        const CPoint inner = parts[1]->bounds.TopLeft();
+        view.CentrePage();
+        view.UpdateScrollSizes(true);
+        const int z = c.zoom ? 2 : 1;
+        const CSize total = view.ScrollState().totalDev;
+        for (CTestConductance* part : parts) {
+            EXPECT_GE(part->bounds.left, 0);
+            EXPECT_GE(part->bounds.top, 0);
+            EXPECT_LE(part->bounds.right * z, total.cx);
+            EXPECT_LE(part->bounds.bottom * z, total.cy);
+            // Scrolled to, the part is in the window.
+            view.ScrollToPosition(CPoint(part->bounds.left * z, part->bounds.top * z));
+            CRect seen;
+            seen.IntersectRect(view.GetVisibleRect(), CRect(part->bounds.left * z, part->bounds.top * z,
+                                                           part->bounds.right * z, part->bounds.bottom * z));
+            EXPECT_EQ(seen.Width(), part->bounds.Width() * z);
+        }
+        // Whole grid steps: the parts keep their places on the grid.
+        EXPECT_EQ((parts[1]->bounds.left - inner.x) % 16, 0);
+        EXPECT_EQ((parts[1]->bounds.top - inner.y) % 16, 0);
+        // The page itself stays its size.
+        EXPECT_EQ(Design()->GetExtent().Size(), CSize(1600, 1200));
+        views.clear();
+    }
+}
+
 TEST_F(VexoViewTest, TheFirstScrollShowsTheParts) {
     struct Case {
         const char* what;
@@ -337,15 +387,25 @@ TEST_F(VexoViewTest, TimerTicksAndIdlePasses) {
     view.IdleStep(4);
     EXPECT_TRUE(view.IsBubblePending());
 
-    // A view that is not active wants idle passes only for its bubbles
-    // while the main frame is active.
+    // Further idle passes are wanted only while the design steps on them
+    // and the main frame is active: a design on its timer, the bubbles or
+    // a view that is not active want none (the program would spin).
+    view.SetToolMode(0);
+    EXPECT_FALSE(Design()->WantsIdleSteps());
+    EXPECT_FALSE(view.IdleStep(1)) << "a design on its timer";
     CVexoView& inactive = NewView(otherWindow);
-    Design()->SetStoredFlags(Design()->GetStoredFlags() & ~uint32_t{kInformationBubbles});
-    EXPECT_FALSE(inactive.IdleStep(1));
-    Design()->SetStoredFlags(Design()->GetStoredFlags() | kInformationBubbles);
-    EXPECT_TRUE(inactive.IdleStep(1));
-    otherWindow.mainFrameActive = false;
-    EXPECT_FALSE(inactive.IdleStep(1));
+    for (uint32_t bubbles : {0u, uint32_t{kInformationBubbles}}) {
+        Design()->SetStoredFlags((Design()->GetStoredFlags() & ~uint32_t{kInformationBubbles}) | bubbles);
+        EXPECT_FALSE(inactive.IdleStep(1));
+        EXPECT_FALSE(view.IdleStep(1));
+    }
+    Design()->sampleRate = 1000;  // faster than the timer: idle stepping
+    Design()->RunControl(CCircuit::kRunStop);
+    Design()->RunControl(CCircuit::kRunStart);
+    ASSERT_TRUE(Design()->WantsIdleSteps());
+    EXPECT_TRUE(view.IdleStep(1));
+    window.mainFrameActive = false;
+    EXPECT_FALSE(view.IdleStep(1));
 }
 
 // --- Pointer and hover ---

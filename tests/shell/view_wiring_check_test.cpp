@@ -130,4 +130,76 @@ TEST_F(ViewWiringCheck, PressesAndReleasesAloneJoinTheTerminals) {
     EXPECT_NE(battery->GetTerminal(0)->node, battery->GetTerminal(1)->node);
 }
 
+// A click on a wire's body selects the wire and the Delete key deletes it.
+TEST_F(ViewWiringCheck, AClickedWireIsDeletedByTheKey) {
+    auto* battery = AddByCommand<CBattery>(32772, CPoint(96, 160));
+    ASSERT_NE(battery, nullptr);
+    auto* resistor = AddByCommand<CResistor>(32769, CPoint(320, 160));
+    ASSERT_NE(resistor, nullptr);
+    const CPoint b0 = battery->GetTerminal(0)->GetFarEnd(), b1 = battery->GetTerminal(1)->GetFarEnd();
+    const CPoint r0 = resistor->GetTerminal(0)->GetFarEnd(), r1 = resistor->GetTerminal(1)->GetFarEnd();
+    const int top = std::min({b0.y, b1.y, r0.y, r1.y}), bottom = std::max({b0.y, b1.y, r0.y, r1.y});
+    const auto row = [&](CPoint p) { return p.y == top ? top - 32 : bottom + 32; };
+    Connect(b0, r0, row(b0));
+    Connect(b1, r1, row(b1));
+    ASSERT_GT(WireCount(), 0);
+    view->DeselectAll(true, true);
+
+    // A click on a wire's body selects it; the Delete key deletes it.
+    CWire* wire = static_cast<CWire*>(Design()->GetGroup(kGroupWires)->firstChild);
+    ASSERT_NE(wire, nullptr);
+    const CRect w = wire->bounds;
+    const CPoint mid = w.Width() > w.Height() ? CPoint(w.left + w.Width() / 2, (w.top + w.bottom) / 2)
+                                              : CPoint((w.left + w.right) / 2, w.top + w.Height() / 2);
+    Click(mid);
+    EXPECT_TRUE(wire->IsSelected()) << "wire " << w.left << "," << w.top << "-" << w.right << "," << w.bottom;
+    const int before = WireCount();
+    view->OnKeyDown(0x2E);
+    // The wire goes with the run of segments it belongs to, up to the
+    // terminals; the other run stays.
+    EXPECT_LT(WireCount(), before);
+    EXPECT_GT(WireCount(), 0);
+    EXPECT_FALSE(Design()->ContainsPart(wire));
+}
+
+// The blown fuse of the example is repaired as the status bar says: a
+// click on it, then the delete tool. Escape with the tool armed deletes
+// nothing.
+TEST_F(ViewWiringCheck, ABlownFuseIsRepairedWithTheDeleteTool) {
+    doc.RemoveView(view.get());
+    ASSERT_TRUE(doc.OnOpenDocument(std::string(VEXO_SOURCE_DIR) + "/examples/fuse-blows.wzn"));
+    doc.AddView(view.get());
+    view->OnUpdate(1);
+    view->OnActivateView(true, view.get(), nullptr);
+    CFuse* fuse = nullptr;
+    CPartIterator it(Design());
+    while (CPart* p = it.Next())
+        if (auto* f = dynamic_cast<CFuse*>(p)) fuse = f;
+    ASSERT_NE(fuse, nullptr);
+    for (int i = 0; i < 400 && !fuse->IsDestroyed(); ++i) view->OnTimer(kStepTimerId);
+    ASSERT_TRUE(fuse->IsDestroyed()) << "the example's fuse blows";
+    // The explosion plays out.
+    for (int i = 0; i < 200 && Design()->explosionHold; ++i) view->OnTimer(kStepTimerId);
+    const int wires = WireCount();
+
+    // Escape with the tool armed puts it away.
+    ASSERT_TRUE(view->OnCommand(kCmdDelete));
+    ASSERT_EQ(view->GetToolMode(), 1);
+    view->OnKeyDown(0x1B);
+    EXPECT_EQ(view->GetToolMode(), 0);
+    EXPECT_TRUE(Design()->ContainsPart(fuse));
+
+    Click(fuse->bounds.CenterPoint());
+    for (int i = 0; i < 5; ++i) view->IdleStep(i);
+    ASSERT_TRUE(fuse->IsSelected());
+    ASSERT_TRUE(view->OnCommand(kCmdDelete));
+    CFuse* now = nullptr;
+    CPartIterator again(Design());
+    while (CPart* p = again.Next())
+        if (auto* f = dynamic_cast<CFuse*>(p)) now = f;
+    ASSERT_NE(now, nullptr) << "the fuse is replaced, not deleted";
+    EXPECT_FALSE(now->IsDestroyed());
+    EXPECT_EQ(WireCount(), wires) << "its wires stay";
+}
+
 }  // namespace

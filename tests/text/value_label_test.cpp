@@ -243,32 +243,82 @@ TEST_F(ValueInDesignTest, EditingInPlaceShowsTheNumberAlone) {
     EXPECT_EQ(editor->limit, 8);
     EXPECT_EQ(&label_->GetRtfData(), &label_->rtf);  // only while opening
 
-    // Each change is parsed at once (through the owner's text-edit hook);
-    // the prefix stays.
+    // Each change is only checked (through the owner's text-edit hook):
+    // the number stays until the editing ends; a refused one changes
+    // nothing at all.
     editor->Type("47");
-    EXPECT_EQ(label_->CommitEdit(), kNumberSet);
-    EXPECT_EQ(label_->GetString(), "47k");
+    EXPECT_TRUE(label_->AcceptsTextEdit(label_));
+    EXPECT_DOUBLE_EQ(label_->number.GetValue(), 4700.0);
     EXPECT_EQ(editor->GetPlainText(), "47");  // the editor keeps what was typed
     editor->Type("470000");
+    EXPECT_FALSE(label_->AcceptsTextEdit(label_));
     EXPECT_EQ(label_->CommitEdit(), kNumberClamped);
-    EXPECT_EQ(label_->GetString(), "9999k");
+    EXPECT_EQ(label_->GetString(), "4.7k");
+    EXPECT_DOUBLE_EQ(label_->number.GetValue(), 4700.0);
     editor->Type("47");
-    EXPECT_EQ(label_->CommitEdit(), kNumberSet);
 
-    // Closing shows the whole label again.
+    // Closing takes the typed number and shows the whole label again.
     label_->EditInPlace(false);
     EXPECT_FALSE(editor->IsVisible());
     EXPECT_EQ(label_->GetString(), "47k");
+    EXPECT_DOUBLE_EQ(label_->number.GetValue(), 47000.0);
     EXPECT_EQ(label_->rtf.GetSize(), 0u);
 
-    // Handed over to another text, it shows the whole label as well.
+    // Handed over to another text, it takes what was typed as well.
     label_->EditInPlace(true);
     Editor()->Type("12");
-    label_->CommitEdit();
     CText other;
     other.SetCircuit(&design_);
     other.EditInPlace(true);
     EXPECT_EQ(label_->GetString(), "12k");
+}
+
+// The in-place value edit as a user meets it: typed quantities with their
+// prefix letters, Enter that keeps a refused text in the editor, Escape
+// that brings the value back.
+TEST_F(ValueInDesignTest, TypedQuantitiesAreTakenOnlyWhenTheEditingEnds) {
+    UseEditor();
+    struct Case {
+        const char* typed;
+        bool taken;
+        double value;  // ohms afterwards
+        const char* label;
+    };
+    const Case cases[] = {
+        {"330R", true, 330.0, "330"},  {"1M", true, 1e6, "1M"},        {"0.33", true, 330.0, "0.33k"},
+        {"22", true, 22000.0, "22k"},  {"2.2 k", true, 2200.0, "2.2k"}, {"10m", true, 0.01, "10m"},
+        {"abc", false, 4700.0, "4.7k"}, {"", false, 4700.0, "4.7k"},     {"5x", false, 4700.0, "4.7k"},
+        {"1kk", false, 4700.0, "4.7k"}, {"100u", true, 1e-4, "100\u00B5"}, {"5G", false, 4700.0, "4.7k"}, {"470000", false, 4700.0, "4.7k"},
+    };
+    for (const Case& c : cases) {
+        label_->number.SetMantissa(4.7, kPrefixKilo);
+        label_->UpdateText(label_->number);
+        label_->EditInPlace(true);
+        FakeEditor* editor = Editor();
+        ASSERT_NE(editor, nullptr);
+        editor->Type(c.typed);
+        // While typing the design keeps its value.
+        EXPECT_EQ(label_->AcceptsTextEdit(label_), c.taken) << c.typed;
+        EXPECT_DOUBLE_EQ(label_->number.GetValue(), 4700.0) << c.typed;
+        // Enter: a refused text keeps the editor open.
+        EXPECT_EQ(GetTextEditorHost().Commit(), c.taken) << c.typed;
+        EXPECT_EQ(editor->IsVisible(), !c.taken) << c.typed;
+        if (!c.taken) label_->EditInPlace(false);  // focus lost: nothing changes
+        EXPECT_DOUBLE_EQ(label_->number.GetValue(), c.value) << c.typed;
+        EXPECT_EQ(label_->GetString(), c.label) << c.typed;
+    }
+
+    // Escape brings back the value from before the edit.
+    label_->number.SetMantissa(4.7, kPrefixKilo);
+    label_->UpdateText(label_->number);
+    label_->EditInPlace(true);
+    Editor()->Type("1M");
+    EXPECT_TRUE(label_->AcceptsTextEdit(label_));
+    GetTextEditorHost().Cancel();
+    EXPECT_FALSE(Editor()->IsVisible());
+    EXPECT_EQ(GetTextEditorHost().Current(), nullptr);
+    EXPECT_DOUBLE_EQ(label_->number.GetValue(), 4700.0);
+    EXPECT_EQ(label_->GetString(), "4.7k");
 }
 
 TEST_F(ValueInDesignTest, SettingTheTextWhileEditedPutsTheBareNumberInTheEditor) {

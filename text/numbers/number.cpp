@@ -177,6 +177,56 @@ int CNumber::SetFromText(std::string_view text, CNumberOwner* owner) {
     return SetScaledValue(ParseLeadingNumber(text), owner);
 }
 
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+size_t CodePointLength(std::string_view utf8) {
+    const auto c = static_cast<unsigned char>(utf8.front());
+    const size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+    return std::min(n, utf8.size());
+}
+
+}  // namespace
+
+int CNumber::SetFromTypedText(std::string_view text, CNumberOwner* owner) {
+    const std::string_view typed = TrimBlanks(text);
+    size_t used = 0;
+    const double displayed = ParseLeadingNumber(typed, &used);
+    if (used == 0 || std::isnan(displayed)) return kNumberRejected;
+    std::string_view rest = TrimBlanks(typed.substr(used));
+    const std::string unit = GetUnitText();
+    // The letter after the number: -1 when none was typed.
+    int prefix = -1;
+    if (!rest.empty() && !(!unit.empty() && rest == unit)) {
+        const char32_t c = FirstCodePoint(rest);
+        if (c == U'R' || c == U'r') prefix = kPrefixNone;
+        else if (c == U'u') prefix = kPrefixMicro;
+        else if (c == U'K') prefix = kPrefixKilo;
+        else if (c != U' ') prefix = PrefixIndexOfTyped(c);
+        if (prefix < 0) return kNumberRejected;
+        rest = TrimBlanks(rest.substr(CodePointLength(rest)));
+        if (!rest.empty() && rest != unit) return kNumberRejected;
+    } else if (!rest.empty()) {
+        prefix = kPrefixNone;  // the unit typed alone
+    }
+    if (prefix < 0) return SetScaledValue(displayed, owner);
+    if (!(displayFactor_ > 0.01)) return displayed == 0.0 ? kNumberUnchanged : kNumberRejected;
+    double m0 = 0.0;
+    const int i0 = GetMantissa(m0);
+    double m = displayed / displayFactor_;
+    int index = prefix;
+    const int clamp = ClampToRange(m, index);
+    if (m == m0 && index == i0) return clamp == kNumberClamped ? kNumberRejected : kNumberUnchanged;
+    SetMantissa(m, index);
+    if (owner) owner->UpdateText(*this);
+    return clamp;
+}
+
 int CNumber::SetPrefixFromText(std::string_view text, CNumberOwner* owner) {
     double m0 = 0.0;
     const int i0 = GetMantissa(m0);

@@ -92,6 +92,13 @@ public:
     int SetScaledValue(double displayed, CNumberOwner* owner);
     // The number at the start of the text (atof rules), then SetScaledValue.
     int SetFromText(std::string_view text, CNumberOwner* owner);
+    // What a user types for the whole quantity: a number, then optionally
+    // a prefix letter (p n u/µ m k M G, or R for the unit itself) and the
+    // unit ("330R", "1M", "4.7kHz", "500Hz"). Without a letter the prefix
+    // stays. Text that is not such a quantity is rejected and changes
+    // nothing; a quantity outside the range is clamped. Answers 0, 1, 2
+    // or 4.
+    int SetFromTypedText(std::string_view text, CNumberOwner* owner);
     // Changes the prefix from the first character of the text, keeping the
     // mantissa (so the value in base units changes by the prefix step).
     int SetPrefixFromText(std::string_view text, CNumberOwner* owner);

@@ -225,9 +225,13 @@ bool FormatOneDouble(const char* pattern, double value, std::string& out) {
 }
 }  // namespace
 
-double ParseLeadingNumber(std::string_view text) {
+double ParseLeadingNumber(std::string_view text) { return ParseLeadingNumber(text, nullptr); }
+
+double ParseLeadingNumber(std::string_view text, size_t* used) {
     std::string s(text);  // strtod needs a terminator
-    double v = strtod_l(s.c_str(), nullptr, CLocale());
+    char* end = nullptr;
+    double v = strtod_l(s.c_str(), &end, CLocale());
+    if (used) *used = end ? static_cast<size_t>(end - s.c_str()) : 0;
     if (std::isnan(v)) return 0.0;
     return v;
 }

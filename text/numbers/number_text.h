@@ -12,6 +12,9 @@
 // number (a prefix letter, a unit) is ignored. Text without a number reads
 // as 0, and so does a not-a-number, which no quantity can hold.
 double ParseLeadingNumber(std::string_view text);
+// The same, also telling how many bytes the number took (0 when the text
+// does not begin with one).
+double ParseLeadingNumber(std::string_view text, size_t* used);
 
 // The first character of UTF-8 text as a code point; 0 for empty text, and
 // U+FFFD for a malformed sequence.

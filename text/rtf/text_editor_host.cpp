@@ -46,6 +46,25 @@ void TextEditorHost::Forget(const EditedText& text) {
     current_ = nullptr;
 }
 
+bool TextEditorHost::Commit() {
+    if (!current_) return false;
+    if (window_ && current_->RefusesTypedText(*window_)) return false;
+    Close();
+    return true;
+}
+
+void TextEditorHost::Cancel() {
+    EditedText* text = current_;
+    if (!text) return;
+    if (!text->TakesCancel()) {
+        Close();
+        return;
+    }
+    current_ = nullptr;
+    if (window_ && window_->IsVisible()) window_->Hide();
+    text->OnEditorCancelled();
+}
+
 bool TextEditorHost::IsEditing(const EditedText& text) const {
     return current_ == &text && window_ && window_->IsVisible();
 }

@@ -89,6 +89,17 @@ public:
     // After the text was detached: the text takes its new content (a value
     // label parses its number, a question box records the answer).
     virtual void OnEditorCommitted() = 0;
+    // Whether what the editor holds cannot be taken: Enter then leaves the
+    // editor open (a value label whose typed quantity is refused).
+    virtual bool RefusesTypedText(const RichTextEditorWindow& editor) const {
+        (void)editor;
+        return false;
+    }
+    // Whether Escape throws away what was typed (true) or ends the editing
+    // as any other way does (false).
+    virtual bool TakesCancel() const { return false; }
+    // After the text was detached by Escape without being read back.
+    virtual void OnEditorCancelled() {}
 
 protected:
     ~EditedText() = default;
@@ -111,6 +122,14 @@ public:
 
     // Commits and closes (Attach with no text).
     bool Close() { return Attach(nullptr, true); }
+
+    // Enter: commits and closes unless the text refuses what was typed;
+    // answers whether the editor closed.
+    bool Commit();
+
+    // Escape: a text that takes a cancel is detached without being read
+    // back and told so; any other text is committed as by Close.
+    void Cancel();
 
     // A text going away: if it is attached, the editor is hidden and forgets
     // it without reading it back.

@@ -105,6 +105,27 @@ TEST_F(ExamplesTest, TheShippedExamplesAreWhatTheGeneratorWritesNow) {
     }
 }
 
+// Every part of a shipped example lies on its page, where the desktop's
+// view opens it.
+TEST_F(ExamplesTest, EveryExampleKeepsItsPartsOnThePage) {
+    int checked = 0;
+    for (const auto& entry : fs::directory_iterator(std::string(VEXO_SOURCE_DIR) + "/examples")) {
+        if (entry.path().extension() != ".wzn") continue;
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        auto d = Load(name.c_str());
+        ASSERT_NE(d, nullptr);
+        const CRect page = d->GetExtent();
+        const CRect content = d->GetContentRect(false);
+        EXPECT_GE(content.left, page.left);
+        EXPECT_GE(content.top, page.top);
+        EXPECT_LE(content.right, page.right);
+        EXPECT_LE(content.bottom, page.bottom);
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
+}
+
 TEST_F(ExamplesTest, TheVoltageDividerSplitsNineVolts) {
     auto d = Load("voltage-divider.wzn");
     ASSERT_NE(d, nullptr);
