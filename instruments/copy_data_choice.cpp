@@ -1,5 +1,7 @@
 #include "instruments/copy_data_choice.h"
 
+#include <cstddef>
+
 const std::array<CopyDataQuantity, 15> kCopyDataQuantities = {{
     {1004, "Voltage", 0x1},
     {1006, "Current", 0x2},
@@ -20,7 +22,7 @@ const std::array<CopyDataQuantity, 15> kCopyDataQuantities = {{
 
 namespace {
 int IndexOf(uint32_t bit) {
-    for (size_t i = 0; i < kCopyDataQuantities.size(); ++i)
+    for (std::size_t i = 0; i < kCopyDataQuantities.size(); ++i)
         if (kCopyDataQuantities[i].bit == bit) return static_cast<int>(i);
     return -1;
 }
@@ -30,17 +32,17 @@ CopyDataChoice::CopyDataChoice() { checked_.fill(1); }
 
 bool CopyDataChoice::IsQuantityChecked(uint32_t bit) const {
     const int i = IndexOf(bit);
-    return i >= 0 && checked_[static_cast<size_t>(i)] != 0;
+    return i >= 0 && checked_[static_cast<std::size_t>(i)] != 0;
 }
 
 void CopyDataChoice::SetQuantityChecked(uint32_t bit, bool checked) {
     const int i = IndexOf(bit);
-    if (i >= 0) checked_[static_cast<size_t>(i)] = checked ? 1 : 0;
+    if (i >= 0) checked_[static_cast<std::size_t>(i)] = checked ? 1 : 0;
 }
 
 uint32_t CopyDataChoice::Ticked() const {
     uint32_t bits = 0;
-    for (size_t i = 0; i < kCopyDataQuantities.size(); ++i)
+    for (std::size_t i = 0; i < kCopyDataQuantities.size(); ++i)
         if (checked_[i]) bits |= kCopyDataQuantities[i].bit;
     return bits;
 }

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "app/vexo_doc.h"
 #include "platform/string_table.h"
 
 namespace {
@@ -23,6 +24,11 @@ std::string ToUtf8(const wxString& s) {
 }
 
 }  // namespace
+
+void CWxUiService::UpdateSideBar() {
+    MainFrameLink& frame = TheMainFrame();
+    frame.UpdateSideBar(frame.GetActiveView());
+}
 
 MessageAnswer CWxUiService::MessageBox(const std::string& text, MessageStyle style, MessageAnswer defaultAnswer) {
     return MessageBoxWithCaption(text, LoadStringResource(kIdsAppTitle), style, defaultAnswer);

@@ -17,6 +17,8 @@ public:
     void SetStatusText(const std::string& text) override;
     void SetWaitCursor(bool on) override;
     bool RunFileDialog(const FileDialogRequest& request, std::string& chosen) override;
+    // The main frame's side bar, for the active view.
+    void UpdateSideBar() override;
 
 private:
     std::function<void(const std::string&)> statusSink_;

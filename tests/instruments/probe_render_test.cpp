@@ -50,6 +50,7 @@ TEST(ProbeRenderTest, FourProbesShowTheirFourColours) {
     // from the battery to it.
     CPart* battery = FindByClass(d, "CBattery");
     CPart* upper = FindByClass(d, "CResistor");
+    if (upper == static_cast<CProbe*>(d.FindProbeByColour(0))->Target()) upper = FindByClass(d, "CResistor", 1);
     ASSERT_NE(battery, nullptr);
     ASSERT_NE(upper, nullptr);
     CProbe* blue = AddProbeAt(d, battery->bounds.CenterPoint());

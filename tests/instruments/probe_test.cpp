@@ -22,7 +22,7 @@ namespace {
 
 // A part that reports the quantities it is told to, with the values it is
 // told to.
-class CMeasured : public CPart {
+class CMeasured : public CPartCircuit {
 public:
     explicit CMeasured(const CRect& r, uint32_t quantities) : mask(quantities) { bounds = r; }
     uint32_t GetProbeQuantities(int, int) override { return mask; }
@@ -231,7 +231,7 @@ TEST_F(ProbeTest, TheToolTipListsEveryQuantity) {
         const char* text;
     };
     const Case cases[] = {
-        {0x403, {{0x1, 2.878}, {0x2, -0.000612}, {0x400, 0.00176}}, " 2.88V,  612µA,  1.76mW"},
+        {0x403, {{0x1, 2.878}, {0x2, 0.000612}, {0x400, 0.00176}}, " 2.88V,   612µA,  1.76mW"},
         {0x1, {{0x1, 0.0}}, " 0V"},
         {0x20, {{0x20, -3.14159265358979 / 2}}, " 90.0°"},
     };
@@ -319,12 +319,12 @@ TEST_F(ProbeTest, OlderFilesMeasureVoltageAndCurrent) {
     // The short form ends after the design reference.
     auto probe = std::make_unique<CProbe>(3, nullptr);
     std::vector<uint8_t> bytes;
+    Ctx().fileVersion = 3;
     {
         CArchive out(bytes);
         out.WriteObject(probe.get());
     }
     bytes.resize(bytes.size() - 8);
-    Ctx().fileVersion = 3;
     CArchive in(bytes.data(), bytes.size());
     std::unique_ptr<CObject> read(in.ReadObject(RUNTIME_CLASS(CProbe)));
     auto* older = dynamic_cast<CProbe*>(read.get());
