@@ -11,6 +11,7 @@
 
 #include "app/vexo_doc.h"
 #include "platform/string_table.h"
+#include "ui/wx/copy_data_dialog.h"
 
 namespace {
 
@@ -28,6 +29,10 @@ std::string ToUtf8(const wxString& s) {
 void CWxUiService::UpdateSideBar() {
     MainFrameLink& frame = TheMainFrame();
     frame.UpdateSideBar(frame.GetActiveView());
+}
+
+bool CWxUiService::ChooseProbeQuantities(uint32_t measured, uint32_t& ticked) {
+    return ChooseProbeQuantitiesWithDialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, measured, ticked);
 }
 
 MessageAnswer CWxUiService::MessageBox(const std::string& text, MessageStyle style, MessageAnswer defaultAnswer) {

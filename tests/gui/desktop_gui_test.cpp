@@ -696,7 +696,7 @@ TEST_F(DesktopGuiTest, CopyProbeDataDialogChoosesTheColumns) {
     dialog.Window()->Hide();
 
     // The copy command through the dialog: OK after unticking current.
-    wxTheClipboard->Clear();
+    TheClipboard().SetText("");
     bool offered = false;
     auto answer = [&](wxDialog* shown, int code) {
         offered = true;
