@@ -71,6 +71,8 @@ protected:
 TEST_F(ProbeTextTest, TwoProbesOfARunAsATable) {
     // v(n) = 2.5 + v(n-1) / 2 on the capacitor: 2.5 V, then 3.75 V.
     auto d = MakeRcLadder(1, 1000.0, 1e-6, 5.0, 1000.0);
+    // The source's current leaves its positive end: negative, as the
+    // design keeps signed currents.
     AddProbe(*d, 0, Find<CStepSource>(*d));
     AddProbe(*d, 1, Find<CStepCapacitor>(*d));
     ASSERT_TRUE(d->Step());
@@ -79,8 +81,8 @@ TEST_F(ProbeTextTest, TwoProbesOfARunAsATable) {
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text,
               "Time (s)\tRed Probe (V)\tRed Probe (A)\tBlue Probe (V)\tBlue Probe (A)\r\n"
-              "0.00000000\t5.00000000\t0.00250000\t2.50000000\t0.00250000\r\n"
-              "0.00100000\t5.00000000\t0.00125000\t3.75000000\t0.00125000");
+              "0.00000000\t5.00000000\t-0.00250000\t2.50000000\t0.00250000\r\n"
+              "0.00100000\t5.00000000\t-0.00125000\t3.75000000\t0.00125000");
     EXPECT_EQ(clipboard.Text(), *text);
     EXPECT_EQ(ui.offeredMeasured, 3u);
 
