@@ -26,3 +26,5 @@ void LinkFlowchartClasses();
 void LinkMechanicalClasses();
 // The microcontroller chip part (programming/chip/chip.cpp).
 void LinkChipClasses();
+// The probe (instruments/instrument_classes.cpp).
+void LinkInstrumentClasses();

@@ -13,8 +13,12 @@ public:
     bool ArmStepTimer(int periodMs) override;
     void KillStepTimer() override;
     const void* ActiveDesign() override { return design; }
+    // Answers `scopeRecording`: switched on, the probes record every step
+    // as they do under a recording scope.
+    bool ScopeRecording() override { return scopeRecording; }
 
     bool timerArmed = false;
+    bool scopeRecording = false;
     int period = 0;
     const void* design = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/circuit.h"
+#include "core/circuit_hooks.h"
 #include "core/context.h"
 #include "core/part_geometry.h"
 #include "core/part_pictures.h"
@@ -403,15 +404,14 @@ CRect CPart::GetAttachRect(CRect& out, int, int) {
 
 CPart* CPart::FindAttachedPart(bool withRect, int x, int y, int& count, CPart* excluded) {
     count = 0;
-    auto targetOf = GetPartKindHooks().probeTarget;
-    CCircuit* circuit = targetOf ? RealDesign(GetCircuit()) : nullptr;
+    CCircuit* circuit = RealDesign(GetCircuit());
     CPart* probes = circuit ? circuit->GetGroup(kGroupProbes) : nullptr;
-    if (!probes || !targetOf) return nullptr;
+    if (!probes) return nullptr;
     CRect attach;
     if (withRect) GetAttachRect(attach, x, y);
     CPart* first = nullptr;
     for (CPart* p = probes->firstChild; p; p = p->next) {
-        if (p == excluded || targetOf(p) != this) continue;
+        if (p == excluded || ProbeTargetOf(p) != this) continue;
         if (withRect && p->bounds != attach) continue;
         ++count;
         if (!first) first = p;

@@ -11,12 +11,11 @@ class CCircuit;
 class CPart;
 class CWire;
 
-// Answers about part kinds that are built on top of the part base (probes,
-// group boxes, control blocks). Each kind's module fills its entry; an
-// entry left empty gives the answer of a part that is not of that kind.
+// Answers about part kinds that are built on top of the part base (group
+// boxes, control blocks; probes answer through the design's part hooks,
+// core/circuit_hooks.h). Each kind's module fills its entry; an entry left
+// empty gives the answer of a part that is not of that kind.
 struct PartKindHooks {
-    // The part a probe is attached to.
-    CPart* (*probeTarget)(CPart* probe) = nullptr;
     // Whether a group box is locked.
     bool (*groupBoxLocked)(CPart* box) = nullptr;
     // Whether a control block is open (closed blocks keep their contents).

@@ -11,6 +11,7 @@ void UiService::SetStatusText(const std::string&) {}
 void UiService::SetWaitCursor(bool) {}
 void UiService::HidePartPropertiesFor(const void*) {}
 void UiService::UpdateActivePropertyBar(const void*) {}
+void UiService::UpdateSideBar() {}
 bool UiService::ChooseProbeQuantities(uint32_t, uint32_t&) { return true; }
 bool UiService::ChooseSampleSettings(int&, int&) { return false; }
 void UiService::AddWarning(const std::string& line) { warnings_.push_back(line); }
@@ -30,6 +31,8 @@ bool StepHost::ScopeWantsRecording() { return false; }
 void StepHost::ScopeNewSample(int) {}
 void StepHost::ScopeRedraw() {}
 void StepHost::ScopeReset() {}
+void StepHost::ScopeRefreshTraces(bool) {}
+void StepHost::ScopeDropProbeCurves(int) {}
 void StepHost::StartScopeRefreshTimer() {}
 void StepHost::StopScopeRefreshTimer() {}
 void StepHost::SetBuzzerSound(bool) {}

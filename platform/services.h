@@ -59,6 +59,9 @@ public:
     // The property bar shows the part's values again (a part whose values
     // change as it runs asks after each step). Nothing headless.
     virtual void UpdateActivePropertyBar(const void* part);
+    // The side bar of the active view shows the design's parts again (a
+    // probe came or went). Nothing headless.
+    virtual void UpdateSideBar();
     // A message with a caption of its own (the default shows it as
     // MessageBox does, under the program's title).
     virtual MessageAnswer MessageBoxWithCaption(const std::string& text, const std::string& caption, MessageStyle style,
@@ -145,6 +148,10 @@ public:
     virtual void ScopeNewSample(int timeCounter);
     virtual void ScopeRedraw();
     virtual void ScopeReset();
+    // The scope plots its traces again (`restart`: from the first sample).
+    virtual void ScopeRefreshTraces(bool restart);
+    // The scope drops the curves of a probe number that went away.
+    virtual void ScopeDropProbeCurves(int probeNumber);
     virtual void StartScopeRefreshTimer();
     virtual void StopScopeRefreshTimer();
     // --- Sound. ---

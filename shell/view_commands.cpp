@@ -12,6 +12,7 @@
 #include "core/registry.h"
 #include "core/view_frame_link.h"
 #include "graphics/drawing_context.h"
+#include "instruments/probe.h"
 #include "platform/services.h"
 #include "shell/view_context.h"
 #include "shell/vexo_view.h"
@@ -264,8 +265,17 @@ CPart* CVexoView::CreateStandardPicture() {
     return picture;
 }
 
-// The probe, loudspeaker and Flash viewer classes fill these in.
-CPart* CVexoView::CreateProbe() { return nullptr; }
+CPart* CVexoView::CreateProbe() {
+    if (!design_) return nullptr;
+    // Four colour probes at most: a fifth would share a colour.
+    bool freeColour = false;
+    for (int colour = 0; colour < 4 && !freeColour; ++colour) freeColour = !design_->IsProbeColourUsed(colour);
+    if (!freeColour) return nullptr;
+    ViewDrawScope scope(*this);
+    return new CProbe(design_);
+}
+
+// The loudspeaker and Flash viewer classes fill these in.
 CPart* CVexoView::CreateLoudSpeaker() {
     if (!design_ || design_->FindProbeByColour(4) || !design_->IsEditAllowed(1, true)) return nullptr;
     return nullptr;

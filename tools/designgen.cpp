@@ -16,6 +16,7 @@
 #include "components/electronic/spaces.h"
 #include "core/design_file.h"
 #include "core/headless_run.h"
+#include "instruments/probe.h"
 #include "support/core/design_fixtures.h"
 #include "support/electronic/block_designs.h"
 #include "support/electronic/electronic_designs.h"
@@ -110,6 +111,17 @@ int main(int argc, char** argv) {
     }
     // A control block with contents, rails and a panel copy.
     seeds.push_back({"control-block", SaveDesignToBytes(*BuildBlockPotentiometerDesign())});
+    // Probes: four colours on the lamps and chips, one on a wire's end.
+    {
+        auto d = BuildLampsAndICsSample();
+        int placed = 0;
+        CPartIterator it(d.get());
+        std::vector<CPart*> parts;
+        while (CPart* p = it.Next()) parts.push_back(p);
+        for (CPart* p : parts)
+            if (placed < 4 && !p->bounds.IsRectEmpty() && AddProbeAt(*d, p->bounds.CenterPoint())) ++placed;
+        seeds.push_back({"probes", SaveDesignToBytes(*d)});
+    }
     // Mechanical designs: the examples and a design of the loads, saved by
     // the program, and the same in the stored forms of version 3.
     {

@@ -20,6 +20,7 @@
 #include "components/electronic/sources.h"
 #include "core/circuit.h"
 #include "core/design_file.h"
+#include "instruments/probe.h"
 #include "support/electronic/block_designs.h"
 #include "support/electronic/electronic_designs.h"
 #include "support/electronic/ic_designs.h"
@@ -55,7 +56,7 @@ std::unique_ptr<CCircuit> BuildTextAndValues() {
 
 // A 9 V battery across two resistors in series (10k over 4.7k), its
 // negative end earthed: the middle sits at 9 x 4.7 / 14.7 = 2.88 V.
-std::unique_ptr<CCircuit> BuildVoltageDivider() {
+std::unique_ptr<CCircuit> BuildVoltageDivider(CPart** lowerOut) {
     auto design = NewElectronicDesign();
     design->SetTitle("Voltage divider");
     ElectronicLayout lay(*design);
@@ -71,6 +72,19 @@ std::unique_ptr<CCircuit> BuildVoltageDivider() {
     lay.Wire(CPoint(96, 96), CPoint(192, 96));
     lay.Path({minus, CPoint(minus.x, bottom.y), bottom});
     lay.Place(new CEarth, CPoint(minus.x, bottom.y));
+    if (lowerOut) *lowerOut = lower;
+    return design;
+}
+std::unique_ptr<CCircuit> BuildVoltageDivider() { return BuildVoltageDivider(nullptr); }
+
+// The voltage divider with a red probe on its 4.7k resistor: the probe
+// measures the voltage across it, the current through it and the power it
+// turns into heat (2.88 V, 0.612 mA, 1.76 mW).
+std::unique_ptr<CCircuit> BuildDividerProbe() {
+    CPart* lower = nullptr;
+    auto design = BuildVoltageDivider(&lower);
+    design->SetTitle("Voltage divider with a probe");
+    AddProbeAt(*design, lower->bounds.CenterPoint());
     return design;
 }
 
@@ -141,7 +155,7 @@ std::unique_ptr<CCircuit> BuildBuzzerSquareWave() {
 // A 9 V battery charging a 100 uF capacitor through 10k once its switch
 // is closed; saved with the switch closed, so that a run shows the charging
 // curve (a time constant of one second: five steps at the design's rate).
-std::unique_ptr<CCircuit> BuildRcCharging() {
+std::unique_ptr<CCircuit> BuildRcCharging(CPart** capacitorOut) {
     auto design = NewElectronicDesign();
     design->SetTitle("RC charging");
     ElectronicLayout lay(*design);
@@ -161,6 +175,18 @@ std::unique_ptr<CCircuit> BuildRcCharging() {
     // the design is saved.
     sw->displayState = 1;
     if (CToggle* lever = sw->GetToggle()) lever->state = 1;
+    if (capacitorOut) *capacitorOut = capacitor;
+    return design;
+}
+std::unique_ptr<CCircuit> BuildRcCharging() { return BuildRcCharging(nullptr); }
+
+// RC charging with a red probe on the capacitor: its voltage rises as
+// 9 V x (1 - e^(-t / 1 s)), which the scope or the copied probe data show.
+std::unique_ptr<CCircuit> BuildRcProbe() {
+    CPart* capacitor = nullptr;
+    auto design = BuildRcCharging(&capacitor);
+    design->SetTitle("RC charging with a probe");
+    AddProbeAt(*design, capacitor->bounds.CenterPoint());
     return design;
 }
 
@@ -257,6 +283,8 @@ constexpr Example kExamples[] = {
     {"pressure-pad-alarm.wzn", &BuildPressurePadAlarm},
     {"flowchart-blink.wzn", &BuildFlowchartBlink},
     {"flowchart-serial.wzn", &BuildFlowchartSerial},
+    {"rc-probe.wzn", &BuildRcProbe},
+    {"divider-probe.wzn", &BuildDividerProbe},
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 // node value and current of every component terminal: a tool for measuring
 // and checking the simulation.
 //
-//   vexo-bench DESIGN [--steps N] [--rate R] [--trace CLASS:NUMBER:TERMINAL]
+//   vexo-bench DESIGN [--steps N] [--rate R] [--trace CLASS:NUMBER:TERMINAL] [--probe-data]
 //
 // N accepted steps are run (1 by default), at R steps per simulated second
 // when given (else the design's own rate). The time the steps took goes to
@@ -13,6 +13,10 @@
 // With --trace, standard output gets instead one line per accepted step:
 // the step number and the node value of that terminal of the component of
 // that class and component number, separated by a tab.
+// With --probe-data the run records as under a recording scope, and
+// standard output gets instead the probe-data table of every quantity the
+// probes measure (tab-separated, CR LF between rows, as the clipboard gets
+// it), followed by a line end.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -32,7 +36,8 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: vexo-bench DESIGN [--steps N] [--rate R] [--trace CLASS:NUMBER:TERMINAL]\n");
+    std::fprintf(stderr,
+                 "usage: vexo-bench DESIGN [--steps N] [--rate R] [--trace CLASS:NUMBER:TERMINAL] [--probe-data]\n");
     return 2;
 }
 
@@ -78,6 +83,7 @@ int main(int argc, char** argv) {
     double rate = 0.0;
     bool haveRate = false;
     bool tracing = false;
+    bool probeData = false;
     TraceTarget target;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -89,6 +95,8 @@ int main(int argc, char** argv) {
         } else if (a == "--trace" && i + 1 < argc) {
             if (!ParseTrace(argv[++i], target)) return Usage();
             tracing = true;
+        } else if (a == "--probe-data") {
+            probeData = true;
         } else if (!a.empty() && a[0] == '-') {
             return Usage();
         } else if (path.empty()) {
@@ -114,7 +122,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (tracing && probeData) return Usage();
     HeadlessRun run(design);
+    run.GetHost().scopeRecording = probeData;
     std::string out;
     const auto t0 = std::chrono::steady_clock::now();
     long accepted = 0;
@@ -132,9 +142,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vexo-bench: %ld steps in %.6f s (%.1f steps/s)\n", accepted, seconds,
                  seconds > 0.0 ? static_cast<double>(accepted) / seconds : 0.0);
 
+    if (probeData) out = design.BuildProbeDataText(design.MeasuredProbeQuantities()) + "\n";
     CPartIterator it(&design);
     while (CPart* p = it.Next()) {
-        if (traced) break;
+        if (traced || probeData) break;
         auto* c = dynamic_cast<CComponent*>(p);
         if (!c) continue;
         const char* name = c->GetRuntimeClass()->m_lpszClassName;

@@ -9,7 +9,9 @@
 
 #include <memory>
 
+#include "app/vexo_doc.h"
 #include "platform/string_table.h"
+#include "ui/wx/copy_data_dialog.h"
 
 namespace {
 
@@ -23,6 +25,15 @@ std::string ToUtf8(const wxString& s) {
 }
 
 }  // namespace
+
+void CWxUiService::UpdateSideBar() {
+    MainFrameLink& frame = TheMainFrame();
+    frame.UpdateSideBar(frame.GetActiveView());
+}
+
+bool CWxUiService::ChooseProbeQuantities(uint32_t measured, uint32_t& ticked) {
+    return ChooseProbeQuantitiesWithDialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, measured, ticked);
+}
 
 MessageAnswer CWxUiService::MessageBox(const std::string& text, MessageStyle style, MessageAnswer defaultAnswer) {
     return MessageBoxWithCaption(text, LoadStringResource(kIdsAppTitle), style, defaultAnswer);

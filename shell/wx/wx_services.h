@@ -17,6 +17,10 @@ public:
     void SetStatusText(const std::string& text) override;
     void SetWaitCursor(bool on) override;
     bool RunFileDialog(const FileDialogRequest& request, std::string& chosen) override;
+    // The main frame's side bar, for the active view.
+    void UpdateSideBar() override;
+    // Dialog 121 "Copy Probe Data".
+    bool ChooseProbeQuantities(uint32_t measured, uint32_t& ticked) override;
 
 private:
     std::function<void(const std::string&)> statusSink_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/circuit.h"
+#include "core/circuit_hooks.h"
 #include "core/component.h"
 #include "core/context.h"
 #include "core/orientation.h"
@@ -280,8 +281,8 @@ TEST(PartKinds, ProbesAttachedToAPartAreCounted) {
     int count = -1;
     EXPECT_EQ(target->FindAttachedPart(false, 0, 0, count, nullptr), nullptr);  // no probe kind yet
     EXPECT_EQ(count, 0);
-    PartKindHooks saved = GetPartKindHooks();
-    GetPartKindHooks().probeTarget = [](CPart* probe) { return targets.count(probe) ? targets[probe] : nullptr; };
+    CircuitPartHooks saved = GetCircuitPartHooks();
+    GetCircuitPartHooks().probeTarget = [](CPart* probe) { return targets.count(probe) ? targets[probe] : nullptr; };
     target->SetCircuit(design.get());
     EXPECT_NE(target->FindAttachedPart(false, 0, 0, count, nullptr), nullptr);
     EXPECT_EQ(count, 2);
@@ -289,7 +290,7 @@ TEST(PartKinds, ProbesAttachedToAPartAreCounted) {
     EXPECT_EQ(count, 1);
     target->FindAttachedPart(false, 0, 0, count, onRect);
     EXPECT_EQ(count, 1);
-    GetPartKindHooks() = saved;
+    GetCircuitPartHooks() = saved;
     design.reset();
     ResetCoreContext();
 }

@@ -8,6 +8,7 @@
 #include "core/circuit.h"
 #include "core/context.h"
 #include "core/terminal.h"
+#include "instruments/probe.h"
 #include "platform/services.h"
 #include "support/core/step_components.h"
 #include "support/core/step_designs.h"
@@ -44,13 +45,19 @@ protected:
         ResetCoreContext();
         ResetRunPacing();
         host.scopeRecording = true;
+        InstallProbeHooks();
     }
     void TearDown() override { ResetCoreContext(); }
 
-    CTestRecordingProbe* AddProbe(CCircuit& d, int colour, CPart* target) {
-        auto* p = new CTestRecordingProbe(&d, colour, target);
-        d.AddChild(p);
-        d.MarkProbeColourUsed(colour);
+    // A probe of that colour with its tip on the target's middle.
+    CProbe* AddProbe(CCircuit& d, int colour, CPart* target) {
+        for (int c = 0; c < colour; ++c) d.MarkProbeColourUsed(c);
+        CProbe* p = AddProbeAt(d, target->bounds.CenterPoint());
+        EXPECT_NE(p, nullptr);
+        if (p) {
+            EXPECT_EQ(p->Number(), colour);
+            EXPECT_EQ(p->Target(), target);
+        }
         return p;
     }
 
@@ -59,23 +66,23 @@ protected:
     FakeStepHost host;
     Clipboard clipboard;
     ServiceScope scope{&ui, &clock, &host, &clipboard};
-    ScopedRecordingProbeHooks hooks;
 };
 
 TEST_F(ProbeTextTest, TwoProbesOfARunAsATable) {
     // v(n) = 2.5 + v(n-1) / 2 on the capacitor: 2.5 V, then 3.75 V.
     auto d = MakeRcLadder(1, 1000.0, 1e-6, 5.0, 1000.0);
-    auto* red = AddProbe(*d, 0, Find<CStepSource>(*d));
-    red->mask = 1;  // voltage only
+    // The source's current leaves its positive end: negative, as the
+    // design keeps signed currents.
+    AddProbe(*d, 0, Find<CStepSource>(*d));
     AddProbe(*d, 1, Find<CStepCapacitor>(*d));
     ASSERT_TRUE(d->Step());
     ASSERT_TRUE(d->Step());
     const auto text = d->CopyProbeDataToClipboard();
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text,
-              "Time (s)\tRed Probe (V)\tBlue Probe (V)\tBlue Probe (A)\r\n"
-              "0.00000000\t5.00000000\t2.50000000\t0.00250000\r\n"
-              "0.00100000\t5.00000000\t3.75000000\t0.00125000");
+              "Time (s)\tRed Probe (V)\tRed Probe (A)\tBlue Probe (V)\tBlue Probe (A)\r\n"
+              "0.00000000\t5.00000000\t-0.00250000\t2.50000000\t0.00250000\r\n"
+              "0.00100000\t5.00000000\t-0.00125000\t3.75000000\t0.00125000");
     EXPECT_EQ(clipboard.Text(), *text);
     EXPECT_EQ(ui.offeredMeasured, 3u);
 
@@ -127,14 +134,17 @@ TEST_F(ProbeTextTest, ValuesNearZeroAndBeyondTheLimit) {
         {123.456789012, "\t123.45678901"},
     };
     auto d = MakeRcLadder(1);
-    auto* probe = AddProbe(*d, 2, Find<CStepCapacitor>(*d));
-    probe->mask = 1;
+    auto* cap = Find<CStepCapacitor>(*d);
+    AddProbe(*d, 2, cap);
     d->sampleRate = 4.0;
-    d->timeCounter = 7;
-    d->samplesRecorded = 1;
     for (const Case& k : cases) {
-        probe->planes[0][0] = k.value;
-        EXPECT_EQ(d->BuildProbeDataText(0xFFFF), std::string("Time (s)\tPurple Probe (V)\r\n1.50000000") + k.cell)
+        // One sample of the capacitor's voltage, recorded as a step does.
+        d->timeCounter = 6;
+        d->samplesRecorded = 0;
+        cap->GetTerminal(0)->value = k.value;
+        cap->GetTerminal(1)->value = 0.0;
+        d->RecordSamples();
+        EXPECT_EQ(d->BuildProbeDataText(0x1), std::string("Time (s)\tPurple Probe (V)\r\n1.50000000") + k.cell)
             << k.value;
     }
 }
@@ -142,8 +152,7 @@ TEST_F(ProbeTextTest, ValuesNearZeroAndBeyondTheLimit) {
 TEST_F(ProbeTextTest, AfterTheRingWrapsTheRowsRunFromTheOldestSample) {
     auto d = MakeRcLadder(1);
     auto* cap = Find<CStepCapacitor>(*d);
-    auto* probe = AddProbe(*d, 3, cap);
-    probe->mask = 1;
+    AddProbe(*d, 3, cap);
     d->sampleRate = 1.0;
     // 10001 samples whose values are their numbers: the ring keeps the
     // latest 9999, from sample 2 on.

@@ -11,6 +11,7 @@
 #include "core/context.h"
 #include "core/solver/matrix.h"
 #include "core/terminal.h"
+#include "instruments/probe.h"
 #include "platform/random.h"
 #include "platform/services.h"
 #include "support/core/step_components.h"
@@ -235,10 +236,10 @@ TEST_F(StepTest, UnconnectedPartsAndTheReferenceNode) {
 TEST_F(StepTest, PendingInputAbandonsTheStepWithoutAcceptingIt) {
     auto d = MakeDiodeChain(2, 1000.0, 5.0, 0.0, 0.0, 1000.0);
     auto* diode = Find<CStepDiode>(*d);
-    auto* probe = new CTestRecordingProbe(d.get(), 0, diode);
-    ScopedRecordingProbeHooks hooks;
-    d->AddChild(probe);
-    d->MarkProbeColourUsed(0);
+    InstallProbeHooks();
+    CProbe* probe = AddProbeAt(*d, diode->bounds.CenterPoint());
+    ASSERT_NE(probe, nullptr);
+    ASSERT_EQ(probe->Target(), diode);
     host.scopeRecording = true;
     d->recording = 1;
     d->historyIndex = 4;

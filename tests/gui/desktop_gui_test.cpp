@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/xrc/xmlres.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/statusbr.h>
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -28,6 +32,9 @@
 #include "core/component.h"
 #include "core/part.h"
 #include "graphics/bitmap.h"
+#include "instruments/copy_data_choice.h"
+#include "instruments/probe.h"
+#include "platform/services.h"
 #include "shell/command_table.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
@@ -40,6 +47,7 @@
 #include "shell/wx/view_canvas.h"
 #include "text/text_label.h"
 #include "text/value_label.h"
+#include "ui/wx/copy_data_dialog.h"
 
 namespace fs = std::filesystem;
 using gui_harness::Capture;
@@ -71,6 +79,18 @@ CPart* FirstResistor(CCircuit* design) {
     while (CPart* p = it.Next())
         if (std::string(p->GetRuntimeClass()->m_lpszClassName) == "CResistor") return p;
     return nullptr;
+}
+
+// Once a modal dialog runs, hands it to `act` (from inside its loop).
+void CallAfterModal(std::function<void(wxDialog*)> act) {
+    wxTheApp->CallAfter([act] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) {
+                act(d);
+                return;
+            }
+        CallAfterModal(act);
+    });
 }
 
 std::string Example(const char* name) { return std::string(VEXO_SOURCE_DIR) + "/examples/" + name; }
@@ -679,3 +699,93 @@ TEST_F(DesktopGuiTest, AnInPlaceValueIsTakenOnEnterAndTheEditorGoesWithItsWindow
 }  // namespace
 
 int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "desktop_gui_test"); }
+
+// The probe command: the new probe follows the pointer and, clicked on the
+// divider's resistor, measures it and is drawn in red about it.
+TEST_F(DesktopGuiTest, TheProbeCommandPlacesAProbe) {
+    CVexoFrame* frame = Open(Example("voltage-divider.wzn"));
+    ASSERT_NE(frame, nullptr);
+    CVexoView* view = frame->GetDesignView();
+    CViewCanvas* canvas = frame->GetDesignCanvas();
+    CPart* resistor = FirstResistor(view->GetDesign());
+    ASSERT_NE(resistor, nullptr);
+    ASSERT_TRUE(Main().RouteCommand(32793));  // a probe
+    Pump(100);
+    ASSERT_TRUE(view->IsPlacingNewPart());
+    const CPoint s = view->GetDeviceScrollPosition();
+    const CPoint c = resistor->bounds.CenterPoint();
+    // The probe's tip is just left of and below its picture.
+    const wxPoint drop(c.x - s.x + 8, c.y - s.y - 8);
+    wxUIActionSimulator sim;
+    for (int i = 3; i >= 0; --i) {
+        sim.MouseMove(canvas->ClientToScreen(drop - wxPoint(10 * i, 10 * i)));
+        Pump(60);
+    }
+    sim.MouseClick();
+    Pump(300);
+    EXPECT_FALSE(view->IsPlacingNewPart());
+    auto* probe = dynamic_cast<CProbe*>(view->GetDesign()->FindProbeByColour(0));
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->Target(), resistor);
+    EXPECT_EQ(probe->Mask(), 0x403u);
+    const std::string screen = ShootCanvas("probe.png");
+    const int red = std::atoi(Capture("convert " + screen +
+                                      " -fill black +opaque 'rgb(255,0,0)' -fill white -opaque 'rgb(255,0,0)'"
+                                      " -format '%[fx:int(w*h*mean+0.5)]' info:")
+                                  .c_str());
+    EXPECT_GT(red, 20) << "the screen shows no red frame about the resistor";
+}
+
+// Dialog 121: quantities that no probe measures are disabled; OK copies the
+// table with the ticked columns, Cancel copies nothing.
+TEST_F(DesktopGuiTest, CopyProbeDataDialogChoosesTheColumns) {
+    CVexoFrame* frame = Open(Example("divider-probe.wzn"));
+    ASSERT_NE(frame, nullptr);
+    CCircuit* design = frame->GetDesignView()->GetDesign();
+    ASSERT_NE(design->FindProbeByColour(0), nullptr);
+    EXPECT_EQ(design->MeasuredProbeQuantities(), 0x403u);
+
+    CCopyDataDialog dialog(&Main(), design->MeasuredProbeQuantities());
+    ASSERT_NE(dialog.Window(), nullptr);
+    dialog.DoDataExchange(false);
+    auto box = [&](int id) {
+        return dynamic_cast<wxCheckBox*>(
+            dialog.Window()->FindWindow(wxXmlResource::GetXRCID(("quantity_" + std::to_string(id)).c_str())));
+    };
+    for (const CopyDataQuantity& q : kCopyDataQuantities) {
+        wxCheckBox* b = box(q.controlId);
+        ASSERT_NE(b, nullptr) << q.text;
+        const bool measured = (q.bit & 0x403) != 0;
+        EXPECT_EQ(b->IsEnabled(), measured) << q.text;
+        EXPECT_EQ(b->GetValue(), measured) << q.text;
+    }
+    dialog.Window()->Show();
+    Pump(300);
+    const std::string shot = (dir / "copy-probe-data.png").string();
+    const wxRect r = dialog.Window()->GetScreenRect();
+    EXPECT_EQ(Shell("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
+                    std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + shot),
+              0);
+    dialog.Window()->Hide();
+
+    // The copy command through the dialog: OK after unticking current.
+    TheClipboard().SetText("");
+    bool offered = false;
+    auto answer = [&](wxDialog* shown, int code) {
+        offered = true;
+        if (wxCheckBox* current = dynamic_cast<wxCheckBox*>(shown->FindWindow(wxXmlResource::GetXRCID("quantity_1006"))))
+            current->SetValue(false);
+        shown->EndModal(code);
+    };
+    CallAfterModal([&](wxDialog* d) { answer(d, wxID_OK); });
+    const auto copied = design->CopyProbeDataToClipboard();
+    ASSERT_TRUE(offered);
+    ASSERT_TRUE(copied.has_value());
+    EXPECT_EQ(copied->substr(0, copied->find("\r\n")), "Time (s)\tRed Probe (V)\tRed Probe (W)");
+    EXPECT_EQ(TheClipboard().Text().substr(0, 10), "Time (s)\tR");
+
+    TheClipboard().SetText("before");
+    CallAfterModal([&](wxDialog* d) { answer(d, wxID_CANCEL); });
+    EXPECT_FALSE(design->CopyProbeDataToClipboard().has_value());
+    EXPECT_EQ(TheClipboard().Text(), "before");
+}

@@ -70,7 +70,9 @@ TEST_F(ExamplesTest, EveryExampleConvertsToAValidDocument) {
         const bool mechanical = file == "flywheel-coupling.wzn" || file == "mass-on-spring.wzn" || file == "carts.wzn" ||
                                 file == "chain-and-gears.wzn" || file == "rack-and-pinion.wzn" ||
                                 file == "motor-cog-train.wzn";
-        const int expected = file == "block-potentiometer.wzn" ? 0x30 : mechanical ? 0x20 : 0;
+        // A design with a probe says so too (0x40).
+        const bool probed = file == "rc-probe.wzn" || file == "divider-probe.wzn";
+        const int expected = file == "block-potentiometer.wzn" ? 0x30 : mechanical ? 0x20 : probed ? 0x40 : 0;
         EXPECT_EQ(r.exitCode, expected) << r.output;
         EXPECT_EQ(xmlcheck::Validate(r.output), "");
         ++converted;

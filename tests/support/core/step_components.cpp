@@ -179,77 +179,14 @@ void CStepDiode::AfterSolve() {
 
 std::string& CStepDiode::GetTypeName(std::string& out) { return out = "Diode"; }
 
-// --- Probe ---
-
-namespace {
-constexpr int kRing = 9999;
-constexpr uint32_t kNoTarget = 0xFFFF;
-
-int Position(const CCircuit* design, int index) {
-    int p = index + (design ? design->sampleWraps : 0);
-    if (p >= kRing) p -= kRing;
-    return p;
-}
-
-int PlaneOf(uint32_t mask, uint32_t quantity) {
-    if (mask == kNoTarget) return 0;
-    int plane = -1;
-    for (int bit = 0; bit < 32; ++bit) {
-        const uint32_t q = 1u << bit;
-        if (mask & q) ++plane;
-        if (q == quantity) break;
-    }
-    return plane < 0 ? 0 : plane;
-}
-}  // namespace
-
-CTestRecordingProbe::CTestRecordingProbe(CCircuit* design, int colourSlot, CPart* t) : CTestPart(TestPartKind::Probe) {
-    colour = colourSlot;
-    circuit = design;
-    target = t;
-    mask = t ? t->GetProbeQuantities(0, 0) : kNoTarget;
-    int planesNeeded = 0;
-    for (int bit = 0; bit < 32; ++bit) planesNeeded += (mask >> bit) & 1;
-    if (mask == kNoTarget || planesNeeded == 0) planesNeeded = 1;
-    planes.assign(static_cast<size_t>(planesNeeded), std::vector<double>(kRing, 0.0));
-}
-
-void CTestRecordingProbe::Record(int index) {
-    const size_t p = static_cast<size_t>(Position(circuit, index));
-    if (!target || mask == kNoTarget) {
-        planes[0][p] = 0.0;
-        return;
-    }
-    size_t plane = 0;
-    for (int bit = 0; bit < 32; ++bit) {
-        const uint32_t q = 1u << bit;
-        if (!(mask & q)) continue;
-        planes[plane++][p] = target->GetProbeValue(q, bounds.left, bounds.top);
-    }
-}
-
-double CTestRecordingProbe::Sample(int index, uint32_t quantity) const {
-    const size_t plane = static_cast<size_t>(PlaneOf(mask, quantity));
-    if (plane >= planes.size() || index < 0 || index >= kRing) return 0.0;
-    return planes[plane][static_cast<size_t>(Position(circuit, index))];
-}
+// --- Probe hooks ---
 
 ScopedRecordingProbeHooks::ScopedRecordingProbeHooks() : saved_(GetCircuitPartHooks()) {
-    CircuitPartHooks& h = GetCircuitPartHooks();
-    h.probeColour = [](CPart* p) {
+    // Stand-in probes of the test parts tell their colour; the rest is the
+    // test's to set.
+    GetCircuitPartHooks().probeColour = [](CPart* p) {
         auto* t = dynamic_cast<CTestPart*>(p);
         return t && t->kind == TestPartKind::Probe ? t->colour : -1;
-    };
-    h.recordProbeSample = [](CPart* p, int index) {
-        if (auto* probe = dynamic_cast<CTestRecordingProbe*>(p)) probe->Record(index);
-    };
-    h.probeSample = [](CPart* p, int index, uint32_t quantity) {
-        auto* probe = dynamic_cast<CTestRecordingProbe*>(p);
-        return probe ? probe->Sample(index, quantity) : 0.0;
-    };
-    h.probeQuantities = [](CPart* p) {
-        auto* probe = dynamic_cast<CTestRecordingProbe*>(p);
-        return probe ? probe->mask : kNoTarget;
     };
 }
 

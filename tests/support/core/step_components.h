@@ -109,21 +109,9 @@ public:
 // The resistor's, source's, capacitor's or diode's terminal by index.
 CTerminal* StepTerminal(CComponent& c, int index);
 
-// A stand-in probe: a part of the PROBES group with a colour, a target
-// component and one ring plane per measured quantity.
-class CTestRecordingProbe : public CTestPart {
-public:
-    CTestRecordingProbe(CCircuit* design, int colourSlot, CPart* target);
-    void Record(int index);
-    double Sample(int index, uint32_t quantity) const;
-
-    CPart* target = nullptr;
-    uint32_t mask = 0xFFFF;
-    std::vector<std::vector<double>> planes;
-};
-
-// Installs the probe answers for CTestRecordingProbe (record, read,
-// quantities, colour) for its lifetime, keeping every other hook.
+// Lets the stand-in probes of the test parts tell their colour and keeps
+// the design's part hooks as they were for its lifetime, so that a test
+// may replace probe answers of its own.
 class ScopedRecordingProbeHooks {
 public:
     ScopedRecordingProbeHooks();

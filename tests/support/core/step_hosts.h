@@ -43,6 +43,8 @@ public:
     void ScopeNewSample(int timeCounter) override { newSamples.push_back(timeCounter); }
     void ScopeRedraw() override { ++scopeRedraws; }
     void ScopeReset() override { ++scopeResets; }
+    void ScopeRefreshTraces(bool restart) override { traceRefreshes.push_back(restart); }
+    void ScopeDropProbeCurves(int probeNumber) override { droppedCurves.push_back(probeNumber); }
     void StartScopeRefreshTimer() override { scopeTimer = true; }
     void StopScopeRefreshTimer() override { scopeTimer = false; }
     void SetBuzzerSound(bool on) override { buzzer.push_back(on); }
@@ -69,6 +71,8 @@ public:
     std::vector<int> newSamples;
     int scopeRedraws = 0;
     int scopeResets = 0;
+    std::vector<bool> traceRefreshes;
+    std::vector<int> droppedCurves;
     bool scopeTimer = false;
     std::vector<bool> buzzer;
     int soundStops = 0;

@@ -1,0 +1,71 @@
+// Probe recording: four probes of three quantities each (voltage, current
+// and power) sample at every accepted step while a scope records. Measured
+// as the design's recording pass, which runs once per step and calls every
+// probe, and as one probe's RecordSample alone.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "core/circuit.h"
+#include "core/headless_run.h"
+#include "instruments/probe.h"
+#include "platform/services.h"
+
+namespace {
+
+// A part that reports voltage, current and power with fixed values, so that
+// only the probes' own work is measured.
+class CMeasured : public CPart {
+public:
+    explicit CMeasured(const CRect& r) { bounds = r; }
+    uint32_t GetProbeQuantities(int, int) override { return 0x403; }
+    double GetProbeValue(uint32_t quantity, int, int) override { return quantity == 0x1 ? 2.878 : 0.000612; }
+    bool AcceptsProbeAt(int, int) override { return true; }
+};
+
+struct FourProbes {
+    FourProbes() {
+        InstallProbeHooks();
+        design->InitDefaults();
+        host.scopeRecording = true;
+        for (int k = 0; k < 4; ++k) {
+            const CRect r(96 + 64 * k, 96, 128 + 64 * k, 128);
+            design->AddChild(new CMeasured(r));
+            probes[k] = AddProbeAt(*design, r.CenterPoint());
+        }
+    }
+    UiService ui;
+    HeadlessStepHost host;
+    ServiceScope scope{&ui, nullptr, &host};
+    std::unique_ptr<CCircuit> design = std::make_unique<CCircuit>();
+    CProbe* probes[4] = {};
+};
+
+void BM_RecordFourProbesOfThreeQuantities(benchmark::State& state) {
+    FourProbes f;
+    for (CProbe* p : f.probes)
+        if (!p || p->PlaneCount() != 3) state.SkipWithError("the probes did not attach");
+    for (auto _ : state) {
+        f.design->RecordSamples();
+        benchmark::DoNotOptimize(f.design->samplesRecorded);
+    }
+    state.SetItemsProcessed(state.iterations() * 4 * 3);
+}
+BENCHMARK(BM_RecordFourProbesOfThreeQuantities);
+
+void BM_RecordSampleOneProbe(benchmark::State& state) {
+    FourProbes f;
+    CProbe* p = f.probes[0];
+    if (!p) state.SkipWithError("the probe did not attach");
+    int i = 0;
+    for (auto _ : state) {
+        p->RecordSample(i);
+        if (++i == CProbe::kRingSize) i = 0;
+    }
+    state.SetItemsProcessed(state.iterations() * 3);
+}
+BENCHMARK(BM_RecordSampleOneProbe);
+
+}  // namespace
+
+BENCHMARK_MAIN();
