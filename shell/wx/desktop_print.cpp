@@ -23,6 +23,7 @@
 #include "shell/vexo_view.h"
 #include "shell/wx/main_frame.h"
 #include "shell/wx/vexo_frame.h"
+#include "ui/wx/wx_bitmaps.h"
 
 namespace {
 
@@ -32,20 +33,6 @@ wxString FromUtf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.
 std::string ToUtf8(const wxString& s) {
     const wxScopedCharBuffer b = s.utf8_str();
     return std::string(b.data(), b.length());
-}
-
-wxImage ToImage(const CBitmap& bitmap) {
-    wxImage image(bitmap.Width(), bitmap.Height(), false);
-    unsigned char* out = image.GetData();
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        const uint32_t* row = bitmap.Row(y);
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            *out++ = static_cast<unsigned char>((row[x] >> 16) & 0xFF);
-            *out++ = static_cast<unsigned char>((row[x] >> 8) & 0xFF);
-            *out++ = static_cast<unsigned char>(row[x] & 0xFF);
-        }
-    }
-    return image;
 }
 
 // The view printed, as long as its window lives.
@@ -67,7 +54,7 @@ public:
         if (!RenderPrintPage(*view_, DesktopPageSetup(), page, preview_, image)) return false;
         // The page image is the paper: it fills the printer's page.
         FitThisSizeToPaper(wxSize(image.Width(), image.Height()));
-        dc->DrawBitmap(wxBitmap(ToImage(image)), 0, 0);
+        dc->DrawBitmap(wxBitmap(ToWxImage(image)), 0, 0);
         return true;
     }
 
