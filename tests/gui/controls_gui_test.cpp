@@ -28,6 +28,7 @@
 #include "text/numbers/ranged_number.h"
 #include "ui/button_pictures.h"
 #include "ui/wx/buttons.h"
+#include "ui/wx/control_ids.h"
 #include "ui/wx/group_box.h"
 #include "ui/wx/number_boxes.h"
 #include "ui/wx/property_panel.h"
@@ -138,14 +139,20 @@ protected:
         add(new CEditBoxWithSpinner(4, 1.0, -1), kSpinner, 62);
         add(new CEditBoxForRangedNumbers(4, 0.1, -1), kRanged, 94, 200);
         add(new CEditBoxTextNum, kTextNum, 126);
-        auto* hidden = new wxStaticText(page, kHiddenInside, "hidden before", wxPoint(200, 130));
-        hidden->Hide();
-        new wxButton(page, kRotateLeft, "Rotate component anti-clockwise\nrotate anti-clockwise", wxPoint(10, 190),
-                     wxSize(26, 26));
-        new wxButton(page, kRotateRight, "Rotate component clockwise\nrotate clockwise", wxPoint(42, 190),
-                     wxSize(26, 26));
-        new wxStaticText(page, kPicture, "picture", wxPoint(90, 192), wxSize(20, 20));
-        new wxCheckBox(page, kCheck, "Inside a collapsed group", wxPoint(10, 270));
+        // Template controls: ids above what wx takes travel with the window.
+        auto tag = [](wxWindow* w, int id) {
+            SetControlId(w, id);
+            return w;
+        };
+        tag(new wxStaticText(page, wxID_ANY, "hidden before", wxPoint(200, 130)), kHiddenInside)->Hide();
+        tag(new wxButton(page, wxID_ANY, "Rotate component anti-clockwise\nrotate anti-clockwise", wxPoint(10, 190),
+                         wxSize(26, 26)),
+            kRotateLeft);
+        tag(new wxButton(page, wxID_ANY, "Rotate component clockwise\nrotate clockwise", wxPoint(42, 190),
+                         wxSize(26, 26)),
+            kRotateRight);
+        tag(new wxStaticText(page, wxID_ANY, "picture", wxPoint(90, 192), wxSize(20, 20)), kPicture);
+        tag(new wxCheckBox(page, wxID_ANY, "Inside a collapsed group", wxPoint(10, 270)), kCheck);
         add(new CEditBoxWithSpinner(4, 1.0, 0), kBelow, 320);
         ASSERT_TRUE(page->ReplaceWithPanelButton(kRotateLeft, 6001, 0));
         ASSERT_TRUE(page->ReplaceWithPanelButton(kRotateRight, 6002, 0));
@@ -337,11 +344,11 @@ TEST_F(ControlsGuiTest, GroupsCollapseAndExpandMovingAndHidingExactly) {
     EXPECT_FALSE(groupMore->IsExpanded());
     EXPECT_FALSE(page->FindControl(kCheck)->IsShown());
     EXPECT_EQ(page->FindControl(kBelow)->GetPosition().y, 320 - (60 - 22));
-    EXPECT_EQ(groupMore->GetSize().y, 22);
+    EXPECT_EQ(groupMore->GroupRect().height, 22);
 
     const auto positions = [&] {
         std::map<int, std::pair<int, bool>> out;
-        for (wxWindow* w : page->GetChildren()) out[w->GetId()] = {w->GetPosition().y, w->IsShown()};
+        for (wxWindow* w : page->GetChildren()) out[ControlIdOf(w)] = {w->GetPosition().y, w->IsShown()};
         return out;
     };
     const auto before = positions();

@@ -3,6 +3,7 @@
 #include "graphics/font.h"
 #include "graphics/system_colours.h"
 #include "ui/button_pictures.h"
+#include "ui/wx/control_ids.h"
 #include "ui/wx/wx_bitmaps.h"
 
 namespace {
@@ -37,7 +38,8 @@ void SendClick(wxWindow* button) {
 // ---- CDlgButton ----
 
 bool CDlgButton::Create(wxWindow* parent, int id, const std::string& caption, const wxRect& rect) {
-    if (!wxWindow::Create(parent, id, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE)) return false;
+    if (!wxWindow::Create(parent, WxIdFor(id), rect.GetPosition(), rect.GetSize(), wxBORDER_NONE)) return false;
+    SetControlId(this, id);
     SetLabel(wxString::FromUTF8(caption.data(), caption.size()));
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
@@ -102,7 +104,8 @@ CPanelButton::CPanelButton(int bitmapId, bool checkButton) : checkButton_(checkB
 }
 
 bool CPanelButton::Create(wxWindow* parent, int id, const wxRect& rect) {
-    if (!wxWindow::Create(parent, id, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE)) return false;
+    if (!wxWindow::Create(parent, WxIdFor(id), rect.GetPosition(), rect.GetSize(), wxBORDER_NONE)) return false;
+    SetControlId(this, id);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         PaintThroughBitmap(this, [this](CDC& dc, int w, int h) { DrawItem(dc, CRect(0, 0, w, h)); });
@@ -174,7 +177,8 @@ void CPanelButton::DrawItem(CDC& dc, const CRect& rect) {
 // ---- CStaticBitmap ----
 
 bool CStaticBitmap::Create(wxWindow* parent, int id, const wxRect& rect) {
-    if (!wxWindow::Create(parent, id, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE)) return false;
+    if (!wxWindow::Create(parent, WxIdFor(id), rect.GetPosition(), rect.GetSize(), wxBORDER_NONE)) return false;
+    SetControlId(this, id);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         PaintThroughBitmap(this, [this](CDC& dc, int w, int h) {

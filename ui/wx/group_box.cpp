@@ -2,6 +2,7 @@
 
 #include "graphics/system_colours.h"
 #include "ui/wx/buttons.h"
+#include "ui/wx/control_ids.h"
 #include "ui/wx/property_panel.h"
 #include "ui/wx/wx_bitmaps.h"
 
@@ -15,7 +16,7 @@ public:
         wxWindow* parent = group_.GetParent();
         if (!parent) return nullptr;
         for (wxWindow* child : parent->GetChildren())
-            if (child->GetId() == id && child != &group_) return child;
+            if (ControlIdOf(child) == id && child != &group_) return child;
         return nullptr;
     }
     bool IsControlVisible(int id) const override {
@@ -28,7 +29,8 @@ public:
     void MoveControlBy(int id, int dy) override {
         if (wxWindow* w = Find(id)) w->Move(w->GetPosition() + wxPoint(0, dy));
     }
-    void SetGroupHeight(int height) override { group_.SetSize(group_.GetSize().x, height); }
+    // The window is the header alone; the page draws the frame.
+    void SetGroupHeight(int) override {}
 
 private:
     wxWindow& group_;
@@ -39,26 +41,20 @@ private:
 CDlgGroupBox::CDlgGroupBox(const std::string& caption, bool expanded) : caption_(caption), startExpanded_(expanded) {}
 
 bool CDlgGroupBox::Create(wxWindow* parent, int id, const wxRect& rect) {
-    if (!wxWindow::Create(parent, id, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE)) return false;
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    // Behind the controls it holds.
-    Lower();
-    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-        PaintThroughBitmap(this, [this](CDC& dc, int w, int h) {
-            dc.FillSolidRect(CRect(0, 0, w, h), SystemColour(kColourButtonFace));
-            const COLORREF frame = IsExpanded() ? kExpandedFrame : SystemColour(kColourButtonFace);
-            const int top = kGroupHeaderHeight - 2;
-            dc.FillSolidRect(CRect(0, top, 2, h), frame);
-            dc.FillSolidRect(CRect(w - 2, top, w, h), frame);
-            dc.FillSolidRect(CRect(0, h - 2, w, h), frame);
-        });
-    });
+    // Only the header is a window: a window over the whole group would
+    // cover the controls inside it, as the toolkit keeps sibling windows in
+    // the order they were made. The page draws the frame (DrawFrame).
+    createRect_ = rect;
+    if (!wxWindow::Create(parent, WxIdFor(id), rect.GetPosition(), wxSize(rect.width, kGroupHeaderHeight),
+                          wxBORDER_NONE))
+        return false;
+    SetControlId(this, id);
     Bind(wxEVT_SIZE, [this](wxSizeEvent&) {
         OnSize();
         Refresh();
     });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
-        if (e.GetId() == kGroupHeaderButtonId && e.GetEventObject() == header_) Toggle();
+        if (e.GetEventObject() == header_) Toggle();
         else e.Skip();
     });
     OnCreate();
@@ -66,16 +62,16 @@ bool CDlgGroupBox::Create(wxWindow* parent, int id, const wxRect& rect) {
 }
 
 void CDlgGroupBox::OnCreate() {
-    const wxRect mine = GetRect();
+    const wxRect mine = createRect_;
     std::vector<GroupPageControl> controls;
     for (wxWindow* child : GetParent()->GetChildren()) {
         if (child == this) continue;
         const wxRect r = child->GetRect();
-        controls.push_back({child->GetId(),
+        controls.push_back({ControlIdOf(child),
                             CRect(r.x - mine.x, r.y - mine.y, r.x - mine.x + r.width, r.y - mine.y + r.height),
                             child->IsShown()});
     }
-    layout_.Gather(GetId(), mine.height, controls);
+    layout_.Gather(ControlIdOf(this), mine.height, controls);
     header_ = new CDlgButton;
     header_->Create(this, kGroupHeaderButtonId, caption_, wxRect(0, 0, mine.width, kGroupHeaderHeight));
     header_->SetBitmap(1, LoadUiPicture(kExpandedPicture));
@@ -99,11 +95,25 @@ void CDlgGroupBox::Toggle() {
     }
     Refresh();
     wxWindow* parent = GetParent();
-    if (auto* panel = dynamic_cast<CPropertyPanel*>(parent)) panel->OnGroupToggled(GetId());
+    if (auto* panel = dynamic_cast<CPropertyPanel*>(parent)) panel->OnGroupToggled(ControlIdOf(this));
     if (parent) {
         parent->Refresh();
         parent->Update();
     }
+}
+
+wxRect CDlgGroupBox::GroupRect() const {
+    const wxPoint at = GetPosition();
+    return wxRect(at.x, at.y, GetSize().x, layout_.CurrentHeight());
+}
+
+void CDlgGroupBox::DrawFrame(CDC& dc) const {
+    const wxRect r = GroupRect();
+    const COLORREF frame = IsExpanded() ? kExpandedFrame : SystemColour(kColourButtonFace);
+    const int top = r.y + kGroupHeaderHeight - 2, bottom = r.y + r.height, right = r.x + r.width;
+    dc.FillSolidRect(CRect(r.x, top, r.x + 2, bottom), frame);
+    dc.FillSolidRect(CRect(right - 2, top, right, bottom), frame);
+    dc.FillSolidRect(CRect(r.x, bottom - 2, right, bottom), frame);
 }
 
 void CDlgGroupBox::SetExpanded(bool expanded) {

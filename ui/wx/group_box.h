@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "graphics/dc.h"
 #include "graphics/draw_types.h"
 #include "ui/group_box_layout.h"
 
@@ -36,6 +37,13 @@ public:
     void Collapse() { SetExpanded(false); }
     bool IsExpanded() const { return layout_.IsExpanded(); }
     const CGroupBoxLayout& Layout() const { return layout_; }
+    // The group's rectangle in its parent: the header's width, and the
+    // expanded height or the collapsed one (22).
+    wxRect GroupRect() const;
+    // Draws the two-pixel frame below the header into the parent's picture
+    // (parent coordinates): light grey while expanded, the face colour
+    // while collapsed.
+    void DrawFrame(CDC& dc) const;
     CDlgButton* Header() const { return header_; }
 
 protected:
@@ -44,6 +52,7 @@ protected:
 
 private:
     std::string caption_;
+    wxRect createRect_;
     bool startExpanded_;
     CGroupBoxLayout layout_;
     CDlgButton* header_ = nullptr;

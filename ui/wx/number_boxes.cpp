@@ -7,6 +7,7 @@
 #include "platform/services.h"
 #include "text/numbers/number_text.h"
 #include "text/numbers/ranged_number.h"
+#include "ui/wx/control_ids.h"
 #include "ui/wx/property_panel.h"
 #include "ui/wx/wx_bitmaps.h"
 
@@ -269,8 +270,9 @@ void CUnitSpinner::OnRelease() {
 // ---- CNumberBoxBase ----
 
 bool CNumberBoxBase::Create(wxWindow* parent, int id, const wxRect& rect) {
-    if (!wxWindow::Create(parent, id, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE | wxTAB_TRAVERSAL))
+    if (!wxWindow::Create(parent, WxIdFor(id), rect.GetPosition(), rect.GetSize(), wxBORDER_NONE | wxTAB_TRAVERSAL))
         return false;
+    SetControlId(this, id);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         PaintThroughBitmap(this, [this](CDC& dc, int w, int h) { PaintBox(dc, w, h); });
@@ -296,7 +298,7 @@ void CNumberBoxBase::NotifyChanged() {
     Refresh();
     if (writeGuard_) return;
     if (auto* panel = dynamic_cast<CPropertyPanel*>(GetParent())) {
-        panel->OnBoxChanged(GetId());
+        panel->OnBoxChanged(ControlIdOf(this));
     } else if (wxWindow* parent = GetParent()) {
         parent->TransferDataFromWindow();
         Refresh();
@@ -305,7 +307,7 @@ void CNumberBoxBase::NotifyChanged() {
 }
 
 void CNumberBoxBase::NotifyFocus(bool gained) {
-    if (auto* panel = dynamic_cast<CPropertyPanel*>(GetParent())) panel->OnBoxFocus(GetId(), gained);
+    if (auto* panel = dynamic_cast<CPropertyPanel*>(GetParent())) panel->OnBoxFocus(ControlIdOf(this), gained);
 }
 
 bool CNumberBoxBase::Enable(bool enable) {
@@ -340,7 +342,7 @@ void CNumberBoxBase::UpdateTextColours() {
     const wxColour back = ToWx(SystemColour(enabled_ ? kColourWindow : kColourButtonFace));
     for (wxWindow* child : GetChildren()) {
         if (auto* text = dynamic_cast<wxTextCtrl*>(child)) text->SetBackgroundColour(back);
-        else if (auto* label = dynamic_cast<wxStaticText*>(child)) label->SetBackgroundColour(back);
+        else if (auto* label = dynamic_cast<wxStaticText*>(child)) label->SetBackgroundColour(ToWx(SystemColour(kColourButtonFace)));
     }
 }
 

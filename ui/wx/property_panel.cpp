@@ -10,6 +10,10 @@
 #include "text/numbers/number_text.h"
 #include "ui/number_box_rules.h"
 #include "ui/wx/buttons.h"
+#include "ui/wx/control_ids.h"
+#include "ui/wx/group_box.h"
+#include "ui/wx/wx_bitmaps.h"
+#include "graphics/system_colours.h"
 #include "ui/wx/number_boxes.h"
 
 namespace {
@@ -31,12 +35,20 @@ void TakePlaceOf(wxWindow* old, wxWindow* replacement) {
 
 CPropertyPanel::CPropertyPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
     : wxPanel(parent, id, pos, size, style) {
-    Bind(wxEVT_BUTTON, &CPropertyPanel::OnCommandEvent, this, kFirstCommandId, kLastCommandId);
-    Bind(wxEVT_CHECKBOX, &CPropertyPanel::OnCommandEvent, this, kFirstCommandId, kLastCommandId);
-    Bind(wxEVT_RADIOBUTTON, &CPropertyPanel::OnCommandEvent, this, kFirstCommandId, kLastCommandId);
-    Bind(wxEVT_CHOICE, &CPropertyPanel::OnCommandEvent, this, kFirstCommandId, kLastCommandId);
-    Bind(wxEVT_COMBOBOX, &CPropertyPanel::OnCommandEvent, this, kFirstCommandId, kLastCommandId);
-    Bind(wxEVT_LISTBOX, &CPropertyPanel::OnCommandEvent, this, kFirstCommandId, kLastCommandId);
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+        PaintThroughBitmap(this, [this](CDC& dc, int w, int h) {
+            dc.FillSolidRect(CRect(0, 0, w, h), SystemColour(kColourButtonFace));
+            for (wxWindow* child : GetChildren())
+                if (auto* group = dynamic_cast<CDlgGroupBox*>(child)) group->DrawFrame(dc);
+        });
+    });
+    Bind(wxEVT_BUTTON, &CPropertyPanel::OnCommandEvent, this);
+    Bind(wxEVT_CHECKBOX, &CPropertyPanel::OnCommandEvent, this);
+    Bind(wxEVT_RADIOBUTTON, &CPropertyPanel::OnCommandEvent, this);
+    Bind(wxEVT_CHOICE, &CPropertyPanel::OnCommandEvent, this);
+    Bind(wxEVT_COMBOBOX, &CPropertyPanel::OnCommandEvent, this);
+    Bind(wxEVT_LISTBOX, &CPropertyPanel::OnCommandEvent, this);
 }
 
 void CPropertyPanel::UpdateData(bool save) {
@@ -64,15 +76,17 @@ void CPropertyPanel::OnGroupToggled(int) {}
 void CPropertyPanel::OnControlCommand(int id) { OnBoxChanged(id); }
 
 void CPropertyPanel::OnCommandEvent(wxCommandEvent& e) {
+    auto* source = dynamic_cast<wxWindow*>(e.GetEventObject());
+    const int id = source ? ControlIdOf(source) : e.GetId();
+    if (id < kFirstCommandId || id > kLastCommandId) {
+        e.Skip();
+        return;
+    }
     if (exchanging_) return;
-    OnControlCommand(e.GetId());
+    OnControlCommand(id);
 }
 
-wxWindow* CPropertyPanel::FindControl(int id) const {
-    for (wxWindow* child : GetChildren())
-        if (child->GetId() == id) return child;
-    return nullptr;
-}
+wxWindow* CPropertyPanel::FindControl(int id) const { return FindChildByControlId(this, id); }
 
 bool CPropertyPanel::HasControl(int controlId) const { return FindControl(controlId) != nullptr; }
 
@@ -265,7 +279,7 @@ bool CPropertyPanel::ReplaceWithStaticBitmap(int controlId, int bitmapId) {
     picture->Create(this, wxID_ANY, old->GetRect());
     picture->SetBitmap(bitmapId);
     TakePlaceOf(old, picture);
-    picture->SetId(controlId);
+    SetControlId(picture, controlId);
     return true;
 }
 
@@ -279,6 +293,6 @@ bool CPropertyPanel::ReplaceWithPanelButton(int controlId, int bitmapId, int che
     button->SetTooltipText(tip, true);
     button->Enable(old->IsThisEnabled());
     TakePlaceOf(old, button);
-    button->SetId(controlId);
+    SetControlId(button, controlId);
     return true;
 }
