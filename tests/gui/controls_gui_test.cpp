@@ -159,12 +159,14 @@ protected:
         ASSERT_TRUE(page->ReplaceWithStaticBitmap(kPicture, 6001));
         EXPECT_FALSE(page->ReplaceWithStaticBitmap(45999, 6001));
         page->EnableControl(kRotateRight, false);
-        groupBoxes = new CDlgGroupBox("Values", true);
-        groupBoxes->Create(page, kGroupBoxes, wxRect(4, 4, 260, 156));
-        groupButtons = new CDlgGroupBox("Buttons", true);
-        groupButtons->Create(page, kGroupButtons, wxRect(4, 166, 260, 64));
-        groupMore = new CDlgGroupBox("More", false);
-        groupMore->Create(page, kGroupMore, wxRect(4, 240, 260, 60));
+        tag(new wxStaticText(page, wxID_ANY, "Values", wxPoint(4, 4), wxSize(260, 156)), kGroupBoxes);
+        tag(new wxStaticText(page, wxID_ANY, "Buttons", wxPoint(4, 166), wxSize(260, 64)), kGroupButtons);
+        tag(new wxStaticText(page, wxID_ANY, "More", wxPoint(4, 240), wxSize(260, 60)), kGroupMore);
+        groupBoxes = page->ReplaceWithGroupBox(kGroupBoxes, true);
+        groupButtons = page->ReplaceWithGroupBox(kGroupButtons, true);
+        groupMore = page->ReplaceWithGroupBox(kGroupMore, false);
+        ASSERT_TRUE(groupBoxes && groupButtons && groupMore);
+        EXPECT_EQ(groupMore->Header()->Caption(), "More");
     }
 
     template <class T>
@@ -221,8 +223,12 @@ TEST_F(ControlsGuiTest, TypedKeysAreFilteredAndTheNumberDecidesWhatIsShown) {
     edit->SetInsertionPoint(0);
     Type("-");
     EXPECT_EQ(Text(edit), "-12.34");
+    edit->SetInsertionPoint(0);
     Type("5");
     EXPECT_EQ(Text(edit), "-12.34") << "no digit before the '-'";
+    Type("-");
+    EXPECT_EQ(Text(edit), "-12.34") << "one '-' only";
+    edit->SetInsertionPointEnd();
 
     // A value written while the user types leaves the text alone.
     page->plain.Set(99, kPrefixNone, "V", CNumber::kCustomRangeKind);
@@ -277,6 +283,7 @@ TEST_F(ControlsGuiTest, TypedKeysAreFilteredAndTheNumberDecidesWhatIsShown) {
     ClickInto(units->PrefixEdit().Control());
     Type("q");
     EXPECT_TRUE(units->HasPrefixError());
+    EXPECT_EQ(Text(units->PrefixEdit().Control()), "k") << "the number's prefix is written back at once";
     EXPECT_EQ(page->resistance.GetPrefixText(), "k");
     EXPECT_EQ(units->PrefixEdit().Control()->GetForegroundColour(), wxColour(255, 0, 0));
 
@@ -288,7 +295,7 @@ TEST_F(ControlsGuiTest, TypedKeysAreFilteredAndTheNumberDecidesWhatIsShown) {
     ClickInto(ranged->Edit().Control());
     Type("2000");
     EXPECT_TRUE(ranged->HasError()) << "2 s is outside the range";
-    EXPECT_DOUBLE_EQ(page->period.GetValue(), 0.00047);
+    EXPECT_DOUBLE_EQ(page->period.GetValue(), 0.2) << "the last value taken while typing";
     ranged->Edit().Control()->SelectAll();
     Type("250");
     EXPECT_FALSE(ranged->HasError());
@@ -362,9 +369,9 @@ TEST_F(ControlsGuiTest, GroupsCollapseAndExpandMovingAndHidingExactly) {
         EXPECT_FALSE(page->FindControl(id)->IsShown());
         EXPECT_EQ(page->FindControl(id)->GetPosition().y, before.at(id).first - d);
     }
-    for (int id : {kRotateLeft, kPicture, kBelow, kGroupButtons}) {
+    for (int id : {kRotateLeft, kPicture, kBelow, kGroupButtons, kGroupMore, kCheck}) {
         SCOPED_TRACE(id);
-        EXPECT_TRUE(page->FindControl(id)->IsShown());
+        EXPECT_EQ(page->FindControl(id)->IsShown(), before.at(id).second);
         EXPECT_EQ(page->FindControl(id)->GetPosition().y, before.at(id).first - d);
     }
     EXPECT_FALSE(page->FindControl(kHiddenInside)->IsShown());

@@ -45,10 +45,12 @@ bool CDlgButton::Create(wxWindow* parent, int id, const std::string& caption, co
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         PaintThroughBitmap(this, [this](CDC& dc, int w, int h) { DrawButton(dc, CRect(0, 0, w, h)); });
     });
-    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) {
-        pressed_ = true;
-        if (!HasCapture()) CaptureMouse();
-    });
+    // A second click soon after the first comes as a double click.
+    for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK})
+        Bind(type, [this](wxMouseEvent&) {
+            pressed_ = true;
+            if (!HasCapture()) CaptureMouse();
+        });
     Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
         if (HasCapture()) ReleaseMouse();
         const bool click = pressed_ && GetClientRect().Contains(e.GetPosition());
@@ -118,13 +120,14 @@ bool CPanelButton::Create(wxWindow* parent, int id, const wxRect& rect) {
         hover_ = false;
         Refresh();
     });
-    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) {
-        if (!IsEnabled()) return;
-        on_ = !on_;
-        down_ = true;
-        if (!HasCapture()) CaptureMouse();
-        Refresh();
-    });
+    for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK})
+        Bind(type, [this](wxMouseEvent&) {
+            if (!IsEnabled()) return;
+            on_ = !on_;
+            down_ = true;
+            if (!HasCapture()) CaptureMouse();
+            Refresh();
+        });
     Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
         if (HasCapture()) ReleaseMouse();
         const bool click = down_ && GetClientRect().Contains(e.GetPosition());

@@ -51,7 +51,11 @@ bool CBoxEdit::Create(int id, long style) {
     ctrl_->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
         if (!box_.OnKeyDown(e.GetKeyCode())) e.Skip();
     });
-    ctrl_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnChange(); });
+    // The toolkit may report a text the edit wrote itself after the write;
+    // only other texts are changes.
+    ctrl_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        if (GetText() != written_) OnChange();
+    });
     ctrl_->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
         e.Skip();
         OnSetFocus();
@@ -66,6 +70,7 @@ bool CBoxEdit::Create(int id, long style) {
 std::string CBoxEdit::GetText() const { return ctrl_ ? ToUtf8(ctrl_->GetValue()) : std::string(); }
 
 void CBoxEdit::WriteText(const std::string& text) {
+    written_ = text;
     if (ctrl_ && GetText() != text) ctrl_->ChangeValue(FromUtf8(text));
 }
 
@@ -99,6 +104,7 @@ void CVexoEdit::ShowValue(double value) { WriteText(FormatBoxValue(value, precis
 void CVexoEdit::SetValueNow(double value) {
     box_.SetError(false);
     const std::string text = FormatBoxValue(value, precision_, decimals_);
+    written_ = text;
     if (ctrl_) ctrl_->ChangeValue(FromUtf8(text));
     OnChange();
 }
@@ -143,12 +149,12 @@ bool CUnitEdit::SetPrefix(char32_t letter) {
 
 void CUnitEdit::ShowLetter(char32_t letter) {
     prefix_ = letter;
-    if (!ctrl_) return;
-    ctrl_->ChangeValue(FromUtf8(letter == U' ' ? std::string() : PrefixLetterText(letter)));
-    ctrl_->SetInsertionPointEnd();
-    // The letter reaches the page as every change does.
-    if (changeGuard_) return;
+    if (!ctrl_ || changeGuard_) return;
+    // The letter reaches the page once, as every change does.
     changeGuard_ = true;
+    written_ = letter == U' ' ? std::string() : PrefixLetterText(letter);
+    ctrl_->ChangeValue(FromUtf8(written_));
+    ctrl_->SetInsertionPointEnd();
     box_.NotifyChanged();
     changeGuard_ = false;
 }

@@ -66,6 +66,7 @@ protected:
     wxTextCtrl* ctrl_ = nullptr;
     bool editing_ = false;
     bool changeGuard_ = false;
+    std::string written_;  // the text the edit wrote itself last
 };
 
 // The value edit of the number boxes.

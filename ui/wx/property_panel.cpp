@@ -283,6 +283,17 @@ bool CPropertyPanel::ReplaceWithStaticBitmap(int controlId, int bitmapId) {
     return true;
 }
 
+CDlgGroupBox* CPropertyPanel::ReplaceWithGroupBox(int controlId, bool expanded) {
+    wxWindow* old = FindControl(controlId);
+    if (!old) return nullptr;
+    auto* group = new CDlgGroupBox(ToUtf8(old->GetLabel()), expanded);
+    // Made while the placeholder still stands, so that the ids it gathers
+    // are those of the page; its own id is left out.
+    group->Create(this, controlId, old->GetRect());
+    TakePlaceOf(old, group);
+    return group;
+}
+
 bool CPropertyPanel::ReplaceWithPanelButton(int controlId, int bitmapId, int checkButton) {
     wxWindow* old = FindControl(controlId);
     if (!old) return false;

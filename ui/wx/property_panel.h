@@ -49,6 +49,7 @@
 class CEditBoxWithSpinner;
 class CEditBoxTextNum;
 class CNumberBoxBase;
+class CDlgGroupBox;
 
 class CPropertyPanel : public wxPanel, public PropertyExchange, public PropertyPageHost {
 public:
@@ -109,6 +110,12 @@ public:
     // placeholder's text after its first line break (all of it when there
     // is none) becomes the tool tip.
     bool ReplaceWithPanelButton(int controlId, int bitmapId, int checkButton) override;
+    // Puts a CDlgGroupBox in the placeholder's place, with the
+    // placeholder's text as its caption; it starts collapsed unless
+    // `expanded`. A page replaces its group placeholders after its other
+    // controls exist: each group gathers the controls it lies over by id.
+    // Null when there is no such control.
+    CDlgGroupBox* ReplaceWithGroupBox(int controlId, bool expanded);
 
 protected:
     // The page's exchange; the panel itself exchanges nothing.
