@@ -24,6 +24,8 @@
 #include "shell/wx/main_frame.h"
 #include "shell/wx/text_editor_window.h"
 #include "shell/wx/wx_services.h"
+#include "ui/wx/wx_bitmaps.h"
+#include "ui/wx/xrc_templates.h"
 
 namespace {
 
@@ -72,6 +74,8 @@ bool CDesktop::Start(const std::vector<std::string>& designs) {
     ProcessRandom().Seed(static_cast<uint32_t>(std::time(nullptr)));
     LoadOrSaveDefaultFont(true);
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+    ui::LoadXrcTemplates();
+    SetUiResourceResolver(DesktopResourcePath);
     auto* frame = new CMainFrame(*app_);
     frame_ = frame;
     SetMainFrameLink(frame);
