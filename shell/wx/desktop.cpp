@@ -21,6 +21,7 @@
 #include "platform/string_table.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
+#include "shell/wx/desktop_paths.h"
 #include "shell/wx/main_frame.h"
 #include "shell/wx/text_editor_window.h"
 #include "shell/wx/wx_services.h"
