@@ -78,6 +78,7 @@ std::string MapFontFace(std::string_view face) {
         {"Arial", "Liberation Sans"},
         {"Times New Roman", "Liberation Serif"},
         {"Courier New", "Liberation Mono"},
+        {"Tahoma", "Liberation Sans"},  // the caption font of group boxes
         {"Default Vexo Font", "Liberation Sans"},  // the label font's own name
     };
     for (const auto& [from, to] : kMap) {

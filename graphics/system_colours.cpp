@@ -2,6 +2,13 @@
 
 COLORREF SystemColour(int id) {
     switch (id) {
+        case kColourWindow: return RGB(255, 255, 255);
+        case kColourWindowFrame: return RGB(100, 100, 100);
+        case kColourWindowText: return RGB(0, 0, 0);
+        case kColourHighlight: return RGB(0, 120, 215);
+        case kColourHighlightText: return RGB(255, 255, 255);
+        case kColourGrayText: return RGB(109, 109, 109);
+        case kColourButtonText: return RGB(0, 0, 0);
         case kColourAppWorkspace: return RGB(171, 171, 171);
         case kColourButtonFace: return RGB(240, 240, 240);
         case kColourButtonShadow: return RGB(160, 160, 160);
@@ -12,15 +19,40 @@ COLORREF SystemColour(int id) {
     }
 }
 
-void DrawEdge(CDC& dc, const CRect& r, uint32_t kind, uint32_t sides) {
+namespace {
+
+void DrawEdgeLine(CDC& dc, const CRect& r, COLORREF upper, COLORREF lower, uint32_t sides) {
     if (r.IsRectEmpty()) return;
-    const bool raised = (kind & kEdgeRaisedOuter) != 0;
-    const COLORREF upper = SystemColour(raised ? kColourLight : kColourButtonShadow);
-    const COLORREF lower = SystemColour(raised ? kColourDarkShadow : kColourButtonHighlight);
     if (sides & kSideLeft) dc.FillSolidRect(CRect(r.left, r.top, r.left + 1, r.bottom), upper);
     if (sides & kSideTop) dc.FillSolidRect(CRect(r.left, r.top, r.right, r.top + 1), upper);
     if (sides & kSideRight) dc.FillSolidRect(CRect(r.right - 1, r.top, r.right, r.bottom), lower);
     if (sides & kSideBottom) dc.FillSolidRect(CRect(r.left, r.bottom - 1, r.right, r.bottom), lower);
+}
+
+}  // namespace
+
+void DrawEdge(CDC& dc, const CRect& r, uint32_t kind, uint32_t sides) {
+    if (r.IsRectEmpty()) return;
+    CRect inner = r;
+    if (kind & (kEdgeRaisedOuter | kEdgeSunkenOuter)) {
+        const bool raised = (kind & kEdgeRaisedOuter) != 0;
+        DrawEdgeLine(dc, r, SystemColour(raised ? kColourLight : kColourButtonShadow),
+                     SystemColour(raised ? kColourDarkShadow : kColourButtonHighlight), sides);
+        if (sides & kSideLeft) ++inner.left;
+        if (sides & kSideTop) ++inner.top;
+        if (sides & kSideRight) --inner.right;
+        if (sides & kSideBottom) --inner.bottom;
+    }
+    if (kind & (kEdgeRaisedInner | kEdgeSunkenInner)) {
+        const bool raised = (kind & kEdgeRaisedInner) != 0;
+        DrawEdgeLine(dc, inner, SystemColour(raised ? kColourButtonHighlight : kColourDarkShadow),
+                     SystemColour(raised ? kColourButtonShadow : kColourLight), sides);
+        if (sides & kSideLeft) ++inner.left;
+        if (sides & kSideTop) ++inner.top;
+        if (sides & kSideRight) --inner.right;
+        if (sides & kSideBottom) --inner.bottom;
+    }
+    if ((sides & kSideMiddle) && !inner.IsRectEmpty()) dc.FillSolidRect(inner, SystemColour(kColourButtonFace));
 }
 
 void Draw3dRect(CDC& dc, const CRect& r, COLORREF topLeft, COLORREF bottomRight) {

@@ -99,6 +99,35 @@ public:
     virtual void MarkInvalid(int controlId, bool invalid) = 0;
     virtual void EnableControl(int controlId, bool enable) = 0;
     virtual void ShowControl(int controlId, bool show) = 0;
+
+    // Whether the user typed in or stepped the box since the page last
+    // wrote it. A box left alone is not read back: what it shows may be
+    // rounded (0.001234 shows as 0.00), and reading it would replace the
+    // part's number. For such a box ExchangeDouble and ExchangeInt give
+    // back exactly the value written last. Pages that do not tell answer
+    // true.
+    virtual bool IsEdited(int controlId) const {
+        (void)controlId;
+        return true;
+    }
+    // The SI-prefix field of a number box with units: the letter as text
+    // ("k", "µ", empty or a blank for none). Loading shows it, saving
+    // reads it; a page without such a field leaves `letter` alone.
+    virtual void ExchangePrefix(int controlId, std::string& letter) {
+        (void)controlId;
+        (void)letter;
+    }
+    // Marks the prefix field of a units box red or clears it.
+    virtual void MarkPrefixInvalid(int controlId, bool invalid) {
+        (void)controlId;
+        (void)invalid;
+    }
+    // A ranged number box: the value in base units and its unit, which the
+    // box shows with a prefix or a power of ten of its own choosing.
+    virtual void ExchangeRanged(int controlId, double& value, const std::string& unit) {
+        (void)unit;
+        ExchangeDouble(controlId, value);
+    }
 };
 
 // The command-update record: asks whether a control or command is enabled

@@ -456,7 +456,6 @@ int DDX_ValueBox(PropertyExchange& dx, int controlId, CValue& value, const CNumb
     return DDX_NumberBox(dx, controlId, value.number, &value, customRange);
 }
 
-int DDX_ValueUnitsBox(PropertyExchange& dx, int controlId, int prefixControlId, CValue& value,
-                      const CNumber::Range* customRange) {
-    return DDX_NumberUnitsBox(dx, controlId, prefixControlId, value.number, &value, customRange);
+int DDX_ValueUnitsBox(PropertyExchange& dx, int controlId, CValue& value, const CNumber::Range* customRange) {
+    return DDX_NumberUnitsBox(dx, controlId, value.number, &value, customRange);
 }

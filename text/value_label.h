@@ -179,9 +179,8 @@ private:
     CPart* owner_ = nullptr;  // the op-amp; not owned
 };
 
-// Exchanges a label's number with a number box (and, for the Units form, an
-// SI-prefix box) as DDX_NumberBox and DDX_NumberUnitsBox do, with the label
+// Exchanges a label's number with a number box (and, for the Units form, its
+// SI-prefix field) as DDX_NumberBox and DDX_NumberUnitsBox do, with the label
 // as the number's owner, so its text follows what was typed.
 int DDX_ValueBox(PropertyExchange& dx, int controlId, CValue& value, const CNumber::Range* customRange = nullptr);
-int DDX_ValueUnitsBox(PropertyExchange& dx, int controlId, int prefixControlId, CValue& value,
-                      const CNumber::Range* customRange = nullptr);
+int DDX_ValueUnitsBox(PropertyExchange& dx, int controlId, CValue& value, const CNumber::Range* customRange = nullptr);

@@ -21,9 +21,11 @@
 #include "platform/string_table.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
+#include "shell/wx/desktop_paths.h"
 #include "shell/wx/main_frame.h"
 #include "shell/wx/text_editor_window.h"
 #include "shell/wx/wx_services.h"
+#include "ui/wx/wx_bitmaps.h"
 #include "ui/wx/xrc_templates.h"
 
 namespace {
@@ -74,6 +76,7 @@ bool CDesktop::Start(const std::vector<std::string>& designs) {
     LoadOrSaveDefaultFont(true);
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
     ui::LoadXrcTemplates();
+    SetUiResourceResolver(DesktopResourcePath);
     auto* frame = new CMainFrame(*app_);
     frame_ = frame;
     SetMainFrameLink(frame);

@@ -25,6 +25,7 @@
 #include "shell/vexo_view.h"
 #include "shell/wx/main_frame.h"
 #include "shell/wx/vexo_frame.h"
+#include "ui/wx/wx_bitmaps.h"
 
 namespace {
 
@@ -34,20 +35,6 @@ wxString FromUtf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.
 std::string ToUtf8(const wxString& s) {
     const wxScopedCharBuffer b = s.utf8_str();
     return std::string(b.data(), b.length());
-}
-
-wxImage ToImage(const CBitmap& bitmap) {
-    wxImage image(bitmap.Width(), bitmap.Height(), false);
-    unsigned char* out = image.GetData();
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        const uint32_t* row = bitmap.Row(y);
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            *out++ = static_cast<unsigned char>((row[x] >> 16) & 0xFF);
-            *out++ = static_cast<unsigned char>((row[x] >> 8) & 0xFF);
-            *out++ = static_cast<unsigned char>(row[x] & 0xFF);
-        }
-    }
-    return image;
 }
 
 // The view printed, as long as its window lives.
@@ -75,7 +62,7 @@ public:
             // Shown smaller than drawn (the preview): the page is scaled down
             // by averaging, so that one-pixel wires and leads stay visible
             // rather than falling between the sampled pixels.
-            wxImage small = ToImage(image);
+            wxImage small = ToWxImage(image);
             small.Rescale(width, height, wxIMAGE_QUALITY_BOX_AVERAGE);
             double ux = 1, uy = 1, lx = 1, ly = 1;
             dc->GetUserScale(&ux, &uy);
@@ -87,7 +74,7 @@ public:
             dc->SetLogicalScale(lx, ly);
             return true;
         }
-        dc->DrawBitmap(wxBitmap(ToImage(image)), 0, 0);
+        dc->DrawBitmap(wxBitmap(ToWxImage(image)), 0, 0);
         return true;
     }
 

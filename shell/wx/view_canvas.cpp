@@ -16,6 +16,7 @@
 #include "shell/wx/cursors.h"
 #include "shell/wx/gdk_queue.h"
 #include "shell/wx/view_routing.h"
+#include "ui/wx/wx_bitmaps.h"
 
 namespace {
 
@@ -98,18 +99,7 @@ void CViewCanvas::Blit(wxDC& dc, const wxRect& area) {
         cairo_restore(cr);
         return;
     }
-    wxImage part(r.width, r.height, false);
-    unsigned char* out = part.GetData();
-    for (int y = 0; y < r.height; ++y) {
-        const uint32_t* row = image.Row(r.y + y) + r.x;
-        for (int x = 0; x < r.width; ++x) {
-            const uint32_t p = row[x];
-            *out++ = static_cast<unsigned char>(p >> 16);
-            *out++ = static_cast<unsigned char>(p >> 8);
-            *out++ = static_cast<unsigned char>(p);
-        }
-    }
-    dc.DrawBitmap(wxBitmap(part), r.x, r.y, false);
+    dc.DrawBitmap(wxBitmap(ToWxImage(image, CRect(r.x, r.y, r.x + r.width, r.y + r.height))), r.x, r.y, false);
 }
 
 void CViewCanvas::OnPaint(wxPaintEvent&) {

@@ -76,29 +76,28 @@ TEST_F(TextStateTest, ALabelIsItsNumberAsAStringOnly) {
 
 
 TEST_F(TextStateTest, NumberBoxesOfALabelKeepItsTextInStep) {
-    constexpr int kBox = 45100, kPrefixBox = 45101;
+    constexpr int kBox = 45100;
     CValue r(4700.0, 1.0, 'k', " ", kPlaceRight, kOwner, 5);
     FakePropertyPage page;
     page.text[kBox] = "";
-    page.text[kPrefixBox] = "";
 
-    EXPECT_EQ(DDX_ValueUnitsBox(page, kBox, kPrefixBox, r), kNumberUnchanged);
+    EXPECT_EQ(DDX_ValueUnitsBox(page, kBox, r), kNumberUnchanged);
     EXPECT_EQ(page.text[kBox], "4.7");
-    EXPECT_EQ(page.text[kPrefixBox], "k");
+    EXPECT_EQ(page.prefix[kBox], "k");
 
     // Typed entries go through the number with the label as its owner.
     page.saving = true;
     page.text[kBox] = "47";
-    EXPECT_EQ(DDX_ValueUnitsBox(page, kBox, kPrefixBox, r), kNumberSet);
+    EXPECT_EQ(DDX_ValueUnitsBox(page, kBox, r), kNumberSet);
     EXPECT_EQ(r.GetString(), "47k");
     EXPECT_FALSE(page.red[kBox]);
 
     page.text[kBox] = "470000";
-    page.text[kPrefixBox] = "M";
-    EXPECT_EQ(DDX_ValueUnitsBox(page, kBox, kPrefixBox, r), kNumberClamped);
-    EXPECT_EQ(r.GetString(), "9999M");  // the mantissa clamped, then the prefix stepped
+    page.prefix[kBox] = "M";
+    EXPECT_EQ(DDX_ValueUnitsBox(page, kBox, r), kNumberClamped);
+    EXPECT_EQ(r.GetString(), "9999M");  // the prefix stepped, then the mantissa clamped
     EXPECT_TRUE(page.red[kBox]);
-    EXPECT_FALSE(page.red[kPrefixBox]);
+    EXPECT_FALSE(page.prefixRed[kBox]);
 
     page.text[kBox] = "12";
     EXPECT_EQ(DDX_ValueBox(page, kBox, r), kNumberSet);

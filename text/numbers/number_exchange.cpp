@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/services.h"
+#include "text/numbers/ranged_number.h"
 
 namespace {
 
@@ -17,11 +18,9 @@ int Severity(int result) {
 }
 
 int ExchangeMantissa(PropertyExchange& dx, int controlId, CNumber& number, CNumberOwner* owner) {
-    if (!dx.HasControl(controlId)) return kNumberUnchanged;
     if (!dx.IsSaving()) {
         std::string text = number.FormatMantissa();
         dx.ExchangeText(controlId, text);
-        dx.MarkInvalid(controlId, false);
         return kNumberUnchanged;
     }
     std::string text;
@@ -31,19 +30,24 @@ int ExchangeMantissa(PropertyExchange& dx, int controlId, CNumber& number, CNumb
     return result;
 }
 
-int ExchangePrefix(PropertyExchange& dx, int controlId, CNumber& number, CNumberOwner* owner) {
-    if (!dx.HasControl(controlId)) return kNumberUnchanged;
+int ExchangePrefixLetter(PropertyExchange& dx, int controlId, CNumber& number, CNumberOwner* owner) {
+    std::string letter = number.GetPrefixText();
     if (!dx.IsSaving()) {
-        std::string text = number.GetPrefixText();
-        dx.ExchangeText(controlId, text);
-        dx.MarkInvalid(controlId, false);
+        if (letter.empty()) letter = " ";
+        dx.ExchangePrefix(controlId, letter);
         return kNumberUnchanged;
     }
-    std::string text;
-    dx.ExchangeText(controlId, text);
-    int result = number.SetPrefixFromText(text, owner);
-    dx.MarkInvalid(controlId, IsNumberEntryFlagged(result));
+    dx.ExchangePrefix(controlId, letter);
+    // A blank or empty field is no prefix.
+    if (letter.empty()) letter = " ";
+    int result = number.SetPrefixFromText(letter, owner);
+    dx.MarkPrefixInvalid(controlId, IsNumberEntryFlagged(result));
     return result;
+}
+
+// Saving reads only what the user touched.
+bool ShouldExchange(PropertyExchange& dx, int controlId) {
+    return dx.HasControl(controlId) && (!dx.IsSaving() || dx.IsEdited(controlId));
 }
 
 }  // namespace
@@ -51,15 +55,37 @@ int ExchangePrefix(PropertyExchange& dx, int controlId, CNumber& number, CNumber
 int DDX_NumberBox(PropertyExchange& dx, int controlId, CNumber& number, CNumberOwner* owner,
                   const CNumber::Range* customRange) {
     if (customRange) CNumber::SetCustomRange(*customRange);
+    if (!ShouldExchange(dx, controlId)) return kNumberUnchanged;
     return ExchangeMantissa(dx, controlId, number, owner);
 }
 
-int DDX_NumberUnitsBox(PropertyExchange& dx, int controlId, int prefixControlId, CNumber& number,
-                       CNumberOwner* owner, const CNumber::Range* customRange) {
+int DDX_NumberUnitsBox(PropertyExchange& dx, int controlId, CNumber& number, CNumberOwner* owner,
+                       const CNumber::Range* customRange) {
     if (customRange) CNumber::SetCustomRange(*customRange);
-    int a = ExchangeMantissa(dx, controlId, number, owner);
-    int b = ExchangePrefix(dx, prefixControlId, number, owner);
+    if (!dx.HasControl(controlId)) return kNumberUnchanged;
+    if (!dx.IsSaving()) {
+        ExchangeMantissa(dx, controlId, number, owner);
+        ExchangePrefixLetter(dx, controlId, number, owner);
+        return kNumberUnchanged;
+    }
+    // The letter loses nothing when read back, so it is always taken; the
+    // mantissa only when the user changed it.
+    const int b = ExchangePrefixLetter(dx, controlId, number, owner);
+    const int a = dx.IsEdited(controlId) ? ExchangeMantissa(dx, controlId, number, owner) : kNumberUnchanged;
     return Severity(a) >= Severity(b) ? a : b;
+}
+
+int DDX_RangedNumberBox(PropertyExchange& dx, int controlId, CRangedNumber& number) {
+    if (!ShouldExchange(dx, controlId)) return kNumberUnchanged;
+    double value = number.GetValue();
+    if (!dx.IsSaving()) {
+        dx.ExchangeRanged(controlId, value, number.GetUnit());
+        return kNumberUnchanged;
+    }
+    dx.ExchangeRanged(controlId, value, number.GetUnit());
+    const int result = number.SetValue(value);
+    dx.MarkInvalid(controlId, IsNumberEntryFlagged(result));
+    return result;
 }
 
 namespace {

@@ -10,20 +10,34 @@
 
 #include "text/numbers/number.h"
 
+class CRangedNumber;
 class PropertyExchange;
 
 // Exchanges the number with the number box `controlId`. Answers the setter's
 // result when saving (0 when loading or when the page has no such box).
 // With a custom range, the shared custom entry (kind 15) is set to it first,
-// for pages that set bounds of their own.
+// for pages that set bounds of their own. A box the user has not typed in
+// or stepped since it was written (PropertyExchange::IsEdited) is not read:
+// the number keeps every digit, the answer is 0 and the box keeps its
+// marking. Loading never changes the marking: a clamped or refused entry
+// stays red while the box shows the part's value.
 int DDX_NumberBox(PropertyExchange& dx, int controlId, CNumber& number, CNumberOwner* owner = nullptr,
                   const CNumber::Range* customRange = nullptr);
 
-// The same with an SI-prefix box: the number box is parsed first, then the
-// prefix box. Each box is marked by its own result; the answer is the worse
-// of the two (4 over 2 over 1 over 0).
-int DDX_NumberUnitsBox(PropertyExchange& dx, int controlId, int prefixControlId, CNumber& number,
-                       CNumberOwner* owner = nullptr, const CNumber::Range* customRange = nullptr);
+// The same for a number box with an SI-prefix field (one box, one id): the
+// prefix letter is saved first, then the number; loading writes the number,
+// then the letter. The letter is always read (it loses nothing); the
+// number only when the box was edited, as above. The box and its prefix
+// field are each marked by their own result; the answer is the worse of the
+// two (4 over 2 over 1 over 0).
+int DDX_NumberUnitsBox(PropertyExchange& dx, int controlId, CNumber& number, CNumberOwner* owner = nullptr,
+                       const CNumber::Range* customRange = nullptr);
+
+// A ranged number box: loading hands the value and the unit to the box
+// (PropertyExchange::ExchangeRanged); saving gives the box's value to
+// CRangedNumber::SetValue, and the box is red exactly when that refuses
+// it. Answers the setter's result (0 when loading, missing or untouched).
+int DDX_RangedNumberBox(PropertyExchange& dx, int controlId, CRangedNumber& number);
 
 // True for the results a number box shows in red.
 constexpr bool IsNumberEntryFlagged(int result) { return result == kNumberClamped || result == kNumberRejected; }

@@ -4,11 +4,17 @@
 // when a test or the part first touches it. A test sets `saving` and the
 // controls' texts, runs the part's exchange and reads back what the part
 // wrote, which controls it marked red, enabled, showed or replaced.
+//
+// A box counts as edited (IsEdited) when the test typed into its value
+// (Type), or when its text differs from what the page wrote last, or when
+// the page never wrote it; the prefix field of a units box is always read. An untouched box gives back exactly the double
+// written last, as the desktop's boxes do.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +47,27 @@ public:
     std::map<int, bool> red;
     // Every other state of the controls by id.
     std::map<int, Control> controls;
+    // The SI-prefix field of units boxes and its red marking, by box id.
+    std::map<int, std::string> prefix;
+    std::map<int, bool> prefixRed;
+    // The unit a ranged box was given last.
+    std::map<int, std::string> rangedUnit;
+    // What the page wrote last into each box (text, prefix, double).
+    std::map<int, std::string> writtenText;
+    std::map<int, std::string> writtenPrefix;
+    std::map<int, double> writtenDouble;
+    // Boxes typed in since they were written.
+    std::set<int> typed;
+
+    // The user types `value` into the box (the prefix field when `intoPrefix`).
+    void Type(int id, const std::string& value, bool intoPrefix = false) {
+        if (intoPrefix) {
+            prefix[id] = value;
+        } else {
+            text[id] = value;
+            typed.insert(id);
+        }
+    }
 
     // Adds controls that the page has (ids not added stay absent for
     // HasControl, as on a page whose template lacks them).
@@ -55,19 +82,53 @@ public:
     bool HasControl(int id) const override { return text.count(id) != 0 || controls.count(id) != 0; }
     void ExchangeInt(int id, int& value) override {
         if (!HasControl(id)) return;
-        if (saving) value = std::atoi(text[id].c_str());
-        else text[id] = std::to_string(value);
+        if (saving) {
+            value = IsEdited(id) ? std::atoi(text[id].c_str()) : static_cast<int>(writtenDouble[id]);
+        } else {
+            text[id] = std::to_string(value);
+            Written(id, value);
+        }
     }
     void ExchangeDouble(int id, double& value) override {
         if (!HasControl(id)) return;
-        if (saving) value = std::strtod(text[id].c_str(), nullptr);
-        else text[id] = FormatDouble(value);
+        if (saving) {
+            value = IsEdited(id) ? std::strtod(text[id].c_str(), nullptr) : writtenDouble[id];
+        } else {
+            text[id] = FormatDouble(value);
+            Written(id, value);
+        }
     }
     void ExchangeText(int id, std::string& value) override {
         auto it = text.find(id);
         if (it == text.end()) return;
-        if (saving) value = it->second;
-        else it->second = value;
+        if (saving) {
+            value = it->second;
+        } else {
+            it->second = value;
+            writtenText[id] = value;
+            typed.erase(id);
+        }
+    }
+    bool IsEdited(int id) const override {
+        if (typed.count(id)) return true;
+        auto w = writtenText.find(id);
+        auto t = text.find(id);
+        return w == writtenText.end() || t == text.end() || w->second != t->second;
+    }
+    void ExchangePrefix(int id, std::string& letter) override {
+        if (!HasControl(id)) return;
+        if (saving) {
+            auto it = prefix.find(id);
+            if (it != prefix.end()) letter = it->second;
+        } else {
+            prefix[id] = letter;
+            writtenPrefix[id] = letter;
+        }
+    }
+    void MarkPrefixInvalid(int id, bool invalid) override { prefixRed[id] = invalid; }
+    void ExchangeRanged(int id, double& value, const std::string& unit) override {
+        if (!saving) rangedUnit[id] = unit;
+        ExchangeDouble(id, value);
     }
     void ExchangeCheck(int id, bool& value) override {
         if (!HasControl(id)) return;
@@ -153,6 +214,11 @@ private:
         auto it = controls.find(id);
         if (it == controls.end() || index < 0 || index >= static_cast<int>(it->second.items.size())) return nullptr;
         return &it->second.items[index];
+    }
+    void Written(int id, double value) {
+        writtenText[id] = text[id];
+        writtenDouble[id] = value;
+        typed.erase(id);
     }
     static std::string FormatDouble(double value) {
         char buffer[64];

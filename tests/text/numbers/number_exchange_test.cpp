@@ -1,4 +1,5 @@
 #include "text/numbers/number_exchange.h"
+#include "text/numbers/ranged_number.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@ struct CountingOwner : CNumberOwner {
 };
 
 constexpr int kBox = 45100;
-constexpr int kPrefixBox = 45101;
 
 class NumberExchangeTest : public ::testing::Test {
 protected:
@@ -23,7 +23,7 @@ protected:
         CNumber::ResetCustomRange();
         number.Set(4.7, kPrefixKilo, " ", 5);
         page.text[kBox] = "";
-        page.text[kPrefixBox] = "";
+        page.prefix[kBox] = "";
     }
     void TearDown() override { CNumber::ResetCustomRange(); }
 
@@ -31,14 +31,20 @@ protected:
     FakePropertyPage page;
 };
 
-TEST_F(NumberExchangeTest, LoadingShowsMantissaAndPrefixAndClearsTheMarks) {
+// Loading moves no marking: a clamped entry stays red while the box shows
+// the clamped value the part kept.
+TEST_F(NumberExchangeTest, LoadingShowsMantissaAndPrefixAndKeepsTheMarks) {
     number.SetDisplayFactor(0.5);
     page.red[kBox] = true;
-    EXPECT_EQ(DDX_NumberUnitsBox(page, kBox, kPrefixBox, number), kNumberUnchanged);
+    EXPECT_EQ(DDX_NumberUnitsBox(page, kBox, number), kNumberUnchanged);
     EXPECT_EQ(page.text[kBox], "2.35");
-    EXPECT_EQ(page.text[kPrefixBox], "k");
-    EXPECT_FALSE(page.red[kBox]);
+    EXPECT_EQ(page.prefix[kBox], "k");
+    EXPECT_TRUE(page.red[kBox]);
     EXPECT_DOUBLE_EQ(number.GetValue(), 4700);
+    // No prefix is shown as a blank.
+    number.Set(4.7, kPrefixNone, " ", 5);
+    DDX_NumberUnitsBox(page, kBox, number);
+    EXPECT_EQ(page.prefix[kBox], " ");
 }
 
 struct SaveCase {
@@ -66,11 +72,11 @@ TEST_F(NumberExchangeTest, SavingParsesBothBoxesAndMarksClampedOrRejectedEntries
         number.Set(4.7, kPrefixKilo, " ", 5);
         page.saving = true;
         page.text[kBox] = c.box;
-        page.text[kPrefixBox] = c.prefix;
+        page.prefix[kBox] = c.prefix;
         CountingOwner owner;
-        EXPECT_EQ(DDX_NumberUnitsBox(page, kBox, kPrefixBox, number, &owner), c.result);
+        EXPECT_EQ(DDX_NumberUnitsBox(page, kBox, number, &owner), c.result);
         EXPECT_EQ(page.red[kBox], c.boxRed);
-        EXPECT_EQ(page.red[kPrefixBox], c.prefixRed);
+        EXPECT_EQ(page.prefixRed[kBox], c.prefixRed);
         EXPECT_DOUBLE_EQ(number.GetValue(), c.value);
         EXPECT_GE(owner.calls, 1);
     }
@@ -93,6 +99,127 @@ TEST_F(NumberExchangeTest, CustomRangeIsSetBeforeTheEntryIsClamped) {
     EXPECT_DOUBLE_EQ(number.GetValue(), 50);
     EXPECT_TRUE(page.red[kBox]);
     EXPECT_EQ(CNumber::GetRange(CNumber::kCustomRangeKind), pageRange);
+}
+
+// A box shows its number rounded (four or five digits); only what the user
+// typed or stepped is read back, so the other boxes of a page keep every
+// digit however often the page is exchanged.
+TEST_F(NumberExchangeTest, AnUntouchedBoxKeepsEveryDigitAndATypedOneIsTakenExactly) {
+    number.Set(4.71234, kPrefixKilo, " ", 5);
+    CNumber plain;
+    plain.Set(0.001234, kPrefixNone, " ", 5);
+    constexpr int kPlainBox = 40012;
+    page.AddControl(kPlainBox);
+    for (int i = 0; i < 10; ++i) {
+        page.saving = false;
+        DDX_NumberUnitsBox(page, kBox, number);
+        DDX_NumberBox(page, kPlainBox, plain);
+        page.saving = true;
+        EXPECT_EQ(DDX_NumberUnitsBox(page, kBox, number), kNumberUnchanged);
+        EXPECT_EQ(DDX_NumberBox(page, kPlainBox, plain), kNumberUnchanged);
+    }
+    EXPECT_EQ(page.text[kBox], "4.712");
+    EXPECT_DOUBLE_EQ(number.GetValue(), 4712.34);
+    EXPECT_EQ(page.text[kPlainBox], "0.001234");
+    EXPECT_DOUBLE_EQ(plain.GetValue(), 0.001234);
+
+    // Typing, even the very text shown, is taken as typed.
+    page.Type(kBox, "4.7");
+    EXPECT_EQ(DDX_NumberUnitsBox(page, kBox, number), kNumberSet);
+    EXPECT_DOUBLE_EQ(number.GetValue(), 4700);
+    page.saving = false;
+    DDX_NumberUnitsBox(page, kBox, number);
+    page.saving = true;
+    page.Type(kBox, "4.712");
+    EXPECT_EQ(DDX_NumberUnitsBox(page, kBox, number), kNumberSet);
+    EXPECT_DOUBLE_EQ(number.GetValue(), 4712);
+    // A prefix stepped alone changes the prefix and keeps the mantissa.
+    page.saving = false;
+    number.Set(4.71234, kPrefixKilo, " ", 5);
+    DDX_NumberUnitsBox(page, kBox, number);
+    page.saving = true;
+    page.Type(kBox, "M", true);
+    EXPECT_EQ(page.text[kBox], "4.712");
+    EXPECT_EQ(DDX_NumberUnitsBox(page, kBox, number), kNumberSet);
+    EXPECT_EQ(number.GetPrefixText(), "M");
+    EXPECT_DOUBLE_EQ(number.GetValue(), 4.71234e6);
+}
+
+// A red entry stays red through the exchanges started by other controls,
+// and values exchanged as doubles come back exactly as written.
+TEST_F(NumberExchangeTest, UntouchedBoxesKeepTheirMarkingAndTheirExactDouble) {
+    page.saving = true;
+    page.Type(kBox, "12000");
+    page.prefix[kBox] = "k";
+    EXPECT_EQ(DDX_NumberUnitsBox(page, kBox, number), kNumberClamped);
+    EXPECT_TRUE(page.red[kBox]);
+    page.saving = false;
+    DDX_NumberUnitsBox(page, kBox, number);
+    EXPECT_EQ(page.text[kBox], "9999");
+    EXPECT_TRUE(page.red[kBox]);
+    page.saving = true;
+    EXPECT_EQ(DDX_NumberUnitsBox(page, kBox, number), kNumberUnchanged);
+    EXPECT_TRUE(page.red[kBox]);
+
+    constexpr int kEditValue = 40020;
+    page.AddControl(kEditValue);
+    double v = 1.0 / 3.0;
+    page.saving = false;
+    page.ExchangeDouble(kEditValue, v);
+    page.text[kEditValue] = page.writtenText[kEditValue];  // shown, not typed
+    page.saving = true;
+    double back = 0;
+    page.ExchangeDouble(kEditValue, back);
+    EXPECT_EQ(back, 1.0 / 3.0);
+    page.Type(kEditValue, "0.25");
+    page.ExchangeDouble(kEditValue, back);
+    EXPECT_EQ(back, 0.25);
+}
+
+TEST_F(NumberExchangeTest, RangedBoxesTakeAValueInsideTheRangeAndMarkOneOutside) {
+    constexpr int kRanged = 41001;
+    page.AddControl(kRanged);
+    CRangedNumber ranged(5.0, 0.0, 10.0, "V");
+    page.red[kRanged] = true;
+    EXPECT_EQ(DDX_RangedNumberBox(page, kRanged, ranged), kNumberUnchanged);
+    EXPECT_EQ(page.text[kRanged], "5");
+    EXPECT_EQ(page.rangedUnit[kRanged], "V");
+    EXPECT_TRUE(page.red[kRanged]);  // loading keeps the marking
+
+    struct Case {
+        const char* typed;
+        int result;
+        bool red;
+        double value;
+    };
+    const Case cases[] = {
+        {"7.5", kNumberSet, false, 7.5},
+        {"7.5", kNumberUnchanged, false, 7.5},
+        {"12", kNumberRejected, true, 7.5},
+        {"-0.5", kNumberRejected, true, 7.5},
+        {"10", kNumberSet, false, 10},
+    };
+    page.saving = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        page.Type(kRanged, c.typed);
+        EXPECT_EQ(DDX_RangedNumberBox(page, kRanged, ranged), c.result);
+        EXPECT_EQ(page.red[kRanged], c.red);
+        EXPECT_DOUBLE_EQ(ranged.GetValue(), c.value);
+    }
+    // Untouched since written: not read, the marking kept.
+    page.saving = false;
+    DDX_RangedNumberBox(page, kRanged, ranged);
+    page.saving = true;
+    page.red[kRanged] = true;
+    page.text[kRanged] = page.writtenText[kRanged];
+    EXPECT_EQ(DDX_RangedNumberBox(page, kRanged, ranged), kNumberUnchanged);
+    EXPECT_TRUE(page.red[kRanged]);
+    // A page without the box moves nothing.
+    FakePropertyPage empty;
+    empty.saving = true;
+    EXPECT_EQ(DDX_RangedNumberBox(empty, kRanged, ranged), kNumberUnchanged);
+    EXPECT_DOUBLE_EQ(ranged.GetValue(), 10);
 }
 
 // Name-or-number boxes, with checks of the caller's kind: digits with at

@@ -1,0 +1,453 @@
+// The property page controls on a real display: number boxes of every kind
+// on a CPropertyPanel page whose exchange runs the number routines on a
+// part's numbers, panel buttons, a static picture and collapsible groups,
+// driven by the toolkit's input simulator. The screen is read back with
+// ImageMagick; one screenshot is kept in the build tree (gui-shots).
+#include <gtest/gtest.h>
+
+#include <glib.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/stattext.h>
+#include <wx/uiaction.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "graphics/bitmap.h"
+#include "graphics/system_colours.h"
+#include "gui_harness.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "shell/wx/desktop_paths.h"
+#include "text/numbers/number.h"
+#include "text/numbers/number_exchange.h"
+#include "text/numbers/ranged_number.h"
+#include "ui/button_pictures.h"
+#include "ui/wx/buttons.h"
+#include "ui/wx/control_ids.h"
+#include "ui/wx/group_box.h"
+#include "ui/wx/number_boxes.h"
+#include "ui/wx/property_panel.h"
+#include "ui/wx/wx_bitmaps.h"
+
+namespace fs = std::filesystem;
+using gui_harness::Capture;
+using gui_harness::Pump;
+
+namespace {
+
+// GTK's own complaints about the page's windows fail the test.
+int g_criticals = 0;
+void CountCritical(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+    ++g_criticals;
+    std::fprintf(stderr, "%s %s: %s\n", domain ? domain : "", (level & G_LOG_LEVEL_CRITICAL) ? "CRITICAL" : "WARNING",
+                 message);
+}
+
+enum : int {
+    kUnits = 40001,
+    kSpinner = 40002,
+    kBelow = 40003,
+    kCheck = 40010,
+    kRanged = 41001,
+    kTextNum = 42001,
+    kRotateLeft = 45011,
+    kRotateRight = 45012,
+    kPicture = 45100,
+    kHiddenInside = 40004,
+    kGroupBoxes = 46001,
+    kGroupButtons = 46002,
+    kGroupMore = 46003,
+};
+
+bool Digits(std::string_view t) {
+    if (t.empty()) return false;
+    for (char c : t)
+        if ((c < '0' || c > '9') && c != '.' && c != '-') return false;
+    return true;
+}
+bool Letters(std::string_view t) {
+    if (t.empty()) return false;
+    for (char c : t)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    return true;
+}
+
+// A part's numbers and its exchange.
+class TestPage : public CPropertyPanel {
+public:
+    explicit TestPage(wxWindow* parent) : CPropertyPanel(parent, wxID_ANY, wxPoint(0, 0), wxSize(300, 520)) {
+        resistance.Set(4.7, kPrefixKilo, "Ohm", 5);
+        plain.Set(3, kPrefixNone, "V", CNumber::kCustomRangeKind);
+        below.Set(1, kPrefixNone, "V", 5);
+        SetBackgroundColour(wxColour(240, 240, 240));
+    }
+    CNumber resistance, plain, below;
+    CRangedNumber period{0.00047, 0.0, 1.0, "s"};
+    std::string nameText = "level";
+    std::string name = "level";
+    CNumber nameNumber;
+    int exchanges = 0;
+
+protected:
+    void DoDataExchange(PropertyExchange& dx) override {
+        ++exchanges;
+        const CNumber::Range range{-100000, 100000, kPrefixNone, kPrefixNone};
+        DDX_NumberUnitsBox(dx, kUnits, resistance);
+        DDX_NumberBox(dx, kSpinner, plain, nullptr, &range);
+        DDX_NumberBox(dx, kBelow, below);
+        DDX_RangedNumberBox(dx, kRanged, period);
+        DDX_NameOrNumber(dx, kTextNum, nameText, nameNumber, name, Digits, Letters);
+    }
+};
+
+class ControlsGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_criticals = 0;
+        for (const char* domain : {"Gtk", "Gdk", "GLib-GObject", "GLib"})
+            g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), CountCritical,
+                              nullptr);
+        SetUiResourceResolver(DesktopResourcePath);
+        frame = new wxFrame(nullptr, wxID_ANY, "controls", wxPoint(20, 20), wxSize(320, 560));
+        page = new TestPage(frame);
+        Build();
+        frame->Show();
+        frame->Raise();
+        Pump(400);
+        page->UpdateData(false);
+        Pump(200);
+    }
+    void TearDown() override {
+        frame->Destroy();
+        Pump(200);
+        EXPECT_EQ(g_criticals, 0) << "GTK reported criticals or warnings for the page";
+    }
+
+    // The page as a template would hold it: placeholders first, then the
+    // groups, which gather the controls they lie over.
+    void Build() {
+        auto add = [&](CNumberBoxBase* box, int id, int y, int w = 180) {
+            box->Create(page, id, wxRect(10, y, w, 26));
+            return box;
+        };
+        add(new CEditBoxWithUnits(4, 1.0, -1), kUnits, 30);
+        add(new CEditBoxWithSpinner(4, 1.0, -1), kSpinner, 62);
+        add(new CEditBoxForRangedNumbers(4, 0.1, -1), kRanged, 94, 200);
+        add(new CEditBoxTextNum, kTextNum, 126);
+        // Template controls: ids above what wx takes travel with the window.
+        auto tag = [](wxWindow* w, int id) {
+            SetControlId(w, id);
+            return w;
+        };
+        tag(new wxStaticText(page, wxID_ANY, "hidden before", wxPoint(200, 130)), kHiddenInside)->Hide();
+        tag(new wxButton(page, wxID_ANY, "Rotate component anti-clockwise\nrotate anti-clockwise", wxPoint(10, 190),
+                         wxSize(26, 26)),
+            kRotateLeft);
+        tag(new wxButton(page, wxID_ANY, "Rotate component clockwise\nrotate clockwise", wxPoint(42, 190),
+                         wxSize(26, 26)),
+            kRotateRight);
+        tag(new wxStaticText(page, wxID_ANY, "picture", wxPoint(90, 192), wxSize(20, 20)), kPicture);
+        tag(new wxCheckBox(page, wxID_ANY, "Inside a collapsed group", wxPoint(10, 270)), kCheck);
+        add(new CEditBoxWithSpinner(4, 1.0, 0), kBelow, 320);
+        ASSERT_TRUE(page->ReplaceWithPanelButton(kRotateLeft, 6001, 0));
+        ASSERT_TRUE(page->ReplaceWithPanelButton(kRotateRight, 6002, 0));
+        ASSERT_TRUE(page->ReplaceWithStaticBitmap(kPicture, 6001));
+        EXPECT_FALSE(page->ReplaceWithStaticBitmap(45999, 6001));
+        page->EnableControl(kRotateRight, false);
+        tag(new wxStaticText(page, wxID_ANY, "Values", wxPoint(4, 4), wxSize(260, 156)), kGroupBoxes);
+        tag(new wxStaticText(page, wxID_ANY, "Buttons", wxPoint(4, 166), wxSize(260, 64)), kGroupButtons);
+        tag(new wxStaticText(page, wxID_ANY, "More", wxPoint(4, 240), wxSize(260, 60)), kGroupMore);
+        groupBoxes = page->ReplaceWithGroupBox(kGroupBoxes, true);
+        groupButtons = page->ReplaceWithGroupBox(kGroupButtons, true);
+        groupMore = page->ReplaceWithGroupBox(kGroupMore, false);
+        ASSERT_TRUE(groupBoxes && groupButtons && groupMore);
+        EXPECT_EQ(groupMore->Header()->Caption(), "More");
+    }
+
+    template <class T>
+    T* Box(int id) {
+        return dynamic_cast<T*>(page->FindControl(id));
+    }
+    wxPoint Screen(wxWindow* w, wxPoint at) { return w->ClientToScreen(at); }
+    void ClickAt(wxPoint screen) {
+        sim.MouseMove(screen);
+        Pump(100);
+        sim.MouseClick();
+        Pump(250);
+    }
+    // Clicks into the edit and selects its text.
+    void ClickInto(wxTextCtrl* edit) {
+        ClickAt(Screen(edit, wxPoint(edit->GetSize().x / 2, edit->GetSize().y / 2)));
+        edit->SelectAll();
+        Pump(100);
+    }
+    void Type(const char* text) {
+        sim.Text(text);
+        Pump(300);
+    }
+    void Key(int key) {
+        sim.Char(key);
+        Pump(250);
+    }
+    std::string Text(wxTextCtrl* edit) { return std::string(edit->GetValue().utf8_str()); }
+    // The screen as a bitmap.
+    CBitmap Shot(const std::string& name) {
+        const std::string dir = std::getenv("VEXO_GUI_TMP") ? std::getenv("VEXO_GUI_TMP") : "/tmp";
+        const std::string file = dir + "/" + name;
+        EXPECT_EQ(std::system(("import -window root " + file).c_str()), 0);
+        return CBitmap::ReadPng(file);
+    }
+
+    wxFrame* frame = nullptr;
+    TestPage* page = nullptr;
+    CDlgGroupBox* groupBoxes = nullptr;
+    CDlgGroupBox* groupButtons = nullptr;
+    CDlgGroupBox* groupMore = nullptr;
+    wxUIActionSimulator sim;
+};
+
+TEST_F(ControlsGuiTest, TypedKeysAreFilteredAndTheNumberDecidesWhatIsShown) {
+    auto* spinner = Box<CEditBoxWithSpinner>(kSpinner);
+    ASSERT_NE(spinner, nullptr);
+    wxTextCtrl* edit = spinner->Edit().Control();
+    EXPECT_EQ(Text(edit), "3.00");
+    ClickInto(edit);
+    Type("12a+.3.4k");
+    EXPECT_EQ(Text(edit), "12.34") << "letters, '+' and a second '.' are dropped";
+    EXPECT_DOUBLE_EQ(page->plain.GetValue(), 12.34) << "typing reaches the part at once";
+    edit->SetInsertionPoint(0);
+    Type("-");
+    EXPECT_EQ(Text(edit), "-12.34");
+    edit->SetInsertionPoint(0);
+    Type("5");
+    EXPECT_EQ(Text(edit), "-12.34") << "no digit before the '-'";
+    Type("-");
+    EXPECT_EQ(Text(edit), "-12.34") << "one '-' only";
+    edit->SetInsertionPointEnd();
+
+    // A value written while the user types leaves the text alone.
+    page->plain.Set(99, kPrefixNone, "V", CNumber::kCustomRangeKind);
+    page->UpdateData(false);
+    EXPECT_EQ(Text(edit), "-12.34");
+    // Page Down raises by one step, Page Up lowers.
+    Key(WXK_PAGEDOWN);
+    EXPECT_EQ(Text(edit), "-11.34");
+    Key(WXK_PAGEUP);
+    Key(WXK_PAGEUP);
+    EXPECT_EQ(Text(edit), "-13.34");
+    EXPECT_DOUBLE_EQ(page->plain.GetValue(), -13.34);
+    edit->SelectAll();
+    Type("5");
+    EXPECT_EQ(Text(edit), "5");
+
+    // Leaving the box shows its number formatted.
+    auto* units = Box<CEditBoxWithUnits>(kUnits);
+    ASSERT_NE(units, nullptr);
+    ClickInto(units->Edit().Control());
+    EXPECT_EQ(Text(edit), "5.00");
+    EXPECT_DOUBLE_EQ(page->plain.GetValue(), 5);
+
+    // Page Up and Page Down step a units box's prefix: k to M.
+    EXPECT_EQ(Text(units->PrefixEdit().Control()), "k");
+    Key(WXK_PAGEUP);
+    EXPECT_EQ(Text(units->PrefixEdit().Control()), "M");
+    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 4.7e6);
+    Key(WXK_PAGEDOWN);
+    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 4.7e3);
+
+    // An entry above the range is clamped: red while typing, and red with
+    // the clamped value once the focus has left.
+    units->Edit().Control()->SelectAll();
+    Type("12000");
+    EXPECT_TRUE(units->HasError());
+    EXPECT_EQ(Text(units->Edit().Control()), "12000");
+    ClickInto(edit);
+    EXPECT_EQ(Text(units->Edit().Control()), "9999");
+    EXPECT_TRUE(units->HasError());
+    EXPECT_EQ(units->Edit().Control()->GetForegroundColour(), wxColour(255, 0, 0));
+    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 9999e3);
+    // A number the box rounds stays exact while other boxes are used.
+    page->resistance.Set(4.71234, kPrefixKilo, "Ohm", 5);
+    page->UpdateData(false);
+    edit->SelectAll();
+    Type("7");
+    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 4712.34);
+    EXPECT_TRUE(units->HasError()) << "an untouched box keeps its marking";
+
+    // A prefix outside the set is red; the number keeps its prefix.
+    ClickInto(units->PrefixEdit().Control());
+    Type("q");
+    EXPECT_TRUE(units->HasPrefixError());
+    EXPECT_EQ(Text(units->PrefixEdit().Control()), "k") << "the number's prefix is written back at once";
+    EXPECT_EQ(page->resistance.GetPrefixText(), "k");
+    EXPECT_EQ(units->PrefixEdit().Control()->GetForegroundColour(), wxColour(255, 0, 0));
+
+    // The ranged box and the name-or-number box.
+    auto* ranged = Box<CEditBoxForRangedNumbers>(kRanged);
+    ASSERT_NE(ranged, nullptr);
+    EXPECT_EQ(ranged->LabelText(), "ms");
+    EXPECT_EQ(Text(ranged->Edit().Control()), "0.47");
+    ClickInto(ranged->Edit().Control());
+    Type("2000");
+    EXPECT_TRUE(ranged->HasError()) << "2 s is outside the range";
+    EXPECT_DOUBLE_EQ(page->period.GetValue(), 0.2) << "the last value taken while typing";
+    ranged->Edit().Control()->SelectAll();
+    Type("250");
+    EXPECT_FALSE(ranged->HasError());
+    EXPECT_DOUBLE_EQ(page->period.GetValue(), 0.25);
+    auto* textNum = Box<CEditBoxTextNum>(kTextNum);
+    ASSERT_NE(textNum, nullptr);
+    EXPECT_EQ(textNum->GetText(), "level");
+    ClickInto(textNum->Edit().Control());
+    Type("1abc");
+    EXPECT_TRUE(textNum->HasError());
+    textNum->Edit().Control()->SelectAll();
+    Type("speed");
+    EXPECT_FALSE(textNum->HasError());
+    EXPECT_EQ(page->name, "speed");
+}
+
+TEST_F(ControlsGuiTest, SpinArrowsStepAndAHeldButtonSpeedsUp) {
+    ManualClock clock;
+    clock.Set(1000);
+    ServiceScope services(nullptr, &clock);
+    auto* spinner = Box<CEditBoxWithSpinner>(kSpinner);
+    ASSERT_NE(spinner, nullptr);
+    wxWindow* arrows = &spinner->Spinner();
+    const wxSize s = arrows->GetSize();
+    const wxPoint up = Screen(arrows, wxPoint(s.x / 2, s.y / 4));
+    const wxPoint down = Screen(arrows, wxPoint(s.x / 2, s.y * 3 / 4));
+    ClickAt(up);
+    EXPECT_EQ(Text(spinner->Edit().Control()), "4.00");
+    ClickAt(down);
+    ClickAt(down);
+    EXPECT_EQ(Text(spinner->Edit().Control()), "2.00");
+    EXPECT_DOUBLE_EQ(page->plain.GetValue(), 2);
+
+    // Held for 9 s of the clock: the steps become 100 and land on
+    // multiples of 100.
+    sim.MouseMove(up);
+    Pump(100);
+    sim.MouseDown();
+    Pump(150);
+    clock.Advance(9000);
+    Pump(800);
+    sim.MouseUp();
+    Pump(200);
+    const double v = page->plain.GetValue();
+    EXPECT_GE(v, 200);
+    EXPECT_EQ(std::fmod(v, 100.0), 0.0) << v;
+    EXPECT_FALSE(spinner->Spinner().IsHeld());
+}
+
+TEST_F(ControlsGuiTest, GroupsCollapseAndExpandMovingAndHidingExactly) {
+    // The group made collapsed started collapsed: its check box is hidden,
+    // the box below it moved up.
+    EXPECT_FALSE(groupMore->IsExpanded());
+    EXPECT_FALSE(page->FindControl(kCheck)->IsShown());
+    EXPECT_EQ(page->FindControl(kBelow)->GetPosition().y, 320 - (60 - 22));
+    EXPECT_EQ(groupMore->GroupRect().height, 22);
+
+    const auto positions = [&] {
+        std::map<int, std::pair<int, bool>> out;
+        for (wxWindow* w : page->GetChildren()) out[ControlIdOf(w)] = {w->GetPosition().y, w->IsShown()};
+        return out;
+    };
+    const auto before = positions();
+    // A click on the header of the "Values" group.
+    CDlgButton* header = groupBoxes->Header();
+    ClickAt(Screen(header, wxPoint(30, 10)));
+    EXPECT_FALSE(groupBoxes->IsExpanded());
+    const int d = 156 - 22;
+    for (int id : {kUnits, kSpinner, kRanged, kTextNum}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(page->FindControl(id)->IsShown());
+        EXPECT_EQ(page->FindControl(id)->GetPosition().y, before.at(id).first - d);
+    }
+    for (int id : {kRotateLeft, kPicture, kBelow, kGroupButtons, kGroupMore, kCheck}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(page->FindControl(id)->IsShown(), before.at(id).second);
+        EXPECT_EQ(page->FindControl(id)->GetPosition().y, before.at(id).first - d);
+    }
+    EXPECT_FALSE(page->FindControl(kHiddenInside)->IsShown());
+    ClickAt(Screen(header, wxPoint(30, 10)));
+    EXPECT_TRUE(groupBoxes->IsExpanded());
+    EXPECT_EQ(positions(), before) << "expanding puts every control back; the hidden one stays hidden";
+    groupMore->SetExpanded(true);
+    EXPECT_TRUE(page->FindControl(kCheck)->IsShown());
+    EXPECT_EQ(page->FindControl(kBelow)->GetPosition().y, 320);
+}
+
+TEST_F(ControlsGuiTest, PanelButtonsStaticPicturesAndTheScreenshot) {
+    auto* left = Box<CPanelButton>(kRotateLeft);
+    auto* right = Box<CPanelButton>(kRotateRight);
+    auto* picture = Box<CStaticBitmap>(kPicture);
+    ASSERT_TRUE(left && right && picture);
+    EXPECT_EQ(std::string(left->GetToolTipText().utf8_str()), "rotate anti-clockwise");
+    EXPECT_FALSE(right->IsEnabled());
+    // A click reaches the page as a command.
+    const int exchanges = page->exchanges;
+    ClickAt(Screen(left, wxPoint(13, 13)));
+    EXPECT_GT(page->exchanges, exchanges);
+    // A missing picture keeps the one shown.
+    EXPECT_FALSE(picture->SetBitmap(9999));
+    EXPECT_EQ(picture->PictureId(), 6001);
+    EXPECT_FALSE(picture->Picture().IsNull());
+
+    // A red box for the picture.
+    auto* units = Box<CEditBoxWithUnits>(kUnits);
+    ClickInto(units->Edit().Control());
+    Type("12000");
+    sim.MouseMove(Screen(page, wxPoint(280, 500)));
+    Pump(300);
+
+    // The disabled button shows its picture dithered, the enabled one
+    // plain: compare the screen with the pictures drawn on the face.
+    const COLORREF face = SystemColour(kColourButtonFace);
+    auto expected = [&](bool dithered) {
+        CBitmap p = LoadUiPicture(6002);
+        ReplaceTransparentColour(p, face);
+        if (dithered) DitherPicture(p, face);
+        return p;
+    };
+    auto matches = [&](const CBitmap& screen, wxWindow* w, const CBitmap& p) {
+        const wxPoint o = Screen(w, wxPoint((w->GetSize().x - p.Width()) / 2, (w->GetSize().y - p.Height()) / 2));
+        int differ = 0;
+        for (int y = 0; y < p.Height(); ++y)
+            for (int x = 0; x < p.Width(); ++x) differ += screen.GetPixel(o.x + x, o.y + y) != p.GetPixel(x, y);
+        return differ;
+    };
+    const CBitmap disabledShot = Shot("disabled.png");
+    ASSERT_FALSE(disabledShot.IsNull());
+    EXPECT_EQ(matches(disabledShot, right, expected(true)), 0);
+    EXPECT_GT(matches(disabledShot, right, expected(false)), 0);
+
+    // The screenshot of every control, kept in the build tree.
+    const fs::path shots = fs::path(VEXO_BINARY_DIR) / "tests" / "gui-shots";
+    fs::create_directories(shots);
+    const std::string shot = (shots / "controls.png").string();
+    const wxRect r = frame->GetScreenRect();
+    EXPECT_EQ(std::system(("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
+                           "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + shot)
+                              .c_str()),
+              0);
+    const int red = std::atoi(
+        Capture("convert " + shot + " -fill black +opaque 'rgb(255,0,0)' -fill white -opaque 'rgb(255,0,0)' "
+                "-format '%[fx:int(w*h*mean+0.5)]' info:")
+            .c_str());
+    EXPECT_GT(red, 5) << "the clamped entry shows red text";
+
+    right->Enable(true);
+    Pump(300);
+    const CBitmap enabledShot = Shot("enabled.png");
+    EXPECT_EQ(matches(enabledShot, right, expected(false)), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_controls"); }

@@ -1,0 +1,136 @@
+// The rules of the number boxes without a toolkit: how a box writes a
+// number, which keys its edits take, how a spin button steps (faster while
+// held), how the SI-prefix letter steps, which band a ranged box chooses,
+// and where every child window of a box goes. The wx boxes (ui/wx/) only
+// apply these; the tests check them without a display.
+//
+// A number box never refuses a value itself: it shows and reads numbers,
+// and the part's number decides whether a value is taken, clamped or
+// refused (text/numbers/number_exchange.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/geometry.h"
+
+// ---- Showing a number ----
+
+// The text a box shows for `value`. With `decimals` of 0 or more the value
+// has exactly that many decimals ("%0.2f"). With -1 it has `precision`
+// significant digits ("%#.4g"), a trailing '.' is dropped, and a text with
+// more than two decimals is written with two instead: under the defaults
+// (4, -1) 1.5 shows "1.50", 123.4 "123.4", 1234 "1234", 12345 "12345.00"
+// and 0.001234 "0.00".
+std::string FormatBoxValue(double value, int precision, int decimals);
+
+// ---- Keys of the value edit ----
+
+// What the value edit holds when a key arrives: its text (ASCII digits, '-'
+// and '.') and the selection [selStart, selEnd) in character indices; the
+// caret stands at selEnd.
+struct ValueEditState {
+    std::string text;
+    int selStart = 0;
+    int selEnd = 0;
+    bool HasSelection() const { return selEnd > selStart; }
+};
+
+// False when a digit would land before the '-' of the text: with no
+// selection, or one that does not start at index 0, the caret lies at or
+// before an existing '-'.
+bool CanInsertDigit(const ValueEditState& edit);
+
+// Whether the value edit takes the typed character: digits (unless
+// CanInsertDigit refuses), backspace, one leading '-', one '.' (none when
+// `decimals` is 0); everything else is dropped, letters, '+' and the copy,
+// paste and cut keys (3, 22, 24) included.
+bool ValueEditAcceptsChar(char32_t ch, const ValueEditState& edit, int decimals);
+
+// ---- Stepping ----
+
+// Holding a spin button speeds it up: the step is multiplied by 1 for the
+// first 4.5 s, then by 10 to the power 1 + (held - 4500) / 4000: 10 from
+// 4.5 s, 100 from 8.5 s, 1000 from 12.5 s. `heldMs` below 0 means the button
+// is not held (a key press).
+constexpr int64_t kSpinHoldStartMs = 4500;
+constexpr int64_t kSpinHoldPeriodMs = 4000;
+double SpinStepFactor(int64_t heldMs);
+
+// The value after one step from `current`. `delta` is the spin control's
+// report: below or equal to 0 raises the value (the up arrow reports -1,
+// Page Down steps with -1), above 0 lowers it. Landing exactly on the step
+// gives 0, never a tiny residue; while accelerated the result is a whole
+// multiple of the accelerated step.
+double SteppedValue(double current, int delta, double step, int64_t heldMs);
+
+// ---- SI prefix letters ----
+
+// The prefix letters of a units box in stepping order: p n µ m (none) k M G.
+// The micro sign is U+00B5; no prefix is a blank.
+constexpr char32_t kBoxPrefixLetters[] = {U'p', U'n', U'\u00B5', U'm', U' ', U'k', U'M', U'G'};
+constexpr int kBoxPrefixCount = 8;
+
+// True for the letters a units box takes (the eight above).
+bool IsBoxPrefixLetter(char32_t letter);
+// One step up (direction > 0) or down the order, staying at p and at G; a
+// letter outside the order stays as it is.
+char32_t StepPrefix(char32_t letter, int direction);
+// The letter as the prefix edit shows it (UTF-8, one character).
+std::string PrefixLetterText(char32_t letter);
+// The first character of the prefix edit's text; a blank for empty text.
+char32_t PrefixLetterOf(std::string_view text);
+// The prefix edit takes every key but digits; the key typed becomes the
+// stored letter.
+bool PrefixEditAcceptsChar(char32_t ch);
+
+// ---- Ranged boxes ----
+
+// The band a ranged box chooses from the first value it shows: the unit
+// label's text, the power of ten the edit's number is scaled by, and
+// whether the exponent label is shown (with the exponent as its text).
+struct RangedBand {
+    std::string label;
+    int exponent = 0;
+    bool showExponent = false;
+};
+// The label a ranged box starts with, before it has chosen a band.
+inline constexpr const char* kRangedNoBand = "NONE";
+// log10 of |value| rounded to the nearest whole number, halves away from
+// zero (0 for the value 0, and for a value that is not finite).
+int DecimalExponentOf(double value);
+// -14..-12 p, -11..-9 n, -8..-6 µ, -5..-3 m, -2..2 none, 3..5 "K" (capital),
+// else "x 10     " with the exponent itself shown.
+RangedBand ChooseRangedBand(double value, std::string_view unit);
+// The number the edit shows for a value in a band, and back.
+double RangedShownNumber(double value, int exponent);
+double RangedValueOf(double shown, int exponent);
+
+// ---- Layout ----
+
+enum class NumberBoxKind { Spinner, Units, Ranged, Text };
+
+// The child windows of a box of client size w x h, in box coordinates
+// (empty where the kind has no such child), and the frames its paint draws.
+struct NumberBoxLayout {
+    CRect value;          // the value edit (the text box's one edit)
+    CRect spin;           // its spin button
+    CRect prefix;         // the SI-prefix edit (units box)
+    CRect prefixSpin;     // its spin button
+    CRect unitLabel;      // ranged box: the unit label
+    CRect exponentLabel;  // ranged box: the exponent label
+    CRect frame;          // the sunken frame of the value part
+    CRect prefixFrame;    // units box: the frame of the prefix part
+};
+NumberBoxLayout LayoutNumberBox(NumberBoxKind kind, int w, int h);
+// Margins inside every edit.
+constexpr int kBoxEditMarginLeft = 3;
+constexpr int kBoxEditMarginRight = 1;
+
+// The position a spin control is put back to when its own position nears an
+// end of its range (its position means nothing; only the delta counts).
+constexpr int kSpinRestPosition = 500;
+// True when the reported position is at most |delta| or at least
+// 1000 - |delta|.
+bool SpinPositionNeedsReset(int position, int delta);

@@ -1,0 +1,309 @@
+#include "ui/wx/property_panel.h"
+
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/ctrlsub.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+#include "platform/saturate.h"
+#include "text/numbers/number_text.h"
+#include "ui/number_box_rules.h"
+#include "ui/wx/buttons.h"
+#include "ui/wx/control_ids.h"
+#include "ui/wx/group_box.h"
+#include "ui/wx/wx_bitmaps.h"
+#include "graphics/system_colours.h"
+#include "ui/wx/number_boxes.h"
+
+namespace {
+
+std::string ToUtf8(const wxString& s) {
+    const wxScopedCharBuffer b = s.utf8_str();
+    return std::string(b.data(), b.length());
+}
+wxString FromUtf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
+
+// Replaces `old` by `replacement` (already created at its place): the
+// same id, and the same place in the tab order.
+void TakePlaceOf(wxWindow* old, wxWindow* replacement) {
+    replacement->MoveAfterInTabOrder(old);
+    old->Destroy();
+}
+
+}  // namespace
+
+CPropertyPanel::CPropertyPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+    : wxPanel(parent, id, pos, size, style) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+        PaintThroughBitmap(this, [this](CDC& dc, int w, int h) {
+            dc.FillSolidRect(CRect(0, 0, w, h), SystemColour(kColourButtonFace));
+            for (wxWindow* child : GetChildren())
+                if (auto* group = dynamic_cast<CDlgGroupBox*>(child)) group->DrawFrame(dc);
+        });
+    });
+    Bind(wxEVT_BUTTON, &CPropertyPanel::OnCommandEvent, this);
+    Bind(wxEVT_CHECKBOX, &CPropertyPanel::OnCommandEvent, this);
+    Bind(wxEVT_RADIOBUTTON, &CPropertyPanel::OnCommandEvent, this);
+    Bind(wxEVT_CHOICE, &CPropertyPanel::OnCommandEvent, this);
+    Bind(wxEVT_COMBOBOX, &CPropertyPanel::OnCommandEvent, this);
+    Bind(wxEVT_LISTBOX, &CPropertyPanel::OnCommandEvent, this);
+}
+
+void CPropertyPanel::UpdateData(bool save) {
+    const bool wasSaving = saving_, wasExchanging = exchanging_;
+    saving_ = save;
+    exchanging_ = true;
+    DoDataExchange(*this);
+    saving_ = wasSaving;
+    exchanging_ = wasExchanging;
+}
+
+void CPropertyPanel::DoDataExchange(PropertyExchange&) {}
+
+void CPropertyPanel::OnBoxChanged(int id) {
+    if (exchanging_) return;
+    UpdateData(true);
+    if (wxWindow* box = FindControl(id)) box->Refresh();
+    UpdateData(false);
+}
+
+void CPropertyPanel::OnBoxFocus(int, bool) {}
+
+void CPropertyPanel::OnGroupToggled(int) {}
+
+void CPropertyPanel::OnControlCommand(int id) { OnBoxChanged(id); }
+
+void CPropertyPanel::OnCommandEvent(wxCommandEvent& e) {
+    auto* source = dynamic_cast<wxWindow*>(e.GetEventObject());
+    const int id = source ? ControlIdOf(source) : e.GetId();
+    if (id < kFirstCommandId || id > kLastCommandId) {
+        e.Skip();
+        return;
+    }
+    if (exchanging_) return;
+    OnControlCommand(id);
+}
+
+wxWindow* CPropertyPanel::FindControl(int id) const { return FindChildByControlId(this, id); }
+
+bool CPropertyPanel::HasControl(int controlId) const { return FindControl(controlId) != nullptr; }
+
+void CPropertyPanel::ExchangeDouble(int controlId, double& value) {
+    wxWindow* w = FindControl(controlId);
+    if (!w) return;
+    if (auto* box = dynamic_cast<CEditBoxWithSpinner*>(w)) {
+        if (!saving_) box->SetValue(value);
+        else value = box->IsEdited() ? box->GetValue() : box->LastWrittenValue();
+        return;
+    }
+    std::string text;
+    if (!saving_) {
+        text = FormatDouble("%.15g", value);
+        SetControlText(controlId, text);
+    } else {
+        value = ParseLeadingNumber(GetControlText(controlId));
+    }
+}
+
+void CPropertyPanel::ExchangeInt(int controlId, int& value) {
+    double v = value;
+    ExchangeDouble(controlId, v);
+    if (saving_) value = SaturateToInt(v < 0 ? v - 0.5 : v + 0.5);
+}
+
+void CPropertyPanel::ExchangeText(int controlId, std::string& value) {
+    wxWindow* w = FindControl(controlId);
+    if (!w) return;
+    if (auto* box = dynamic_cast<CEditBoxWithSpinner*>(w)) {
+        if (!saving_) {
+            box->SetValue(ParseLeadingNumber(value));
+            if (!box->IsEdited()) box->SetLastWrittenText(value);
+        } else if (box->IsEdited()) {
+            value = box->Edit().GetText();
+        } else {
+            value = !box->LastWrittenText().empty() ? box->LastWrittenText()
+                                                    : FormatDouble("%.17g", box->LastWrittenValue());
+        }
+        return;
+    }
+    if (auto* text = dynamic_cast<CEditBoxTextNum*>(w)) {
+        if (!saving_) text->SetText(value);
+        else value = text->GetText();
+        return;
+    }
+    if (!saving_) SetControlText(controlId, value);
+    else value = GetControlText(controlId);
+}
+
+void CPropertyPanel::ExchangeCheck(int controlId, bool& value) {
+    if (!HasControl(controlId)) return;
+    if (!saving_) SetCheck(controlId, value ? 1 : 0);
+    else value = GetCheck(controlId) != 0;
+}
+
+void CPropertyPanel::MarkInvalid(int controlId, bool invalid) {
+    if (auto* box = dynamic_cast<CNumberBoxBase*>(FindControl(controlId))) box->SetError(invalid);
+}
+
+void CPropertyPanel::MarkPrefixInvalid(int controlId, bool invalid) {
+    if (auto* box = dynamic_cast<CEditBoxWithUnits*>(FindControl(controlId))) box->SetPrefixError(invalid);
+}
+
+void CPropertyPanel::EnableControl(int controlId, bool enable) {
+    if (wxWindow* w = FindControl(controlId)) w->Enable(enable);
+}
+
+void CPropertyPanel::ShowControl(int controlId, bool show) {
+    if (wxWindow* w = FindControl(controlId)) w->Show(show);
+}
+
+bool CPropertyPanel::IsEdited(int controlId) const {
+    if (auto* box = dynamic_cast<CNumberBoxBase*>(FindControl(controlId))) return box->IsEdited();
+    return true;
+}
+
+void CPropertyPanel::ExchangePrefix(int controlId, std::string& letter) {
+    auto* box = dynamic_cast<CEditBoxWithUnits*>(FindControl(controlId));
+    if (!box) return;
+    if (!saving_) {
+        box->SetPrefix(PrefixLetterOf(letter));
+    } else {
+        const char32_t c = box->GetPrefix();
+        letter = c == U' ' ? std::string(" ") : PrefixLetterText(c);
+    }
+}
+
+void CPropertyPanel::ExchangeRanged(int controlId, double& value, const std::string& unit) {
+    auto* box = dynamic_cast<CEditBoxForRangedNumbers*>(FindControl(controlId));
+    if (!box) {
+        ExchangeDouble(controlId, value);
+        return;
+    }
+    if (!saving_) box->SetRangedValue(value, unit);
+    else value = box->IsEdited() ? box->GetValue() : box->LastWrittenValue();
+}
+
+std::string CPropertyPanel::GetControlText(int controlId) const {
+    wxWindow* w = FindControl(controlId);
+    if (!w) return {};
+    if (auto* box = dynamic_cast<CEditBoxWithSpinner*>(w)) return box->Edit().GetText();
+    if (auto* text = dynamic_cast<CEditBoxTextNum*>(w)) return text->GetText();
+    if (auto* entry = dynamic_cast<wxTextCtrl*>(w)) return ToUtf8(entry->GetValue());
+    if (auto* combo = dynamic_cast<wxComboBox*>(w)) return ToUtf8(combo->GetValue());
+    if (auto* items = dynamic_cast<wxControlWithItems*>(w)) return ToUtf8(items->GetStringSelection());
+    return ToUtf8(w->GetLabel());
+}
+
+void CPropertyPanel::SetControlText(int controlId, const std::string& text) {
+    wxWindow* w = FindControl(controlId);
+    if (!w) return;
+    const bool was = exchanging_;
+    exchanging_ = true;  // a written control does not start an exchange
+    if (auto* box = dynamic_cast<CEditBoxWithSpinner*>(w)) box->SetValue(ParseLeadingNumber(text));
+    else if (auto* num = dynamic_cast<CEditBoxTextNum*>(w)) num->SetText(text);
+    else if (auto* entry = dynamic_cast<wxTextCtrl*>(w)) entry->ChangeValue(FromUtf8(text));
+    else if (auto* combo = dynamic_cast<wxComboBox*>(w)) combo->ChangeValue(FromUtf8(text));
+    else w->SetLabel(FromUtf8(text));
+    exchanging_ = was;
+}
+
+int CPropertyPanel::GetCheck(int controlId) const {
+    wxWindow* w = FindControl(controlId);
+    if (auto* check = dynamic_cast<wxCheckBox*>(w)) {
+        if (check->Is3State() && check->Get3StateValue() == wxCHK_UNDETERMINED) return 2;
+        return check->GetValue() ? 1 : 0;
+    }
+    if (auto* radio = dynamic_cast<wxRadioButton*>(w)) return radio->GetValue() ? 1 : 0;
+    if (auto* button = dynamic_cast<CPanelButton*>(w)) return button->GetCheck() ? 1 : 0;
+    return 0;
+}
+
+void CPropertyPanel::SetCheck(int controlId, int state) {
+    wxWindow* w = FindControl(controlId);
+    if (auto* check = dynamic_cast<wxCheckBox*>(w)) {
+        if (check->Is3State()) check->Set3StateValue(state == 2 ? wxCHK_UNDETERMINED : state ? wxCHK_CHECKED : wxCHK_UNCHECKED);
+        else check->SetValue(state != 0);
+    } else if (auto* radio = dynamic_cast<wxRadioButton*>(w)) {
+        radio->SetValue(state != 0);
+    } else if (auto* button = dynamic_cast<CPanelButton*>(w)) {
+        button->SetCheck(state == 1);
+    }
+}
+
+void CPropertyPanel::ClearList(int controlId) {
+    if (auto* items = dynamic_cast<wxControlWithItems*>(FindControl(controlId))) items->Clear();
+}
+
+int CPropertyPanel::AddListItem(int controlId, const std::string& text, intptr_t itemData) {
+    auto* items = dynamic_cast<wxControlWithItems*>(FindControl(controlId));
+    if (!items) return -1;
+    return items->Append(FromUtf8(text), reinterpret_cast<void*>(itemData));
+}
+
+int CPropertyPanel::GetListCount(int controlId) const {
+    auto* items = dynamic_cast<wxControlWithItems*>(FindControl(controlId));
+    return items ? static_cast<int>(items->GetCount()) : 0;
+}
+
+std::string CPropertyPanel::GetListItemText(int controlId, int index) const {
+    auto* items = dynamic_cast<wxControlWithItems*>(FindControl(controlId));
+    if (!items || index < 0 || index >= static_cast<int>(items->GetCount())) return {};
+    return ToUtf8(items->GetString(index));
+}
+
+intptr_t CPropertyPanel::GetListItemData(int controlId, int index) const {
+    auto* items = dynamic_cast<wxControlWithItems*>(FindControl(controlId));
+    if (!items || index < 0 || index >= static_cast<int>(items->GetCount())) return 0;
+    return reinterpret_cast<intptr_t>(items->GetClientData(index));
+}
+
+int CPropertyPanel::GetListSelection(int controlId) const {
+    auto* items = dynamic_cast<wxControlWithItems*>(FindControl(controlId));
+    if (!items) return -1;
+    const int s = items->GetSelection();
+    return s == wxNOT_FOUND ? -1 : s;
+}
+
+void CPropertyPanel::SetListSelection(int controlId, int index) {
+    auto* items = dynamic_cast<wxControlWithItems*>(FindControl(controlId));
+    if (!items) return;
+    items->SetSelection(index >= 0 && index < static_cast<int>(items->GetCount()) ? index : wxNOT_FOUND);
+}
+
+bool CPropertyPanel::ReplaceWithStaticBitmap(int controlId, int bitmapId) {
+    wxWindow* old = FindControl(controlId);
+    if (!old) return false;
+    auto* picture = new CStaticBitmap;
+    picture->Create(this, wxID_ANY, old->GetRect());
+    picture->SetBitmap(bitmapId);
+    TakePlaceOf(old, picture);
+    SetControlId(picture, controlId);
+    return true;
+}
+
+CDlgGroupBox* CPropertyPanel::ReplaceWithGroupBox(int controlId, bool expanded) {
+    wxWindow* old = FindControl(controlId);
+    if (!old) return nullptr;
+    auto* group = new CDlgGroupBox(ToUtf8(old->GetLabel()), expanded);
+    // Made while the placeholder still stands, so that the ids it gathers
+    // are those of the page; its own id is left out.
+    group->Create(this, controlId, old->GetRect());
+    TakePlaceOf(old, group);
+    return group;
+}
+
+bool CPropertyPanel::ReplaceWithPanelButton(int controlId, int bitmapId, int checkButton) {
+    wxWindow* old = FindControl(controlId);
+    if (!old) return false;
+    std::string tip = ToUtf8(old->GetLabel());
+    if (const size_t nl = tip.find('\n'); nl != std::string::npos) tip = tip.substr(nl + 1);
+    auto* button = new CPanelButton(bitmapId, checkButton != 0);
+    button->Create(this, wxID_ANY, old->GetRect());
+    button->SetTooltipText(tip, true);
+    button->Enable(old->IsThisEnabled());
+    TakePlaceOf(old, button);
+    SetControlId(button, controlId);
+    return true;
+}
