@@ -277,7 +277,7 @@ void WholeProcess(benchmark::State& state, Design d) {
 const Design kDesigns[] = {
     {"rc", 10},     {"rc", 100},     {"rc", 500},     {"rc", 2000},     {"grid", 10},
     {"grid", 100},  {"grid", 500},   {"grid", 2000},  {"diodes", 10},  {"diodes", 50},
-    {"diodes", 200}, {"diodes", 1000},
+    {"diodes", 200}, {"diodes", 1000}, {"dladder", 10}, {"dladder", 50}, {"dladder", 200},
 };
 
 // Enough steps that ngspice's millisecond clock measures something.
@@ -315,7 +315,8 @@ const bool registered = [] {
         ->UseManualTime()
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
-    for (const Design& d : {Design{"grid", 32 * 32}, Design{"rc", 100}})
+    for (const Design& d : {Design{"grid", 32 * 32}, Design{"rc", 100}, Design{"dladder", 10}, Design{"dladder", 50},
+                            Design{"dladder", 200}})
         benchmark::RegisterBenchmark(("WholeProcess/" + d.kind + "/" + std::to_string(d.n)).c_str(), WholeProcess, d)
             ->UseManualTime()
             ->Iterations(1)

@@ -6,6 +6,7 @@
 
 #include "core/circuit_hooks.h"
 #include "core/context.h"
+#include "core/design_version.h"
 #include "core/profile_settings.h"
 #include "core/solver/matrix.h"
 #include "instruments/scope_toolbar.h"
@@ -73,6 +74,7 @@ CCircuit::~CCircuit() {
 }
 
 void CCircuit::ForgetGroups() {
+    NoteDesignChange();
     while (CPart* g = firstChild) {
         firstChild = g->next;
         g->next = nullptr;

@@ -7,6 +7,7 @@
 #include "core/circuit.h"
 #include "core/circuit_hooks.h"
 #include "core/context.h"
+#include "core/design_version.h"
 #include "platform/archive.h"
 
 namespace {
@@ -25,6 +26,7 @@ void InsertAfter(CPart* group, CPart* after, CPart* part) {
     }
     part->next = after->next;
     after->next = part;
+    NoteDesignChange();
 }
 }  // namespace
 
@@ -100,6 +102,7 @@ void CCircuit::FillGroupNames() {
 }
 
 void CCircuit::ResetGroups(bool forgetOnly) {
+    NoteDesignChange();
     if (forgetOnly) {
         ForgetGroupPointers();
         return;
@@ -110,12 +113,14 @@ void CCircuit::ResetGroups(bool forgetOnly) {
 
 void CCircuit::ReplaceGroupContents(CPart* chain) {
     ResetGroups(false);
+    NoteDesignChange();
     if (!chain) return;
     CreateMissingGroups();
     (*GroupSlot(ClassifyPart(chain)))->firstChild = chain;
 }
 
 void CCircuit::DeleteGroups() {
+    NoteDesignChange();
     referencePart = nullptr;
     soundProbe = nullptr;
     if (IsSelectionHolder() && components_)

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <typeinfo>
 
 #include "core/circuit.h"
 #include "core/circuit_hooks.h"
 #include "core/component.h"
+#include "core/design_version.h"
 #include "core/explode.h"
 #include "core/solver/matrix.h"
 #include "core/solver/state.h"
@@ -48,63 +48,6 @@ uint64_t NowMs() { return GetServices().clock ? GetServices().clock->Millisecond
 
 CComponent* AsComponent(CPart* p) { return dynamic_cast<CComponent*>(p); }
 
-// The components of one group as the last step found them. A step walks
-// the group and compares each part and its dynamic type with what it
-// found before; only when something differs are the parts classified
-// again (a cast per part costs as much as the rest of a step of a simple
-// part).
-class PartList {
-public:
-    const std::vector<CComponent*>& Components(CPart* group) {
-        return Walk(group, [] {}, [](CComponent*, uint32_t) {});
-    }
-
-    // The same, with `each` called for every component and its step traits
-    // in list order as the walk meets it; when the group turns out to have changed, `reset`
-    // is called and `each` runs again over the new list. The step's own
-    // per-part work thus rides on the walk that checks the list.
-    template <class Reset, class Each>
-    const std::vector<CComponent*>& Walk(CPart* group, Reset reset, Each each) {
-        size_t i = 0;
-        const size_t n = parts_.size();
-        CPart* p = group ? group->firstChild : nullptr;
-        for (; p; p = p->next, ++i) {
-            if (i >= n || parts_[i] != p || types_[i] != &typeid(*p)) break;
-            if (CComponent* c = asComponent_[i]) each(c, traits_[i]);
-        }
-        if (p || i != n) {
-            Rebuild(group);
-            reset();
-            for (size_t k = 0; k < parts_.size(); ++k)
-                if (CComponent* c = asComponent_[k]) each(c, traits_[k]);
-        }
-        return components_;
-    }
-
-private:
-    void Rebuild(CPart* group) {
-        parts_.clear();
-        types_.clear();
-        asComponent_.clear();
-        traits_.clear();
-        components_.clear();
-        for (CPart* p = group ? group->firstChild : nullptr; p; p = p->next) {
-            parts_.push_back(p);
-            types_.push_back(&typeid(*p));
-            CComponent* c = AsComponent(p);
-            asComponent_.push_back(c);
-            traits_.push_back(c ? c->GetStepTraits() : 0);
-            if (c) components_.push_back(c);
-        }
-    }
-
-    std::vector<CPart*> parts_;
-    std::vector<const std::type_info*> types_;
-    std::vector<CComponent*> asComponent_;  // per part: the component, or null
-    std::vector<uint32_t> traits_;          // per part: its step traits
-    std::vector<CComponent*> components_;
-};
-
 // Wires and probes read the node values of the last solve through this.
 struct SolutionReaderInstaller {
     SolutionReaderInstaller() {
@@ -121,11 +64,25 @@ void ForEveryPart(CCircuit* circuit, F f) {
 }
 }  // namespace
 
+// What a step needs of the parts, compiled once and kept while the design
+// stays the same (compiled at the start of CCircuit::Step).
 struct CCircuit::StepParts {
-    PartList components;
-    PartList flowObjects;
+    // What the lists were compiled for.
+    struct Key {
+        uint64_t design = 0;
+        const CPart* components = nullptr;
+        const CPart* flowObjects = nullptr;
+        uint16_t nextFreeNode = 0;
+        double sampleRate = 0.0;
+        bool operator==(const Key&) const = default;
+    };
+    Key key;
+    bool compiled = false;
+    // Every component of the group (destroyed ones too), in list order.
+    std::vector<CComponent*> all;
+    // The components that take part (not destroyed), in list order.
     std::vector<CComponent*> active;
-    // The element kind of each active part, asked once a step.
+    // The element kind of each active part.
     std::vector<int> kinds;
     // The active parts whose PrepareStep, link collection and
     // FindNextEvent do something, in list order.
@@ -141,6 +98,13 @@ struct CCircuit::StepParts {
     // The same per active part.
     std::vector<uint8_t> activeSettled;
     std::vector<CComponent*> flow;
+    // The current accumulators of every part that takes part, emptied when
+    // a step begins.
+    std::vector<double*> accumulators;
+    // The node count after the internal nodes; true when they overflowed
+    // the node numbers.
+    uint16_t nodeCount = 0;
+    bool overflow = false;
     // The solve passes: every part that stamps (active, then flow), where
     // its stamps lie, whether they change only with its own models, and
     // the parts stamped in every pass.
@@ -164,12 +128,15 @@ namespace {
 constexpr int kCapacitorKind = 1;
 // Element kind of the masses.
 constexpr int kMassKind = 6;
+uint64_t stepCompiles = 0;
 // Versions are unique over every design of the process.
 uint32_t NextCapacitorListVersion() {
     static uint32_t version = 0;
     return ++version;
 }
 }  // namespace
+
+uint64_t StepCompileCount() { return stepCompiles; }
 
 const std::vector<CComponent*>& CCircuit::GetStepCapacitors() const {
     static const std::vector<CComponent*> none;
@@ -356,82 +323,97 @@ bool CCircuit::Step() {
         // The parts that take part: components that are not destroyed, in
         // list order, and the flowchart blocks (stamped and accepted after
         // every component, so that a chip has read its pins before a block
-        // reads them).
+        // reads them). What the step needs of them is compiled when the
+        // design changed since the last step; a part's destruction adds its
+        // marker to its child chain and so counts as a change.
         if (!stepParts_) stepParts_.reset(new StepParts);
         StepParts& sp = *stepParts_;
-        std::vector<CComponent*>& active = sp.active;
-        std::vector<int>& kinds = sp.kinds;
-        std::vector<CComponent*>& flow = sp.flow;
-        std::vector<CComponent*>& capacitors = sp.capacitors;
-        std::vector<CComponent*>& masses = sp.masses;
-        std::vector<CComponent*>& preparing = sp.preparing;
-        std::vector<CComponent*>& linking = sp.linking;
-        std::vector<CComponent*>& eventful = sp.eventful;
-        std::vector<uint32_t>& eventfulAt = sp.eventfulAt;
-        std::vector<uint8_t>& settledOnRead = sp.settledOnRead;
-        std::vector<uint8_t>& activeSettled = sp.activeSettled;
-        // One walk over the components classifies them, numbers the
-        // internal nodes (which lie above every net node and live for this
-        // step) and empties the current accumulators (nothing adds to them
-        // before the branch-current pass; a failed pass before may have
-        // left some behind).
-        uint16_t counter = nextFreeNode_;
-        bool overflow = false;
-        auto startLists = [&] {
-            for (std::vector<CComponent*>* list : {&active, &capacitors, &masses, &preparing, &linking, &eventful})
+        const StepParts::Key key{DesignVersion(), components_, flowObjects_, nextFreeNode_, sampleRate};
+        if (!sp.compiled || !(sp.key == key)) {
+            ++stepCompiles;
+            for (std::vector<CComponent*>* list :
+                 {&sp.all, &sp.active, &sp.capacitors, &sp.masses, &sp.preparing, &sp.linking, &sp.eventful, &sp.flow})
                 list->clear();
-            kinds.clear();
-            eventfulAt.clear();
-            settledOnRead.clear();
-            activeSettled.clear();
-            counter = nextFreeNode_;
-            overflow = false;
-        };
-        startLists();
-        flow.clear();
-        auto emptyAccumulators = [](CComponent* c) {
-            for (CTerminal* t : c->Terminals()) t->CurrentAccumulator() = 0.0;
-        };
-        const std::vector<CComponent*>& all = sp.components.Walk(
-            components_, startLists,
-            [&](CComponent* c, uint32_t traits) {
+            sp.kinds.clear();
+            sp.eventfulAt.clear();
+            sp.settledOnRead.clear();
+            sp.activeSettled.clear();
+            sp.accumulators.clear();
+            auto takeAccumulators = [&sp](CComponent* c) {
+                for (CTerminal* t : c->Terminals()) sp.accumulators.push_back(&t->CurrentAccumulator());
+            };
+            // The internal nodes lie above every net node and keep their numbers
+            // until the step is compiled again.
+            uint16_t counter = nextFreeNode_;
+            bool overflow = false;
+            for (CPart* p = components_ ? components_->firstChild : nullptr; p; p = p->next) {
+                CComponent* c = AsComponent(p);
+                if (!c) continue;
+                sp.all.push_back(c);
+                const uint32_t traits = c->GetStepTraits();
                 const bool destroyed = c->IsDestroyed();
                 const uint8_t settled = !destroyed && (traits & CComponent::kStepPlainAccept);
-                settledOnRead.push_back(settled);
-                if (destroyed) return;
-                active.push_back(c);
-                activeSettled.push_back(settled);
-                if (!(traits & CComponent::kStepNoPrepare)) preparing.push_back(c);
-                if (!(traits & CComponent::kStepNoLinks)) linking.push_back(c);
+                sp.settledOnRead.push_back(settled);
+                if (destroyed) continue;
+                sp.active.push_back(c);
+                sp.activeSettled.push_back(settled);
+                if (!(traits & CComponent::kStepNoPrepare)) sp.preparing.push_back(c);
+                if (!(traits & CComponent::kStepNoLinks)) sp.linking.push_back(c);
                 if (!(traits & CComponent::kStepNoEvents)) {
-                    eventful.push_back(c);
-                    eventfulAt.push_back(static_cast<uint32_t>(active.size() - 1));
+                    sp.eventful.push_back(c);
+                    sp.eventfulAt.push_back(static_cast<uint32_t>(sp.active.size() - 1));
                 }
                 const int kind = c->GetElementKind();
-                kinds.push_back(kind);
-                if (kind == kCapacitorKind) capacitors.push_back(c);
-                else if (kind == kMassKind) masses.push_back(c);
+                sp.kinds.push_back(kind);
+                if (kind == kCapacitorKind) sp.capacitors.push_back(c);
+                else if (kind == kMassKind) sp.masses.push_back(c);
                 const uint16_t before = counter;
                 c->CountInternalNodes(&counter);
                 if (counter < before) overflow = true;  // more nodes than 16 bits number
-                emptyAccumulators(c);
-            });
-        sp.flowObjects.Walk(
-            flowObjects_, [&] { flow.clear(); },
-            [&](CComponent* c, uint32_t) {
-                if (c->IsDestroyed()) return;
-                flow.push_back(c);
-                emptyAccumulators(c);
-            });
+                takeAccumulators(c);
+            }
+            for (CPart* p = flowObjects_ ? flowObjects_->firstChild : nullptr; p; p = p->next) {
+                CComponent* c = AsComponent(p);
+                if (!c || c->IsDestroyed()) continue;
+                sp.flow.push_back(c);
+                takeAccumulators(c);
+            }
+            sp.nodeCount = counter;
+            sp.overflow = overflow;
+            if (sp.capacitors != sp.lastCapacitors || !sp.capacitorsVersion) {
+                sp.lastCapacitors = sp.capacitors;
+                sp.capacitorsVersion = NextCapacitorListVersion();
+            }
+            if (sp.masses != sp.lastMasses || !sp.massesVersion) {
+                sp.lastMasses = sp.masses;
+                sp.massesVersion = NextCapacitorListVersion();
+            }
+            sp.stampers.assign(sp.active.begin(), sp.active.end());
+            sp.stampers.insert(sp.stampers.end(), sp.flow.begin(), sp.flow.end());
+            sp.ranges.assign(sp.stampers.size(), CMatrix::StampRange{});
+            sp.followsOwn.resize(sp.stampers.size());
+            sp.everyPass.clear();
+            for (size_t i = 0; i < sp.stampers.size(); ++i) {
+                sp.followsOwn[i] = sp.stampers[i]->StampsFollowOwnSwitches();
+                if (!sp.followsOwn[i]) sp.everyPass.push_back(static_cast<uint32_t>(i));
+            }
+            sp.compiled = true;
+            sp.key = key;
+        }
+        const std::vector<CComponent*>& all = sp.all;
+        const std::vector<CComponent*>& active = sp.active;
+        const std::vector<CComponent*>& flow = sp.flow;
+        const std::vector<CComponent*>& preparing = sp.preparing;
+        const std::vector<CComponent*>& linking = sp.linking;
+        const std::vector<CComponent*>& eventful = sp.eventful;
+        const std::vector<uint32_t>& eventfulAt = sp.eventfulAt;
+        // Nothing adds to the current accumulators before the
+        // branch-current pass; a failed pass before may have left some
+        // behind.
+        for (double* acc : sp.accumulators) *acc = 0.0;
         GroundTerminal()->CurrentAccumulator() = 0.0;
-        if (capacitors != sp.lastCapacitors || !sp.capacitorsVersion) {
-            sp.lastCapacitors = capacitors;
-            sp.capacitorsVersion = NextCapacitorListVersion();
-        }
-        if (masses != sp.lastMasses || !sp.massesVersion) {
-            sp.lastMasses = masses;
-            sp.massesVersion = NextCapacitorListVersion();
-        }
+        const uint16_t counter = sp.nodeCount;
+        const bool overflow = sp.overflow;
 
         CMatrix& m = *solver_;
         if (overflow || !m.Allocate(counter)) {
@@ -452,22 +434,11 @@ bool CCircuit::Step() {
         // After the first pass only the parts whose stamps may have changed
         // stamp again, into their own ranges: those that stamp in every
         // pass and the owner of the model just switched.
-        std::vector<CComponent*>& stampers = stepParts_->stampers;
-        std::vector<CMatrix::StampRange>& ranges = stepParts_->ranges;
-        std::vector<char>& followsOwn = stepParts_->followsOwn;
-        std::vector<uint32_t>& everyPass = stepParts_->everyPass;
+        const std::vector<CComponent*>& stampers = sp.stampers;
+        std::vector<CMatrix::StampRange>& ranges = sp.ranges;
+        const std::vector<char>& followsOwn = sp.followsOwn;
+        const std::vector<uint32_t>& everyPass = sp.everyPass;
         const bool keepStamps = m.KeepsStamps();
-        if (keepStamps) {
-            stampers.assign(active.begin(), active.end());
-            stampers.insert(stampers.end(), flow.begin(), flow.end());
-            ranges.resize(stampers.size());
-            followsOwn.resize(stampers.size());
-            everyPass.clear();
-            for (size_t i = 0; i < stampers.size(); ++i) {
-                followsOwn[i] = stampers[i]->StampsFollowOwnSwitches();
-                if (!followsOwn[i]) everyPass.push_back(static_cast<uint32_t>(i));
-            }
-        }
         auto stampWhole = [&] {
             m.Clear();
             if (!keepStamps) {
@@ -698,6 +669,7 @@ void CCircuit::ChooseReferenceNode() {
 // --- Editing ---
 
 void CCircuit::OnCircuitEdited() {
+    NoteDesignChange();
     if (paused_) SetPaused(0);
     RunControl(kRunStop);
     buzzerOn = 0;
@@ -707,6 +679,7 @@ void CCircuit::OnCircuitEdited() {
 }
 
 void CCircuit::ToggleEditSuspend(bool recordSnapshot) {
+    NoteDesignChange();
     flags_ ^= kEditSuspends;
     if (IsSelectionHolder()) {
         if (components_)
@@ -731,6 +704,7 @@ bool CCircuit::IsEditAllowed(int request, bool flag) const {
 }
 
 void CCircuit::ResetSimulation(bool reinitialise) {
+    NoteDesignChange();
     solver_->Free();
     KillStepTimer(false);
     if (IsSelectionHolder()) ForgetGroups();
@@ -787,6 +761,7 @@ void CCircuit::UpdateSampleRate() {
 bool CCircuit::SetSampleRate(double rate) {
     if (!(rate > 0.0) || !std::isfinite(rate) || rate == sampleRate) return false;
     sampleRate = rate;
+    NoteDesignChange();
     StopSoundOutput();
     NotifyComponents(2);
     NotifyComponents(3);

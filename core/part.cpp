@@ -6,6 +6,7 @@
 #include "core/circuit.h"
 #include "core/circuit_hooks.h"
 #include "core/context.h"
+#include "core/design_version.h"
 #include "core/part_geometry.h"
 #include "core/part_pictures.h"
 #include "core/part_view.h"
@@ -171,8 +172,17 @@ bool CPart::CanMove(CCircuit* circuit) {
 
 // --- The child chain ---
 
+namespace {
+uint64_t designVersion = 1;
+}  // namespace
+
+uint64_t DesignVersion() { return designVersion; }
+
+void NoteDesignChange() { ++designVersion; }
+
 CPart* CPart::AddChild(CPart* part) {
     if (!part) return nullptr;
+    NoteDesignChange();
     part->next = firstChild;
     firstChild = part;
     return part;
@@ -180,6 +190,7 @@ CPart* CPart::AddChild(CPart* part) {
 
 void CPart::AppendChild(CPart* part) {
     if (!part) return;
+    NoteDesignChange();
     part->next = nullptr;
     if (!firstChild) {
         firstChild = part;
@@ -196,6 +207,7 @@ bool CPart::RemoveChild(CPart* part) {
         if (*link == part) {
             *link = part->next;
             part->next = nullptr;
+            NoteDesignChange();
             return true;
         }
     }
@@ -203,6 +215,7 @@ bool CPart::RemoveChild(CPart* part) {
 }
 
 void CPart::DeleteChildren() {
+    if (firstChild) NoteDesignChange();
     while (CPart* child = firstChild) {
         firstChild = child->next;
         child->next = nullptr;

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/design_version.h"
 #include "core/part.h"
 #include "core/context.h"
 #include "core/registry.h"
@@ -145,6 +146,7 @@ void CPart::SerializeChildren(CArchive& ar, int mode) {
     DeleteChildren();
     CPart* last = nullptr;
     while (CPart* child = ReadChildEntry(ar, mode)) {
+        NoteDesignChange();
         child->next = nullptr;
         if (last) last->next = child;
         else firstChild = child;

@@ -13,6 +13,7 @@
 #include "core/circuit_hooks.h"
 #include "core/circuit_size_manager.h"
 #include "core/context.h"
+#include "core/design_version.h"
 #include "core/explode.h"
 #include "core/part_archive.h"
 #include "core/part_geometry.h"
@@ -245,6 +246,7 @@ void CCtrlBlock::InsertBeforeTerminals(CPart* part) {
     while (*link && !(*link)->IsTerminal()) link = &(*link)->next;
     part->next = *link;
     *link = part;
+    NoteDesignChange();
 }
 
 CCtrlBlockTerminal* CCtrlBlock::AddOutlineTerminal(bool input, bool notify, bool withRail, int kind) {
@@ -787,6 +789,7 @@ void CCtrlBlock::SerializeChildren(CArchive& ar, int mode) {
     CPart* last = nullptr;
     CPart* lastCopy = nullptr;
     while (CPart* child = ReadChildEntry(ar, mode)) {
+        NoteDesignChange();
         child->next = nullptr;
         CPart*& tail = child->isBlockCopy ? lastCopy : last;
         if (tail) tail->next = child;

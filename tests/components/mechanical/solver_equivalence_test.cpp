@@ -20,6 +20,7 @@
 #include "components/electronic/resistive.h"
 #include "core/circuit.h"
 #include "core/component.h"
+#include "core/design_version.h"
 #include "core/headless_run.h"
 #include "core/solver/matrix.h"
 #include "core/solver/state.h"
@@ -62,7 +63,13 @@ struct Recorder {
     }
 };
 
-Trace RunDesign(CCircuit& design, int steps, bool dense) {
+// An edit made to a design between two steps (before step `step`).
+using Edit = std::function<void(CCircuit& design, int step)>;
+
+// compileEveryStep: the design is marked as changed before every step, so
+// that the step is compiled anew each time (what a step that kept nothing
+// would do).
+Trace RunDesign(CCircuit& design, int steps, bool dense, const Edit& edit = nullptr, bool compileEveryStep = false) {
     Trace t;
     ProcessRandom().Seed(1);
     std::unique_ptr<DenseSolveScope> scope;
@@ -73,6 +80,8 @@ Trace RunDesign(CCircuit& design, int steps, bool dense) {
     HeadlessRun run(design);
     for (int s = 0; s < steps; ++s) {
         recorder.step = s;
+        if (edit) edit(design, s);
+        if (compileEveryStep) NoteDesignChange();
         if (run.Run(1) != 1) break;
         const NodeSolution sol = design.GetSolution();
         t.values.emplace_back(sol.values, sol.values + sol.count);
@@ -141,6 +150,50 @@ std::unique_ptr<CCircuit> ChainWith(bool openDiodes, bool followingResistor) {
     return design;
 }
 
+// The components of a design's COMPONENTS group of one class, in list order.
+template <class C>
+std::vector<C*> PartsOf(CCircuit& design) {
+    std::vector<C*> parts;
+    for (CPart* p = design.GroupFirst(kGroupComponents); p; p = p->next)
+        if (auto* c = dynamic_cast<C*>(p)) parts.push_back(c);
+    return parts;
+}
+
+// Edits between steps, each at a step of its own. A part taken out is
+// deleted at once, as the program's delete command does: a step that kept
+// naming it would read freed memory.
+void EditLadder(CCircuit& design, int step) {
+    if (step == 8) {
+        // A resistor added across the last capacitor.
+        CStepCapacitor* last = PartsOf<CStepCapacitor>(design).back();
+        auto* r = new CStepResistor;
+        r->ohms = 50.0;
+        r->AttachToCircuit(&design);
+        r->GetTerminal(0)->node = last->GetTerminal(0)->node;
+        r->GetTerminal(1)->node = last->GetTerminal(1)->node;
+        design.AddChild(r);
+    } else if (step == 16) {
+        // The fifth capacitor taken out.
+        CStepCapacitor* c = PartsOf<CStepCapacitor>(design).at(4);
+        ASSERT_TRUE(design.RemoveChild(c));
+        delete c;
+    } else if (step == 24) {
+        // A resistor's value changed (no part added or taken).
+        PartsOf<CStepResistor>(design).front()->ohms = 200.0;
+    }
+}
+
+// A resistor whose current rating the ladder's current exceeds: its own
+// rating check destroys it at the end of the step, and it takes no part
+// from the next step on.
+void LowerRating(CCircuit& design, int step) {
+    if (step == 10) PartsOf<CStepResistor>(design).at(2)->maxI = 1e-4;
+}
+
+void ChangeRate(CCircuit& design, int step) {
+    if (step == 12) design.SetSampleRate(500.0);
+}
+
 struct Case {
     const char* name;
     std::function<std::unique_ptr<CCircuit>()> build;
@@ -148,6 +201,8 @@ struct Case {
     // Models switch during the steps (so that passes after the first are
     // stamped from the kept stamps of the pass before).
     bool switches = false;
+    // Made to the design between steps.
+    Edit edit = nullptr;
 };
 
 const Case kCases[] = {
@@ -166,9 +221,19 @@ const Case kCases[] = {
     {"cog train", [] { return BuildCogTrain(6); }, 40},
     {"flywheel coupling", [] { return BuildFlywheelCoupling(); }, 40},
     {"floating parts", [] { return FloatingParts(); }, 10},
+    {"conducting diode ladder", [] { return MakeDiodeLadder(12); }, 120, true},
+    {"design edited between steps", [] { return MakeRcLadder(12); }, 32, false, EditLadder},
+    {"part destroyed mid run", [] { return MakeRcLadder(8, 100.0, 1e-4); }, 24, false, LowerRating},
+    {"rate changed mid run", [] { return MakeDiodeLadder(6); }, 40, true, ChangeRate},
 };
 
 class SolverEquivalence : public testing::TestWithParam<Case> {};
+
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.name;
+    std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+    return name;
+}
 
 TEST_P(SolverEquivalence, StepsAgreeWithDenseElimination) {
     UiService quiet;
@@ -178,8 +243,8 @@ TEST_P(SolverEquivalence, StepsAgreeWithDenseElimination) {
     auto ownDesign = c.build();
     auto denseDesign = c.build();
     ASSERT_TRUE(ownDesign && denseDesign);
-    const Trace own = RunDesign(*ownDesign, c.steps, false);
-    const Trace dense = RunDesign(*denseDesign, c.steps, true);
+    const Trace own = RunDesign(*ownDesign, c.steps, false, c.edit);
+    const Trace dense = RunDesign(*denseDesign, c.steps, true, c.edit);
     ASSERT_EQ(own.values.size(), static_cast<size_t>(c.steps)) << "steps refused";
     EXPECT_GT(own.unknowns, 0u);
     if (c.switches) {
@@ -197,12 +262,51 @@ TEST_P(SolverEquivalence, StepsAgreeWithDenseElimination) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Designs, SolverEquivalence, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) {
-                             std::string name = info.param.name;
-                             std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
-                             return name;
-                         });
+// The step is compiled once and kept while the design stays the same: a
+// design edited between steps (a part added, a part taken out, a value
+// changed, a part destroyed by its rating, the rate changed) steps exactly
+// as when the step is compiled anew before every step, and the edit shows
+// in the steps after it.
+class KeptStep : public testing::TestWithParam<Case> {};
+
+TEST_P(KeptStep, FollowsEdits) {
+    const Case& c = GetParam();
+    UiService quiet;
+    ServiceScope services(&quiet);
+    LinkStepComponentClasses();
+    auto keptDesign = c.build();
+    auto freshDesign = c.build();
+    auto plainDesign = c.build();
+    uint64_t before = StepCompileCount();
+    const Trace kept = RunDesign(*keptDesign, c.steps, false, c.edit);
+    const uint64_t compiles = StepCompileCount() - before;
+    before = StepCompileCount();
+    const Trace fresh = RunDesign(*freshDesign, c.steps, false, c.edit, true);
+    const uint64_t freshCompiles = StepCompileCount() - before;
+    const Trace plain = RunDesign(*plainDesign, c.steps, false);
+    ASSERT_EQ(kept.values.size(), static_cast<size_t>(c.steps));
+    ExpectSame(kept.values, fresh.values, "node");
+    ExpectSame(kept.currents, fresh.currents, "terminal current");
+    EXPECT_EQ(kept.passes, fresh.passes);
+    EXPECT_EQ(kept.switches.size(), fresh.switches.size());
+    // Compiled again only after edits, not at every step.
+    EXPECT_GE(compiles, 2u);
+    EXPECT_LT(compiles, static_cast<uint64_t>(c.steps) / 2);
+    EXPECT_EQ(freshCompiles, static_cast<uint64_t>(c.steps));
+    // The edit made a difference.
+    EXPECT_NE(kept.values.back(), plain.values.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, SolverEquivalence, testing::ValuesIn(kCases), CaseName);
+
+std::vector<Case> EditedCases() {
+    std::vector<Case> edited;
+    for (const Case& c : kCases)
+        if (c.edit) edited.push_back(c);
+    return edited;
+}
+
+INSTANTIATE_TEST_SUITE_P(EditedDesigns, KeptStep, testing::ValuesIn(EditedCases()), CaseName);
 
 // When one model switches, the pass after it factorises only from the first
 // row whose entries changed (the table above shows that this gives the

@@ -24,6 +24,7 @@
 
 #include "core/circuit.h"
 #include "core/context.h"
+#include "core/design_version.h"
 #include "core/design_file.h"
 #include "core/headless_run.h"
 #include "platform/random.h"
@@ -311,12 +312,15 @@ TEST_P(StepNoAlloc, SettledStepsAllocateNothing) {
     ASSERT_EQ(run.Run(c.settle), c.settle) << "steps refused while settling";
     int accepted = 0;
     long counted = 0;
+    const uint64_t compiles = StepCompileCount();
     {
         CountingScope scope;
         accepted = run.Run(c.counted);
         counted = allocations.load();
     }
     ASSERT_EQ(accepted, c.counted) << "steps refused while counted";
+    // Nothing was edited, so the step compiled when the run began serves.
+    EXPECT_EQ(StepCompileCount(), compiles) << "the step was compiled again without an edit";
     ASSERT_LE(counted, kKeptStacks) << counted << " allocations in " << c.counted << " steps, too many to tell apart";
     long unexplained = 0;
     long pending = 0;

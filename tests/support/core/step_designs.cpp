@@ -179,6 +179,26 @@ std::unique_ptr<CCircuit> MakeDiodeChain(int diodes, double ohms, double volts, 
     return Finish(std::move(d));
 }
 
+std::unique_ptr<CCircuit> MakeDiodeLadder(int sections, double ohms, double amplitude, double frequency,
+                                          double rate) {
+    if (sections < 1) return nullptr;
+    auto d = NewDesign(rate);
+    Layout lay(*d);
+    const int P = Layout::Pitch();
+    auto* s = lay.Place(New<CStepSource>(), 0, CPoint(0, 0));
+    s->volts = 0.0;
+    s->amplitude = amplitude;
+    s->frequency = frequency;
+    for (int k = 1; k <= sections; ++k) {
+        lay.Place(New<CStepDiode>(), 1, CPoint((k - 1) * P, 0));
+        auto* r = New<CStepResistor>();
+        r->ohms = ohms;
+        lay.Place(r, 0, CPoint(k * P, 0));
+        lay.Wire(CPoint((k - 1) * P, P), CPoint(k * P, P));
+    }
+    return Finish(std::move(d));
+}
+
 std::unique_ptr<CCircuit> MakeStepDesign(const std::string& kind, int n, double rate) {
     if (n < 1) return nullptr;
     if (kind == "rc") return MakeRcLadder(n, 1000.0, 1e-6, 5.0, rate);
@@ -188,6 +208,7 @@ std::unique_ptr<CCircuit> MakeStepDesign(const std::string& kind, int n, double 
         return MakeResistorGrid(rows, cols, 1000.0, 5.0, rate);
     }
     if (kind == "diodes") return MakeDiodeChain(n, 1000.0, 0.0, 40.0, rate / 50.0, rate);
+    if (kind == "dladder") return MakeDiodeLadder(n, 1000.0, 5.0, rate / 50.0, rate);
     return nullptr;
 }
 

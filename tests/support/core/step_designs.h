@@ -23,9 +23,15 @@ std::unique_ptr<CCircuit> MakeResistorGrid(int rows, int cols, double ohms = 100
 // series to the reference.
 std::unique_ptr<CCircuit> MakeDiodeChain(int diodes, double ohms = 1000.0, double volts = 0.0, double amplitude = 40.0,
                                          double frequency = 20.0, double rate = 1000.0);
+// n sections of a series diode and a resistor to the reference, driven by
+// a sine of a few volts: the diodes near the source conduct on every
+// positive half wave and change segment every few steps, the others move
+// between off and below the knee.
+std::unique_ptr<CCircuit> MakeDiodeLadder(int sections, double ohms = 1000.0, double amplitude = 5.0,
+                                          double frequency = 20.0, double rate = 1000.0);
 
 // By name: "rc" (n sections), "grid" (about n nodes, as square as n
-// allows), "diodes" (n diodes). Null for an unknown name or n < 1.
+// allows), "diodes" (n diodes), "dladder" (n diode sections). Null for an unknown name or n < 1.
 std::unique_ptr<CCircuit> MakeStepDesign(const std::string& kind, int n, double rate = 1000.0);
 // rows x cols with rows * cols = n, rows the largest divisor up to sqrt(n).
 void GridShape(int n, int& rows, int& cols);
