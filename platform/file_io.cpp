@@ -1,6 +1,7 @@
 #include "platform/file_io.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -242,8 +243,12 @@ bool SafeFileWriter::Commit() {
             // Room is claimed before the old text is touched, so that a
             // full disk or a size limit fails here with the file whole.
             const off_t size = static_cast<off_t>(buffer_.size());
-            if (size > 0 && ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
-                errno != ENOSYS)
+            rlimit limit {};
+            if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+                static_cast<rlim_t>(size) > limit.rlim_cur)
+                ok = Fail("cannot write", target_, EFBIG);
+            else if (size > 0 && ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
+                     errno != ENOSYS)
                 ok = Fail("cannot write", target_, errno);
             ok = ok && (::lseek(fd_, 0, SEEK_SET) == 0 || Fail("cannot write", target_, errno)) && FlushBuffer() &&
                  (::ftruncate(fd_, size) == 0 || Fail("cannot write", target_, errno)) &&

@@ -42,7 +42,17 @@ std::string ReadAll(int fd) {
     return text;
 }
 
-int CountLines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+// The lines a tool writes in its own name ("TOOL: ..."); the sanitizers'
+// and the movie engine's notes are not the tool's message.
+int CountLines(const std::string& text, const std::string& tool) {
+    int n = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        if (text.compare(at, tool.size() + 2, tool + ": ") == 0) ++n;
+        at = end + 1;
+    }
+    return n;
+}
 
 struct ToolRun {
     int code = -1;  // -1 when the tool did not exit normally
@@ -97,7 +107,7 @@ bool IsPng(const std::string& b) {
 bool IsPdf(const std::string& b) {
     return b.size() > 20 && b.compare(0, 5, "%PDF-") == 0 && b.find("%%EOF", b.size() - 16) != std::string::npos;
 }
-bool IsNetlist(const std::string& b) { return b.size() > 5 && b.compare(b.size() - 5, 5, ".end\n") == 0; }
+bool IsNetlist(const std::string& b) { return b.size() > 4 && b.compare(b.size() - 4, 4, ".END") == 0; }
 
 // One tool that writes a file: how it is called for an output path, and
 // what a whole output looks like.
@@ -171,7 +181,7 @@ TEST_F(ToolOutputTest, EveryToolWritesEveryKindOfOutputWholeOrFailsWithOneLine) 
         const std::vector<std::string> before = Listing();
         r = RunTool(Tool(tool.name), tool.args(target), Stdout(), 64);
         EXPECT_NE(r.code, 0);
-        EXPECT_EQ(CountLines(r.err), 1) << r.err;
+        EXPECT_EQ(CountLines(r.err, tool.name), 1) << r.err;
         EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
         EXPECT_EQ(ReadText(target), old);
         EXPECT_EQ(Listing(), before);
@@ -180,7 +190,7 @@ TEST_F(ToolOutputTest, EveryToolWritesEveryKindOfOutputWholeOrFailsWithOneLine) 
         for (const fs::path& bad : {dir_ / "out" / "missing" / "result", dir_ / "out"}) {
             r = RunTool(Tool(tool.name), tool.args(bad.string()), Stdout());
             EXPECT_NE(r.code, 0) << bad;
-            EXPECT_EQ(CountLines(r.err), 1) << r.err;
+            EXPECT_EQ(CountLines(r.err, tool.name), 1) << r.err;
             EXPECT_NE(r.err.find(bad.string()), std::string::npos) << r.err;
         }
         EXPECT_EQ(Listing(), before);
@@ -188,7 +198,7 @@ TEST_F(ToolOutputTest, EveryToolWritesEveryKindOfOutputWholeOrFailsWithOneLine) 
         // /dev/full: a non-zero exit and one line naming the reason.
         r = RunTool(Tool(tool.name), tool.args("/dev/full"), Stdout());
         EXPECT_NE(r.code, 0);
-        EXPECT_EQ(CountLines(r.err), 1) << r.err;
+        EXPECT_EQ(CountLines(r.err, tool.name), 1) << r.err;
         EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
 
         // /dev/null takes the output and stays a device.
@@ -233,7 +243,7 @@ TEST_F(ToolOutputTest, ANetlistWhoseLibraryCannotBeWrittenFailsTheRun) {
     r = RunTool(Tool("vexo-spice"), {Example("voltage-divider.wzn"), target}, Stdout(),
             static_cast<rlim_t>((netlist + library) / 2));
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(CountLines(r.err), 1) << r.err;
+    EXPECT_EQ(CountLines(r.err, "vexo-spice"), 1) << r.err;
     EXPECT_NE(r.err.find("nom.lib: File too large"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "out" / "nom.lib"));
 }

@@ -158,7 +158,9 @@ TEST_F(FileIoTest, ASaveKeepsOwnerModeAndHardLinks) {
         fs::remove(other);
         std::ofstream(file) << "old text";
         ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
-        if (c.otherOwner) ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
+        if (c.otherOwner) {
+            ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
+        }
         if (c.hardLink) fs::create_hard_link(file, other);
         const FileFacts before = Facts(file);
 
