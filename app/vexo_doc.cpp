@@ -249,10 +249,12 @@ void CVexoDoc::ExportTerminalDefinitions(const std::string& folder, const std::s
     const std::string base = folder + name;
     std::ifstream in(base + ".xml");
     if (!in) ShowMessage(LoadStringResource(kIdsFailedToOpenFile));
-    std::ofstream out(base + "_termdefs.txt");
-    if (!out) ShowMessage(LoadStringResource(kIdsFailedToOpenFile));
+    std::ostringstream out;
     CXmlExporter exporter(out, base, GetDesign());
     exporter.WriteTerminalDefinitions(in);
+    std::string reason;
+    if (!WriteFileReplacing(base + "_termdefs.txt", out.str(), reason))
+        ShowMessage(LoadStringResource(kIdsFailedToOpenFile) + "\n" + reason);
 }
 
 void CVexoDoc::ShowLoadWarnings(const std::string& path) {
@@ -283,10 +285,12 @@ bool CVexoDoc::OnSaveDocument(const std::string& path) {
         return false;
     }
     if (!WriteFileReplacing(path, bytes, reason)) {
-        // The old file, if any, is as it was.
+        // The old file, if any, is as it was. The message names what the
+        // system answered, since a full disk or a missing folder is no
+        // read-only file.
         std::string text = LoadStringResource(kIdsFileReadOnly);
         if (size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, path);
-        ShowMessage(text);
+        ShowMessage(text + "\n" + reason);
         return false;
     }
     pathName_ = AbsoluteDocumentPath(path);
@@ -435,25 +439,25 @@ void CVexoDoc::WriteSpiceNetlist(std::ostream& out, const std::string& fileName)
     if (CCircuit* design = GetDesign()) ::WriteSpiceNetlist(*design, out, fileName);
 }
 
-bool CVexoDoc::SaveSpiceNetlist(const std::string& path) {
+bool CVexoDoc::SaveSpiceNetlist(const std::string& path, std::string* reason) {
     const std::filesystem::path target(path);
     std::ostringstream text;
     WriteSpiceNetlist(text, target.filename().string());
-    const std::string netlist = text.str();
-    std::string reason;
-    if (!WriteFileReplacing(path, std::vector<uint8_t>(netlist.begin(), netlist.end()), reason)) {
-        ShowMessage(LoadStringResource(kIdsFailedToOpenFile));
-        return false;
-    }
     // The model library goes beside the netlist; a library already there
-    // (perhaps the user's own) stays.
+    // (perhaps the user's own) stays. A netlist without its library does
+    // not run, so a library that cannot be written fails the save. A
+    // netlist sent to a device or a pipe has no folder beside it.
+    SafeFileWriter netlist;
+    const bool written = netlist.Open(path) && netlist.Write(text.str()) && netlist.Commit();
+    std::string why = netlist.Reason();
     const std::filesystem::path library = target.parent_path() / kSpiceModelLibraryName;
     std::error_code ec;
-    if (!std::filesystem::exists(library, ec)) {
-        const std::string_view lib = SpiceModelLibrary();
-        WriteFileReplacing(library.string(), std::vector<uint8_t>(lib.begin(), lib.end()), reason);
-    }
-    return true;
+    if (written && (netlist.Way() == OutputWay::kStream || std::filesystem::exists(library, ec) ||
+                    WriteFileReplacing(library.string(), SpiceModelLibrary(), why)))
+        return true;
+    if (reason) *reason = why;
+    else ShowMessage(LoadStringResource(kIdsFailedToOpenFile) + "\n" + why);
+    return false;
 }
 
 bool CVexoDoc::OnFileSaveSpiceNetlist() {
@@ -548,14 +552,21 @@ bool CVexoDoc::ExportFlowchartProgram(const std::string& flowchartName, bool ass
                              LoadStringResource(assembly ? kIdsSaveAssemblyTitle : kIdsSaveBasicTitle),
                              GetFlowchartExportName(assembly), chosen))
         return false;
-    std::ofstream out(chosen, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        Ui().MessageBox(LoadStringResource(kIdsFailedToOpenFile), MessageStyle::Ok, MessageAnswer::Ok);
+    // The file is opened first, so that a target that cannot be written is
+    // reported before any tool runs; it counts as written once closed.
+    SafeFileWriter file;
+    if (!file.Open(chosen)) {
+        Ui().MessageBox(LoadStringResource(kIdsFailedToOpenFile) + "\n" + file.Reason(), MessageStyle::Ok,
+                        MessageAnswer::Ok);
         return false;
     }
-    if (!assembly) {
-        ::WriteFlowchartExport(design, out, flowchartName);
-        return static_cast<bool>(out);
+    std::ostringstream out;
+    if (!assembly) ::WriteFlowchartExport(design, out, flowchartName);
+    else if (!RunAssemblyExport(design, flowchartName, target, out)) return false;
+    if (!file.Write(out.str()) || !file.Commit()) {
+        Ui().MessageBox(LoadStringResource(kIdsFailedToOpenFile) + "\n" + file.Reason(), MessageStyle::Ok,
+                        MessageAnswer::Ok);
+        return false;
     }
-    return RunAssemblyExport(design, flowchartName, target, out) && static_cast<bool>(out);
+    return true;
 }

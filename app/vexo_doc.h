@@ -259,9 +259,11 @@ public:
     // Writes the design's netlist, its header naming `fileName`.
     void WriteSpiceNetlist(std::ostream& out, const std::string& fileName);
     // Writes the netlist to `path` and the model library beside it unless a
-    // file of that name is there. A file that cannot be written shows
-    // message 14003 and nothing is written; false then.
-    bool SaveSpiceNetlist(const std::string& path);
+    // file of that name is there (or the netlist goes to a device or a pipe,
+    // with no folder beside it). When either cannot be written, false:
+    // the reason (the system's error text) goes to `reason` when given,
+    // else message 14003 is shown with it.
+    bool SaveSpiceNetlist(const std::string& path, std::string* reason = nullptr);
     // The command: the save dialog (title 14000, filter 14001, extension
     // "cir", proposing GetSpiceNetlistName), then SaveSpiceNetlist.
     bool OnFileSaveSpiceNetlist();

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/file_io.h"
+
 CBitmap::~CBitmap() { DeleteObject(); }
 
 CBitmap::CBitmap(CBitmap&& other) noexcept
@@ -107,9 +109,13 @@ void CBitmap::Fill(COLORREF colour) {
     MarkDirty();
 }
 
-bool CBitmap::WritePng(const std::string& path) const {
-    if (IsNull()) return false;
-    return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
+bool CBitmap::WritePng(const std::string& path, std::string* reason) const {
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!EncodePng(bytes)) why = "no picture to write";
+    else if (WriteFileReplacing(path, bytes, why)) return true;
+    if (reason) *reason = why;
+    return false;
 }
 
 namespace {

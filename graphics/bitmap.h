@@ -80,7 +80,9 @@ public:
     cairo_surface_t* Surface() const { return surface_; }
 
     // PNG files (tests and tools); reading gives an empty bitmap on failure.
-    bool WritePng(const std::string& path) const;
+    // Writing goes through the safe writer: false, with the reason in
+    // `reason` when given, leaves the old file as it was.
+    bool WritePng(const std::string& path, std::string* reason = nullptr) const;
     static CBitmap ReadPng(const std::string& path);
 
     // Same size, same kind and the same pixels.

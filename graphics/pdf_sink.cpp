@@ -3,19 +3,39 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
-CPdfPageSink::~CPdfPageSink() { Close(); }
+namespace {
+cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
+    return static_cast<SafeFileWriter*>(closure)->Write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                                      : CAIRO_STATUS_WRITE_ERROR;
+}
+}  // namespace
+
+CPdfPageSink::~CPdfPageSink() { Abandon(); }
+
+void CPdfPageSink::Abandon() {
+    if (surface_) {
+        cairo_surface_finish(surface_);
+        cairo_surface_destroy(surface_);
+        surface_ = nullptr;
+    }
+    out_.Abandon();
+}
 
 bool CPdfPageSink::Open(const std::string& path, const PageSetup& setup) {
-    Close();
+    Abandon();
+    reason_.clear();
     setup_ = setup;
     const CSize px = setup.PagePixels();
     const double dpi = setup.dotsPerInch > 0 ? setup.dotsPerInch : 300;
     widthPt_ = px.cx * 72.0 / dpi;
     heightPt_ = px.cy * 72.0 / dpi;
     pages_ = 0;
-    cairo_surface_t* s = cairo_pdf_surface_create(path.c_str(), widthPt_, heightPt_);
+    if (!out_.Open(path)) return false;
+    cairo_surface_t* s = cairo_pdf_surface_create_for_stream(&WriteToFile, &out_, widthPt_, heightPt_);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        reason_ = cairo_status_to_string(cairo_surface_status(s));
         cairo_surface_destroy(s);
+        out_.Abandon();
         return false;
     }
     surface_ = s;
@@ -40,8 +60,11 @@ bool CPdfPageSink::AddPage(const CBitmap& page) {
 bool CPdfPageSink::Close() {
     if (!surface_) return false;
     cairo_surface_finish(surface_);
-    const bool ok = cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
+    const cairo_status_t status = cairo_surface_status(surface_);
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
-    return ok;
+    if (status == CAIRO_STATUS_SUCCESS && out_.Commit()) return true;
+    if (status != CAIRO_STATUS_SUCCESS) reason_ = cairo_status_to_string(status);
+    out_.Abandon();
+    return false;
 }

@@ -1,9 +1,12 @@
-// Whole-file reads, and writes that replace a file without ever leaving it
-// half-written.
+// Whole-file reads, and the one writer through which every file the
+// program and its tools write goes, so that a failed write is never taken
+// for a good one and never leaves a regular file half-written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Reads the whole file into `bytes`. False, with the reason, when the path
@@ -11,10 +14,73 @@
 // read whole.
 bool ReadFileBytes(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes, std::string& reason);
 
-// Writes to a temporary file beside the target and renames it over the
-// target, so that a failed write leaves the old file whole. Through a
-// symbolic link the file it names is replaced and the link stays. The new
-// file keeps the old one's permissions; a file made anew gets what the
-// process's file-creation mask allows. False, with the reason, when
-// anything fails; the temporary file is then removed.
+// How an output reaches its target.
+enum class OutputWay {
+    kNone,     // not open
+    kReplace,  // a temporary file beside the target, renamed over it at the end
+    kInPlace,  // the regular file itself, rewritten at the end
+    kStream,   // written through: a device, a pipe, a socket, a standard stream
+};
+
+// One output file. A regular file (or a new one) is written to a temporary
+// file in the same folder, synced and renamed over the target, and the
+// folder is synced after the rename: a failure at any point leaves the old
+// file whole. The new file keeps the old one's owner and group (where the
+// process may give them), its permissions and its setuid bits; a file made
+// anew gets what the process's file-creation mask allows. Through a
+// symbolic link the file it names is replaced and the link stays.
+//
+// A regular file is rewritten in place, keeping its inode, where a rename
+// would lose something: when it has further hard links, or when its folder
+// cannot take a temporary file but the file itself can be written. The
+// whole text is then held until `Commit`, room for it is claimed first
+// where the file system can, and only then is the file overwritten.
+//
+// A target that exists and is not a regular file (a character or block
+// device, a named pipe, a socket) and the standard stream names
+// ("/dev/stdout", "/dev/stderr", "/dev/fd/N", "/proc/self/fd/N") are
+// written through as a stream; opening a named pipe waits for its reader.
+//
+// Every write, flush, sync and close is checked. Nothing is left behind by
+// a failure, and the output counts as written only when `Commit` answers
+// true. Destroying a writer that was not committed abandons its output.
+class SafeFileWriter {
+public:
+    SafeFileWriter() = default;
+    ~SafeFileWriter();
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    // Prepares the output; false, with `Reason`, when the target cannot be
+    // written (a folder, a missing folder, no permission).
+    bool Open(const std::string& path);
+    // Adds bytes; false once anything has failed.
+    bool Write(const void* data, size_t size);
+    bool Write(std::string_view text) { return Write(text.data(), text.size()); }
+    // Finishes the output; false, with `Reason`, when any step failed.
+    bool Commit();
+    // Drops an unfinished output: a temporary file is removed and the old
+    // file stays as it was.
+    void Abandon();
+
+    bool Failed() const { return !reason_.empty(); }
+    // What failed, naming the file and the system's error text.
+    const std::string& Reason() const { return reason_; }
+    OutputWay Way() const { return way_; }
+
+private:
+    bool FlushBuffer();
+    bool Fail(const char* what, const std::string& path, int error);
+
+    OutputWay way_ = OutputWay::kNone;
+    int fd_ = -1;
+    std::string target_;  // the file itself, symbolic links resolved
+    std::string temp_;    // the temporary file while replacing
+    std::vector<uint8_t> buffer_;
+    std::string reason_;
+};
+
+// Writes `bytes` through a `SafeFileWriter`. False, with the reason, when
+// anything fails.
 bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes, std::string& reason);
+bool WriteFileReplacing(const std::string& path, std::string_view text, std::string& reason);

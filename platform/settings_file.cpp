@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/file_io.h"
+
 namespace {
 bool EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -128,22 +130,10 @@ bool SettingsFile::WriteString(std::string_view section, std::string_view key, s
     std::error_code ec;
     std::filesystem::path target(path_);
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    std::string temp = path_ + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        for (const std::string& l : lines) out << l << "\r\n";
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    std::string reason;
+    return WriteFileReplacing(path_, text, reason);
 }
 
 std::optional<std::vector<uint8_t>> SettingsFile::GetStruct(std::string_view section, std::string_view key,

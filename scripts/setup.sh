@@ -11,6 +11,8 @@ packages=(
   libcairo2-dev libpango1.0-dev fonts-liberation2
   # outside checkers used by the tests
   ngspice libxml2-utils libjpeg-turbo-progs python3-yaswfp imagemagick unrtf
+  # the design fuzz target validates its documents against the grammar
+  libxml2-dev
   # the built-in font movie's outlines (build time only)
   libfreetype-dev
   # the desktop program and its tests under a virtual display

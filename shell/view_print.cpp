@@ -361,12 +361,17 @@ bool RenderPrintPage(CVexoView& view, const PageSetup& setup, int pageNumber, bo
     return drawn;
 }
 
-int PrintToPdf(CVexoView& view, const PageSetup& setup, const std::string& path) {
+int PrintToPdf(CVexoView& view, const PageSetup& setup, const std::string& path, std::string* reason) {
     CPdfPageSink pdf;
-    if (!pdf.Open(path, setup)) return -1;
-    const int pages = RunPrintJob(view, setup, [&](const CBitmap& page, int) { return pdf.AddPage(page); });
-    const bool closed = pdf.Close();
-    return pages < 0 || !closed ? -1 : pages;
+    int pages = -1;
+    if (pdf.Open(path, setup)) {
+        pages = RunPrintJob(view, setup, [&](const CBitmap& page, int) { return pdf.AddPage(page); });
+        // A job that failed part of the way leaves the old file as it was.
+        if (pages < 0) pdf.Abandon();
+        else if (!pdf.Close()) pages = -1;
+    }
+    if (pages < 0 && reason) *reason = pdf.Reason().empty() ? "a page could not be printed" : pdf.Reason();
+    return pages;
 }
 
 // --- The commands ---

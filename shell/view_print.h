@@ -54,8 +54,10 @@ int CountPrintPages(CVexoView& view, const PageSetup& setup);
 // Draws one page of a job onto the printer context's page image (tests
 // and the desktop's printout).
 bool RenderPrintPage(CVexoView& view, const PageSetup& setup, int pageNumber, bool preview, CBitmap& out);
-// The whole job to a PDF file; answers the pages written, -1 on failure.
-int PrintToPdf(CVexoView& view, const PageSetup& setup, const std::string& path);
+// The whole job to a PDF file; answers the pages written, -1 on failure
+// (with the reason in `reason` when given). A failed job leaves the old
+// file as it was.
+int PrintToPdf(CVexoView& view, const PageSetup& setup, const std::string& path, std::string* reason = nullptr);
 
 // What runs the print loop and the preview on the desktop (the print
 // dialog, the printer, the preview window). Without one, printing and the

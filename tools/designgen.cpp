@@ -4,7 +4,6 @@
 //
 //   designgen DIRECTORY
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,25 +13,27 @@
 #include "components/electronic/reactive.h"
 #include "components/electronic/sources.h"
 #include "components/electronic/spaces.h"
+#include "components/mechanical/electromech.h"
 #include "core/design_file.h"
 #include "core/headless_run.h"
 #include "instruments/probe.h"
+#include "platform/file_io.h"
+#include "platform/tool_output.h"
+#include "programming/basic/basic_viewer.h"
+#include "programming/flowchart/flow_start.h"
 #include "support/core/design_fixtures.h"
 #include "support/electronic/block_designs.h"
 #include "support/electronic/electronic_designs.h"
 #include "support/electronic/ic_designs.h"
 #include "support/electronic/junction_designs.h"
 #include "support/electronic/logic_designs.h"
-#include "support/mechanical/electromech_designs.h"
-#include "components/mechanical/electromech.h"
 #include "support/electronic/system_block_designs.h"
-#include "support/mechanical/mechanical_designs.h"
-#include "support/mechanical/sliding_designs.h"
 #include "support/flowchart/chip_designs.h"
 #include "support/flowchart/chip_io_designs.h"
 #include "support/flowchart/flowchart_designs.h"
-#include "programming/flowchart/flow_start.h"
-#include "programming/basic/basic_viewer.h"
+#include "support/mechanical/electromech_designs.h"
+#include "support/mechanical/mechanical_designs.h"
+#include "support/mechanical/sliding_designs.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ std::vector<uint8_t> ReactiveAndContactsSeed() {
 }
 }  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: designgen DIRECTORY\n");
         return 2;
@@ -196,10 +197,9 @@ int main(int argc, char** argv) {
     }
     for (const NamedDesignFile& seed : seeds) {
         std::string path = std::string(argv[1]) + "/" + seed.name + ".wzn";
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(seed.bytes.data()), static_cast<std::streamsize>(seed.bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "designgen: cannot write %s\n", path.c_str());
+        std::string error;
+        if (!WriteFileReplacing(path, seed.bytes, error)) {
+            std::fprintf(stderr, "designgen: %s\n", error.c_str());
             return 1;
         }
         ++written;
@@ -228,10 +228,9 @@ int main(int argc, char** argv) {
     {
         const std::string path = std::string(argv[1]) + "/electronic-reactive-contacts.wzn";
         const std::vector<uint8_t> bytes = ReactiveAndContactsSeed();
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "designgen: cannot write %s\n", path.c_str());
+        std::string error;
+        if (!WriteFileReplacing(path, bytes, error)) {
+            std::fprintf(stderr, "designgen: %s\n", error.c_str());
             return 1;
         }
         ++written;
@@ -258,4 +257,9 @@ int main(int argc, char** argv) {
     }
     std::printf("designgen: %d designs written\n", written);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    PrepareToolOutput();
+    return FinishToolOutput("designgen", Run(argc, argv), 1);
 }

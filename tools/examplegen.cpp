@@ -11,24 +11,24 @@
 #include <string>
 #include <utility>
 
-#include "components/electronic/generators.h"
-#include "components/electronic/meters.h"
 #include "components/electronic/contacts.h"
+#include "components/electronic/generators.h"
 #include "components/electronic/handles.h"
+#include "components/electronic/meters.h"
 #include "components/electronic/reactive.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
 #include "core/circuit.h"
 #include "core/design_file.h"
 #include "instruments/probe.h"
+#include "platform/tool_output.h"
+#include "programming/flowchart/flow_start.h"
 #include "support/electronic/block_designs.h"
 #include "support/electronic/electronic_designs.h"
 #include "support/electronic/ic_designs.h"
 #include "support/electronic/junction_designs.h"
 #include "support/electronic/logic_designs.h"
 #include "support/electronic/system_block_designs.h"
-#include "programming/flowchart/flow_start.h"
-#include "support/electronic/electronic_designs.h"
 #include "support/flowchart/chip_designs.h"
 #include "support/flowchart/chip_io_designs.h"
 #include "support/flowchart/flowchart_designs.h"
@@ -303,7 +303,7 @@ void KeepPartsOnPage(CCircuit& design) {
     if (move.cx != 0 || move.cy != 0) design.OffsetExceptBlocks(move, nullptr, 0);
 }
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: examplegen DIRECTORY\n");
         return 2;
@@ -320,4 +320,9 @@ int main(int argc, char** argv) {
         std::printf("examplegen: wrote %s\n", path.c_str());
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    PrepareToolOutput();
+    return FinishToolOutput("examplegen", Run(argc, argv), 1);
 }

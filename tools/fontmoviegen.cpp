@@ -12,10 +12,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/file_io.h"
+#include "platform/tool_output.h"
 #include "support/swf/swf_writer.h"
 
 namespace {
@@ -128,7 +130,7 @@ bool Font(FT_Library library, const std::string& dir, const FontSpec& spec, Byte
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: fontmoviegen FONT_DIR OUT.cpp [OUT.swf]\n");
         return 2;
@@ -149,18 +151,22 @@ int main(int argc, char** argv) {
     Bytes stream(size);
     if (compress2(stream.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), 9) != Z_OK) return 1;
     stream.resize(size);
-    std::ofstream out(argv[2], std::ios::binary);
+    std::ostringstream out;
     out << "// Written by fontmoviegen: the built-in font movie as a zlib stream.\n"
            "#include <cstddef>\n\nnamespace swf {\n\nextern const size_t kFontMovieSize = "
         << bytes.size() << ";\nextern const size_t kFontMovieStreamSize = " << stream.size()
         << ";\nextern const unsigned char kFontMovieStream[] = {";
     for (size_t i = 0; i < stream.size(); ++i) out << (i % 24 == 0 ? "\n" : "") << int(stream[i]) << ",";
     out << "\n};\n\n}  // namespace swf\n";
-    if (!out) return 1;
-    if (argc > 3) {
-        std::ofstream swfOut(argv[3], std::ios::binary);
-        swfOut.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!swfOut) return 1;
+    std::string error;
+    if (!WriteFileReplacing(argv[2], out.str(), error) || (argc > 3 && !WriteFileReplacing(argv[3], bytes, error))) {
+        std::fprintf(stderr, "fontmoviegen: %s\n", error.c_str());
+        return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    PrepareToolOutput();
+    return FinishToolOutput("fontmoviegen", Run(argc, argv), 1);
 }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -15,44 +14,46 @@
 #include <fmt/format.h>
 
 #include "components/electronic/lamps.h"
-#include "components/electronic/spaces.h"
-#include "core/circuit.h"
-#include "components/electronic/timer_opamp.h"
 #include "components/electronic/output_blocks.h"
 #include "components/electronic/sensor_blocks.h"
-#include "core/part.h"
-#include "support/core/part_fixtures.h"
-#include "support/mechanical/electromech_designs.h"
-#include "support/mechanical/mechanical_designs.h"
-#include "components/mechanical/rotating.h"
-#include "components/mechanical/gears.h"
-#include "components/mechanical/rack.h"
+#include "components/electronic/spaces.h"
+#include "components/electronic/timer_opamp.h"
 #include "components/mechanical/electromech.h"
+#include "components/mechanical/gears.h"
 #include "components/mechanical/loads.h"
+#include "components/mechanical/rack.h"
+#include "components/mechanical/rotating.h"
 #include "components/mechanical/sliding.h"
 #include "components/mechanical/springs.h"
-#include "support/mechanical/sliding_designs.h"
-#include "support/flowchart/chip_designs.h"
-#include "support/flowchart/chip_io_designs.h"
-#include "support/flowchart/flowchart_designs.h"
+#include "core/circuit.h"
+#include "core/part.h"
+#include "platform/file_io.h"
+#include "platform/tool_output.h"
 #include "programming/flowchart/flow_decision.h"
 #include "programming/flowchart/flow_motor.h"
 #include "programming/flowchart/flow_output.h"
 #include "programming/flowchart/flow_ports.h"
+#include "programming/flowchart/flow_read_write.h"
 #include "programming/flowchart/flow_serial.h"
 #include "programming/flowchart/flow_sound.h"
-#include "programming/flowchart/flow_read_write.h"
 #include "programming/flowchart/flow_subroutine.h"
 #include "programming/flowchart/flow_variable_tests.h"
 #include "programming/flowchart/flow_variables.h"
 #include "programming/flowchart/flow_viewers.h"
+#include "support/core/part_fixtures.h"
+#include "support/flowchart/chip_designs.h"
+#include "support/flowchart/chip_io_designs.h"
+#include "support/flowchart/flowchart_designs.h"
+#include "support/mechanical/electromech_designs.h"
+#include "support/mechanical/mechanical_designs.h"
+#include "support/mechanical/sliding_designs.h"
 
 namespace {
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) std::fprintf(stderr, "partgen: cannot write %s\n", path.c_str());
-    return static_cast<bool>(out);
+    std::string error;
+    if (WriteFileReplacing(path, bytes, error)) return true;
+    std::fprintf(stderr, "partgen: %s\n", error.c_str());
+    return false;
 }
 
 // Replaces a class name in its class record by another of the same length.
@@ -64,7 +65,7 @@ bool RenameClass(std::vector<uint8_t>& bytes, const std::string& from, const std
 }
 }  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: partgen DIRECTORY\n");
         return 2;
@@ -248,4 +249,9 @@ int main(int argc, char** argv) {
     }
     std::printf("partgen: %d inputs in %s\n", written, dir.c_str());
     return 0;
+}
+
+int main(int argc, char** argv) {
+    PrepareToolOutput();
+    return FinishToolOutput("partgen", Run(argc, argv), 1);
 }

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/file_io.h"
+#include "platform/tool_output.h"
 
 namespace {
 
@@ -49,14 +53,16 @@ std::string ReadAll(const std::string& path) {
     return s.str();
 }
 
-void WriteAll(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
+bool WriteAll(const std::string& path, const std::string& bytes) {
+    std::string error;
+    if (WriteFileReplacing(path, bytes, error)) return true;
+    std::fprintf(stderr, "programmer-standin: %s\n", error.c_str());
+    return false;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     const std::string self = argv[0];
     std::string logText = "PASS\r\n";
     bool writeLog = true;
@@ -99,12 +105,12 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < args.size(); ++i) record << (i ? " " : "") << args[i];
     record << "\ncwd:" << cwd << "\n";
     for (const std::string& a : args) record << "arg:" << a << "\n";
-    WriteAll(self + ".record", record.str());
+    if (!WriteAll(self + ".record", record.str())) return 1;
 
     if (waitMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
 
     const std::string program = programFile.empty() ? std::string() : ReadAll(programFile);
-    WriteAll(self + ".program", program);
+    if (!WriteAll(self + ".program", program)) return 1;
     if (!writeLog) return exitCode;
 
     if (exportRun) {
@@ -119,10 +125,16 @@ int main(int argc, char** argv) {
             std::istringstream lines(program);
             for (std::string l; std::getline(lines, l);) listing += "; " + l + "\n";
         }
-        WriteAll((folder / "ZBExport.asm").string(), listing);
-        WriteAll((folder / "ZBExport.log").string(), logText);
-    } else {
-        WriteAll("ZBProg.log", logText);
+        if (!WriteAll((folder / "ZBExport.asm").string(), listing) ||
+            !WriteAll((folder / "ZBExport.log").string(), logText))
+            return 1;
+    } else if (!WriteAll("ZBProg.log", logText)) {
+        return 1;
     }
     return exitCode;
+}
+
+int main(int argc, char** argv) {
+    PrepareToolOutput();
+    return FinishToolOutput("programmer-standin", Run(argc, argv), 1);
 }

@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/file_io.h"
 #include "platform/services.h"
+#include "platform/tool_output.h"
 #include "swf/headless_host.h"
 #include "swf/native_player.h"
 
@@ -61,9 +63,13 @@ bool IsCompressedMovie(const std::vector<uint8_t>& bytes) {
 constexpr size_t kVersionByte = 3;
 constexpr int kPlayerVersion = 4;
 
-}  // namespace
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(closure);
+    out->insert(out->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     if (argc < 4) return Usage();
     const std::string moviePath = argv[1];
     const std::string outPath = argv[3];
@@ -171,11 +177,20 @@ int main(int argc, char** argv) {
     swf::WindowImage& image = host.image;
     cairo_surface_t* surface = cairo_image_surface_create_for_data(image.bytes.data(), CAIRO_FORMAT_RGB24, image.width,
                                                                    image.height, image.width * 4);
-    const cairo_status_t status = cairo_surface_write_to_png(surface, outPath.c_str());
+    std::vector<uint8_t> png;
+    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, &AppendBytes, &png);
     cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        std::fprintf(stderr, "swf-render: cannot write %s\n", outPath.c_str());
+    std::string reason = status == CAIRO_STATUS_SUCCESS ? std::string() : cairo_status_to_string(status);
+    if (!reason.empty() || !WriteFileReplacing(outPath, png, reason)) {
+        std::fprintf(stderr, "swf-render: %s\n", reason.c_str());
         return 1;
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PrepareToolOutput();
+    return FinishToolOutput("swf-render", Run(argc, argv), 1);
 }

@@ -5,10 +5,11 @@
 //                              when none are named)
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/file_io.h"
+#include "platform/tool_output.h"
 #include "support/swf/test_movies.h"
 
 namespace {
@@ -20,12 +21,12 @@ int Usage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     if (argc < 2) return Usage();
     const std::string first = argv[1];
     if (first == "--list") {
         for (const std::string& name : swf::gen::TestMovieNames()) std::printf("%s\n", name.c_str());
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return 0;
     }
     if (first.empty() || first[0] == '-') return Usage();
     std::vector<std::string> names(argv + 2, argv + argc);
@@ -34,11 +35,9 @@ int main(int argc, char** argv) {
         try {
             const swf::gen::Movie movie = swf::gen::MakeTestMovie(name);
             const std::string path = first + "/" + name + ".swf";
-            std::ofstream out(path, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(movie.bytes.data()), static_cast<std::streamsize>(movie.bytes.size()));
-            out.close();
-            if (!out) {
-                std::fprintf(stderr, "swfgen: cannot write %s\n", path.c_str());
+            std::string error;
+            if (!WriteFileReplacing(path, movie.bytes, error)) {
+                std::fprintf(stderr, "swfgen: %s\n", error.c_str());
                 return 1;
             }
         } catch (const std::exception& e) {
@@ -47,4 +46,9 @@ int main(int argc, char** argv) {
         }
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    PrepareToolOutput();
+    return FinishToolOutput("swfgen", Run(argc, argv), 1);
 }

@@ -17,6 +17,9 @@
 // standard output gets instead the probe-data table of every quantity the
 // probes measure (tab-separated, CR LF between rows, as the clipboard gets
 // it), followed by a line end.
+// Exit codes: 0 all steps run, 1 the design could not be read, the terminal
+// was not found or fewer steps were accepted, 2 usage, 3 standard output
+// could not be written.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -31,6 +34,7 @@
 #include "core/design_file.h"
 #include "core/headless_run.h"
 #include "core/terminal.h"
+#include "platform/tool_output.h"
 #include "support/core/step_components.h"
 
 namespace {
@@ -73,9 +77,7 @@ const CTerminal* FindTraced(CCircuit& design, const TraceTarget& target) {
     return nullptr;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     // The test-only step components can be named by the designs measured.
     LinkStepComponentClasses();
     std::string path;
@@ -155,13 +157,18 @@ int main(int argc, char** argv) {
                                term->current);
         }
     }
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "vexo-bench: cannot write the results\n");
-        return 3;
-    }
+    // A failed write is found when the output is checked at the end.
+    std::fwrite(out.data(), 1, out.size(), stdout);
     if (accepted < steps) {
         std::fprintf(stderr, "vexo-bench: only %ld of %ld steps were accepted\n", accepted, steps);
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PrepareToolOutput();
+    return FinishToolOutput("vexo-bench", Run(argc, argv), 3);
 }

@@ -4,13 +4,15 @@
 //
 //   vexo-print DESIGN OUT.pdf
 //
-// Exit codes: 0 written, 1 the design could not be read or the PDF not
-// written, 2 usage.
+// Standard output gets the number of pages. Exit codes: 0 written, 1 the
+// design could not be read, or the PDF or standard output not written,
+// 2 usage.
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "app/vexo_doc.h"
+#include "platform/tool_output.h"
 #include "shell/view_print.h"
 #include "shell/view_window.h"
 #include "shell/vexo_view.h"
@@ -28,9 +30,7 @@ public:
     CSize GetClientSize() const override { return CSize(800, 600); }
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     std::string in, out;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -48,18 +48,26 @@ int main(int argc, char** argv) {
     }
     SizedWindow window;
     int pages = 0;
+    std::string reason;
     {
         CVexoView view(&window);
         view.SetDocument(&document);
         document.AddView(&view);
         view.OnUpdate(1);
-        pages = PrintToPdf(view, PageSetup(), out);
+        pages = PrintToPdf(view, PageSetup(), out, &reason);
         document.RemoveView(&view);
     }
     if (pages < 0) {
-        std::fprintf(stderr, "vexo-print: cannot write %s\n", out.c_str());
+        std::fprintf(stderr, "vexo-print: %s\n", reason.c_str());
         return 1;
     }
     std::printf("%d\n", pages);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PrepareToolOutput();
+    return FinishToolOutput("vexo-print", Run(argc, argv), 1);
 }

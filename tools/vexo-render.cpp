@@ -18,6 +18,7 @@
 #include "core/design_file.h"
 #include "core/design_snapshot.h"
 #include "graphics/bitmap.h"
+#include "platform/tool_output.h"
 #include "support/core/step_components.h"
 #include "support/core/test_components.h"
 
@@ -28,9 +29,7 @@ int Usage() {
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     // The test-only components can be named by the designs looked at; their
     // pictures come from the test folders.
     LinkStepComponentClasses();
@@ -72,11 +71,19 @@ int main(int argc, char** argv) {
         if (!picture.Create(2 * kSnapshotMargin, 2 * kSnapshotMargin)) return 1;
         picture.Fill(kWhite);
     }
-    if (!picture.WritePng(out)) {
-        std::fprintf(stderr, "vexo-render: cannot write %s\n", out.c_str());
+    std::string reason;
+    if (!picture.WritePng(out, &reason)) {
+        std::fprintf(stderr, "vexo-render: %s\n", reason.c_str());
         return 1;
     }
     std::fprintf(stderr, "vexo-render: %s: %d x %d pixels, design area (%d, %d)-(%d, %d)\n", out.c_str(),
                  picture.Width(), picture.Height(), area.left, area.top, area.right, area.bottom);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PrepareToolOutput();
+    return FinishToolOutput("vexo-render", Run(argc, argv), 1);
 }

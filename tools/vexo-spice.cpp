@@ -5,13 +5,14 @@
 //   vexo-spice DESIGN OUT.cir
 //
 // The netlist runs in ngspice's PSpice mode: ngspice -D ngbehavior=ps -b.
-// Exit codes: 0 written, 1 the design could not be read or the netlist not
-// written, 2 usage.
+// Exit codes: 0 written, 1 the design could not be read or the netlist or
+// its library not written, 2 usage.
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "app/vexo_doc.h"
+#include "platform/tool_output.h"
 
 namespace {
 
@@ -20,9 +21,7 @@ int Usage() {
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     std::string in, out;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -38,9 +37,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vexo-spice: cannot read %s\n", in.c_str());
         return 1;
     }
-    if (!document.SaveSpiceNetlist(out)) {
-        std::fprintf(stderr, "vexo-spice: cannot write %s\n", out.c_str());
+    std::string reason;
+    if (!document.SaveSpiceNetlist(out, &reason)) {
+        std::fprintf(stderr, "vexo-spice: %s\n", reason.c_str());
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PrepareToolOutput();
+    return FinishToolOutput("vexo-spice", Run(argc, argv), 1);
 }

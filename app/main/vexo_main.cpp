@@ -3,27 +3,21 @@
 // every message to standard error, and the exit code tells the result (see
 // shell/vexo_app.h). No window system is started on that road. Started as
 // `vexo -desktop [DESIGN ...]` it is the desktop program.
-#include <csignal>
-#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "shell/vexo_app.h"
+#include "platform/tool_output.h"
 #include "shell/wx/desktop.h"
 
 int main(int argc, char** argv) {
     // A reader that goes away must give a failed write (exit code 3), not
     // end the process silently.
-    std::signal(SIGPIPE, SIG_IGN);
+    PrepareToolOutput();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     // Exactly "-desktop" first starts the desktop with the designs named
     // after it; every other start converts and never starts the toolkit.
     if (!args.empty() && args[0] == "-desktop") return RunDesktop(std::vector<std::string>(args.begin() + 1, args.end()));
-    int code = RunVexo(args, std::cout, std::cerr);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        if (code != kExitOutputFailed) std::fputs("vexo: writing the document to standard output failed\n", stderr);
-        code = kExitOutputFailed;
-    }
-    return code;
+    return FinishToolOutput("vexo", RunVexo(args, std::cout, std::cerr), kExitOutputFailed);
 }

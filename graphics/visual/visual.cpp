@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/file_io.h"
 #include "platform/orientation.h"
 
 // --- Pixels ---
@@ -161,9 +162,8 @@ bool EncodePng(const CVisualBitmap& bitmap, std::vector<uint8_t>* out) {
 bool SavePngFile(const CVisualBitmap& bitmap, const std::string& path) {
     std::vector<uint8_t> bytes;
     if (!EncodePng(bitmap, &bytes)) return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    std::string reason;
+    return WriteFileReplacing(path, bytes, reason);
 }
 
 // --- CVisual ---

@@ -58,6 +58,8 @@ void SerializePort(CArchive& ar, CChipPort& port, uint16_t fileVersion) {
     port.value = value;
     port.role = role;
     port.enabled = enabled;
+    if (!IsPortRole(role))
+        ar.AddWarning(fmt::format("the microcontroller port {} has the unknown role {}; it keeps its own", port.name, role));
 }
 
 void CChip::Serialize(CArchive& ar) {

@@ -9,7 +9,7 @@ namespace KX_CHIP {
 
 void CChipPort::CopyStateFrom(const CChipPort& other) {
     if (&other == this) return;
-    role = other.role;
+    if (IsPortRole(other.role)) role = other.role;
     name = other.name;
     digital = other.digital;
     value = other.value;

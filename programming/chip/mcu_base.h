@@ -24,6 +24,9 @@ enum PortRole : int {
     kRoleSerialSend = 4,
 };
 
+// Whether a stored role is one of the above.
+constexpr bool IsPortRole(int role) { return role >= kRoleInput && role <= kRoleSerialSend; }
+
 // What a pin can be (CChipPin::HasRole).
 enum PinRole : int {
     kPinDigitalInput = 0,
@@ -44,6 +47,8 @@ public:
 
     std::string GetName() const { return name; }
     // Takes role, name, digital flag, value and enabled flag of the other.
+    // A role that is none of the port roles (a damaged file) is not taken:
+    // the port keeps the one it has, so the pin stays what the chip made it.
     void CopyStateFrom(const CChipPort& other);
 
     int role = kRoleInput;

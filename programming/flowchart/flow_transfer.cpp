@@ -9,6 +9,7 @@
 
 #include "core/chip_programmer.h"
 #include "core/circuit.h"
+#include "platform/file_io.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
 #include "programming/flowchart/flow_chip.h"
@@ -130,10 +131,8 @@ LogVerdict ReadLogVerdict(const std::string& logBytes) {
 bool WriteProgrammerSource(ProgrammerRun& run, const std::string& text, int* error) {
     bool written = false;
     if (!run.Folder().empty()) {
-        std::ofstream out(run.File(kProgramFileName), std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        written = static_cast<bool>(out);
+        std::string reason;
+        written = WriteFileReplacing(run.File(kProgramFileName), text, reason);
     }
     if (!written) {
         Show(kIdsNoTemporaryFile);
@@ -218,15 +217,10 @@ bool RunAssemblyExport(CCircuit* design, const std::string& flowchartName, const
     if (!design) return false;
     ProgrammerRun run;
     {
-        std::ofstream source;
-        if (!run.Folder().empty()) source.open(run.File(kExportFileName), std::ios::binary | std::ios::trunc);
-        if (!source) {
-            Show(kIdsFailedToOpen);
-            return false;
-        }
+        std::ostringstream source;
         WriteFlowchartExport(design, source, flowchartName);
-        source.close();
-        if (!source) {
+        std::string reason;
+        if (run.Folder().empty() || !WriteFileReplacing(run.File(kExportFileName), source.str(), reason)) {
             Show(kIdsFailedToOpen);
             return false;
         }

@@ -275,6 +275,36 @@ TEST_F(ConversionTest, TheShippedExampleConverts) {
     EXPECT_EQ(xmlcheck::Validate(r.out), "");
 }
 
+// A microcontroller port whose stored role is damaged (the blinking LED
+// example with Input7's role turned from 0 into 1024) keeps the role the
+// chip gives that pin: the pin keeps its place and its wire, and the
+// document is valid.
+TEST_F(ConversionTest, ADamagedPortRoleConvertsToAValidDocument) {
+    const std::string example = std::string(VEXO_SOURCE_DIR) + "/examples/flowchart-blink.wzn";
+    std::string bytes = ReadText(example);
+    // The stored port: name, digital 1, value 0, role 0, enabled 1.
+    const std::string port("\x06Input7\x01\0\0\0\0\0\0\0\0\0\0\0\x01\0\0\0", 23);
+    const size_t at = bytes.find(port);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 7 + 8 + 1] = '\x04';
+    const std::string damaged = root + "/damaged.wzn";
+    WriteBytes(damaged, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+
+    const ProcessResult good = RunProgram({example}, work);
+    const ProcessResult r = RunProgram({damaged}, work);
+    EXPECT_EQ(r.code, good.code) << r.err;
+    EXPECT_EQ(xmlcheck::Validate(r.out), "");
+    EXPECT_NE(r.err.find("Input7 has the unknown role 1024"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("role=\"mcu-pin,terminal,input,7\""), std::string::npos);
+    auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (size_t i = 0; (i = text.find(what, i)) != std::string::npos; ++i) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(r.out, "<link "), count(good.out, "<link "));
+    EXPECT_EQ(count(r.out, "<pad "), count(good.out, "<pad "));
+}
+
 TEST_F(ConversionTest, AFailedWriteToStandardOutputGivesCode3) {
     const std::string design = SavePlainDesign();
     const int full = ::open("/dev/full", O_WRONLY);

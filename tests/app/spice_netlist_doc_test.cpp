@@ -87,7 +87,8 @@ TEST_F(SpiceNetlistDocTest, ATargetThatCannotBeWrittenShowsTheMessageAndWritesNo
     const fs::path target = dir / "missing" / "x.cir";
     EXPECT_FALSE(doc.SaveSpiceNetlist(target.string()));
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0], LoadStringResource(14003));
+    EXPECT_EQ(ui.messages[0], LoadStringResource(14003) + "\ncannot write " + target.string() +
+                                  ": No such file or directory");
     EXPECT_FALSE(fs::exists(target));
     EXPECT_FALSE(fs::exists(dir / "missing" / "nom.lib"));
 }

@@ -1,0 +1,283 @@
+// Every tool run as a process against every kind of output: a regular file
+// is replaced whole, a folder or a missing folder is refused with one line,
+// a named pipe and /dev/null are written through, /dev/full and a write
+// that fails half-way (a file size limit in the child) give a non-zero exit
+// and leave the old file byte for byte. And every tool that prints fails
+// with one line when its standard output is /dev/full.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) text.append(buffer, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR) break;
+    }
+    return text;
+}
+
+// The lines a tool writes in its own name ("TOOL: ..."); the sanitizers'
+// and the movie engine's notes are not the tool's message.
+int CountLines(const std::string& text, const std::string& tool) {
+    int n = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        if (text.compare(at, tool.size() + 2, tool + ": ") == 0) ++n;
+        at = end + 1;
+    }
+    return n;
+}
+
+struct ToolRun {
+    int code = -1;  // -1 when the tool did not exit normally
+    std::string err;
+};
+
+// Runs a tool with standard output on `stdoutPath` (a file, /dev/full,
+// /dev/null) and, when `sizeLimit` is given, a file size limit in the child
+// as a full disk would give. Standard error is read through a pipe, which
+// no size limit reaches.
+ToolRun RunTool(const std::string& tool, const std::vector<std::string>& args, const std::string& stdoutPath,
+            rlim_t sizeLimit = RLIM_INFINITY) {
+    int errPipe[2];
+    if (::pipe(errPipe) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(errPipe[0]);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0) ::_exit(121);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(errPipe[1], 2);
+        if (sizeLimit != RLIM_INFINITY) {
+            const rlimit limit{sizeLimit, sizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::vector<std::string> all{tool};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(122);
+    }
+    ::close(errPipe[1]);
+    ToolRun run;
+    run.err = ReadAll(errPipe[0]);
+    ::close(errPipe[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string Tool(const std::string& name) { return std::string(VEXO_TOOLS_DIR) + "/" + name; }
+std::string Example(const std::string& name) { return std::string(VEXO_SOURCE_DIR) + "/examples/" + name; }
+
+bool IsPng(const std::string& b) {
+    return b.size() > 20 && b.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && b.compare(b.size() - 8, 4, "IEND") == 0;
+}
+bool IsPdf(const std::string& b) {
+    return b.size() > 20 && b.compare(0, 5, "%PDF-") == 0 && b.find("%%EOF", b.size() - 16) != std::string::npos;
+}
+bool IsNetlist(const std::string& b) { return b.size() > 4 && b.compare(b.size() - 4, 4, ".END") == 0; }
+
+// One tool that writes a file: how it is called for an output path, and
+// what a whole output looks like.
+struct FileTool {
+    std::string name;
+    std::function<std::vector<std::string>(const std::string&)> args;
+    std::function<bool(const std::string&)> whole;
+};
+
+class ToolOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vexo-tools-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        fs::create_directory(dir_ / "out");
+        // The movie comes from the project's own movie writer.
+        const ToolRun movies = RunTool(Tool("swfgen"), {dir_.string(), "moving_square"}, "/dev/null");
+        ASSERT_EQ(movies.code, 0) << movies.err;
+        movie_ = (dir_ / "moving_square.swf").string();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::vector<FileTool> FileTools() const {
+        const std::string design = Example("voltage-divider.wzn");
+        const std::string movie = movie_;
+        return {
+            {"vexo-render", [=](const std::string& o) { return std::vector<std::string>{design, o}; }, IsPng},
+            {"vexo-spice", [=](const std::string& o) { return std::vector<std::string>{design, o}; }, IsNetlist},
+            {"vexo-print", [=](const std::string& o) { return std::vector<std::string>{design, o}; }, IsPdf},
+            {"swf-render", [=](const std::string& o) { return std::vector<std::string>{movie, "1", o}; }, IsPng},
+        };
+    }
+    // The names in the output folder, temporary files included.
+    std::vector<std::string> Listing() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_ / "out")) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string Stdout() const { return (dir_ / "stdout.txt").string(); }
+
+    fs::path dir_;
+    std::string movie_;
+};
+
+TEST_F(ToolOutputTest, EveryToolWritesEveryKindOfOutputWholeOrFailsWithOneLine) {
+    for (const FileTool& tool : FileTools()) {
+        SCOPED_TRACE(tool.name);
+        fs::remove_all(dir_ / "out");
+        fs::create_directory(dir_ / "out");
+        const std::string target = (dir_ / "out" / "result").string();
+        const std::string old = "the last good output\n";
+
+        // A regular file is replaced whole and keeps its permissions.
+        { std::ofstream(target, std::ios::binary) << old; }
+        ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        ToolRun r = RunTool(Tool(tool.name), tool.args(target), Stdout());
+        EXPECT_EQ(r.code, 0) << r.err;
+        const std::string whole = ReadText(target);
+        EXPECT_TRUE(tool.whole(whole)) << whole.size() << " bytes";
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+        // A write that fails half-way (a small file size limit) leaves the
+        // old file byte for byte and no temporary file.
+        { std::ofstream(target, std::ios::binary) << old; }
+        const std::vector<std::string> before = Listing();
+        r = RunTool(Tool(tool.name), tool.args(target), Stdout(), 64);
+        EXPECT_NE(r.code, 0);
+        EXPECT_EQ(CountLines(r.err, tool.name), 1) << r.err;
+        EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadText(target), old);
+        EXPECT_EQ(Listing(), before);
+
+        // A missing folder and a folder are refused with one line.
+        for (const fs::path& bad : {dir_ / "out" / "missing" / "result", dir_ / "out"}) {
+            r = RunTool(Tool(tool.name), tool.args(bad.string()), Stdout());
+            EXPECT_NE(r.code, 0) << bad;
+            EXPECT_EQ(CountLines(r.err, tool.name), 1) << r.err;
+            EXPECT_NE(r.err.find(bad.string()), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(Listing(), before);
+
+        // /dev/full: a non-zero exit and one line naming the reason.
+        r = RunTool(Tool(tool.name), tool.args("/dev/full"), Stdout());
+        EXPECT_NE(r.code, 0);
+        EXPECT_EQ(CountLines(r.err, tool.name), 1) << r.err;
+        EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+
+        // /dev/null takes the output and stays a device.
+        r = RunTool(Tool(tool.name), tool.args("/dev/null"), Stdout());
+        EXPECT_EQ(r.code, 0) << r.err;
+        ASSERT_EQ(::stat("/dev/null", &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+        // A named pipe read by another process gets the whole output and
+        // stays a pipe.
+        const std::string fifo = (dir_ / "out" / "pipe").string();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::string received;
+        std::thread reader([&] {
+            const int fd = ::open(fifo.c_str(), O_RDONLY);
+            if (fd < 0) return;
+            received = ReadAll(fd);
+            ::close(fd);
+        });
+        r = RunTool(Tool(tool.name), tool.args(fifo), Stdout());
+        // A tool that never opened the pipe would leave the reader waiting.
+        const int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (unblock >= 0) ::close(unblock);
+        reader.join();
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(tool.whole(received)) << received.size() << " bytes";
+        ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
+}
+
+TEST_F(ToolOutputTest, ANetlistWhoseLibraryCannotBeWrittenFailsTheRun) {
+    // A size limit that takes the netlist but not the model library.
+    const std::string target = (dir_ / "out" / "a.cir").string();
+    const auto library = fs::file_size(std::string(VEXO_SOURCE_DIR) + "/resources/spice/nom.lib");
+    ToolRun r = RunTool(Tool("vexo-spice"), {Example("voltage-divider.wzn"), target}, Stdout());
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto netlist = fs::file_size(target);
+    ASSERT_LT(netlist, library);
+    fs::remove(target);
+    fs::remove(dir_ / "out" / "nom.lib");
+    r = RunTool(Tool("vexo-spice"), {Example("voltage-divider.wzn"), target}, Stdout(),
+            static_cast<rlim_t>((netlist + library) / 2));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(CountLines(r.err, "vexo-spice"), 1) << r.err;
+    EXPECT_NE(r.err.find("nom.lib: File too large"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "nom.lib"));
+}
+
+TEST_F(ToolOutputTest, StandardOutputOnAFullDiskFailsEveryToolThatPrints) {
+    struct Case {
+        std::string tool;
+        std::vector<std::string> args;
+        int code;  // the tool's write-failure code
+    };
+    const std::string design = Example("voltage-divider.wzn");
+    const std::string out = (dir_ / "out").string();
+    const std::vector<Case> cases = {
+        {"vexo", {design}, 3},
+        {"vexo-print", {design, out + "/p.pdf"}, 1},
+        {"vexo-bench", {design, "--steps", "2"}, 3},
+        {"swf-render", {movie_, "2", out + "/f.png", "--trace"}, 1},
+        {"examplegen", {out}, 1},
+        {"partgen", {out}, 1},
+        {"swfgen", {"--list"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        const std::string path = c.tool == "vexo" ? std::string(VEXO_BINARY_DIR) + "/vexo" : Tool(c.tool);
+        // The same run with a working standard output succeeds.
+        ToolRun r = RunTool(path, c.args, Stdout());
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_FALSE(ReadText(Stdout()).empty());
+        r = RunTool(path, c.args, "/dev/full");
+        EXPECT_EQ(r.code, c.code) << r.err;
+        int lines = 0;
+        for (size_t at = 0; (at = r.err.find("standard output", at)) != std::string::npos; ++at) ++lines;
+        EXPECT_EQ(lines, 1) << r.err;
+    }
+}
+
+}  // namespace
