@@ -7,4 +7,5 @@ void LinkAllPartClasses() {
     LinkFlowchartClasses();
     LinkMechanicalClasses();
     LinkChipClasses();
+    LinkMovieViewerClasses();
 }

@@ -23,3 +23,5 @@ void LinkFlowchartClasses();
 void LinkMechanicalClasses();
 // The microcontroller chip part (programming/chip/chip.cpp).
 void LinkChipClasses();
+// The Flash viewer part (swf/viewer/flash_viewer.cpp).
+void LinkMovieViewerClasses();

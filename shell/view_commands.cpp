@@ -18,6 +18,7 @@
 #include "shell/view_draw_scope.h"
 #include "shell/view_imports.h"
 #include "shell/view_print.h"
+#include "swf/viewer/flash_viewer.h"
 #include "text/picture.h"
 #include "text/text_label.h"
 
@@ -264,13 +265,17 @@ CPart* CVexoView::CreateStandardPicture() {
     return picture;
 }
 
-// The probe, loudspeaker and Flash viewer classes fill these in.
+// The probe and loudspeaker classes fill these in.
 CPart* CVexoView::CreateProbe() { return nullptr; }
 CPart* CVexoView::CreateLoudSpeaker() {
     if (!design_ || design_->FindProbeByColour(4) || !design_->IsEditAllowed(1, true)) return nullptr;
     return nullptr;
 }
-CPart* CVexoView::CreateFlashViewer() { return nullptr; }
+CPart* CVexoView::CreateFlashViewer() {
+    if (!design_) return nullptr;
+    ViewDrawScope scope(*this);
+    return CreateFlashViewerFor(design_, GetDesignDocumentPath(design_));
+}
 
 // --- Edit commands ---
 
