@@ -39,7 +39,9 @@ std::vector<CursorPicture> ParseCursorManifest(const std::string& text) {
         std::istringstream fields(line);
         CursorPicture row;
         if (!(fields >> row.code >> row.file >> row.hotX >> row.hotY)) continue;
-        if (row.code < 1 || row.code > 27 || row.file.find('/') != std::string::npos) continue;
+        // Codes 118 and 254 are the movie player's own shapes.
+        const bool player = row.code == 118 || row.code == 254;
+        if ((!player && (row.code < 1 || row.code > 27)) || row.file.find('/') != std::string::npos) continue;
         rows.push_back(row);
     }
     return rows;

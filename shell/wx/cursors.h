@@ -21,7 +21,8 @@ struct CursorPicture {
     std::string file;
     int hotX = 0, hotY = 0;
 };
-// Reads the rows; '#' starts a comment, malformed rows are skipped.
+// Reads the rows (codes 1 to 27, and the movie player's 118 and 254); '#'
+// starts a comment, malformed rows are skipped.
 std::vector<CursorPicture> ParseCursorManifest(const std::string& text);
 // The program's picture for a code with its hotspot set as image options;
 // not Ok for a system code or when the picture cannot be read.

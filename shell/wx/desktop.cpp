@@ -22,6 +22,7 @@
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
 #include "shell/wx/main_frame.h"
+#include "shell/wx/player_window.h"
 #include "shell/wx/text_editor_window.h"
 #include "shell/wx/wx_services.h"
 
@@ -80,6 +81,7 @@ bool CDesktop::Start(const std::vector<std::string>& designs) {
     });
     app_->SetWindowFactory(frame);
     InstallTextEditor(editorFactory_.get());
+    InstallPlayerWindows(true);
     frame->Show(true);
     if (wxTheApp) wxTheApp->SetTopWindow(frame);
     for (const std::string& name : designs) app_->OpenDocumentFile(name);
@@ -98,6 +100,7 @@ void CDesktop::Shutdown() {
     shut_ = true;
     // The editor window goes before the view it lies on.
     InstallTextEditor(nullptr);
+    InstallPlayerWindows(false);
     app_->SetWindowFactory(nullptr);
     SetMainFrameLink(nullptr);
     ui_->SetStatusSink(nullptr);

@@ -110,6 +110,18 @@ private:
     swf::WindowImage none_;
 };
 
+} // namespace
+
+int FrameTimerPeriod(swf::SPlayer& player) {
+    // Twice a frame: often enough that no frame waits a whole period
+    // longer, and no more, so that a slow movie leaves the program time.
+    swf::Timeline* root = player.Root();
+    const int period = root ? root->FramePeriod() / 2 : 0;
+    return std::clamp(period, swf::kFrameTimerPeriod, 100);
+}
+
+namespace {
+
 // A code point as UTF-8.
 std::string Utf8Of(uint32_t c) {
     std::string s;
@@ -226,7 +238,7 @@ public:
             player_.Play();
             // The timers run only for a movie that was read.
             if (player_.MovieLoaded()) {
-                host_.SetTimer(swf::kFrameTimerId, swf::kFrameTimerPeriod);
+                host_.SetTimer(swf::kFrameTimerId, FrameTimerPeriod(player_));
                 host_.SetTimer(swf::kCursorTimerId, swf::kCursorTimerPeriod);
             }
         } else {

@@ -234,5 +234,8 @@ protected:
 
 // A new control with one reference; null when it cannot be made.
 IFlashControl* CreateFlashControl();
+// The period of the frame timer for the player's movie, in ms: half the
+// movie's frame period, from 8 to 100.
+int FrameTimerPeriod(swf::SPlayer& player);
 // The player's key code of a virtual key (1 to 19), 0 for none.
 int PlayerKeyOfVirtualKey(uint32_t virtualKey);

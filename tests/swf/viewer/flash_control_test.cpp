@@ -138,7 +138,7 @@ TEST_F(FlashControlTest, OperationsBeforeAndAfterTheWindowAndTheMovie) {
     EXPECT_EQ(info.xmax - info.xmin, 11000);
     EXPECT_EQ(info.ymax - info.ymin, 8000);
     control->Show(kShowShow);
-    EXPECT_EQ(w->host.timers, (std::map<int, int>{{29, swf::kFrameTimerPeriod}, {30, 400}}));
+    EXPECT_EQ(w->host.timers, (std::map<int, int>{{29, 41}, {30, 400}}));
     EXPECT_TRUE(control->Player().Playing());
     control->Show(kShowHide);
     EXPECT_FALSE(w->IsVisible());
