@@ -21,6 +21,7 @@
 #include "components/electronic/output_blocks.h"
 #include "components/electronic/sensor_blocks.h"
 #include "core/part.h"
+#include "swf/viewer/flash_viewer.h"
 #include "support/core/part_fixtures.h"
 #include "support/mechanical/electromech_designs.h"
 #include "support/mechanical/mechanical_designs.h"
@@ -245,6 +246,19 @@ int main(int argc, char** argv) {
                 if (!Write(dir + "/" + fmt::format("{}-{:04x}.bin", name, kPartFuzzFileVersions[i]), input)) return 1;
                 ++written;
             }
+    }
+    // A Flash viewer: its movie's name after the part (the movie itself is
+    // not read from a seed).
+    {
+        CFlashViewer viewer;
+        viewer.SetMovieName(".\\movie.swf");
+        viewer.bounds = CRect(16, 24, 566, 424);
+        for (size_t i = 0; i < std::size(kPartFuzzFileVersions); ++i) {
+            auto input = EncodePartFuzzInput(static_cast<uint8_t>(i), false, false,
+                                             SavePartTree(viewer, kPartFuzzFileVersions[i], false, false));
+            if (!Write(dir + "/" + fmt::format("flash-viewer-{:04x}.bin", kPartFuzzFileVersions[i]), input)) return 1;
+            ++written;
+        }
     }
     std::printf("partgen: %d inputs in %s\n", written, dir.c_str());
     return 0;

@@ -28,7 +28,10 @@ wxStockCursor StockCursorForCode(int code) {
     return code >= 1 && code <= 27 ? kTable[code] : wxCURSOR_ARROW;
 }
 
-bool IsSystemCursorCode(int code) { return code < 2 || code > 27 || code == 18 || (code >= 22 && code <= 24); }
+bool IsSystemCursorCode(int code) {
+    if (code == 118 || code == 254) return false;  // the movie player's own
+    return code < 2 || code > 27 || code == 18 || (code >= 22 && code <= 24);
+}
 
 std::vector<CursorPicture> ParseCursorManifest(const std::string& text) {
     std::vector<CursorPicture> rows;

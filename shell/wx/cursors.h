@@ -11,7 +11,8 @@
 // code names one, the nearest system shape for the program's own.
 wxStockCursor StockCursorForCode(int code);
 // Codes 1 (arrow), 18 and 22 to 24 (sizing) are the system's own shapes;
-// every other code from 2 to 27 has a picture of the program's.
+// every other code from 2 to 27 has a picture of the program's, and so
+// have the movie player's 118 and 254.
 bool IsSystemCursorCode(int code);
 
 // One row of resources/cursors/cursors.txt: the code, its picture file and

@@ -3,18 +3,14 @@
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/image.h>
-#include <wx/log.h>
 #include <wx/toplevel.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "core/circuit.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
 #include "shell/wx/cursors.h"
-#include "shell/wx/desktop_paths.h"
 #include "shell/wx/view_canvas.h"
 
 // GTK and ATK by name: the window's accessible object takes its name.
@@ -52,24 +48,7 @@ const wxCursor& PlayerCursor(int type) {
     auto& slot = cursors[type];
     if (!slot) {
         const int code = type == 1 ? 118 : type == 2 ? 254 : 0;
-        wxImage image;
-        if (code) {
-            std::ifstream in(DesktopResourcePath("cursors/cursors.txt"));
-            std::ostringstream text;
-            text << in.rdbuf();
-            for (const CursorPicture& row : ParseCursorManifest(text.str())) {
-                if (row.code != code) continue;
-                if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-                wxLogNull quiet;
-                if (image.LoadFile(wxString::FromUTF8(DesktopResourcePath("cursors/" + row.file)), wxBITMAP_TYPE_PNG) &&
-                    row.hotX < image.GetWidth() && row.hotY < image.GetHeight()) {
-                    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, row.hotX);
-                    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, row.hotY);
-                } else {
-                    image = wxImage();
-                }
-            }
-        }
+        const wxImage image = code ? LoadCursorImage(code) : wxImage();
         const wxStockCursor stock = type == 1 ? wxCURSOR_SIZING : type == 2 ? wxCURSOR_HAND
                                     : type == 3 ? wxCURSOR_IBEAM : wxCURSOR_ARROW;
         slot = image.IsOk() ? std::make_unique<wxCursor>(image) : std::make_unique<wxCursor>(stock);

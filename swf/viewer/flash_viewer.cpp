@@ -52,11 +52,6 @@ bool CFlashWrapperWnd::CreateControl(int createWindow, void* parent) {
     return true;
 }
 
-bool CFlashWrapperWnd::PreTranslateMessage(const PlayerMessage& message) {
-    if (!control_ || message.message == kMsgClose || message.message == kMsgDestroy) return false;
-    return control_->HandleMessage(message) >= 0;
-}
-
 PlayerWindow* CFlashWrapperWnd::Window() const {
     PlayerWindow* window = nullptr;
     if (control_) control_->GetPlayerWindow(&window);

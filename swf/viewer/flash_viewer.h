@@ -29,9 +29,6 @@ public:
     // False when the control or its window cannot be made: the host then
     // keeps no control.
     bool CreateControl(int createWindow, void* parent = nullptr);
-    // A message taken for the player window: handed to the control unless
-    // it closes or destroys the window. True when the control consumed it.
-    bool PreTranslateMessage(const PlayerMessage& message);
 
     IFlashControl* Control() const { return control_; }
     // The player window, or null.

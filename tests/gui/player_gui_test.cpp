@@ -23,6 +23,9 @@
 #include "swf/viewer/flash_viewer.h"
 
 namespace fs = std::filesystem;
+
+// GDK by name: the kind of a cursor, -1 for one made from a picture.
+extern "C" int gdk_cursor_get_cursor_type(void* cursor);
 using gui_harness::Capture;
 using gui_harness::Pump;
 
@@ -180,8 +183,13 @@ TEST_F(PlayerGuiTest, FullscreenFillsTheViewAndTheCursorsAreThePlayers) {
     EXPECT_EQ(player->GetSize(), wxSize(550, 400));
     // Over the button the pointer is the program's picture, elsewhere the arrow.
     MoveTo(wxPoint(60, 340));
-    EXPECT_TRUE(player->GetCursor().IsOk());
     EXPECT_EQ(Player().GetCursorType(), 2);
+    ASSERT_TRUE(player->GetCursor().IsOk());
+    EXPECT_EQ(gdk_cursor_get_cursor_type(player->GetCursor().GetCursor()), -1) << "not the program's picture";
+    MoveTo(wxPoint(500, 40));
+    EXPECT_EQ(Player().GetCursorType(), 0);
+    // The stock arrow (GTK may keep no cursor object for it).
+    if (void* arrow = player->GetCursor().GetCursor()) EXPECT_NE(gdk_cursor_get_cursor_type(arrow), -1);
 }
 
 }  // namespace
