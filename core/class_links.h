@@ -28,3 +28,5 @@ void LinkMechanicalClasses();
 void LinkChipClasses();
 // The probe (instruments/instrument_classes.cpp).
 void LinkInstrumentClasses();
+// The Flash viewer part (swf/viewer/flash_viewer.cpp).
+void LinkMovieViewerClasses();

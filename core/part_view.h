@@ -45,6 +45,8 @@ public:
     virtual void ShowDropCursor(bool dropAllowed) { (void)dropAllowed; }
     // The logical coordinates of the window's top-left corner.
     virtual CPoint GetLogicalOrigin() const { return {0, 0}; }
+    // The view's zoom factor (1 or 2).
+    virtual float GetZoomFactor() const { return 1.0f; }
     // Lifts the part, applies a setting text such as "Orient:3" and drops
     // it again where it may be dropped; otherwise the setting is undone.
     virtual void ApplyPartSetting(CPart* part, const std::string& setting, CCircuit* circuit);

@@ -482,6 +482,8 @@ void CVexoView::ScrollToDevicePosition(CPoint device) {
         window_->SetScrollBar(kBarHorizontal, bars_[0]);
         window_->SetScrollBar(kBarVertical, bars_[1]);
         window_->ScrollContents(old.x - device.x, old.y - device.y);
+        // Windows laid over parts (movie players) follow.
+        if (design_) design_->NotifyView(0, this);
     }
 }
 

@@ -118,7 +118,7 @@ public:
     void FillPageAndSurround(CDC* dc, CRect page);
 
     // --- Zoom, positions, invalidation. ---
-    float GetZoomFactor() const;
+    float GetZoomFactor() const override;
     std::pair<int, int> GetZoomScale() const;
     CPoint GetScrollPosition() const;
     CPoint GetDeviceScrollPosition() const;

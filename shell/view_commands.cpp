@@ -19,6 +19,7 @@
 #include "shell/view_draw_scope.h"
 #include "shell/view_imports.h"
 #include "shell/view_print.h"
+#include "swf/viewer/flash_viewer.h"
 #include "text/picture.h"
 #include "text/text_label.h"
 
@@ -275,12 +276,16 @@ CPart* CVexoView::CreateProbe() {
     return new CProbe(design_);
 }
 
-// The loudspeaker and Flash viewer classes fill these in.
+// The loudspeaker class fills this in.
 CPart* CVexoView::CreateLoudSpeaker() {
     if (!design_ || design_->FindProbeByColour(4) || !design_->IsEditAllowed(1, true)) return nullptr;
     return nullptr;
 }
-CPart* CVexoView::CreateFlashViewer() { return nullptr; }
+CPart* CVexoView::CreateFlashViewer() {
+    if (!design_) return nullptr;
+    ViewDrawScope scope(*this);
+    return CreateFlashViewerFor(design_, GetDesignDocumentPath(design_));
+}
 
 // --- Edit commands ---
 

@@ -35,6 +35,9 @@
 #include "support/mechanical/electromech_designs.h"
 #include "support/mechanical/mechanical_designs.h"
 #include "support/mechanical/sliding_designs.h"
+#include "platform/file_io.h"
+#include "support/swf/test_movies.h"
+#include "swf/viewer/flash_viewer.h"
 #include "text/numbers/number.h"
 #include "text/text_part.h"
 #include "text/value_label.h"
@@ -249,6 +252,24 @@ std::unique_ptr<CCircuit> BuildSolenoidExample() { return BuildSolenoidOnRail();
 // flashing a signal lamp, stepped a hundred times a second.
 std::unique_ptr<CCircuit> BuildAstableLamp() { return BuildAstable(10000.0, 68000.0, 10e-6, 100.0); }
 
+// A Flash viewer showing the movie that lies beside the design
+// (".\\flash-viewer.swf", 550 x 400) under a caption; the movie is written
+// with the design.
+constexpr const char* kViewerMovieFile = "flash-viewer.swf";
+std::unique_ptr<CCircuit> BuildFlashViewer() {
+    auto design = std::make_unique<CCircuit>();
+    design->InitDefaults();
+    design->SetTitle("Flash viewer");
+    design->AddChild(new CText("A movie on the sheet: click the button to stop the square, type into the field.",
+                               kPlaceInsideTopLeft, CRect(48, 24, 640, 56)));
+    auto* viewer = new CFlashViewer;
+    viewer->SetCircuit(design.get());
+    viewer->SetMovieName(std::string(".\\") + kViewerMovieFile);
+    viewer->bounds = CRect(48, 72, 598, 472);
+    design->AddChild(viewer);
+    return design;
+}
+
 struct Example {
     const char* fileName;
     std::unique_ptr<CCircuit> (*build)();
@@ -285,6 +306,7 @@ constexpr Example kExamples[] = {
     {"flowchart-serial.wzn", &BuildFlowchartSerial},
     {"rc-probe.wzn", &BuildRcProbe},
     {"divider-probe.wzn", &BuildDividerProbe},
+    {"flash-viewer.wzn", &BuildFlashViewer},
 };
 
 }  // namespace
@@ -319,7 +341,14 @@ int Run(int argc, char** argv) {
         }
         std::printf("examplegen: wrote %s\n", path.c_str());
     }
-    return 0;
+    const std::string moviePath = std::string(argv[1]) + "/" + kViewerMovieFile;
+    std::string reason;
+    if (!WriteFileReplacing(moviePath, swf::gen::MakeTestMovie("flash_viewer").bytes, reason)) {
+        std::fprintf(stderr, "examplegen: %s: %s\n", moviePath.c_str(), reason.c_str());
+        return 1;
+    }
+    std::printf("examplegen: wrote %s\n", moviePath.c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 int main(int argc, char** argv) {

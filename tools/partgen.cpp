@@ -18,15 +18,19 @@
 #include "components/electronic/sensor_blocks.h"
 #include "components/electronic/spaces.h"
 #include "components/electronic/timer_opamp.h"
-#include "components/mechanical/electromech.h"
-#include "components/mechanical/gears.h"
-#include "components/mechanical/loads.h"
-#include "components/mechanical/rack.h"
+#include "core/part.h"
+#include "swf/viewer/flash_viewer.h"
+#include "support/core/part_fixtures.h"
+#include "support/mechanical/electromech_designs.h"
+#include "support/mechanical/mechanical_designs.h"
 #include "components/mechanical/rotating.h"
+#include "components/mechanical/gears.h"
+#include "components/mechanical/rack.h"
+#include "components/mechanical/electromech.h"
+#include "components/mechanical/loads.h"
 #include "components/mechanical/sliding.h"
 #include "components/mechanical/springs.h"
 #include "core/circuit.h"
-#include "core/part.h"
 #include "platform/file_io.h"
 #include "platform/tool_output.h"
 #include "programming/flowchart/flow_decision.h"
@@ -40,12 +44,9 @@
 #include "programming/flowchart/flow_variable_tests.h"
 #include "programming/flowchart/flow_variables.h"
 #include "programming/flowchart/flow_viewers.h"
-#include "support/core/part_fixtures.h"
 #include "support/flowchart/chip_designs.h"
 #include "support/flowchart/chip_io_designs.h"
 #include "support/flowchart/flowchart_designs.h"
-#include "support/mechanical/electromech_designs.h"
-#include "support/mechanical/mechanical_designs.h"
 #include "support/mechanical/sliding_designs.h"
 
 namespace {
@@ -246,6 +247,19 @@ int Run(int argc, char** argv) {
                 if (!Write(dir + "/" + fmt::format("{}-{:04x}.bin", name, kPartFuzzFileVersions[i]), input)) return 1;
                 ++written;
             }
+    }
+    // A Flash viewer: its movie's name after the part (the movie itself is
+    // not read from a seed).
+    {
+        CFlashViewer viewer;
+        viewer.SetMovieName(".\\movie.swf");
+        viewer.bounds = CRect(16, 24, 566, 424);
+        for (size_t i = 0; i < std::size(kPartFuzzFileVersions); ++i) {
+            auto input = EncodePartFuzzInput(static_cast<uint8_t>(i), false, false,
+                                             SavePartTree(viewer, kPartFuzzFileVersions[i], false, false));
+            if (!Write(dir + "/" + fmt::format("flash-viewer-{:04x}.bin", kPartFuzzFileVersions[i]), input)) return 1;
+            ++written;
+        }
     }
     std::printf("partgen: %d inputs in %s\n", written, dir.c_str());
     return 0;

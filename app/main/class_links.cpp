@@ -8,4 +8,5 @@ void LinkAllPartClasses() {
     LinkMechanicalClasses();
     LinkChipClasses();
     LinkInstrumentClasses();
+    LinkMovieViewerClasses();
 }

@@ -2,7 +2,8 @@
 """Draws the design view's own pointer shapes: one 32 x 32 PNG with an
 alpha channel per cursor code (cursor_NN.png), and cursors.txt with one row
 per picture: code, file name, hotspot x, hotspot y. Codes 1, 18 and 22 to 24
-are the system's arrow and sizing shapes and have no picture here.
+are the system's arrow and sizing shapes and have no picture here. Codes
+118 and 254 are the movie player's: a zoomed movie dragged, and a button.
 
 Every shape is black on white with a white rim, so it reads on a white page
 and on a dark part alike; colour marks only what the pointer will do (green
@@ -211,6 +212,9 @@ CURSORS = {
     25: ('help', question, (1, 1)),
     26: ('zoom-in', lambda c: magnifier(c, '+'), (12, 12)),
     27: ('zoom-out', lambda c: magnifier(c, '-'), (12, 12)),
+    # The movie player's own: dragging a zoomed movie, and over a button.
+    118: ('movie-drag', lambda c: (hand(c, True), badge(c, 26, 6, 5, BLUE)), (16, 16)),
+    254: ('movie-button', lambda c: (hand(c, True, pointing=True), badge(c, 25, 8, 5, GREEN)), (11, 1)),
 }
 
 

@@ -28,7 +28,10 @@ wxStockCursor StockCursorForCode(int code) {
     return code >= 1 && code <= 27 ? kTable[code] : wxCURSOR_ARROW;
 }
 
-bool IsSystemCursorCode(int code) { return code < 2 || code > 27 || code == 18 || (code >= 22 && code <= 24); }
+bool IsSystemCursorCode(int code) {
+    if (code == 118 || code == 254) return false;  // the movie player's own
+    return code < 2 || code > 27 || code == 18 || (code >= 22 && code <= 24);
+}
 
 std::vector<CursorPicture> ParseCursorManifest(const std::string& text) {
     std::vector<CursorPicture> rows;
@@ -39,7 +42,9 @@ std::vector<CursorPicture> ParseCursorManifest(const std::string& text) {
         std::istringstream fields(line);
         CursorPicture row;
         if (!(fields >> row.code >> row.file >> row.hotX >> row.hotY)) continue;
-        if (row.code < 1 || row.code > 27 || row.file.find('/') != std::string::npos) continue;
+        // Codes 118 and 254 are the movie player's own shapes.
+        const bool player = row.code == 118 || row.code == 254;
+        if ((!player && (row.code < 1 || row.code > 27)) || row.file.find('/') != std::string::npos) continue;
         rows.push_back(row);
     }
     return rows;

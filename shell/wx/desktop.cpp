@@ -23,6 +23,7 @@
 #include "shell/view_context.h"
 #include "shell/wx/desktop_paths.h"
 #include "shell/wx/main_frame.h"
+#include "shell/wx/player_window.h"
 #include "shell/wx/text_editor_window.h"
 #include "shell/wx/wx_services.h"
 #include "ui/wx/wx_bitmaps.h"
@@ -85,6 +86,7 @@ bool CDesktop::Start(const std::vector<std::string>& designs) {
     });
     app_->SetWindowFactory(frame);
     InstallTextEditor(editorFactory_.get());
+    InstallPlayerWindows(true);
     frame->Show(true);
     if (wxTheApp) wxTheApp->SetTopWindow(frame);
     for (const std::string& name : designs) app_->OpenDocumentFile(name);
@@ -103,6 +105,7 @@ void CDesktop::Shutdown() {
     shut_ = true;
     // The editor window goes before the view it lies on.
     InstallTextEditor(nullptr);
+    InstallPlayerWindows(false);
     app_->SetWindowFactory(nullptr);
     SetMainFrameLink(nullptr);
     ui_->SetStatusSink(nullptr);

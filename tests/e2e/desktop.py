@@ -18,7 +18,10 @@ the battery's voltage over the resistance as the current.
 Every wait is on a condition (a tab, a file, pixels on the screen) with a
 time limit; nothing waits a fixed time for the program.
 
-usage: desktop.py VEXO SOURCE_DIR OUT_DIR [VEXO_BENCH] [--only open|build]
+Third run: `vexo -desktop` on the Flash viewer example shows the movie in
+its player window "Flasky" over the design, and the movie moves.
+
+usage: desktop.py VEXO SOURCE_DIR OUT_DIR [VEXO_BENCH] [--only open|build|flash]
        (under tests/gui/run_gui.sh)"""
 import os
 import re
@@ -384,6 +387,29 @@ if only in (None, 'build'):
             want = volts / ohms
             check(all(abs(i - want) <= 1e-6 * want for i in currents),
                   'the current through the resistor is V/R = %g/%g = %g A (%s)' % (volts, ohms, want, currents))
+
+if only in (None, 'flash'):
+    # --- Third run: the Flash viewer example plays its movie over the design ---
+    proc, app, frame = start(os.path.join(source, 'examples', 'flash-viewer.wzn'))
+    try:
+        player = wait_for(lambda: app.findChild(lambda n: n.name == 'Flasky', retry=False, requireResult=False), 15)
+        check(player is not None, 'the movie plays in a window named "Flasky"')
+        if player is not None:
+            (x, y), (w, h) = player.position, player.size
+            check((w, h) == (550, 400), 'the player window has the movie\'s size (%dx%d)' % (w, h))
+            first = shot('20-movie-a.png')
+
+            def moved():
+                later = shot('21-movie-b.png')
+                res = subprocess.run(['compare', '-metric', 'AE', '-crop', '%dx%d+%d+%d' % (w, h, x, y),
+                                      first, later, 'null:'], capture_output=True, text=True)
+                return int(float(res.stderr.split()[0] or 0)) > 100
+            check(wait_for(moved, 10), 'the movie plays: its pixels change')
+        quit_program(proc, frame, 'movie run')
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
 
 res = subprocess.run(['desktop-file-validate', os.path.join(source, 'resources', 'desktop', 'vexo.desktop')])
 check(res.returncode == 0, 'vexo.desktop passes desktop-file-validate')

@@ -54,7 +54,8 @@ protected:
 TEST_F(ExamplesTest, EveryExampleConvertsToAValidDocument) {
     int converted = 0;
     for (const auto& entry : fs::directory_iterator(std::string(VEXO_SOURCE_DIR) + "/examples")) {
-        if (entry.path().extension() != ".wzn") continue;
+        // Designs, and the movies that designs show.
+        if (entry.path().extension() != ".wzn" && entry.path().extension() != ".swf") continue;
         SCOPED_TRACE(entry.path().filename().string());
         spicecheck::TempDir dir;
         ASSERT_TRUE(dir.Ok());
@@ -91,7 +92,8 @@ TEST_F(ExamplesTest, TheShippedExamplesAreWhatTheGeneratorWritesNow) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     int written = 0;
     for (const auto& entry : fs::directory_iterator(dir.Path())) {
-        if (entry.path().extension() != ".wzn") continue;
+        // Designs, and the movies that designs show.
+        if (entry.path().extension() != ".wzn" && entry.path().extension() != ".swf") continue;
         const std::string name = entry.path().filename().string();
         SCOPED_TRACE(name);
         ++written;
@@ -101,7 +103,7 @@ TEST_F(ExamplesTest, TheShippedExamplesAreWhatTheGeneratorWritesNow) {
     EXPECT_GT(written, 0);
     // And every shipped example comes from the generator.
     for (const auto& entry : fs::directory_iterator(std::string(VEXO_SOURCE_DIR) + "/examples")) {
-        if (entry.path().extension() == ".wzn") {
+        if (entry.path().extension() == ".wzn" || entry.path().extension() == ".swf") {
             EXPECT_TRUE(fs::exists(dir.Path() / entry.path().filename())) << entry.path().filename();
         }
     }

@@ -389,6 +389,40 @@ Movie ManyShapesMovie() {
     return m.Finish();
 }
 
+// The Flash viewer example's movie (550 x 400 pixels): a blue square that
+// moves across and starts again, a button whose click stops the movie, and
+// a bordered text field bound to the variable "answer".
+Movie FlashViewerMovie() {
+    MovieWriter m;
+    m.Tag(kSetBackgroundColor, SetBackgroundColorBody(ColorWord(0xFF, 0xFF, 0xFF)));
+    m.Tag(kDefineShape, DefineShapeBody(1, {-10, 1210, -10, 1210}, BoxShape(ColorWord(30, 90, 200), 1200, 1200)));
+    m.Tag(kDefineShape, DefineShapeBody(2, {-10, 2410, -10, 810}, BoxShape(ColorWord(210, 210, 210), 2400, 800)));
+    m.Tag(kDefineShape, DefineShapeBody(3, {-10, 2410, -10, 810}, BoxShape(ColorWord(250, 200, 40), 2400, 800)));
+    const std::vector<ButtonRecord> records = {{0x01 | 0x08, 2, 1, Matrix{}, ColorTransform{}},
+                                               {0x02 | 0x04, 3, 1, Matrix{}, ColorTransform{}}};
+    m.Tag(kDefineButton, DefineButtonBody(4, records, Actions([](ActionAssembler& a) { a.Op(kActionStop); })));
+    m.Tag(kDefineFont2, DefineFont2Body(5, "_sans", 0x00, {}, {}));
+    EditTextDef field;
+    field.bounds = {0, 4400, 0, 600};
+    field.flags = 0x0400 | 0x0200 | 0x0100 | 0x0008;  // colour, max, font, border
+    field.fontId = 5;
+    field.height = 320;
+    field.maxLength = 24;
+    field.colour = ColorWord(0, 0, 0, 255);
+    field.variable = "answer";
+    m.Tag(kDefineEditText, DefineEditTextBody(6, field));
+    m.Tag(kPlaceObject2, PlaceObject2Body(2, Place2().Id(4).At(Translate(800, 6400))));
+    m.Tag(kPlaceObject2, PlaceObject2Body(3, Place2().Id(6).At(Translate(4400, 6500))));
+    constexpr int kFrames = 20;
+    for (int i = 0; i < kFrames; ++i) {
+        const Matrix at = Translate(600 + 420 * i, 1800);
+        if (i == 0) m.Tag(kPlaceObject2, PlaceObject2Body(1, Place2().Id(1).At(at)));
+        else m.Tag(kPlaceObject2, PlaceObject2Body(1, Place2().Move().At(at)));
+        m.ShowFrame();
+    }
+    return m.Finish();
+}
+
 const std::map<std::string, std::function<Movie()>, std::less<>>& Catalogue() {
     static const std::map<std::string, std::function<Movie()>, std::less<>> movies = {
         {"actions", ActionsMovie}, {"bitmaps", BitmapsMovie}, {"buttons", ButtonsMovie},
@@ -396,6 +430,7 @@ const std::map<std::string, std::function<Movie()>, std::less<>>& Catalogue() {
         {"shapes", ShapesMovie},   {"sprite", SpriteMovie},   {"text", TextMovie},
         {"moving_square", MovingSquareMovie}, {"clip_layers", ClipLayersMovie},
         {"looping_sprite", LoopingSpriteMovie}, {"many_shapes", ManyShapesMovie},
+        {"flash_viewer", FlashViewerMovie},
     };
     return movies;
 }

@@ -1,0 +1,197 @@
+// The Flash viewer example on the desktop under a virtual display: the
+// player window over the part plays, answers a click on the movie's button
+// and typing into its field, follows the view's zoom, and shows what the
+// headless player shows.
+#include <wx/window.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "core/circuit.h"
+#include "core/part.h"
+#include "gui_harness.h"
+#include "shell/vexo_view.h"
+#include "shell/view_context.h"
+#include "shell/wx/desktop.h"
+#include "shell/wx/main_frame.h"
+#include "shell/wx/player_window.h"
+#include "shell/wx/vexo_frame.h"
+#include "shell/wx/view_canvas.h"
+#include "swf/viewer/flash_viewer.h"
+
+namespace fs = std::filesystem;
+
+// GDK by name: the kind of a cursor, -1 for one made from a picture.
+extern "C" int gdk_cursor_get_cursor_type(void* cursor);
+using gui_harness::Capture;
+using gui_harness::Pump;
+
+namespace {
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+std::string Example(const char* name) { return std::string(VEXO_SOURCE_DIR) + "/examples/" + name; }
+
+CFlashViewer* FindViewer(CCircuit* design) {
+    CPartIterator it(design);
+    while (CPart* p = it.Next())
+        if (auto* v = dynamic_cast<CFlashViewer*>(p)) return v;
+    return nullptr;
+}
+
+// The "Flasky" child of the canvas.
+wxWindow* PlayerCanvasOf(wxWindow* canvas) {
+    for (wxWindow* child : canvas->GetChildren())
+        if (child->GetName() == "Flasky") return child;
+    return nullptr;
+}
+
+class PlayerGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetViewContext();
+        const char* base = std::getenv("VEXO_GUI_TMP");
+        dir = fs::path(base ? base : fs::temp_directory_path().string()) /
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(dir);
+        desktop = std::make_unique<CDesktop>(out, err);
+        ASSERT_TRUE(desktop->Start({}));
+        Pump(200);
+        ASSERT_NE(desktop->App().OpenDocumentFile(Example("flash-viewer.wzn")), nullptr);
+        Pump(600);
+        frame = desktop->MainFrame()->GetActiveDocumentFrame();
+        ASSERT_NE(frame, nullptr);
+        view = frame->GetDesignView();
+        viewer = FindViewer(view->GetDesign());
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_NE(viewer->GetControl(), nullptr);
+        player = PlayerCanvasOf(frame->GetDesignCanvas());
+        ASSERT_NE(player, nullptr) << "no player window on the view";
+    }
+    void TearDown() override {
+        desktop->Shutdown();
+        Pump(50);
+        desktop.reset();
+    }
+    swf::CNativePlayer& Player() { return viewer->GetControl()->Player(); }
+    // The player window's pixels as the screen shows them.
+    std::string Shoot(const std::string& name) {
+        const wxRect r = player->GetScreenRect();
+        const std::string shot = (dir / "screen.png").string();
+        const std::string file = (dir / name).string();
+        EXPECT_EQ(Shell("import -window root " + shot), 0);
+        EXPECT_EQ(Shell("convert " + shot + " -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
+                        std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + file),
+                  0);
+        return file;
+    }
+    // Pixels that differ by more than 3 %.
+    long Differing(const std::string& a, const std::string& b) {
+        return std::atol(Capture("compare -metric AE -fuzz 3% " + a + " " + b + " null: 2>&1").c_str());
+    }
+    // The pointer and keys go through XTest with xdotool: the toolkit's own
+    // simulator waits for an empty event queue after each event, which a
+    // playing movie never leaves.
+    void MoveTo(wxPoint client) {
+        const wxPoint at = player->ClientToScreen(client);
+        EXPECT_EQ(Shell("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y)), 0);
+        Pump(200);
+    }
+    void ClickAt(wxPoint client) {
+        MoveTo(client);
+        EXPECT_EQ(Shell("xdotool click 1"), 0);
+        Pump(300);
+    }
+    std::string Var(const std::string& name) {
+        const std::string* v = Player().Root()->GetVariable(name);
+        return v ? *v : "<none>";
+    }
+
+    fs::path dir;
+    std::ostringstream out, err;
+    std::unique_ptr<CDesktop> desktop;
+    CVexoFrame* frame = nullptr;
+    CVexoView* view = nullptr;
+    CFlashViewer* viewer = nullptr;
+    wxWindow* player = nullptr;
+};
+
+TEST_F(PlayerGuiTest, TheMoviePlaysOverThePartAndItsButtonStopsIt) {
+    EXPECT_TRUE(player->IsShown());
+    const CPoint scroll = view->GetScrollPosition();
+    EXPECT_EQ(player->GetPosition(), wxPoint(viewer->bounds.left - scroll.x, viewer->bounds.top - scroll.y));
+    EXPECT_EQ(player->GetSize(), wxSize(550, 400));
+    ASSERT_TRUE(Player().Playing());
+    const std::string a = Shoot("playing-1.png");
+    Pump(400);
+    const std::string b = Shoot("playing-2.png");
+    EXPECT_GT(Differing(a, b), 100) << "the square does not move";
+
+    // The button at 800, 6400 twips; then the pointer rests on the empty
+    // stage so that the button shows its up state.
+    ClickAt(wxPoint(60, 340));
+    EXPECT_FALSE(Player().Playing());
+    ClickAt(wxPoint(500, 40));
+    Pump(300);
+    const int frameShown = Player().Root()->CurrentFrame() + 1;
+    const std::string shown = Shoot("stopped.png");
+    const std::string movie = (dir / "flash-viewer.swf").string();
+    fs::copy_file(Example("flash-viewer.swf"), movie, fs::copy_options::overwrite_existing);
+    const std::string rendered = (dir / "rendered.png").string();
+    ASSERT_EQ(Shell(std::string(VEXO_TOOLS_DIR) + "/swf-render " + movie + " " + std::to_string(frameShown) + " " +
+                    rendered),
+              0);
+    // The button keeps a focus frame after its click: a few hundred pixels.
+    EXPECT_LE(Differing(shown, rendered), 550 * 400 / 200) << shown << " against " << rendered;
+}
+
+TEST_F(PlayerGuiTest, TypingFillsTheFieldsVariable) {
+    ClickAt(wxPoint(240, 340));
+    ASSERT_NE(Player().FocusedField(), nullptr);
+    ASSERT_EQ(Shell("xdotool type --delay 40 hello"), 0);
+    Pump(400);
+    EXPECT_EQ(Var("answer"), "hello");
+    ASSERT_EQ(Shell("xdotool key BackSpace"), 0);
+    Pump(300);
+    EXPECT_EQ(Var("answer"), "hell");
+}
+
+TEST_F(PlayerGuiTest, AtZoomTwoTheWindowMovesAndGrows) {
+    const wxPoint before = player->GetPosition();
+    view->GetDesign()->ToggleFlags(kZoomTwice);
+    view->OnUpdate(0);
+    Pump(300);
+    const CPoint scroll = view->GetScrollPosition();
+    EXPECT_EQ(player->GetPosition(), wxPoint(viewer->bounds.left * 2 - scroll.x, viewer->bounds.top * 2 - scroll.y));
+    EXPECT_NE(player->GetPosition(), before);
+    EXPECT_EQ(player->GetSize(), wxSize(1100, 800));
+}
+
+TEST_F(PlayerGuiTest, FullscreenFillsTheViewAndTheCursorsAreThePlayers) {
+    auto* window = dynamic_cast<CPlayerWindow*>(viewer->GetHostWindow()->Window());
+    ASSERT_NE(window, nullptr);
+    // Twice a frame of 12 frames a second, and the caret's 400 ms.
+    EXPECT_EQ(window->TimerPeriods(), (std::map<int, int>{{29, 41}, {30, 400}}));
+    window->ShowCommand(swf::kShowMaximized);
+    Pump(100);
+    EXPECT_EQ(player->GetRect(), wxRect(wxPoint(0, 0), frame->GetDesignCanvas()->wxWindow::GetClientSize()));
+    window->ShowCommand(swf::kShowRestore);
+    Pump(100);
+    EXPECT_EQ(player->GetSize(), wxSize(550, 400));
+    // Over the button the pointer is the program's picture, elsewhere the arrow.
+    MoveTo(wxPoint(60, 340));
+    EXPECT_EQ(Player().GetCursorType(), 2);
+    ASSERT_TRUE(player->GetCursor().IsOk());
+    EXPECT_EQ(gdk_cursor_get_cursor_type(player->GetCursor().GetCursor()), -1) << "not the program's picture";
+    MoveTo(wxPoint(500, 40));
+    EXPECT_EQ(Player().GetCursorType(), 0);
+    // The stock arrow (GTK may keep no cursor object for it).
+    if (void* arrow = player->GetCursor().GetCursor()) EXPECT_NE(gdk_cursor_get_cursor_type(arrow), -1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_player"); }
