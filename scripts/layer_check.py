@@ -26,7 +26,7 @@ LAYERS = [
     ["core"],
     ["text"],
     ["export", "instruments"],
-    ["components"],
+    ["components", "swf/viewer"],
     ["programming"],
     ["app"],
     ["shell", "ui"],
