@@ -86,7 +86,7 @@ CPlayerCanvas::CPlayerCanvas(wxWindow* parent, CPlayerWindow& owner, const wxRec
     if (void* accessible = GetHandle() ? gtk_widget_get_accessible(GetHandle()) : nullptr)
         atk_object_set_name(accessible, "Flasky");
     Bind(wxEVT_PAINT, &CPlayerCanvas::OnPaint, this);
-    for (auto type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN})
+    for (auto type : {wxEVT_MOTION, wxEVT_ENTER_WINDOW, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN})
         Bind(type, &CPlayerCanvas::OnMouse, this);
     Bind(wxEVT_KEY_DOWN, &CPlayerCanvas::OnKeyDown, this);
     Bind(wxEVT_CHAR, &CPlayerCanvas::OnChar, this);
@@ -107,7 +107,8 @@ void CPlayerCanvas::OnMouse(wxMouseEvent& event) {
     if (!owner_) return;
     PlayerMessage m;
     m.lParam = MousePosition(std::max(event.GetX(), 0), std::max(event.GetY(), 0));
-    if (event.GetEventType() == wxEVT_MOTION) {
+    // The pointer coming in is a move too: it may bring no motion event.
+    if (event.GetEventType() == wxEVT_MOTION || event.GetEventType() == wxEVT_ENTER_WINDOW) {
         PlayerMessage cursor;
         cursor.message = kMsgSetCursor;
         cursor.lParam = kHitClient;

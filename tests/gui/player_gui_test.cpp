@@ -175,12 +175,6 @@ TEST_F(PlayerGuiTest, FullscreenFillsTheViewAndTheCursorsAreThePlayers) {
     ASSERT_NE(window, nullptr);
     // Twice a frame of 12 frames a second, and the caret's 400 ms.
     EXPECT_EQ(window->TimerPeriods(), (std::map<int, int>{{29, 41}, {30, 400}}));
-    window->ShowCommand(swf::kShowMaximized);
-    Pump(100);
-    EXPECT_EQ(player->GetRect(), wxRect(wxPoint(0, 0), frame->GetDesignCanvas()->wxWindow::GetClientSize()));
-    window->ShowCommand(swf::kShowRestore);
-    Pump(100);
-    EXPECT_EQ(player->GetSize(), wxSize(550, 400));
     // Over the button the pointer is the program's picture, elsewhere the arrow.
     MoveTo(wxPoint(60, 340));
     EXPECT_EQ(Player().GetCursorType(), 2);
@@ -190,6 +184,12 @@ TEST_F(PlayerGuiTest, FullscreenFillsTheViewAndTheCursorsAreThePlayers) {
     EXPECT_EQ(Player().GetCursorType(), 0);
     // The stock arrow (GTK may keep no cursor object for it).
     if (void* arrow = player->GetCursor().GetCursor()) EXPECT_NE(gdk_cursor_get_cursor_type(arrow), -1);
+    window->ShowCommand(swf::kShowMaximized);
+    Pump(100);
+    EXPECT_EQ(player->GetRect(), wxRect(wxPoint(0, 0), frame->GetDesignCanvas()->wxWindow::GetClientSize()));
+    window->ShowCommand(swf::kShowRestore);
+    Pump(100);
+    EXPECT_EQ(player->GetSize(), wxSize(550, 400));
 }
 
 }  // namespace
