@@ -254,7 +254,7 @@ void CVexoDoc::ExportTerminalDefinitions(const std::string& folder, const std::s
     exporter.WriteTerminalDefinitions(in);
     std::string reason;
     if (!WriteFileReplacing(base + "_termdefs.txt", out.str(), reason))
-        ShowMessage(LoadStringResource(kIdsFailedToOpenFile) + "\n" + reason);
+        ShowMessage(LoadStringResource(kIdsFailedToOpenFile));
 }
 
 void CVexoDoc::ShowLoadWarnings(const std::string& path) {
