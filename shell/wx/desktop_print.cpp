@@ -2,7 +2,7 @@
 
 #include <wx/display.h>
 #include <wx/html/htmlwin.h>
-#include <wx/mimetype.h>
+#include <wx/sysopt.h>
 #include <wx/mdi.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
@@ -140,16 +140,13 @@ private:
 };
 
 // The help pages are read as HTML whatever the system's MIME database
-// says: without an entry for .htm the toolkit would show a page's source.
+// says (or lacks): the toolkit's own table knows .htm and .html, and
+// without it a page would be shown as its source.
 void KnowHtmlPages() {
     static bool known = false;
     if (known) return;
     known = true;
-    const wxFileTypeInfo html[] = {
-        wxFileTypeInfo("text/html", wxEmptyString, wxEmptyString, "HTML page", "htm", "html", wxNullPtr),
-        wxFileTypeInfo(),
-    };
-    wxTheMimeTypesManager->AddFallbacks(html);
+    wxSystemOptions::SetOption("filesys.no-mimetypesmanager", 1);
 }
 
 // The smallest help window: the pages are laid out for a window about
