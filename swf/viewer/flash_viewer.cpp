@@ -14,7 +14,7 @@
 #include "platform/file_paths.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
-#include "text/design_services.h"
+#include "core/design_services.h"
 
 // The class record names the resizable part as the base, so that class
 // records and kind tests take a viewer for a resizable part.

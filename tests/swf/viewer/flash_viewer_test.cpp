@@ -24,7 +24,7 @@
 #include "support/core/part_fixtures.h"
 #include "support/swf/test_movies.h"
 #include "swf/viewer/flash_viewer.h"
-#include "text/design_services.h"
+#include "core/design_services.h"
 #include "text/text_part.h"
 
 namespace {
