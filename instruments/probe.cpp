@@ -30,7 +30,9 @@ constexpr uint32_t kSelectLinked = 0x80000;
 constexpr uint16_t kLastShortFormVersion = 3;
 constexpr uint32_t kShortFormMask = 0x3;
 
-CProbe* AsProbe(CPart* p) { return p && p->IsKindOf(RUNTIME_CLASS(CProbe)) ? static_cast<CProbe*>(p) : nullptr; }
+// Exactly the probe's own record: test stand-ins derive their records from
+// it without being probes.
+CProbe* AsProbe(CPart* p) { return p && p->GetRuntimeClass() == RUNTIME_CLASS(CProbe) ? static_cast<CProbe*>(p) : nullptr; }
 
 int SnapToGrid(int v, int g) { return g > 0 ? g * ((v + g / 2) / g) : v; }
 

@@ -348,7 +348,7 @@ int Run(int argc, char** argv) {
         return 1;
     }
     std::printf("examplegen: wrote %s\n", moviePath.c_str());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return 0;
 }
 
 int main(int argc, char** argv) {

@@ -26,16 +26,12 @@
 #include "shell/wx/main_frame.h"
 #include "shell/wx/vexo_frame.h"
 #include "ui/wx/wx_bitmaps.h"
+#include "ui/wx/wx_strings.h"
 
 namespace {
 
 constexpr const char* kProfileName = "vexo.ini";
 
-wxString FromUtf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
-std::string ToUtf8(const wxString& s) {
-    const wxScopedCharBuffer b = s.utf8_str();
-    return std::string(b.data(), b.length());
-}
 
 // The view printed, as long as its window lives.
 class CVexoPrintout : public wxPrintout {

@@ -24,6 +24,7 @@
 #include "shell/wx/desktop_print.h"
 #include "shell/wx/vexo_frame.h"
 #include "shell/wx/view_routing.h"
+#include "ui/wx/wx_strings.h"
 
 namespace {
 
@@ -31,11 +32,6 @@ constexpr int kIdsAppTitle = 128;
 constexpr int kRecentCount = 4;
 constexpr const char* kProfileName = "vexo.ini";
 
-wxString FromUtf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
-std::string ToUtf8(const wxString& s) {
-    const wxScopedCharBuffer b = s.utf8_str();
-    return std::string(b.data(), b.length());
-}
 
 // The command state as wx keeps it for a menu item or a tool.
 class WxCmdUI : public CmdUI {

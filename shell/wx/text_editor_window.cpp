@@ -13,17 +13,13 @@
 #include "text/rtf/rtf_reader.h"
 #include "text/rtf/rtf_writer.h"
 #include "text/text_part.h"
+#include "ui/wx/wx_strings.h"
 
 namespace {
 
 wxColour ToWx(uint32_t c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 uint32_t FromWx(const wxColour& c) { return c.Red() | (c.Green() << 8) | (static_cast<uint32_t>(c.Blue()) << 16); }
 
-wxString FromUtf8(std::string_view s) { return wxString::FromUTF8(s.data(), s.size()); }
-std::string ToUtf8(const wxString& s) {
-    const wxScopedCharBuffer b = s.utf8_str();
-    return std::string(b.data(), b.length());
-}
 
 wxTextAttr AttrOf(const std::string& face, double points, bool bold, bool italic, bool underline, bool strike,
                   uint32_t colour) {

@@ -14,11 +14,11 @@
 #include "shell/view_context.h"
 #include "shell/wx/main_frame.h"
 #include "shell/wx/view_canvas.h"
+#include "ui/wx/wx_strings.h"
 
 namespace {
 constexpr int kIdsNoBlock = 59408;
 
-wxString FromUtf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
 
 // The classic button face and its edges (the desktop does not follow the
 // theme, so that pictures stay the same everywhere).

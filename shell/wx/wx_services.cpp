@@ -12,17 +12,13 @@
 #include "app/vexo_doc.h"
 #include "platform/string_table.h"
 #include "ui/wx/copy_data_dialog.h"
+#include "ui/wx/wx_strings.h"
 
 namespace {
 
 constexpr int kIdsAppTitle = 128;
 const char* const kPngFormat = "image/png";
 
-wxString FromUtf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
-std::string ToUtf8(const wxString& s) {
-    const wxScopedCharBuffer b = s.utf8_str();
-    return std::string(b.data(), b.length());
-}
 
 }  // namespace
 

@@ -5,13 +5,10 @@
 #include "ui/button_pictures.h"
 #include "ui/wx/control_ids.h"
 #include "ui/wx/wx_bitmaps.h"
+#include "ui/wx/wx_strings.h"
 
 namespace {
 
-std::string ToUtf8(const wxString& s) {
-    const wxScopedCharBuffer b = s.utf8_str();
-    return std::string(b.data(), b.length());
-}
 
 // Copies the picture to (x, y) of the context, clipped to `clip`.
 void DrawPicture(CDC& dc, const CBitmap& picture, int x, int y, const CRect& clip) {

@@ -10,16 +10,12 @@
 #include "ui/wx/control_ids.h"
 #include "ui/wx/property_panel.h"
 #include "ui/wx/wx_bitmaps.h"
+#include "ui/wx/wx_strings.h"
 
 namespace {
 
 wxColour ToWx(COLORREF c) { return wxColour(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
-std::string ToUtf8(const wxString& s) {
-    const wxScopedCharBuffer b = s.utf8_str();
-    return std::string(b.data(), b.length());
-}
-wxString FromUtf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
 
 uint64_t Now() {
     Clock* clock = GetServices().clock;

@@ -15,14 +15,10 @@
 #include "ui/wx/wx_bitmaps.h"
 #include "graphics/system_colours.h"
 #include "ui/wx/number_boxes.h"
+#include "ui/wx/wx_strings.h"
 
 namespace {
 
-std::string ToUtf8(const wxString& s) {
-    const wxScopedCharBuffer b = s.utf8_str();
-    return std::string(b.data(), b.length());
-}
-wxString FromUtf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
 
 // Replaces `old` by `replacement` (already created at its place): the
 // same id, and the same place in the tab order.

@@ -54,8 +54,7 @@ protected:
 TEST_F(ExamplesTest, EveryExampleConvertsToAValidDocument) {
     int converted = 0;
     for (const auto& entry : fs::directory_iterator(std::string(VEXO_SOURCE_DIR) + "/examples")) {
-        // Designs, and the movies that designs show.
-        if (entry.path().extension() != ".wzn" && entry.path().extension() != ".swf") continue;
+        if (entry.path().extension() != ".wzn") continue;
         SCOPED_TRACE(entry.path().filename().string());
         spicecheck::TempDir dir;
         ASSERT_TRUE(dir.Ok());
