@@ -367,6 +367,62 @@ void CTerminal::DetachConnections(CCircuit* circuit) {
     CPart::DetachConnections(circuit);
 }
 
+CWire* CTerminal::HandOverToStub(CCircuit* circuit) {
+    CWire* farLink = GetFarLink();
+    if (!circuit || !farLink || farLink == this) return nullptr;
+    const CPoint p = GetFarEnd();
+    auto* stub = new CWire(p, node, kind);
+    // The member of the ring that named the terminal names the stub, and
+    // the stub names what the terminal named.
+    if (CWire* before = FindRingPredecessor(p); before && before != this) ReplaceLink(before, this, stub);
+    stub->SetStartLink(farLink);
+    if (FarEndIsEnd()) SetEndLink(nullptr);
+    else SetStartLink(nullptr);
+    circuit->AddChild(stub);
+    return stub;
+}
+
+void CTerminal::LeadStubTo(CWire* stub, CCircuit* circuit) {
+    if (!stub || !circuit || !circuit->ContainsPart(stub)) return;
+    const CPoint p = stub->GetStartPoint(), q = GetFarEnd();
+    CWire* farLink = GetFarLink();
+    if (q == p && (!farLink || farLink == this)) {
+        // Back where it was: the terminal takes the stub's place again.
+        CWire* next = stub->GetStartLink() ? stub->GetStartLink() : stub->GetEndLink();
+        if (CWire* before = stub->FindRingPredecessor(p); before && before != stub) ReplaceLink(before, stub, this);
+        if (FarEndIsEnd()) SetEndLink(next == stub ? nullptr : next);
+        else SetStartLink(next == stub ? nullptr : next);
+        stub->SetStartLink(nullptr);
+        stub->SetEndLink(nullptr);
+        circuit->RemoveChild(stub);
+        delete stub;
+        return;
+    }
+    // The corner: the leg that meets the terminal runs the terminal's way
+    // (for the mechanical kinds, a level leg and then one at 45 degrees).
+    const CPoint nearEnd = GetNearEnd();
+    const bool level = nearEnd.y == q.y;
+    CPoint corner = level ? CPoint(p.x, q.y) : CPoint(q.x, p.y);
+    if (kind == kWireRotation || kind == kWireLinear) corner = CPoint(q.x + q.y - p.y, p.y);
+    CWire* last = stub;
+    if (corner == p || corner == q || p.x == q.x || p.y == q.y) {
+        stub->SetEnds(p, q);
+    } else {
+        stub->SetEnds(p, corner);
+        auto* leg = new CWire(corner, stub->node, stub->kind);
+        leg->SetEnds(corner, q);
+        if (stub->GetStartPoint() == corner) stub->SetStartLink(leg);
+        else stub->SetEndLink(leg);
+        if (leg->GetStartPoint() == corner) leg->SetStartLink(stub);
+        else leg->SetEndLink(stub);
+        circuit->AddChild(leg);
+        leg->UpdateBlockMembership(circuit);
+        last = leg;
+    }
+    stub->UpdateBlockMembership(circuit);
+    JoinTo(last, circuit);
+}
+
 CPoint CTerminal::GetOwnerRelativePoint(CCircuit*) {
     CPoint far = GetFarEnd();
     if (!owner_) return far;

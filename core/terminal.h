@@ -105,6 +105,15 @@ public:
     // terminal. Only such terminals count for a component's ratings.
     bool IsConnected() const;
     bool UpdateCurrentDirection();
+    // Moving a wired part keeps its wires: before the part is lifted, the
+    // terminal hands its place at its far end to a wire of no length (the
+    // stub, answered; none when nothing is joined there) and lets go of
+    // the net; once the part has landed, LeadStubTo draws the stub out to
+    // the far end's new place (straight, or in two legs as a wire is drawn)
+    // and joins it there. A part put back where it was takes its place in
+    // the net again and the stub goes.
+    CWire* HandOverToStub(CCircuit* circuit);
+    void LeadStubTo(CWire* stub, CCircuit* circuit);
     CTerminal* GetDisplayPartner();
     // The far end relative to the owner's reference point, turned back by
     // the owner's orientation (independent of how the owner is turned).

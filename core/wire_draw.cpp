@@ -120,6 +120,8 @@ void CWire::DragTo(CCircuit* circuit, int x, int y, bool erase) {
     CommitBends(true);
     if (valid) {
         valid = d.wire->RouteCheck(d.start, d.bend, circuit);
+        // Nor may the path turn on a terminal and run on.
+        if (valid && d.start != d.bend && d.target && d.target->IsTerminal() && d.bend != d.current) valid = false;
         if (valid) {
             AddBendRecord(nullptr, d.bend);
             valid = d.wire->RouteCheck(d.bend, d.current, circuit);
@@ -183,6 +185,10 @@ bool CWire::RouteCheck(CPoint from, CPoint to, CCircuit* circuit) {
         const bool inside = part->ContainsPoint(p) && !part->HasEndAt(p) && p != part->GetStartPoint() &&
                             p != part->GetEndPoint();
         if (inside && part != d.wire) continue;  // crossed; a cross-over follows
+        // A terminal joins only the path that ends on it: a leg running on
+        // across a terminal's free end would join (and may short) a part the
+        // user never aimed at.
+        if (part->IsTerminal() && part != d.wire) return false;
         level = part->CanConnect(p, circuit, kind, this);
         if (level == kConnectRefused || IsNodeInDrag(part->node) || HasBendRecord(part)) return false;
         AddBendRecord(part, p);

@@ -457,9 +457,21 @@ void CDC::ApplyBrushPixel(uint32_t* row, int x, int y, const CBrush& brush, bool
 void CDC::FillRect(const CRect& r, const CBrush& brush) {
     if (!bitmap_ || brush.kind == CBrush::Hollow) return;
     const CRect box = Intersect(LPtoDP(r), DeviceClip());
-    for (int y = box.top; y < box.bottom; ++y) {
-        uint32_t* row = bitmap_->Row(y);
-        for (int x = box.left; x < box.right; ++x) ApplyBrushPixel(row, x, y, brush, false);
+    if (box.IsRectEmpty()) return;
+    if (brush.kind == CBrush::Solid) {
+        // One colour for the whole area: the pixel is worked out once (the
+        // view's background is filled like this on every repaint).
+        uint32_t pixel = ColourToPixel(brush.colour);
+        if (bitmap_->IsMonochrome()) pixel = MonoPixel(pixel);
+        for (int y = box.top; y < box.bottom; ++y) {
+            uint32_t* row = bitmap_->Row(y);
+            std::fill(row + box.left, row + box.right, pixel);
+        }
+    } else {
+        for (int y = box.top; y < box.bottom; ++y) {
+            uint32_t* row = bitmap_->Row(y);
+            for (int x = box.left; x < box.right; ++x) ApplyBrushPixel(row, x, y, brush, false);
+        }
     }
     bitmap_->MarkDirty();
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/vexo_doc.h"
 #include "core/part_view.h"
@@ -25,6 +26,8 @@
 class CCircuit;
 class CPart;
 class CPrintInfo;
+class CTerminal;
+class CWire;
 class CVexoView;
 
 // The step host of the active view: the step timer is the view's timer 1.
@@ -434,6 +437,7 @@ private:
     void PutBackLifted();
     void SettleAfterDrop(int code, CPart* target);
     void RestoreLiftedPlace(CPart* part);
+    void LeadLiftedWires(CPart* part);
     // A drag or the delete tool leaves this block view for its owner.
     void HandOverToOwner();
 
@@ -481,6 +485,9 @@ private:
     CPart* liftedAfter_ = nullptr;  // the part before it in its group
     int liftedGroup_ = 0;
     CPoint liftedFrom_;
+    // The lifted part's terminals and the stubs that keep their places in
+    // the nets until the part lands (its wires follow it).
+    std::vector<std::pair<CTerminal*, CWire*>> liftedLeads_;
     CSize grab_;
     CPoint ownedFrom_;
     bool ownedLift_ = false;

@@ -12,6 +12,8 @@
 #include "core/context.h"
 #include "core/part.h"
 #include "core/part_geometry.h"
+#include "core/component.h"
+#include "core/terminal.h"
 #include "core/view_frame_link.h"
 #include "core/wire.h"
 #include "components/electronic/ctrl_block.h"
@@ -317,6 +319,7 @@ void CVexoView::HandOverToOwner() {
     owner->liftedAfter_ = std::exchange(liftedAfter_, nullptr);
     owner->liftedGroup_ = liftedGroup_;
     owner->liftedFrom_ = liftedFrom_;
+    owner->liftedLeads_ = std::exchange(liftedLeads_, {});
     owner->grab_ = grab_;
     owner->ownedFrom_ = ownedFrom_;
     owner->ownedLift_ = std::exchange(ownedLift_, false);
@@ -347,6 +350,12 @@ void CVexoView::BeginMoveSelection() {
         liftedAfter_ = nullptr;
         if (CPart* group = design_->GetGroup(liftedGroup_))
             for (CPart* p = group->firstChild; p && p != first; p = p->next) liftedAfter_ = p;
+        // Its wires stay: each wired terminal leaves a stub in its net,
+        // drawn out to the terminal again where the part lands.
+        liftedLeads_.clear();
+        if (auto* component = dynamic_cast<CComponent*>(first))
+            for (CTerminal* t : component->Terminals())
+                if (CWire* stub = t->HandOverToStub(design_)) liftedLeads_.emplace_back(t, stub);
         design_->DetachPart(first, 0);
         // It stays the design's part while it is dragged.
         first->SetCircuit(design_);
@@ -470,6 +479,7 @@ void CVexoView::PutBackLifted() {
         if (now != liftedFrom_) part->OffsetExceptBlocks(CSize(liftedFrom_.x - now.x, liftedFrom_.y - now.y), nullptr, 0);
         if (CCircuit* holder = Root().holder_.get()) holder->ReplaceGroupContents(nullptr);
         part->Drop(design);
+        LeadLiftedWires(part);
         RestoreLiftedPlace(part);
         Root().holder_.reset();
         design->copySource = nullptr;
@@ -488,6 +498,15 @@ void CVexoView::PutBackLifted() {
         ownedLift_ = false;
     }
     Redraw(true);
+}
+
+// The wires of a lifted part that landed (or went back) reach its
+// terminals again.
+void CVexoView::LeadLiftedWires(CPart* part) {
+    const auto leads = std::exchange(liftedLeads_, {});
+    if (!part || !design_ || !design_->ContainsPart(part)) return;
+    for (const auto& [terminal, stub] : leads) terminal->LeadStubTo(stub, design_);
+    if (!leads.empty()) Redraw(true);
 }
 
 // A lifted part that lands keeps its place among the parts of its group.
@@ -584,6 +603,7 @@ void CVexoView::OnLButtonUp(unsigned flags, CPoint point) {
                 code = 2;
                 target = nullptr;
             } else {
+                LeadLiftedWires(lifted_);
                 if (design_->ContainsPart(lifted_)) RestoreLiftedPlace(lifted_);
                 lifted_ = nullptr;
             }
@@ -787,6 +807,7 @@ void CVexoView::ApplyPartSetting(CPart* part, const std::string& setting, CCircu
     if (ok) {
         ReleaseCaptureView();
         part->Drop(design_);
+        LeadLiftedWires(part);
         lifted_ = nullptr;
         CCircuit::EndDragAnimation(0);
         autoScrollStart_ = 0;

@@ -80,8 +80,9 @@ void CWxTextEditorWindow::Show() {
 void CWxTextEditorWindow::Hide() {
     if (!control_) return;
     const bool focused = wxWindow::FindFocus() == control_;
-    control_->Move(1, 1);
-    control_->SetSize(2, 2);
+    // Hidden rather than shrunk: a text control a few pixels high lays its
+    // scroll bar out below zero.
+    control_->Hide();
     control_->Disable();
     if (GetFocusedTextField() == this) SetFocusedTextField(nullptr);
     if (focused) canvas_->wxWindow::SetFocus();

@@ -11,7 +11,8 @@ Insert > battery and Insert > resistor, each dropped by a click; an
 intermediate File > Save As whose XML form gives the terminals' places;
 two wires dragged from terminal to terminal; current arrows appear once
 the loop closes; Edit > Undo takes the last wire away (the arrows go),
-Edit > Redo brings it back; File > Save As; File > Exit. The saved design
+Edit > Redo brings it back; the wired resistor dragged to another place
+keeps its wires; File > Save As; File > Exit. The saved design
 converts to a grammar-valid document with two links, and vexo-bench gives
 the battery's voltage over the resistance as the current.
 
@@ -268,6 +269,7 @@ if only in (None, 'build'):
     for f in (first_save, final_save):
         if os.path.exists(f):
             os.remove(f)
+    moved = None
     proc, app, frame = start()
     try:
         menu(frame, 'File', 'New')
@@ -356,6 +358,19 @@ if only in (None, 'build'):
             check(wait_for(lambda: arrows_in(area) > open_red + 20, 10),
                   'Edit > Redo brings the wire back: the arrows return')
             shot('07-redone.png')
+            # The user moves the wired resistor: a press on its body, a drag
+            # and a release. Its wires follow it; the loop stays closed.
+            body = screen(resistor, ('', (t1[1] + t2[1]) // 2, (t1[2] + t2[2]) // 2))
+            moved_to = (body[0] + 64, body[1] + 48)
+            xdo('mousemove', '--sync', *body)
+            xdo('mousedown', 1)
+            for i in range(1, 9):
+                xdo('mousemove', '--sync', body[0] + 64 * i // 8, body[1] + 48 * i // 8)
+            xdo('mouseup', 1)
+            check(wait_for(lambda: arrows_in(area) > open_red + 20, 10),
+                  'the moved resistor keeps its wires: the arrows stay')
+            shot('08-moved.png')
+            moved = (resistor['pos'][0] + 64 // zoom, resistor['pos'][1] + 48 // zoom)
         else:
             check(False, 'the intermediate save names both parts with two terminals each')
         save_as(app, frame, final_save)
@@ -378,6 +393,9 @@ if only in (None, 'build'):
         parts = parts_of(xml)
         battery = next((p for p in parts if p['class'] == 'battery'), None)
         resistor = next((p for p in parts if p['class'] == 'resistor'), None)
+        if moved:
+            check(resistor is not None and resistor['pos'] == moved,
+                  'the resistor was saved where it was moved to (%s, wanted %s)' % (resistor and resistor['pos'], moved))
         res = subprocess.run([bench, final_save, '--steps', '20'], capture_output=True, text=True)
         currents = [abs(float(row.split('\t')[5])) for row in res.stdout.splitlines()
                     if row.startswith('CResistor\t') and len(row.split('\t')) == 6]

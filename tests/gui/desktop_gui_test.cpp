@@ -102,6 +102,7 @@ protected:
         const char* base = std::getenv("VEXO_GUI_TMP");
         dir = fs::path(base ? base : fs::temp_directory_path().string()) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::create_directories(dir);
+        gui_harness::WatchGtkComplaints();
         desktop = std::make_unique<CDesktop>(out, err);
         ASSERT_TRUE(desktop->Start({}));
         Pump(200);
@@ -110,6 +111,7 @@ protected:
         desktop->Shutdown();
         Pump(50);
         desktop.reset();
+        EXPECT_EQ(gui_harness::GtkComplaints(), 0) << "GTK reported criticals or warnings for the program's windows";
     }
     CMainFrame& Main() { return *desktop->MainFrame(); }
     CVexoFrame* Active() { return Main().GetActiveDocumentFrame(); }

@@ -9,6 +9,8 @@
 #include <wx/evtloop.h>
 #include <wx/utils.h>
 
+#include <glib.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,26 @@ inline std::string Capture(const std::string& command) {
         pclose(p);
     }
     return out;
+}
+
+// GTK's own complaints (criticals and warnings) about the program's windows,
+// counted from WatchGtkComplaints() on and printed as they come: a window
+// sized below zero or a call on a page that is gone shows up here.
+inline int& GtkComplaints() {
+    static int count = 0;
+    return count;
+}
+inline void WatchGtkComplaints() {
+    GtkComplaints() = 0;
+    for (const char* domain : {"Gtk", "Gdk", "GLib-GObject", "GLib"})
+        g_log_set_handler(
+            domain, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+            [](const gchar* from, GLogLevelFlags level, const gchar* message, gpointer) {
+                ++GtkComplaints();
+                std::fprintf(stderr, "%s %s: %s\n", from ? from : "",
+                             (level & G_LOG_LEVEL_CRITICAL) ? "CRITICAL" : "WARNING", message);
+            },
+            nullptr);
 }
 
 // The test program's main: the tests run inside the toolkit's event loop.

@@ -1,0 +1,174 @@
+// Wires drawn and parts moved with the mouse on real parts: a path joins
+// only what it ends on, a press on a wired terminal starts a new wire, and a
+// moved part takes its wires along.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <tuple>
+#include <vector>
+
+#include "components/electronic/diodes.h"
+#include "components/electronic/resistive.h"
+#include "components/electronic/sources.h"
+#include "core/terminal.h"
+#include "view_editing_fixture.h"
+
+namespace {
+
+class ViewWiredParts : public shelltest::ViewEditingFixture {
+protected:
+    template <typename T>
+    T* AddByCommand(int id, CPoint topLeft) {
+        EXPECT_TRUE(view->OnCommand(id));
+        CCircuit* holder = view->GetSelection();
+        if (!holder) return nullptr;
+        auto* part = dynamic_cast<T*>(holder->GetFirstPart());
+        if (!part) return nullptr;
+        const CPoint placing = view->DeviceToLogical(CPoint(0, 8));
+        const CPoint to = placing + CSize(topLeft.x - part->bounds.left, topLeft.y - part->bounds.top);
+        Move(to);
+        Click(to);
+        EXPECT_TRUE(Design()->ContainsPart(part));
+        view->DeselectAll(true, true);
+        return part;
+    }
+    int WireCount() {
+        int n = 0;
+        for (CPart* w = Design()->GetGroup(kGroupWires)->firstChild; w; w = w->next) ++n;
+        return n;
+    }
+    static CPoint End(CComponent* c, int i) { return c->GetTerminal(i)->GetFarEnd(); }
+    // From the terminal's end out to a row of its own, then across to the
+    // other end: two drags, the first ending in free space.
+    void Connect(CPoint from, CPoint to, int row) {
+        Press(from);
+        Move(CPoint(from.x, row));
+        Release(CPoint(from.x, row));
+        ASSERT_NE(Ctx().wireDraw.wire, nullptr) << "the path goes on from the row";
+        Move(to);
+        Release(to);
+        EXPECT_EQ(Ctx().wireDraw.wire, nullptr);
+    }
+    // Every wire's place.
+    std::vector<CRect> WirePlaces() {
+        std::vector<CRect> out;
+        for (CPart* w = Design()->GetGroup(kGroupWires)->firstChild; w; w = w->next) out.push_back(w->bounds);
+        std::sort(out.begin(), out.end(), [](const CRect& a, const CRect& b) {
+            return std::tie(a.left, a.top, a.right, a.bottom) < std::tie(b.left, b.top, b.right, b.bottom);
+        });
+        return out;
+    }
+    // A battery and a resistor side by side, wired top to top and bottom
+    // to bottom.
+    void BuildLoop() {
+        battery = AddByCommand<CBattery>(32772, CPoint(96, 160));
+        resistor = AddByCommand<CResistor>(32769, CPoint(320, 160));
+        ASSERT_NE(battery, nullptr);
+        ASSERT_NE(resistor, nullptr);
+        const int top = std::min({End(battery, 0).y, End(battery, 1).y, End(resistor, 0).y, End(resistor, 1).y});
+        const int bottom = std::max({End(battery, 0).y, End(battery, 1).y, End(resistor, 0).y, End(resistor, 1).y});
+        const auto row = [&](CPoint p) { return p.y == top ? top - 32 : bottom + 32; };
+        Connect(End(battery, 0), End(resistor, 0), row(End(battery, 0)));
+        Connect(End(battery, 1), End(resistor, 1), row(End(battery, 1)));
+        view->DeselectAll(true, true);
+        ExpectLoopJoined();
+    }
+    // Each battery terminal shares its net with the resistor terminal on
+    // its side, through wires joined at both terminals.
+    void ExpectLoopJoined() {
+        for (int i : {0, 1}) {
+            EXPECT_EQ(battery->GetTerminal(i)->node, resistor->GetTerminal(i)->node) << i;
+            EXPECT_TRUE(battery->GetTerminal(i)->IsConnected()) << i;
+            EXPECT_TRUE(resistor->GetTerminal(i)->IsConnected()) << i;
+        }
+        EXPECT_NE(battery->GetTerminal(0)->node, battery->GetTerminal(1)->node);
+    }
+    CBattery* battery = nullptr;
+    CResistor* resistor = nullptr;
+};
+
+// A moved part takes its wires along: they stretch to its terminals' new
+// places, the nets stay as they were.
+TEST_F(ViewWiredParts, AMovedPartKeepsItsWires) {
+    BuildLoop();
+    const int wires = WireCount();
+    const CPoint from = resistor->bounds.TopLeft();
+    const CPoint grip = resistor->bounds.CenterPoint();
+    Press(grip);
+    Move(grip + CSize(40, 24));
+    Move(grip + CSize(80, 48));
+    Release(grip + CSize(80, 48));
+    EXPECT_EQ(resistor->bounds.TopLeft(), from + CSize(80, 48));
+    EXPECT_GE(WireCount(), wires);
+    ExpectLoopJoined();
+    // The wires reach the terminals where they are now.
+    for (int i : {0, 1}) {
+        CWire* link = resistor->GetTerminal(i)->GetFarLink();
+        ASSERT_NE(link, nullptr);
+        EXPECT_TRUE(link->GetStartPoint() == End(resistor, i) || link->GetEndPoint() == End(resistor, i)) << i;
+    }
+}
+
+// A drag that goes back (Escape, or a drop on another part) leaves the
+// wires exactly as they were.
+TEST_F(ViewWiredParts, ACancelledMoveLeavesTheWiresAsTheyWere) {
+    BuildLoop();
+    const std::vector<CRect> places = WirePlaces();
+    const CPoint grip = resistor->bounds.CenterPoint();
+    Press(grip);
+    Move(grip + CSize(80, 48));
+    EXPECT_TRUE(view->OnCommand(kCmdCancel));
+    EXPECT_EQ(WirePlaces(), places);
+    ExpectLoopJoined();
+
+    Press(grip);
+    Move(battery->bounds.CenterPoint());
+    Release(battery->bounds.CenterPoint());
+    EXPECT_EQ(WirePlaces(), places);
+    ExpectLoopJoined();
+}
+
+// A press on a terminal that already has a wire starts a new wire there,
+// wherever near the terminal's end the press lands; the wires already there
+// stay where they are.
+class PressOnAWiredTerminal : public ViewWiredParts, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(PressOnAWiredTerminal, StartsANewWire) {
+    BuildLoop();
+    const CPoint at = End(battery, 0);
+    const std::vector<CRect> places = WirePlaces();
+    const CPoint press(at.x + GetParam().first, at.y + GetParam().second);
+    const CPoint aside(at.x - 48, at.y);
+    Press(press);
+    Move(CPoint(at.x - 16, at.y));
+    Move(aside);
+    Release(aside);
+    EXPECT_NE(Ctx().wireDraw.wire, nullptr) << "a new wire goes on from the release";
+    const std::vector<CRect> now = WirePlaces();
+    for (const CRect& r : places)
+        EXPECT_NE(std::find(now.begin(), now.end(), r), now.end()) << "a wire moved: " << r.left << "," << r.top;
+    EXPECT_EQ(now.size(), places.size() + 1);
+    ExpectLoopJoined();
+}
+
+INSTANTIATE_TEST_SUITE_P(NearTheEnd, PressOnAWiredTerminal,
+                         ::testing::Values(std::pair(0, 0), std::pair(2, 2), std::pair(-3, 1), std::pair(0, 4),
+                                           std::pair(1, -3), std::pair(0, -6)));
+
+TEST_F(ViewWiredParts, Explore) {
+    auto* led = AddByCommand<CLED>(32779, CPoint(96, 96));
+    auto* battery = AddByCommand<CBattery>(32772, CPoint(320, 160));
+    ASSERT_NE(led, nullptr);
+    ASSERT_NE(battery, nullptr);
+    for (CComponent* c : {static_cast<CComponent*>(led), static_cast<CComponent*>(battery)}) {
+        std::printf("%s bounds %d,%d-%d,%d\n", c->GetRuntimeClass()->m_lpszClassName, c->bounds.left, c->bounds.top,
+                    c->bounds.right, c->bounds.bottom);
+        for (int i = 0; i < c->GetTerminalCount(); ++i)
+            std::printf("  t%d far %d,%d node %d bounds %d,%d-%d,%d\n", i, End(c, i).x, End(c, i).y,
+                        c->GetTerminal(i)->node, c->GetTerminal(i)->bounds.left, c->GetTerminal(i)->bounds.top,
+                        c->GetTerminal(i)->bounds.right, c->GetTerminal(i)->bounds.bottom);
+    }
+}
+
+}  // namespace
