@@ -398,11 +398,16 @@ void CTerminal::LeadStubTo(CWire* stub, CCircuit* circuit) {
         delete stub;
         return;
     }
-    // The corner: the leg that meets the terminal runs the terminal's way
-    // (for the mechanical kinds, a level leg and then one at 45 degrees).
+    // The corner: the leg that meets the terminal comes from outside the
+    // part, the terminal's way when that leg arrives from beyond the far
+    // end, else from the side (for the mechanical kinds, a level leg and
+    // then one at 45 degrees, as they are drawn).
     const CPoint nearEnd = GetNearEnd();
-    const bool level = nearEnd.y == q.y;
-    CPoint corner = level ? CPoint(p.x, q.y) : CPoint(q.x, p.y);
+    const int outX = (q.x > nearEnd.x) - (q.x < nearEnd.x), outY = (q.y > nearEnd.y) - (q.y < nearEnd.y);
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    CPoint corner;
+    if (outY == 0) corner = sign(p.x - q.x) == outX ? CPoint(p.x, q.y) : CPoint(q.x, p.y);
+    else corner = sign(p.y - q.y) == outY ? CPoint(q.x, p.y) : CPoint(p.x, q.y);
     if (kind == kWireRotation || kind == kWireLinear) corner = CPoint(q.x + q.y - p.y, p.y);
     CWire* last = stub;
     if (corner == p || corner == q || p.x == q.x || p.y == q.y) {

@@ -102,7 +102,12 @@ TEST_F(ViewWiredParts, AMovedPartKeepsItsWires) {
     EXPECT_EQ(resistor->bounds.TopLeft(), from + CSize(80, 48));
     EXPECT_GE(WireCount(), wires);
     ExpectLoopJoined();
-    // The wires reach the terminals where they are now.
+    // The wires reach the terminals where they are now, from outside the
+    // part: none runs over its body.
+    for (CPart* w = Design()->GetGroup(kGroupWires)->firstChild; w; w = w->next)
+        EXPECT_FALSE(w->bounds.Intersects(resistor->bounds))
+            << "a wire over the part: " << w->bounds.left << "," << w->bounds.top << "-" << w->bounds.right << ","
+            << w->bounds.bottom;
     for (int i : {0, 1}) {
         CWire* link = resistor->GetTerminal(i)->GetFarLink();
         ASSERT_NE(link, nullptr);
