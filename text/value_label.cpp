@@ -146,7 +146,8 @@ void CValue::OnClickForwarded(int, int) {
 }
 
 bool CValue::ExchangeHeldNumber(PropertyExchange& dx, int controlId) {
-    DDX_NumberBox(dx, controlId, number, this);
+    // The owner's value box has an SI-prefix field: 4.7k shows as 4.7 and k.
+    DDX_ValueUnitsBox(dx, controlId, *this);
     return true;
 }
 

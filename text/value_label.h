@@ -37,8 +37,8 @@ public:
     bool ForwardsClickToParent() override;
     void OnClickForwarded(int flag, int keyFlags) override;
     bool CanChangeValue(CCircuit* circuit) override;
-    // The label's number, exchanged with its owner's number box or answered
-    // in base units.
+    // The label's number, exchanged with its owner's value box (mantissa
+    // and SI prefix) or answered in base units.
     bool ExchangeHeldNumber(PropertyExchange& dx, int controlId) override;
     bool GetHeldNumber(double& value) override;
     // Only in passes that draw values.
