@@ -98,6 +98,11 @@ TEST_F(ValueBoxTest, ValueShowsItsMantissaAndPrefixAndTakesATypedOne) {
     resistor->DoPropertyExchange(page);
     EXPECT_DOUBLE_EQ(Value().number.GetValue(), 22e6);
     EXPECT_FALSE(page.IsRed(40011));
+
+    // The page shows the unit beside the box.
+    page.AddControl(45518);
+    resistor->InitPropertyPage(&page);
+    EXPECT_EQ(page.GetControlText(45518), Value().number.GetUnitText());
 }
 
 // Records the parts the property bar is told are gone.

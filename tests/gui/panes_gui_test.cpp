@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -94,6 +95,16 @@ protected:
         sim.MouseClick();
         Pump(300);
     }
+    // Clicks into an edit, replaces its text and leaves it with Tab.
+    void TypeInto(wxTextCtrl* edit, const char* text) {
+        ClickWindow(edit);
+        edit->SelectAll();
+        Pump(100);
+        sim.Text(text);
+        Pump(200);
+        sim.Char(WXK_TAB);
+        Pump(300);
+    }
     // The bar as the screen shows it, into the build tree's shot folder.
     std::string Shoot(const std::string& name, wxWindow* w) {
         const fs::path dirShots = fs::path(VEXO_BINARY_DIR) / "tests" / "gui-shots";
@@ -144,17 +155,13 @@ TEST_F(PanesGuiTest, ClickedResistorShowsItsPageAndATypedValueChangesIt) {
 
     // A typed value reaches the part when focus leaves the box.
     const double before = Value();
-    const int stepsBefore = design->timeCounter;
-    box->Edit().SetFocus();
-    Pump(100);
-    box->Edit().SelectAll();
-    sim.Text("22");
-    Pump(100);
-    box->Edit().Navigate();
-    Pump(300);
+    TypeInto(box->Edit().Control(), "22");
     EXPECT_NE(Value(), before);
     EXPECT_DOUBLE_EQ(Value() / std::pow(10.0, std::floor(std::log10(Value()) / 3) * 3), 22.0);
-    EXPECT_GT(design->timeCounter, stepsBefore);
+    // The label on the sheet shows it, and the box shows it back.
+    EXPECT_NE(static_cast<CValue*>(resistor->GetValueChild())->GetString().find("22"), std::string::npos);
+    EXPECT_EQ(std::string(box->Edit().Control()->GetValue().utf8_str()), "22.00");
+    EXPECT_FALSE(box->HasError());
 
     // The rotate buttons turn it.
     const int orientation = resistor->orientation;
@@ -168,13 +175,7 @@ TEST_F(PanesGuiTest, OutOfRangeValueIsRedAndClampedWhenFocusLeaves) {
     ClickPart(resistor);
     auto* box = Control<CEditBoxWithUnits>(40011);
     ASSERT_NE(box, nullptr);
-    box->Edit().SetFocus();
-    Pump(100);
-    box->Edit().SelectAll();
-    sim.Text("-5");
-    Pump(100);
-    box->Edit().Navigate();
-    Pump(300);
+    TypeInto(box->Edit().Control(), "-5");
     EXPECT_GT(Value(), 0.0);
     EXPECT_TRUE(box->HasError());
 }

@@ -1,8 +1,11 @@
 #include "ui/wx/side_tool_bar.h"
 
+#include <algorithm>
+
 #include "ui/wx/page_template.h"
 
-CSidePropertySheet::CSidePropertySheet(wxWindow* parent) : wxNotebook(parent, wxID_ANY) {
+CSidePropertySheet::CSidePropertySheet(wxWindow* parent)
+    : wxNotebook(parent, wxID_ANY, wxPoint(0, 0), wxSize(std::max(parent->GetClientSize().x, 100), std::max(parent->GetClientSize().y, 100))) {
     Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
         PostRelayout();
         e.Skip();
