@@ -469,7 +469,10 @@ void CComponent::DoPropertyExchange(PropertyExchange& dx) {
     if (dx.IsSaving()) Redraw(DesignFlags(circuit));
 }
 
-void CComponent::InitPropertyPage(PropertyPageHost*) {}
+void CComponent::InitPropertyPage(PropertyPageHost* page) {
+    // The value label fills the unit text beside the value box.
+    if (CPart* value = GetValueChild(); value && page) value->InitPropertyPage(page);
+}
 
 bool CComponent::AcceptsTextEdit(CPart* edited) {
     CPart* value = GetValueChild();

@@ -10,6 +10,7 @@
 #include "core/part_geometry.h"
 #include "core/part_pictures.h"
 #include "core/part_view.h"
+#include "core/registry.h"
 #include "graphics/primitives.h"
 #include "graphics/visual/visual.h"
 #include "platform/services.h"
@@ -70,7 +71,9 @@ CPart::~CPart() {
     for (CPart* holder : holders)
         if (holder != this) holder->ForgetPart(this);
     DeleteChildren();
-    if (IsSelected()) Ui().HidePartPropertiesFor(this);
+    // The property bar shows unselected parts too (a page owner, the scope
+    // settings): it is told of every part that goes and compares.
+    Ui().HidePartPropertiesFor(this);
     groupStates.clear();
 }
 
@@ -842,6 +845,19 @@ double CPart::GetSpinStep(double rangeSpan) {
 std::string& CPart::GetDefaultName(std::string& out) {
     out.clear();
     return out;
+}
+
+std::string DisplayNameFromCommandText(std::string text) {
+    if (const size_t cut = text.find('\n'); cut != std::string::npos) text.erase(0, cut + 1);
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+std::string CPart::GetDisplayName() {
+    std::string name;
+    const int id = GetPartRegistry().IdOfClass(GetRuntimeClass());
+    if (id == 0) return GetDefaultName(name);
+    return DisplayNameFromCommandText(LoadStringResource(id));
 }
 
 bool CPart::AcceptsTextEdit(CPart*) { return true; }

@@ -51,6 +51,10 @@ enum LockControlId {
 // String "No information", the description a tool tip asks for.
 constexpr int kIdsNoInformation = 36002;
 
+// The short name in a part-adding command's text: what follows its first
+// line break (all of it when there is none), first letter upper-cased.
+std::string DisplayNameFromCommandText(std::string text);
+
 // One wish of a child about where it goes when its owner turns: the pass
 // it is placed in (1-5; the first entry's value also tells the owner what
 // kind of handle the child is), the side and whether it goes beside the
@@ -399,6 +403,11 @@ public:
     virtual bool GetHeldNumber(double& value);
     // The name a new part of this kind gets.
     virtual std::string& GetDefaultName(std::string& out);
+    // The name the property bar shows as its title: the short name of the
+    // part-adding command of the part's class (the text after the first
+    // line break of its string, first letter upper-cased), or the default
+    // name when the class has no such command (a design: "Multiple Select").
+    std::string GetDisplayName();
     // A child's in-place text edit ended; false refuses the text.
     virtual bool AcceptsTextEdit(CPart* edited);
     virtual bool HasPropertyPage();

@@ -1012,14 +1012,28 @@ CPart* CVexoView::GetSelectedPart(bool& several) {
 }
 
 void CVexoView::ShowPropertiesFor(CPart* part, bool keepIfSame, bool noPart) {
-    (void)keepIfSame;
-    if (noPart) {
-        TheMainFrame().ShowPartProperties(nullptr, this);
-        return;
+    MainFrameLink& frame = TheMainFrame();
+    CPart* candidate = part;
+    if (toolMode_ != 2) {
+        CCircuit* holder = GetSelection();
+        if (!part && holder) {
+            bool several = false;
+            CPart* first = GetSelectedPart(several);
+            if (!several || (design_ && design_->GetSingleSelectedCtrlBlock())) candidate = first;
+            else candidate = DesignAsPart(design_);
+        }
+        // A part without a page of its own (or whose panel may not be used
+        // now) shows the page of the part it belongs to.
+        if (candidate && (!candidate->HasPropertyPage() || !candidate->CanUseControlPanel(design_)))
+            candidate = candidate->GetPropertyPageOwner();
     }
-    bool several = false;
-    CPart* shown = part ? part : GetSelectedPart(several);
-    TheMainFrame().ShowPartProperties(shown, this);
+    if (candidate && (!candidate->HasPropertyPage() || !candidate->CanUseControlPanel(design_))) candidate = nullptr;
+    if (noPart) candidate = nullptr;
+    CPart* shown = frame.GetShownPart();
+    const bool same = candidate == shown || (candidate && shown && candidate->IsKindOf(RUNTIME_CLASS(CCircuit)) &&
+                                             shown->IsKindOf(RUNTIME_CLASS(CCircuit)));
+    if (!(candidate && keepIfSame && same)) frame.ShowPartProperties(candidate, this);
+    frame.RefreshPartPane(0);
 }
 
 void CVexoView::SetCaptureView() {

@@ -6,6 +6,7 @@
 #include "core/context.h"
 #include "graphics/primitives.h"
 #include "platform/archive.h"
+#include "platform/property_page.h"
 #include "platform/text_encoding.h"
 #include "text/numbers/number_exchange.h"
 #include "text/rtf/rich_text.h"
@@ -21,6 +22,8 @@ namespace {
 
 // Files before word 4 stored the number's fields one by one.
 constexpr uint16_t kNumberFormVersion = 4;
+// The unit text beside the owner's value box.
+constexpr int kIdUnitLabel = 45518;
 // The signal generator's newest form, per product.
 constexpr uint16_t kSineSiblingVersion = 0x10BD;
 constexpr uint16_t kSineThisVersion = 0x20BD;
@@ -146,8 +149,13 @@ void CValue::OnClickForwarded(int, int) {
 }
 
 bool CValue::ExchangeHeldNumber(PropertyExchange& dx, int controlId) {
-    DDX_NumberBox(dx, controlId, number, this);
+    // The owner's value box has an SI-prefix field: 4.7k shows as 4.7 and k.
+    DDX_ValueUnitsBox(dx, controlId, *this);
     return true;
+}
+
+void CValue::InitPropertyPage(PropertyPageHost* page) {
+    if (page) page->SetControlText(kIdUnitLabel, number.GetUnitText());
 }
 
 bool CValue::GetHeldNumber(double& value) {

@@ -37,10 +37,12 @@ public:
     bool ForwardsClickToParent() override;
     void OnClickForwarded(int flag, int keyFlags) override;
     bool CanChangeValue(CCircuit* circuit) override;
-    // The label's number, exchanged with its owner's number box or answered
-    // in base units.
+    // The label's number, exchanged with its owner's value box (mantissa
+    // and SI prefix) or answered in base units.
     bool ExchangeHeldNumber(PropertyExchange& dx, int controlId) override;
     bool GetHeldNumber(double& value) override;
+    // The owner's page shows the unit beside its value box (45518).
+    void InitPropertyPage(PropertyPageHost* page) override;
     // Only in passes that draw values.
     void Draw(uint32_t drawFlags) override;
     int PlaceBeside(int side, CPart* anchor, CPart* owner, const CPoint* offset) override;

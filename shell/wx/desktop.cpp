@@ -23,6 +23,7 @@
 #include "shell/view_context.h"
 #include "shell/wx/desktop_paths.h"
 #include "shell/wx/main_frame.h"
+#include "text/text_part.h"
 #include "shell/wx/player_window.h"
 #include "shell/wx/text_editor_window.h"
 #include "shell/wx/wx_services.h"
@@ -81,6 +82,9 @@ bool CDesktop::Start(const std::vector<std::string>& designs) {
     auto* frame = new CMainFrame(*app_);
     frame_ = frame;
     SetMainFrameLink(frame);
+    GetTextPartHooks().refreshPropertyBar = [] {
+        if (auto* f = dynamic_cast<CMainFrame*>(&TheMainFrame())) f->UpdatePropertyBar(nullptr);
+    };
     ui_->SetStatusSink([this](const std::string& text) {
         if (frame_) frame_->SetStatusText(text);
     });
@@ -108,6 +112,7 @@ void CDesktop::Shutdown() {
     InstallPlayerWindows(false);
     app_->SetWindowFactory(nullptr);
     SetMainFrameLink(nullptr);
+    GetTextPartHooks().refreshPropertyBar = nullptr;
     ui_->SetStatusSink(nullptr);
     if (CMainFrame* frame = frame_.get(); frame && !frame->IsBeingDeleted()) {
         frame->CloseAllDocuments(false);

@@ -86,6 +86,10 @@ CMainFrame::CMainFrame(CVexoApp& app)
     Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
     LoadRecentFiles();
     InstallDesktopPrintAndHelp(this);
+    // The side pane left of the document windows, showing its tool bar.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent&) { LayoutSidePane(); });
+    sidePane_.Attach(this);
+    sidePane_.HidePartProperties();
 }
 
 bool CMainFrame::Destroy() {
@@ -198,8 +202,7 @@ void CMainFrame::OnMenu(wxCommandEvent& event) {
 }
 
 bool CMainFrame::OwnCommand(int id) {
-    // The side pane's pages: nothing to show or hide without a side pane.
-    if (IsSidePaneCommand(id)) return true;
+    if (SidePaneCommand(id)) return true;
     if (HandleDesktopPrintHelpCommand(*this, id)) return true;
     switch (id) {
         case kCmdToolbar: ShowToolbarRequest(kCmdToolbar); return true;
@@ -218,6 +221,7 @@ bool CMainFrame::OwnCommand(int id) {
         case kCmdResetFolders:
             WriteModelsPath("");
             WriteBlocksPath("");
+            sidePane_.ReloadFolders();
             return true;
         case kCmdNew: app_.OnFileNew(); return true;
         case kCmdOpen: app_.OnFileOpen(); return true;
@@ -282,8 +286,7 @@ bool CMainFrame::OwnUpdate(CmdUI& ui) {
         default: break;
     }
     if (IsSidePaneCommand(ui.Id())) {
-        ui.SetCheck(0);
-        ui.Enable(HasSidePane());
+        SidePaneUpdate(ui);
         return true;
     }
     return false;
@@ -396,6 +399,7 @@ void CMainFrame::ForgetFrame(CVexoFrame* frame) {
     if (shownView_ && frame->GetDesignView() == shownView_) {
         shownView_ = nullptr;
         shownPart_ = nullptr;
+        sidePane_.HidePartProperties();
     }
 }
 
@@ -464,11 +468,6 @@ void CMainFrame::SaveRecentFiles() {
 }
 
 // --- MainFrameLink ---
-
-void CMainFrame::ShowPartProperties(CPart* part, CDocumentView* view) {
-    shownPart_ = part;
-    shownView_ = view;
-}
 
 int CMainFrame::ShowToolbarRequest(int request) {
     if (!toolbar_) return 1;

@@ -16,6 +16,7 @@
 #include "app/vexo_doc.h"
 #include "platform/services.h"
 #include "shell/status_panes.h"
+#include "ui/side_pane.h"
 
 // wx takes window and item ids below 32767 only: command ids map into
 // 6068 and up, clear of wx's own ids (5000 to 5999).
@@ -26,8 +27,13 @@ constexpr int FromWxId(int id) { return id + kWxIdOffset; }
 class CVexoFrame;
 class CVexoView;
 class wxToolBar;
+class CSideToolBar;
+class CVexoControlBar;
 
-class CMainFrame : public wxMDIParentFrame, public MainFrameLink, public DocumentWindowFactory {
+class CMainFrame : public wxMDIParentFrame,
+                   public MainFrameLink,
+                   public DocumentWindowFactory,
+                   private SidePaneHost {
 public:
     explicit CMainFrame(CVexoApp& app);
     ~CMainFrame() override;
@@ -69,8 +75,11 @@ public:
     void ShowToolbar(bool show) override;
     // Request 0 hides, 1 shows, 59392 toggles; others change nothing.
     int ShowToolbarRequest(int request);
-    void SetSpaceCircuit(CCircuit*) override {}
-    void UpdateSideBar(CDocumentView*) override {}
+    void SetSpaceCircuit(CCircuit* design) override;
+    void UpdateSideBar(CDocumentView* view) override;
+    void SelectModelsFile(const std::string& path) override;
+    void RefreshPartPane(int mode) override;
+    void HideSidePaneForPreview(int hide) override;
     void ReleasePanes(CDocumentView* view) override;
     CDocumentView* GetActiveView() override;
     CVexoDoc* GetActiveDocument() override;
@@ -79,9 +88,16 @@ public:
 
     CVexoApp& App() { return app_; }
     wxToolBar* Toolbar() const { return toolbar_; }
-    // The side pane and its pages are not there yet: its operations
-    // answer 0.
-    bool HasSidePane() const { return false; }
+    // --- The side pane (left of the document windows). ---
+    CSidePane& SidePane() { return sidePane_; }
+    CSideToolBar* SideToolBar() const { return sideToolBar_; }
+    CVexoControlBar* PropertyBar() const { return propertyBar_; }
+    // The shown part is gone: the property bar goes with it.
+    void HidePartPropertiesFor(const void* part);
+    // The shown part's values again in the bar (null: whichever it shows).
+    void UpdatePropertyBar(const void* part);
+    // Lays out the side pane and the document windows.
+    void LayoutSidePane();
 
 private:
     void BuildMenus();
@@ -94,6 +110,43 @@ private:
     bool OwnUpdate(CmdUI& ui);
     void LoadRecentFiles();
     void SaveRecentFiles();
+    bool SidePaneCommand(int id);
+    void SidePaneUpdate(CmdUI& ui);
+    void RefreshPartFor(CPart* part);
+
+    // --- SidePaneHost ---
+    int TemplateWidth(int templateId) const override;
+    void RecalcLayout() override;
+    void RepaintFrame() override;
+    bool SideBarExists() const override;
+    bool CreateSideBar() override;
+    bool IsSideBarEnabled() const override;
+    void EnableSideBar(bool enable) override;
+    void ShowSideBar(bool show) override;
+    int SideBarWidth() const override;
+    void SetSideBarWidth(int width) override;
+    void PostRelayout() override;
+    void TogglePages(int bits) override;
+    void BindSpaceCircuit(CCircuit* design) override;
+    bool PartsPageExists() const override;
+    void RefreshPartsPage(CDocumentView* view) override;
+    bool IsSpacePageActive() const override;
+    void ResetSpacePage() override;
+    bool ModelsPageExists() const override;
+    bool BlocksPageExists() const override;
+    void RootModelsPage(const std::string& path) override;
+    void SelectModelsItem(const std::string& path) override;
+    void RootBlocksPage(const std::string& path) override;
+    void SelectBlocksItem(const std::string& path) override;
+    std::string ModelsFolder() const override;
+    std::string BlocksFolder() const override;
+    bool PropertyBarExists() const override;
+    CPart* PropertyBarPart() const override;
+    bool CreatePropertyBar(int templateId, CPart* part) override;
+    void DestroyPropertyBar() override;
+    int PropertyBarWidth() const override;
+    void SetPropertyBarWidth(int width) override;
+    void WritePropertyBar() override;
 
     CVexoApp& app_;
     wxToolBar* toolbar_ = nullptr;
@@ -105,4 +158,9 @@ private:
     wxFileHistory history_;
     wxMenu* fileMenu_ = nullptr;
     int previewPages_ = 0;
+    CSidePane sidePane_;
+    CSideToolBar* sideToolBar_ = nullptr;
+    bool sideToolBarEnabled_ = true;
+    CVexoControlBar* propertyBar_ = nullptr;
+    bool hiddenForPreview_ = false;
 };

@@ -11,6 +11,7 @@
 
 #include "app/vexo_doc.h"
 #include "platform/string_table.h"
+#include "shell/wx/main_frame.h"
 #include "ui/wx/copy_data_dialog.h"
 #include "ui/wx/wx_strings.h"
 
@@ -25,6 +26,14 @@ const char* const kPngFormat = "image/png";
 void CWxUiService::UpdateSideBar() {
     MainFrameLink& frame = TheMainFrame();
     frame.UpdateSideBar(frame.GetActiveView());
+}
+
+void CWxUiService::HidePartPropertiesFor(const void* part) {
+    if (auto* frame = dynamic_cast<CMainFrame*>(&TheMainFrame())) frame->HidePartPropertiesFor(part);
+}
+
+void CWxUiService::UpdateActivePropertyBar(const void* part) {
+    if (auto* frame = dynamic_cast<CMainFrame*>(&TheMainFrame())) frame->UpdatePropertyBar(part);
 }
 
 bool CWxUiService::ChooseProbeQuantities(uint32_t measured, uint32_t& ticked) {

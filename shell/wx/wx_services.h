@@ -19,6 +19,10 @@ public:
     bool RunFileDialog(const FileDialogRequest& request, std::string& chosen) override;
     // The main frame's side bar, for the active view.
     void UpdateSideBar() override;
+    // The main frame's property bar: a part goes; a part's values changed
+    // outside the bar.
+    void HidePartPropertiesFor(const void* part) override;
+    void UpdateActivePropertyBar(const void* part) override;
     // Dialog 121 "Copy Probe Data".
     bool ChooseProbeQuantities(uint32_t measured, uint32_t& ticked) override;
 

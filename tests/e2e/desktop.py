@@ -22,7 +22,11 @@ time limit; nothing waits a fixed time for the program.
 Third run: `vexo -desktop` on the Flash viewer example shows the movie in
 its player window "Flasky" over the design, and the movie moves.
 
-usage: desktop.py VEXO SOURCE_DIR OUT_DIR [VEXO_BENCH] [--only open|build|flash]
+Properties run: the voltage divider's 4.7k resistor is clicked, its page
+shows in the side pane, "22" is typed into its value box; the design
+saved then converts with the resistor at 22k.
+
+usage: desktop.py VEXO SOURCE_DIR OUT_DIR [VEXO_BENCH] [--only open|build|flash|properties]
        (under tests/gui/run_gui.sh)"""
 import os
 import re
@@ -103,8 +107,12 @@ def start(*args):
     return proc, app, frame
 
 
+# The side pane's own tab pages, which are no document windows.
+SIDE_PAGES = ('Parts', 'Models', 'Blocks', 'Space')
+
+
 def tabs(frame):
-    return [n for n in frame.findChildren(lambda n: n.roleName == 'page tab')]
+    return [n for n in frame.findChildren(lambda n: n.roleName == 'page tab' and n.name not in SIDE_PAGES)]
 
 
 def menu(frame, top, item):
@@ -405,6 +413,52 @@ if only in (None, 'build'):
             want = volts / ohms
             check(all(abs(i - want) <= 1e-6 * want for i in currents),
                   'the current through the resistor is V/R = %g/%g = %g A (%s)' % (volts, ohms, want, currents))
+
+if only in (None, 'properties'):
+    # --- Properties run: a value typed into the property bar is taken ---
+    typed_save = os.path.join(out, 'typed-value.wzn')
+    if os.path.exists(typed_save):
+        os.remove(typed_save)
+    code, xml = convert(design)
+    resistor = next((p for p in parts_of(xml) if p['class'] == 'resistor'
+                     and p['values'].get('resistance') == '4700'), None)
+    proc, app, frame = start(design)
+    try:
+        x0, y0, w, h = wait_for(lambda: design_canvas(frame), 20)
+        scroll = scroll_position(app, frame) or (0, 0)
+        if check(resistor is not None, 'the divider has a 4.7k resistor'):
+            xdo('mousemove', '--sync', x0 + resistor['pos'][0] - scroll[0], y0 + resistor['pos'][1] - scroll[1])
+            xdo('click', 1)
+
+            def value_box():
+                boxes = app.findChildren(lambda n: n.roleName == 'text' and n.showing
+                                         and re.match(r'^\d', n.text or ''))
+                return boxes[0] if boxes else None
+            box = wait_for(value_box, 10)
+            shot('30-resistor-page.png')
+            if check(box is not None and box.text.startswith('4.7'),
+                     'the resistor\'s page shows its value box (%s)' % (box.text if box else None)):
+                xdo('mousemove', '--sync', *centre(box))
+                xdo('click', 1)
+                # The old number goes as a user takes it away: from its end.
+                xdo('key', 'End')
+                for _ in box.text:
+                    xdo('key', 'BackSpace')
+                xdo('type', '22')
+                xdo('key', 'Tab')
+                check(wait_for(lambda: box.text.startswith('22'), 10), 'the box shows the typed value (%s)' % box.text)
+                shot('31-typed.png')
+        save_as(app, frame, typed_save)
+        quit_program(proc, frame, 'properties run')
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    if os.path.exists(typed_save):
+        code, xml = convert(typed_save)
+        values = sorted(p['values'].get('resistance') for p in parts_of(xml) if p['class'] == 'resistor')
+        check(code == 0 and values == ['10000', '22000'],
+              'the saved design converts with the typed value taken: 22k (%s)' % values)
 
 if only in (None, 'flash'):
     # --- Third run: the Flash viewer example plays its movie over the design ---

@@ -2,7 +2,10 @@
 """Draws the pictures of the desktop's controls, one PNG per resource id:
 5011 and 6012 the arrows of a group box's header (expanded: pointing up,
 the group folds away on a click; collapsed: pointing down), 6001 and 6002
-the property page's rotate buttons (anti-clockwise, clockwise). The
+the property page's rotate buttons (anti-clockwise, clockwise); 606, 624,
+623 and 625 align the selection left, top, right and bottom, 615 makes it
+the same size; 607, 610, 622 and 621 the text box's bold, italic,
+underline and strike-out; 609 and 616 bring to front and send to back. The
 top-left pixel of each picture is its transparent colour: the header
 arrows stand on the header's face (229, 229, 229), the button pictures on
 magenta, which the buttons show as their face. Drawn without
@@ -68,3 +71,87 @@ header_arrow("5011.png", up=True)
 header_arrow("6012.png", up=False)
 rotate("6001.png", clockwise=False)
 rotate("6002.png", clockwise=True)
+
+
+def align(name, side):
+    """Three bars of different lengths against one edge line."""
+    s, c = surface(20, 20, KEY)
+    c.set_source_rgb(0, 0, 0)
+    c.set_line_width(1)
+    bars = [(3, 12), (8, 8), (13, 10)]
+    for offset, length in bars:
+        if side == 'left':
+            c.rectangle(4, offset, length, 3)
+        elif side == 'right':
+            c.rectangle(16 - length, offset, length, 3)
+        elif side == 'top':
+            c.rectangle(offset, 4, 3, length)
+        else:
+            c.rectangle(offset, 16 - length, 3, length)
+    c.fill()
+    c.set_source_rgb(0, 0, 0.55)
+    edge = {'left': (2, 1, 2, 19), 'right': (17, 1, 17, 19), 'top': (1, 2, 19, 2), 'bottom': (1, 17, 19, 17)}[side]
+    c.move_to(edge[0] + 0.5, edge[1] + 0.5)
+    c.line_to(edge[2] + 0.5, edge[3] + 0.5)
+    c.stroke()
+    s.write_to_png(os.path.join(HERE, name))
+
+
+def same_size(name):
+    s, c = surface(20, 20, KEY)
+    c.set_source_rgb(0, 0, 0)
+    c.rectangle(3, 3, 6, 6)
+    c.rectangle(11, 11, 6, 6)
+    c.fill()
+    c.set_source_rgb(0, 0, 0.55)
+    c.set_line_width(1)
+    c.rectangle(11.5, 3.5, 6, 6)
+    c.rectangle(3.5, 11.5, 6, 6)
+    c.stroke()
+    s.write_to_png(os.path.join(HERE, name))
+
+
+def letter(name, text, slant, underline=False, strike=False):
+    s, c = surface(20, 20, KEY)
+    c.set_source_rgb(0, 0, 0)
+    c.select_font_face('Liberation Serif', cairo.FONT_SLANT_ITALIC if slant else cairo.FONT_SLANT_NORMAL,
+                       cairo.FONT_WEIGHT_BOLD)
+    c.set_font_size(14)
+    c.move_to(5, 14)
+    c.show_text(text)
+    c.set_line_width(1)
+    if underline:
+        c.move_to(4, 17.5); c.line_to(16, 17.5); c.stroke()
+    if strike:
+        c.move_to(3, 9.5); c.line_to(17, 9.5); c.stroke()
+    s.write_to_png(os.path.join(HERE, name))
+
+
+def order(name, front):
+    """Two overlapping squares; the one in front is filled."""
+    s, c = surface(20, 20, KEY)
+    back, fore = ((3, 3), (8, 8)) if front else ((8, 8), (3, 3))
+    c.set_line_width(1)
+    c.set_source_rgb(1, 1, 1)
+    c.rectangle(back[0], back[1], 9, 9)
+    c.fill()
+    c.set_source_rgb(0, 0, 0)
+    c.rectangle(back[0] + 0.5, back[1] + 0.5, 9, 9)
+    c.stroke()
+    c.set_source_rgb(0, 0, 0.55)
+    c.rectangle(fore[0], fore[1], 10, 10)
+    c.fill()
+    s.write_to_png(os.path.join(HERE, name))
+
+
+align("606.png", 'left')
+align("624.png", 'top')
+align("623.png", 'right')
+align("625.png", 'bottom')
+same_size("615.png")
+letter("607.png", "B", False)
+letter("610.png", "I", True)
+letter("622.png", "U", False, underline=True)
+letter("621.png", "S", False, strike=True)
+order("609.png", True)
+order("616.png", False)

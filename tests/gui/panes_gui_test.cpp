@@ -1,0 +1,289 @@
+// The side pane and the property bar of the desktop under a virtual
+// display: a clicked resistor shows page 506, a typed value reaches the
+// part, the rotate buttons turn it, group states come back, a long title
+// is cut, and the strip hides and returns. Screenshots of the general
+// pages and the side tool bar go to tests/gui-shots/ in the build tree.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "core/circuit.h"
+#include "core/component.h"
+#include "core/part.h"
+#include "gui_harness.h"
+#include "shell/command_table.h"
+#include "shell/vexo_view.h"
+#include "shell/view_context.h"
+#include "shell/wx/desktop.h"
+#include "shell/wx/main_frame.h"
+#include "shell/wx/vexo_frame.h"
+#include "shell/wx/view_canvas.h"
+#include "text/value_label.h"
+#include "ui/wx/buttons.h"
+#include "ui/wx/control_bar.h"
+#include "ui/wx/control_ids.h"
+#include "ui/wx/group_box.h"
+#include "ui/wx/number_boxes.h"
+#include "ui/wx/side_tool_bar.h"
+
+namespace fs = std::filesystem;
+using gui_harness::Pump;
+
+namespace {
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+std::string Example(const char* name) { return std::string(VEXO_SOURCE_DIR) + "/examples/" + name; }
+
+CComponent* FirstOfClass(CCircuit* design, const char* cls) {
+    CPartIterator it(design);
+    while (CPart* p = it.Next())
+        if (std::string(p->GetRuntimeClass()->m_lpszClassName) == cls) return static_cast<CComponent*>(p);
+    return nullptr;
+}
+
+class PanesGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetViewContext();
+        desktop = std::make_unique<CDesktop>(out, err);
+        ASSERT_TRUE(desktop->Start({}));
+        Pump(200);
+        ASSERT_TRUE(desktop->App().OpenDocumentFile(Example("voltage-divider.wzn")));
+        Pump(400);
+        frame = Main().GetActiveDocumentFrame();
+        ASSERT_NE(frame, nullptr);
+        view = frame->GetDesignView();
+        design = view->GetDesign();
+        resistor = FirstOfClass(design, "CResistor");
+        ASSERT_NE(resistor, nullptr);
+    }
+    void TearDown() override {
+        desktop->Shutdown();
+        Pump(50);
+        desktop.reset();
+    }
+    CMainFrame& Main() { return *desktop->MainFrame(); }
+    CVexoControlBar* Bar() { return Main().PropertyBar(); }
+    template <class T>
+    T* Control(int id) {
+        return Bar() ? dynamic_cast<T*>(FindChildByControlId(Bar(), id)) : nullptr;
+    }
+    // Clicks the centre of a part on the sheet.
+    void ClickPart(CPart* part) {
+        const CPoint scroll = view->GetDeviceScrollPosition();
+        const CPoint centre = part->bounds.CenterPoint();
+        CViewCanvas* canvas = frame->GetDesignCanvas();
+        sim.MouseMove(canvas->ClientToScreen(wxPoint(centre.x - scroll.x, centre.y - scroll.y)));
+        Pump(100);
+        sim.MouseClick();
+        Pump(300);
+    }
+    void ClickWindow(wxWindow* w) {
+        sim.MouseMove(w->GetScreenRect().GetPosition() + w->GetSize() / 2);
+        Pump(100);
+        sim.MouseClick();
+        Pump(300);
+    }
+    // Clicks into an edit, replaces its text and leaves it with Tab.
+    void TypeInto(wxTextCtrl* edit, const char* text) {
+        ClickWindow(edit);
+        edit->SelectAll();
+        Pump(100);
+        sim.Text(text);
+        Pump(200);
+        sim.Char(WXK_TAB);
+        Pump(300);
+    }
+    // The bar as the screen shows it, into the build tree's shot folder.
+    std::string Shoot(const std::string& name, wxWindow* w) {
+        const fs::path dirShots = fs::path(VEXO_BINARY_DIR) / "tests" / "gui-shots";
+        fs::create_directories(dirShots);
+        const std::string screen = (dirShots / ("screen-" + name)).string();
+        const std::string shot = (dirShots / name).string();
+        w->Refresh();
+        w->Update();
+        Pump(300);
+        const wxRect r = w->GetScreenRect();
+        EXPECT_EQ(Shell("import -window root " + screen), 0);
+        EXPECT_EQ(Shell("convert " + screen + " -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
+                        std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + shot),
+                  0);
+        fs::remove(screen);
+        return shot;
+    }
+    double Value() { return static_cast<CValue*>(resistor->GetValueChild())->number.GetValue(); }
+
+    std::ostringstream out, err;
+    std::unique_ptr<CDesktop> desktop;
+    CVexoFrame* frame = nullptr;
+    CVexoView* view = nullptr;
+    CCircuit* design = nullptr;
+    CComponent* resistor = nullptr;
+    wxUIActionSimulator sim;
+};
+
+TEST_F(PanesGuiTest, ClickedResistorShowsItsPageAndATypedValueChangesIt) {
+    ASSERT_NE(Main().SideToolBar(), nullptr);
+    EXPECT_TRUE(Main().SideToolBar()->IsShown());
+    Shoot("side-tool-bar.png", Main().SideToolBar());
+
+    ClickPart(resistor);
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_EQ(Bar()->Part(), resistor);
+    EXPECT_EQ(Bar()->TemplateId(), 506);
+    EXPECT_EQ(Bar()->TitleText(), "Resistor");
+    EXPECT_FALSE(Main().SideToolBar()->IsShown());
+    auto* box = Control<CEditBoxWithUnits>(40011);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->IsThisEnabled());
+    EXPECT_NE(Control<CPanelButton>(45011), nullptr);
+    EXPECT_NE(Control<CPanelButton>(45012), nullptr);
+    EXPECT_NE(Control<CDlgGroupBox>(46001), nullptr);
+    EXPECT_NE(Control<CDlgGroupBox>(46002), nullptr);
+    Shoot("page-506.png", Bar());
+
+    // A typed value reaches the part when focus leaves the box.
+    const double before = Value();
+    TypeInto(box->Edit().Control(), "22");
+    EXPECT_NE(Value(), before);
+    EXPECT_DOUBLE_EQ(Value() / std::pow(10.0, std::floor(std::log10(Value()) / 3) * 3), 22.0);
+    // The label on the sheet shows it, and the box shows it back.
+    EXPECT_NE(static_cast<CValue*>(resistor->GetValueChild())->GetString().find("22"), std::string::npos);
+    EXPECT_EQ(std::string(box->Edit().Control()->GetValue().utf8_str()), "22.00");
+    EXPECT_FALSE(box->HasError());
+
+    // The rotate buttons turn it.
+    const int orientation = resistor->orientation;
+    ClickWindow(Control<CPanelButton>(45012));
+    EXPECT_NE(resistor->orientation, orientation);
+    ClickWindow(Control<CPanelButton>(45011));
+    EXPECT_EQ(resistor->orientation, orientation);
+}
+
+TEST_F(PanesGuiTest, OutOfRangeValueIsRedAndClampedWhenFocusLeaves) {
+    ClickPart(resistor);
+    auto* box = Control<CEditBoxWithUnits>(40011);
+    ASSERT_NE(box, nullptr);
+    TypeInto(box->Edit().Control(), "-5");
+    EXPECT_GT(Value(), 0.0);
+    EXPECT_TRUE(box->HasError());
+}
+
+TEST_F(PanesGuiTest, CollapsedGroupStaysSoAndTheMultiSelectionStartsFromItsTemplate) {
+    ClickPart(resistor);
+    auto* group = Control<CDlgGroupBox>(46001);
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->IsExpanded());
+    group->Toggle();
+    Pump(100);
+    EXPECT_FALSE(group->IsExpanded());
+    // Another part, then the resistor again: the group is still collapsed.
+    CComponent* other = nullptr;
+    CPartIterator it(design);
+    while (CPart* p = it.Next())
+        if (p != resistor && p->IsKindOf(RUNTIME_CLASS(CComponent)) && p->HasPropertyPage()) {
+            other = static_cast<CComponent*>(p);
+            break;
+        }
+    ASSERT_NE(other, nullptr);
+    Main().ShowPartProperties(other, view);
+    Pump(100);
+    EXPECT_EQ(Bar()->Part(), other);
+    Main().ShowPartProperties(resistor, view);
+    Pump(100);
+    ASSERT_NE(Control<CDlgGroupBox>(46001), nullptr);
+    EXPECT_FALSE(Control<CDlgGroupBox>(46001)->IsExpanded());
+
+    // The multi-selection page never keeps its groups.
+    Main().ShowPartProperties(design, view);
+    Pump(100);
+    ASSERT_EQ(Bar()->TemplateId(), 542);
+    EXPECT_EQ(Bar()->TitleText(), "Multiple Select");
+    Shoot("page-542.png", Bar());
+    Control<CDlgGroupBox>(46001)->Toggle();
+    Main().ShowPartProperties(resistor, view);
+    Main().ShowPartProperties(design, view);
+    Pump(100);
+    EXPECT_TRUE(Control<CDlgGroupBox>(46001)->IsExpanded());
+}
+
+TEST_F(PanesGuiTest, LongTitleIsCutAndFitsAgainWhenWider) {
+    ClickPart(resistor);
+    ASSERT_NE(Bar(), nullptr);
+    const int width = Bar()->BarWidth();
+    Bar()->SetBarWidth(60);
+    Main().LayoutSidePane();
+    Pump(200);
+    const std::string cut = Bar()->TitleText();
+    EXPECT_LT(cut.size(), std::string("Resistor").size() + 3);
+    EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+    Bar()->SetBarWidth(width);
+    Main().LayoutSidePane();
+    Pump(200);
+    EXPECT_EQ(Bar()->TitleText(), "Resistor");
+}
+
+TEST_F(PanesGuiTest, SidePaneCommandsHideAndRestore) {
+    CSideToolBar* tools = Main().SideToolBar();
+    ASSERT_NE(tools, nullptr);
+    const int width = tools->Width();
+    ASSERT_TRUE(Main().RouteCommand(kCmdSidePane));
+    Pump(100);
+    EXPECT_FALSE(tools->IsShown());
+    EXPECT_FALSE(Main().SidePane().IsVisible());
+    ASSERT_TRUE(Main().RouteCommand(kCmdSidePane));
+    Pump(100);
+    EXPECT_TRUE(tools->IsShown());
+    EXPECT_EQ(tools->Width(), width);
+
+    // Parts off: the other pages stay in order; on again, it is first.
+    ASSERT_TRUE(Main().RouteCommand(kCmdPartsPane));
+    Pump(100);
+    EXPECT_FALSE(tools->IsPageShown(CSideToolBar::kParts));
+    EXPECT_EQ(tools->Sheet()->GetPageText(0), "Models");
+    ASSERT_TRUE(Main().RouteCommand(kCmdPartsPane));
+    Pump(100);
+    EXPECT_EQ(tools->Sheet()->GetPageText(0), "Parts");
+    EXPECT_EQ(tools->Sheet()->GetSelection(), 0);
+    EXPECT_EQ(tools->Sheet()->GetPageCount(), 4u);
+}
+
+TEST_F(PanesGuiTest, EachGeneralPageHasItsScreenshot) {
+    // Every general page, shown for the resistor by its template.
+    for (int page : {506, 507, 508, 509}) {
+        Main().ShowPartProperties(nullptr, view);
+        const int kept = resistor->propertyPageId;
+        resistor->propertyPageId = page;
+        Main().ShowPartProperties(resistor, view);
+        Pump(200);
+        ASSERT_NE(Bar(), nullptr) << page;
+        EXPECT_EQ(Bar()->TemplateId(), page);
+        Shoot("page-" + std::to_string(page) + ".png", Bar());
+        Main().ShowPartProperties(nullptr, view);
+        resistor->propertyPageId = kept;
+    }
+}
+
+TEST_F(PanesGuiTest, DeletingTheShownPartBringsBackTheToolBar) {
+    ClickPart(resistor);
+    ASSERT_NE(Bar(), nullptr);
+    ASSERT_TRUE(Main().RouteCommand(kCmdDelete));
+    Pump(200);
+    EXPECT_EQ(Bar(), nullptr);
+    EXPECT_TRUE(Main().SideToolBar()->IsShown());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_panes"); }

@@ -1,0 +1,108 @@
+// The side tool bar: a sheet of tab pages (Parts, Models, Blocks, Space)
+// on the left edge of the main frame, shown while no part's properties
+// are. The pages here are empty panes taking the side pane's calls; the
+// library, folder trees and Space page fill them.
+#pragma once
+
+#include <wx/notebook.h>
+#include <wx/panel.h>
+
+#include <string>
+
+class CCircuit;
+class CDocumentView;
+
+// The relayout request (1135) as a coalesced call after the current event.
+class CSidePropertySheet : public wxNotebook {
+public:
+    explicit CSidePropertySheet(wxWindow* parent);
+    // Lays the sheet out again in its tool bar, once per burst of requests.
+    void PostRelayout();
+    void OnRelayout();
+
+private:
+    bool relayoutPosted_ = false;
+};
+
+// One tab page.
+class CSidePage : public wxPanel {
+public:
+    CSidePage(wxWindow* parent, const wxString& title) : wxPanel(parent, wxID_ANY), title_(title) {}
+    const wxString& Title() const { return title_; }
+
+private:
+    wxString title_;
+};
+
+class CPartsPane : public CSidePage {
+public:
+    explicit CPartsPane(wxWindow* parent) : CSidePage(parent, "Parts") {}
+    // Greys the items the view cannot take (nothing yet).
+    void RefreshFor(CDocumentView* view) { lastView = view; Refresh(); }
+    CDocumentView* lastView = nullptr;
+};
+
+class CBooksPane : public CSidePage {
+public:
+    explicit CBooksPane(wxWindow* parent, const wxString& title = "Models") : CSidePage(parent, title) {}
+    void SetFolder(const std::string& path) { folder = path; }
+    void SelectFile(const std::string& path) { selected = path; }
+    void ClearTree() { selected.clear(); }
+    std::string folder;
+    std::string selected;
+};
+
+class CBlocksPane : public CBooksPane {
+public:
+    explicit CBlocksPane(wxWindow* parent) : CBooksPane(parent, "Blocks") {}
+};
+
+class CSpacePane : public CSidePage {
+public:
+    explicit CSpacePane(wxWindow* parent) : CSidePage(parent, "Space") {}
+    // Binds the page to a design (null: its controls are off).
+    void SetCircuit(CCircuit* design) { circuit = design; Enable(design != nullptr); }
+    void ResetPage() { ++resets; }
+    CCircuit* circuit = nullptr;
+    int resets = 0;
+};
+
+class CSideToolBar : public wxPanel {
+public:
+    static constexpr int kTemplate = 495;
+    // Page bits.
+    static constexpr int kParts = 1, kModels = 2, kBlocks = 4, kSpace = 8;
+
+    CSideToolBar() = default;
+    // Makes the window (template 495) and its pages.
+    bool Create(wxWindow* parent);
+    bool CreatePages();
+    // Switches pages on or off: the pages of the mask come back in their
+    // fixed order and the first becomes active.
+    void TogglePages(int bits);
+    // Answers the old width.
+    int SetWidth(int width);
+    int Width() const { return width_; }
+    int PageMask() const { return mask_; }
+    // Stores the active page, then destroys the sheet and the window.
+    void DestroyBar();
+
+    CSidePropertySheet* Sheet() const { return sheet_; }
+    CPartsPane* Parts() const { return parts_; }
+    CBooksPane* Models() const { return models_; }
+    CBlocksPane* Blocks() const { return blocks_; }
+    CSpacePane* Space() const { return space_; }
+    bool IsPageShown(int bit) const;
+
+private:
+    void AddPages();
+
+    int width_ = 0;
+    CSidePropertySheet* sheet_ = nullptr;
+    CPartsPane* parts_ = nullptr;
+    CBooksPane* models_ = nullptr;
+    CBlocksPane* blocks_ = nullptr;
+    CSpacePane* space_ = nullptr;
+    int mask_ = 15;
+    int activePage_ = 0;
+};
