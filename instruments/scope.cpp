@@ -70,6 +70,14 @@ void CScope::Unbind() {
 
 void CScope::Bind(CCircuit* design) {
     if (design == design_) return;
+    if (design_ && design) {
+        // The document replaced its design (undo, redo): the old one is
+        // gone already and is not touched.
+        design_ = nullptr;
+        recording_ = 0;
+        flushed_ = 0;
+        EmptyBuffers();
+    }
     Unbind();
     if (!design) return;
     settings_.CopySettingsFrom(design->GetScopeSettings());
@@ -558,7 +566,7 @@ void CScope::OnSize(int width, int height) {
 }
 
 void CScope::Print(CDC& dc, const CRect& printable) {
-    if (!visible_ || !graph_) return;
+    if (!visible_ || !shown_ || !graph_) return;
     CBitmap picture;
     if (!graph_->RenderPicture(picture)) return;
     const int areaW = printable.Width() - 80;

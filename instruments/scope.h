@@ -33,6 +33,8 @@ public:
     virtual CSize GetClientSize() const { return CSize(0, 0); }
     // The graph's picture changed.
     virtual void Invalidate() {}
+    // The window shows its picture again (unchanged).
+    virtual void Repaint() {}
 };
 
 class CScope {
@@ -57,7 +59,9 @@ public:
     bool Create(ScopeWindow* window, std::unique_ptr<CGraphAx> graph = nullptr);
     // Binds the design (null unbinds): the design then stores this scope's
     // settings, which start as those it was loaded with. A design with a
-    // probe starts recording at once.
+    // probe starts recording at once. Unbinding gives the design its
+    // settings back; binding another design in place of one means the
+    // document replaced it, and the old one is not touched.
     void OnInitialUpdate(CCircuit* design) { Bind(design); }
     void OnUpdate(CCircuit* design) { Bind(design); }
     void Bind(CCircuit* design);

@@ -135,6 +135,26 @@ TEST_F(ScopeTest, BindingADesignWithAProbeStartsRecording) {
     EXPECT_EQ(design->GetScopeSettings().GetReRecord(), 0);
 }
 
+TEST_F(ScopeTest, ADesignReplacedByItsDocumentIsNotTouched) {
+    scope.Bind(design.get());
+    Steps(3);
+    // Undo reads a new design and deletes the old one before the views
+    // hear of it.
+    DesignLoadResult again = LoadDesignFile(std::string(VEXO_SOURCE_DIR) + "/examples/rc-probe.wzn");
+    ASSERT_TRUE(again.design);
+    again.design->GetScopeSettings().SetReRecord(0);
+    hostScope.reset();
+    run.reset();
+    design = std::move(again.design);
+    run = std::make_unique<HeadlessRun>(*design);
+    host.design = design.get();
+    hostScope = std::make_unique<ServiceScope>(nullptr, nullptr, &host);
+    scope.Bind(design.get());
+    EXPECT_EQ(scope.Settings().GetReRecord(), 0);
+    EXPECT_EQ(&design->GetScopeSettings(), &scope.Settings());
+    EXPECT_TRUE(scope.IsRecording());
+}
+
 TEST_F(ScopeTest, WithoutReRecordTheRecordingEndsAfterTheSamplesOnce) {
     design->GetScopeSettings().SetReRecord(0);
     design->GetScopeSettings().GetSampleCount().SetMantissa(8, 4);
