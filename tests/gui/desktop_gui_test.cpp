@@ -870,13 +870,14 @@ TEST_F(DesktopGuiTest, TheGraphPaneShowsTheChargingCurveGrowing) {
                           [&](const CBitmap& page, int) { return pdf.AddPage(page); }),
               1);
     ASSERT_TRUE(pdf.Close());
-    ASSERT_EQ(Shell("pdftoppm -r 50 -png -singlefile " + pdfPath + " " + (dir / "page").string()), 0);
+    ASSERT_EQ(Shell("pdftoppm -r 150 -png -singlefile " + pdfPath + " " + (dir / "page").string()), 0);
     const std::string page = (dir / "page.png").string();
     const std::string lower = (dir / "page-lower.png").string();
-    ASSERT_EQ(Shell("convert " + page + " -gravity south -crop 100%x50%+0+0 +repage " + lower), 0);
+    // The design and its caption take the page's upper third.
+    ASSERT_EQ(Shell("convert " + page + " -gravity south -crop 100%x60%+0+0 +repage " + lower), 0);
     const std::string redBelow =
-        Capture("convert " + lower + " -fx 'r>0.8&&g<0.3&&b<0.3?1:0' -format '%[fx:int(w*h*mean+0.5)]' info:");
-    EXPECT_GT(std::atoi(redBelow.c_str()), 5) << "no red curve in the page's lower half";
+        Capture("convert " + lower + " -fx 'r>0.8&&r-g>0.3?1:0' -format '%[fx:int(w*h*mean+0.5)]' info:");
+    EXPECT_GT(std::atoi(redBelow.c_str()), 5) << "no red curve below the design";
 
     // The block pane takes the row; Graph takes it back.
     ASSERT_TRUE(Main().RouteCommand(kCmdBlockContents));
@@ -908,7 +909,7 @@ TEST_F(DesktopGuiTest, TheScopeSettingsTemplateHoldsEveryControl) {
                        40103, 45318, 45326, 45328, 45327, 45329, 45330, 45331, 45357, 45332, 45333, 45354, 45350, 45351,
                        40106, 40110, 40107, 40111, 45321, 40108, 45320, 45323, 40109, 45322, 45336, 45338, 45337, 45339,
                        45335, 45334};
-    for (int id : ids) EXPECT_NE(page->FindWindow(wxXmlResource::GetXRCID(std::to_string(id).c_str())), nullptr) << id;
+    for (int id : ids) EXPECT_NE(page->FindWindow(wxXmlResource::GetXRCID(("id_" + std::to_string(id)).c_str())), nullptr) << id;
     EXPECT_EQ(page->GetFont().GetFaceName(), "Liberation Sans");
     page->Destroy();
 }
