@@ -10,18 +10,9 @@
 #include "core/headless_run.h"
 #include "instruments/probe.h"
 #include "platform/services.h"
+#include "measured_part.h"
 
 namespace {
-
-// A part that reports voltage, current and power with fixed values, so that
-// only the probes' own work is measured.
-class CMeasured : public CPart {
-public:
-    explicit CMeasured(const CRect& r) { bounds = r; }
-    uint32_t GetProbeQuantities(int, int) override { return 0x403; }
-    double GetProbeValue(uint32_t quantity, int, int) override { return quantity == 0x1 ? 2.878 : 0.000612; }
-    bool AcceptsProbeAt(int, int) override { return true; }
-};
 
 struct FourProbes {
     FourProbes() {

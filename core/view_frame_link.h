@@ -25,6 +25,8 @@ public:
     virtual void ToggleBlockPane(bool show) { (void)show; }
     // Hides the graph pane.
     virtual void HideGraphPane() {}
+    // Shows the graph pane (in the block pane's place).
+    virtual void ShowGraphPane() {}
 };
 
 // The installed frame link, or the headless one.

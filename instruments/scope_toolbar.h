@@ -15,6 +15,7 @@
 #include "text/numbers/number.h"
 
 class CScope;
+class CProbe;
 
 // Probe numbers of the curves; 5 and 6 are the difference curves
 // (red - blue, purple - green); 7 as x probe means "plot against time".
@@ -90,7 +91,28 @@ public:
     // Copies the settings (not the part fields or the scope) from another.
     void CopySettingsFrom(const CScopeToolbar& other);
 
+    // --- Probes on the traces. ---
+    // Whether trace i can plot the probe: its x quantity is one the probe
+    // measures (or time) and so is its y quantity.
+    bool TraceAcceptsProbe(int i, const CProbe* probe) const;
+    // The same for the probe of that number of the scope's design (the
+    // active design without a scope): true when there is no such probe,
+    // false without a design.
+    bool TraceAcceptsProbeNumber(int i, int number) const;
+
+    // --- The property page (dialog 543). ---
+    // The numbers, checks and lists of both traces; saving hands a changed
+    // number of samples to the design and each changed trace to the scope.
+    void DoPropertyExchange(PropertyExchange& dx) override;
+    int OnUpdatePropertyControl(CmdUI& ui) override;
+    // Fills the six lists of each trace on the open page.
+    void FillPageLists(PropertyPageHost* page);
+
 private:
+    CCircuit* PageDesign() const;
+    void SelectPageLists(int i);
+    void ReadPageLists(int i, int& xPrefix, int& yPrefix);
+
     void ResetTraces();
     void ReadCurrentForm(CArchive& ar, uint16_t version);
     void ReadOlderForm(CArchive& ar, uint16_t version);

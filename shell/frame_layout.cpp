@@ -5,30 +5,35 @@
 void CRowSplitLayout::SetClientHeight(int height) {
     row0_ = std::max(height, kMinRow);
     row1_ = 0;
-    blockShown_ = false;
+    pane_ = Row1Pane::None;
     draggable_ = false;
 }
 
-void CRowSplitLayout::ShowBlockPane() {
-    if (blockShown_) return;
+void CRowSplitLayout::ShowRow1(Row1Pane pane) {
+    if (pane_ == pane) return;
+    if (pane_ != Row1Pane::None) {
+        // The other pane leaves the row; the heights stay.
+        pane_ = pane;
+        return;
+    }
     const int h0 = row0_;
     draggable_ = true;
-    blockShown_ = true;
+    pane_ = pane;
     const int half = std::max((h0 - kBarGapDraggable) / 2, 0);
     row0_ = half;
     row1_ = half;
 }
 
-void CRowSplitLayout::HideBlockPane() {
-    if (!blockShown_) return;
+void CRowSplitLayout::HideRow1(Row1Pane pane) {
+    if (pane_ != pane) return;
     row0_ = row0_ + kBarGapDraggable + row1_;
     row1_ = 0;
     draggable_ = false;
-    blockShown_ = false;
+    pane_ = Row1Pane::None;
 }
 
 void CRowSplitLayout::Resize(int height) {
-    if (blockShown_) {
+    if (pane_ != Row1Pane::None) {
         const int spare = height - 2 * kBorder - kBarGapDraggable - row0_ - row1_;
         row0_ = std::max((spare + 2 * row0_) / 2, kMinRow);
         row1_ = std::max((spare + 2 * row1_) / 2, kMinRow);
@@ -38,7 +43,7 @@ void CRowSplitLayout::Resize(int height) {
 }
 
 void CRowSplitLayout::DragBar(int height) {
-    if (!draggable_ || !blockShown_) return;
+    if (!draggable_ || pane_ == Row1Pane::None) return;
     const int total = row0_ + row1_;
     row0_ = std::clamp(height, kMinRow, std::max(total - kMinRow, kMinRow));
     row1_ = std::max(total - row0_, kMinRow);

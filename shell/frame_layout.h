@@ -9,7 +9,9 @@
 #include "graphics/draw_types.h"
 
 // The rows of the child frame's outer splitter: row 0 the design view,
-// row 1 the block pane while it is shown (else the closed graph row).
+// row 1 the block pane or the graph pane while one of them is shown (else
+// the closed row). The two panes share row 1: showing one hides the other
+// and it keeps the row's height.
 class CRowSplitLayout {
 public:
     static constexpr int kBarGapDraggable = 7;
@@ -17,8 +19,12 @@ public:
     static constexpr int kBorder = 2;
     static constexpr int kMinRow = 10;
 
+    enum class Row1Pane { None, Block, Graph };
+
     int RowHeight(int row) const { return row == 0 ? row0_ : row1_; }
-    bool IsBlockPaneShown() const { return blockShown_; }
+    bool IsBlockPaneShown() const { return pane_ == Row1Pane::Block; }
+    bool IsGraphPaneShown() const { return pane_ == Row1Pane::Graph; }
+    Row1Pane Row1() const { return pane_; }
     bool IsDraggable() const { return draggable_; }
     int BarGap() const { return draggable_ ? kBarGapDraggable : kBarGapFixed; }
 
@@ -26,10 +32,13 @@ public:
     void SetClientHeight(int height);
     // Shows the block pane below the design view: the bar becomes
     // draggable and both rows get half of row 0's height less the gap.
-    void ShowBlockPane();
+    void ShowBlockPane() { ShowRow1(Row1Pane::Block); }
     // Hides it again: row 0 gets both rows and the gap back.
-    void HideBlockPane();
-    // The frame's client height changed: with the block pane each row
+    void HideBlockPane() { HideRow1(Row1Pane::Block); }
+    // The graph pane in row 1, by the same rules.
+    void ShowGraphPane() { ShowRow1(Row1Pane::Graph); }
+    void HideGraphPane() { HideRow1(Row1Pane::Graph); }
+    // The frame's client height changed: with a pane in row 1 each row
     // takes half of the change, otherwise row 0 takes what row 1 leaves;
     // no row goes below 10.
     void Resize(int height);
@@ -37,9 +46,12 @@ public:
     void DragBar(int height);
 
 private:
+    void ShowRow1(Row1Pane pane);
+    void HideRow1(Row1Pane pane);
+
     int row0_ = 0;
     int row1_ = 0;
-    bool blockShown_ = false;
+    Row1Pane pane_ = Row1Pane::None;
     bool draggable_ = false;
 };
 

@@ -291,8 +291,9 @@ void OnGraph(CVexoView& v, int) {
         frame.HideGraphPane();
         CPart* settings = scope ? scope->SettingsPart() : nullptr;
         if (settings && TheMainFrame().GetShownPart() == settings) TheMainFrame().ShowPartProperties(nullptr, &v);
-    } else if (scope) {
-        scope->GraphCommand();
+    } else {
+        frame.ShowGraphPane();
+        if (scope) scope->GraphCommand();
     }
 }
 

@@ -69,6 +69,36 @@ void ViewStepHost::StopSound() {
     if (before && before != this) before->StopSound();
 }
 
+// The scope entries: the view's scope pane, when it has one.
+void ViewStepHost::InvalidateGraphPane() {
+    if (ScopeLink* s = view_.GetScopeLink(); s && ActiveFrameLink().IsGraphPaneShown()) s->Invalidate();
+}
+bool ViewStepHost::ScopeRecording() {
+    ScopeLink* s = view_.GetScopeLink();
+    return s && s->IsRecording();
+}
+void ViewStepHost::ScopeNewSample(int timeCounter) {
+    if (ScopeLink* s = view_.GetScopeLink()) s->NewSample(timeCounter);
+}
+void ViewStepHost::ScopeRedraw() {
+    if (ScopeLink* s = view_.GetScopeLink()) s->Redraw();
+}
+void ViewStepHost::ScopeReset() {
+    if (ScopeLink* s = view_.GetScopeLink()) s->ClearTraces();
+}
+void ViewStepHost::ScopeRefreshTraces(bool restart) {
+    if (ScopeLink* s = view_.GetScopeLink()) s->RefreshTraces(restart);
+}
+void ViewStepHost::ScopeDropProbeCurves(int probeNumber) {
+    if (ScopeLink* s = view_.GetScopeLink()) s->DropProbeCurves(probeNumber);
+}
+void ViewStepHost::StartScopeRefreshTimer() {
+    if (ScopeLink* s = view_.GetScopeLink()) s->StartRefreshTimer();
+}
+void ViewStepHost::StopScopeRefreshTimer() {
+    if (ScopeLink* s = view_.GetScopeLink()) s->StopRefreshTimer();
+}
+
 ScopeLink* GetActiveScope() {
     CVexoView* active = ViewCtx().activeView;
     return active ? active->GetScopeLink() : nullptr;
@@ -762,6 +792,8 @@ void CVexoView::OnActivateView(bool activate, CVexoView* activated, CVexoView* d
         Ctx().view = this;
         if (design_ && activated) design_->RunControl(CCircuit::kRunStart);
     }
+    // The scope pane's view timer keeps its points flowing while active.
+    if (scope_) scope_->StartViewTimer();
 }
 
 void CVexoView::OnStepDone() {

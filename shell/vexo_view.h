@@ -45,6 +45,16 @@ public:
     // Sound goes to the host installed before the views, when there is one.
     void SetBuzzerSound(bool on) override;
     void StopSound() override;
+    // The scope entries go to the view's scope pane.
+    void InvalidateGraphPane() override;
+    bool ScopeRecording() override;
+    void ScopeNewSample(int timeCounter) override;
+    void ScopeRedraw() override;
+    void ScopeReset() override;
+    void ScopeRefreshTraces(bool restart) override;
+    void ScopeDropProbeCurves(int probeNumber) override;
+    void StartScopeRefreshTimer() override;
+    void StopScopeRefreshTimer() override;
 
 private:
     CVexoView& view_;

@@ -7,6 +7,7 @@
 #include "platform/geometry.h"
 
 class CCircuit;
+class CDC;
 class CPart;
 
 class BubbleLink {
@@ -42,6 +43,29 @@ public:
     virtual CPart* SettingsPart() { return nullptr; }
     // The scope pane's own graph command.
     virtual void GraphCommand() {}
+
+    // --- What a running design asks of the scope (the step host's scope
+    // entries) and what the view and the frame ask of it. ---
+    virtual bool IsRecording() const { return false; }
+    virtual void NewSample(int step) { (void)step; }
+    virtual void Redraw() {}
+    // The design's time base was reset together with the scope.
+    virtual void ClearTraces() {}
+    virtual void RefreshTraces(bool restart) { (void)restart; }
+    virtual void DropProbeCurves(int number) { (void)number; }
+    virtual void StartRefreshTimer() {}
+    virtual void StopRefreshTimer() {}
+    // The view timer runs while the view is active.
+    virtual void StartViewTimer() {}
+    // Repaints the graph pane (without erasing) when the frame shows it.
+    virtual void Invalidate() {}
+    // The design's unit options changed: new axis captions.
+    virtual void UpdateAxisTitles() {}
+    // The graph pane's page print into the printable rectangle.
+    virtual void Print(CDC* dc, const CRect& printable) {
+        (void)dc;
+        (void)printable;
+    }
 };
 
 BubbleLink& TheBubble();

@@ -236,6 +236,8 @@ void CVexoView::OnPrint(CDC* dc, CPrintInfo* info) {
     }
     main->PrintViewPage(dc, info);
     if (CVexoView* blockView = ShownBlockView(*this)) blockView->PrintViewPage(dc, info);
+    // The graph pane prints itself below what the page holds so far.
+    if (ScopeLink* scope = main->GetScopeLink()) scope->Print(dc, info->rectDraw);
     if (!info->preview) design->RunControl(CCircuit::kRunStart);
 }
 

@@ -13,6 +13,7 @@
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
 #include "shell/wx/main_frame.h"
+#include "shell/wx/scope_window.h"
 #include "shell/wx/view_canvas.h"
 #include "ui/wx/wx_strings.h"
 
@@ -77,14 +78,15 @@ void CMultiSplitterWnd::ApplyLayout() {
     // A pane is never made smaller than its scroll bars need (the toolkit
     // complains of a bar sized below zero); the splitter clips the rest.
     const int width = std::max(size.x, kMinPaneSize);
-    if (!rows_.IsBlockPaneShown() || !bottom_) {
-        top_->SetSize(0, 0, width, std::max(rows_.RowHeight(0), kMinPaneSize));
-        if (bottom_) bottom_->Hide();
-    } else {
+    // Row 1 holds the block pane or the graph pane; the other is hidden.
+    wxWindow* row1 = rows_.IsBlockPaneShown() ? bottom_ : rows_.IsGraphPaneShown() ? graph_ : nullptr;
+    for (wxWindow* pane : {bottom_, graph_})
+        if (pane && pane != row1) pane->Hide();
+    top_->SetSize(0, 0, width, std::max(rows_.RowHeight(0), kMinPaneSize));
+    if (row1) {
         const int gap = rows_.BarGap();
-        top_->SetSize(0, 0, width, std::max(rows_.RowHeight(0), kMinPaneSize));
-        bottom_->SetSize(0, rows_.RowHeight(0) + gap, width, std::max(rows_.RowHeight(1), kMinPaneSize));
-        bottom_->Show();
+        row1->SetSize(0, rows_.RowHeight(0) + gap, width, std::max(rows_.RowHeight(1), kMinPaneSize));
+        row1->Show();
     }
     Refresh(false);
 }
@@ -155,14 +157,28 @@ CVexoFrame::CVexoFrame(CMainFrame* parent, CVexoDoc* document)
         event.Skip();
     });
     blockPane_->Hide();
-    graphPane_ = new wxWindow(splitter_, wxID_ANY, wxDefaultPosition, wxSize(0, 0));
-    graphPane_->SetName("graph pane");
+    graphPane_ = new CScopeWindow(splitter_);
     splitter_->SetPanes(designCanvas_, blockPane_);
+    splitter_->SetGraphPane(graphPane_);
     HideGraphPane();
 
     designView_ = std::make_unique<CVexoView>(designCanvas_);
     blockView_ = std::make_unique<CVexoView>(blockCanvas_);
     blockView_->SetOwner(designView_.get());
+    // Both views name the graph pane; it answers for the design view.
+    designView_->SetScopeLink(&graphPane_->Link());
+    blockView_->SetScopeLink(&graphPane_->Link());
+    graphPane_->onFocus = [this] {
+        if (main_ && designView_) main_->OnFrameActivated(this);
+    };
+    graphPane_->onClick = [this] {
+        if (designView_) designView_->ResetRunForScope(false);
+    };
+    graphPane_->Link().hitTest = [this](CPoint p) {
+        if (!designCanvas_ || !graphPane_->IsShown()) return false;
+        const wxPoint screen = designCanvas_->ClientToScreen(wxPoint(p.x, p.y));
+        return graphPane_->GetScreenRect().Contains(screen);
+    };
     designCanvas_->SetView(designView_.get());
     blockCanvas_->SetView(blockView_.get());
     for (CVexoView* view : {designView_.get(), blockView_.get()}) {
@@ -207,8 +223,25 @@ std::string CVexoFrame::BlockTitle(CPart* block) const {
 void CVexoFrame::HideGraphPane() {
     if (!graphShown_) return;
     graphShown_ = false;
+    graphPane_->Scope().SetShown(false);
+    splitter_->Rows().HideGraphPane();
     graphPane_->Hide();
     splitter_->ApplyLayout();
+    designCanvas_->Refresh(false);
+}
+
+void CVexoFrame::ShowGraphPane() {
+    if (graphShown_ || released_) return;
+    CScope& scope = graphPane_->Scope();
+    scope.BeginLayout();
+    if (IsBlockPaneShown()) blockView_->SetShownBlock(nullptr);
+    splitter_->Rows().ShowGraphPane();
+    graphShown_ = true;
+    scope.SetShown(true);
+    splitter_->ApplyLayout();
+    scope.EndLayout();
+    graphPane_->Invalidate();
+    designCanvas_->Refresh(false);
 }
 
 bool CVexoFrame::IsBlockPaneShown() const { return splitter_->Rows().IsBlockPaneShown(); }
@@ -225,6 +258,11 @@ void CVexoFrame::ToggleBlockPane(bool show) {
         return;
     }
     if (rows.IsBlockPaneShown()) return;
+    // The block pane takes the graph pane's row.
+    if (graphShown_) {
+        graphShown_ = false;
+        graphPane_->Scope().SetShown(false);
+    }
     CPart* block = designView_->GetCurrentCtrlBlock();
     blockView_->SetShownBlock(block);
     titleBar_->SetTitle(BlockTitle(block));
@@ -269,8 +307,17 @@ void CVexoFrame::ReleasePanes() {
     blockCanvas_->KillTimer(kStepTimerId);
     designCanvas_->SetView(nullptr);
     blockCanvas_->SetView(nullptr);
-    // The graph pane leaves the splitter, as the scope's window will.
-    if (graphPane_ && !IsBeingDeleted()) graphPane_->Reparent(this);
+    // The graph pane stops drawing and sampling, forgets the design and
+    // leaves the splitter.
+    if (graphPane_) {
+        CScope& scope = graphPane_->Scope();
+        scope.DisableGraph();
+        scope.KillTimers();
+        scope.Bind(nullptr);
+        if (!IsBeingDeleted()) graphPane_->Reparent(this);
+    }
+    for (auto* view : {blockView_.get(), designView_.get()})
+        if (view) view->SetScopeLink(nullptr);
     for (auto* view : {blockView_.get(), designView_.get()})
         if (view && document_) document_->RemoveView(view);
     if (main_) main_->ForgetFrame(this);

@@ -1,6 +1,7 @@
 // The document window: an MDI child whose client stacks the design view
-// and, while shown, the block pane (a title bar over a block view). The
-// graph pane is a hidden placeholder. Row heights follow CRowSplitLayout.
+// and, while one is shown, the block pane (a title bar over a block view)
+// or the graph pane (the scope's window). Row heights follow
+// CRowSplitLayout.
 #pragma once
 
 #include <wx/mdi.h>
@@ -16,6 +17,7 @@ class CVexoDoc;
 class CVexoView;
 class CViewCanvas;
 class CPart;
+class CScopeWindow;
 
 // One line of text, centred on a raised button face: the title of the
 // block the block pane shows.
@@ -35,8 +37,9 @@ private:
     int repaints_ = 0;
 };
 
-// The frame's pane splitter: the design view in row 0, the block pane in
-// row 1 while shown; a bar between them that can be dragged then.
+// The frame's pane splitter: the design view in row 0, the block pane or
+// the graph pane in row 1 while shown; a bar between them that can be
+// dragged then.
 class CMultiSplitterWnd : public wxWindow {
 public:
     explicit CMultiSplitterWnd(wxWindow* parent);
@@ -45,6 +48,7 @@ public:
         top_ = top;
         bottom_ = bottom;
     }
+    void SetGraphPane(wxWindow* graph) { graph_ = graph; }
     // Places the panes by the rows.
     void ApplyLayout();
 
@@ -55,6 +59,7 @@ private:
     CRowSplitLayout rows_;
     wxWindow* top_ = nullptr;
     wxWindow* bottom_ = nullptr;
+    wxWindow* graph_ = nullptr;
     bool sized_ = false;
     int dragOffset_ = -1;
 };
@@ -70,12 +75,13 @@ public:
     CVexoDoc* GetDocument() const { return document_; }
     CTitleBarView* GetTitleBar() const { return titleBar_; }
     CMultiSplitterWnd* GetSplitter() const { return splitter_; }
-    // The graph pane's window: made with the frame, hidden at once and
-    // never shown (it stands in for the scope view, which has no window
-    // yet).
-    wxWindow* GetGraphPane() const { return graphPane_; }
+    // The graph pane's window (the scope view): made with the frame and
+    // hidden at once; the Graph command shows it.
+    CScopeWindow* GetGraphPane() const { return graphPane_; }
     // Closes the graph row: the design view takes its height.
-    void HideGraphPane();
+    void HideGraphPane() override;
+    // Opens the graph row (in the block pane's place when that is shown).
+    void ShowGraphPane() override;
 
     // The caption from the design's title and the document's.
     void UpdateCaption();
@@ -113,7 +119,7 @@ private:
     CTitleBarView* titleBar_ = nullptr;
     CViewCanvas* designCanvas_ = nullptr;
     CViewCanvas* blockCanvas_ = nullptr;
-    wxWindow* graphPane_ = nullptr;
+    CScopeWindow* graphPane_ = nullptr;
     bool graphShown_ = true;
     std::unique_ptr<CVexoView> designView_;
     std::unique_ptr<CVexoView> blockView_;

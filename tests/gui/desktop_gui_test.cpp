@@ -9,6 +9,7 @@
 #include <wx/xrc/xmlres.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
+#include <wx/panel.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
@@ -32,6 +33,9 @@
 #include "core/component.h"
 #include "core/part.h"
 #include "graphics/bitmap.h"
+#include "graphics/pdf_sink.h"
+#include "instruments/graph_model.h"
+#include "instruments/scope.h"
 #include "instruments/copy_data_choice.h"
 #include "instruments/probe.h"
 #include "platform/services.h"
@@ -41,6 +45,9 @@
 #include "shell/wx/cursors.h"
 #include "gui_harness.h"
 #include "shell/wx/desktop.h"
+#include "shell/wx/desktop_print.h"
+#include "shell/view_print.h"
+#include "shell/wx/scope_window.h"
 #include "shell/wx/main_frame.h"
 #include "shell/wx/vexo_frame.h"
 #include "shell/wx/text_editor_window.h"
@@ -790,4 +797,121 @@ TEST_F(DesktopGuiTest, CopyProbeDataDialogChoosesTheColumns) {
     CallAfterModal([&](wxDialog* d) { answer(d, wxID_CANCEL); });
     EXPECT_FALSE(design->CopyProbeDataToClipboard().has_value());
     EXPECT_EQ(TheClipboard().Text(), "before");
+}
+
+namespace {
+
+// The graph pane's pixels as the screen shows them.
+std::string ShootWindow(wxWindow* w, const fs::path& dir, const std::string& name) {
+    const wxRect r = w->GetScreenRect();
+    const std::string shot = (dir / "screen.png").string();
+    const std::string out = (dir / name).string();
+    EXPECT_EQ(Shell("import -window root " + shot), 0);
+    EXPECT_EQ(Shell("convert " + shot + " -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
+                    std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + out),
+              0);
+    return out;
+}
+
+// Pixels of a picture of that exact colour.
+int CountColour(const std::string& png, const std::string& colour) {
+    return std::atoi(Capture("convert " + png + " -fill black +opaque '" + colour + "' -fill white -opaque '" + colour +
+                             "' -format '%[fx:int(w*h*mean+0.5)]' info:")
+                         .c_str());
+}
+
+}  // namespace
+
+// Graph shows the scope of a design with a probe: the charging curve grows
+// tick by tick, the screen shows the graph's own picture, the block pane
+// takes the row, and a printed page holds the graph below the design.
+TEST_F(DesktopGuiTest, TheGraphPaneShowsTheChargingCurveGrowing) {
+    CVexoFrame* frame = Open(Example("rc-probe.wzn"));
+    ASSERT_NE(frame, nullptr);
+    CScopeWindow* pane = frame->GetGraphPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(pane->IsShown());
+    EXPECT_TRUE(pane->Scope().IsRecording()) << "a design with a probe records from the start";
+    ASSERT_TRUE(Main().RouteCommand(kCmdGraph));
+    Pump(200);
+    ASSERT_TRUE(frame->IsGraphPaneShown());
+    EXPECT_TRUE(pane->IsShown());
+    const CRowSplitLayout& rows = frame->GetSplitter()->Rows();
+    EXPECT_TRUE(rows.IsGraphPaneShown());
+    EXPECT_EQ(pane->GetSize().y, rows.RowHeight(1));
+
+    // The points reach the graph while the design runs (5 steps a second).
+    const CGraphModel* model = pane->Scope().Model();
+    ASSERT_NE(model, nullptr);
+    std::vector<size_t> counts;
+    int ticks = pane->Ticks();
+    for (int i = 0; i < 6; ++i) {
+        Pump(400);
+        EXPECT_GT(pane->Ticks(), ticks);
+        ticks = pane->Ticks();
+        counts.push_back(model->Curve(0, 0).x.size());
+    }
+    for (size_t i = 1; i < counts.size(); ++i) EXPECT_GT(counts[i], counts[i - 1]) << i;
+
+    // Paused, the screen shows exactly the model's picture.
+    ASSERT_TRUE(Main().RouteCommand(kCmdPause));
+    Pump(400);
+    const std::string shown = ShootWindow(pane, dir, "graph-screen.png");
+    CBitmap picture;
+    ASSERT_TRUE(pane->Scope().Graph()->RenderPicture(picture));
+    const std::string rendered = (dir / "graph-render.png").string();
+    ASSERT_TRUE(picture.WritePng(rendered));
+    EXPECT_EQ(Capture("compare -metric AE " + shown + " " + rendered + " null: 2>&1"), "0");
+    EXPECT_GT(CountColour(shown, "rgb(255,0,0)"), 20) << "no red curve on the screen";
+
+    // A printed page holds the design and, below it, the graph.
+    CPdfPageSink pdf;
+    const std::string pdfPath = (dir / "page.pdf").string();
+    ASSERT_TRUE(pdf.Open(pdfPath, DesktopPageSetup()));
+    EXPECT_EQ(RunPrintJob(*frame->GetDesignView(), DesktopPageSetup(),
+                          [&](const CBitmap& page, int) { return pdf.AddPage(page); }),
+              1);
+    ASSERT_TRUE(pdf.Close());
+    ASSERT_EQ(Shell("pdftoppm -r 150 -png -singlefile " + pdfPath + " " + (dir / "page").string()), 0);
+    const std::string page = (dir / "page.png").string();
+    const std::string lower = (dir / "page-lower.png").string();
+    // The design and its caption take the page's upper third.
+    ASSERT_EQ(Shell("convert " + page + " -gravity south -crop 100%x60%+0+0 +repage " + lower), 0);
+    const std::string redBelow =
+        Capture("convert " + lower + " -fx 'r>0.8&&r-g>0.3?1:0' -format '%[fx:int(w*h*mean+0.5)]' info:");
+    EXPECT_GT(std::atoi(redBelow.c_str()), 5) << "no red curve below the design";
+
+    // The block pane takes the row; Graph takes it back.
+    ASSERT_TRUE(Main().RouteCommand(kCmdBlockContents));
+    Pump(200);
+    EXPECT_TRUE(frame->IsBlockPaneShown());
+    EXPECT_FALSE(frame->IsGraphPaneShown());
+    EXPECT_FALSE(pane->IsShown());
+    ASSERT_TRUE(Main().RouteCommand(kCmdGraph));
+    Pump(200);
+    EXPECT_TRUE(frame->IsGraphPaneShown());
+    EXPECT_FALSE(frame->IsBlockPaneShown());
+    EXPECT_TRUE(pane->IsShown());
+    // Graph again hides it; the design view takes the frame.
+    ASSERT_TRUE(Main().RouteCommand(kCmdGraph));
+    Pump(200);
+    EXPECT_FALSE(frame->IsGraphPaneShown());
+    EXPECT_FALSE(pane->IsShown());
+    EXPECT_FALSE(rows.IsDraggable());
+}
+
+// Page 543's template loads and holds every control the scope settings
+// exchange, named by its id.
+TEST_F(DesktopGuiTest, TheScopeSettingsTemplateHoldsEveryControl) {
+    wxPanel* page = wxXmlResource::Get()->LoadPanel(&Main(), "543");
+    ASSERT_NE(page, nullptr);
+    const int ids[] = {40112, 45355, 45352, 45008, 45009,
+                       // trace 0, then trace 1
+                       45356, 45324, 45325, 45353, 45348, 45349, 40100, 40104, 40101, 40105, 45317, 40102, 45316, 45319,
+                       40103, 45318, 45326, 45328, 45327, 45329, 45330, 45331, 45357, 45332, 45333, 45354, 45350, 45351,
+                       40106, 40110, 40107, 40111, 45321, 40108, 45320, 45323, 40109, 45322, 45336, 45338, 45337, 45339,
+                       45335, 45334};
+    for (int id : ids) EXPECT_NE(page->FindWindow(wxXmlResource::GetXRCID(("id_" + std::to_string(id)).c_str())), nullptr) << id;
+    EXPECT_EQ(page->GetFont().GetFaceName(), "Liberation Sans");
+    page->Destroy();
 }

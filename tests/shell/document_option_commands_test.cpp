@@ -598,6 +598,11 @@ public:
         graphPane = false;
         ++graphHides;
     }
+    void ShowGraphPane() override {
+        graphPane = true;
+        ++graphShows;
+    }
+    int graphShows = 0;
     bool blockPane = true;
     bool graphPane = false;
     std::vector<CPart*> shown;
@@ -806,9 +811,11 @@ TEST_F(CommandsTest, GraphAndBlockContentsGoThroughTheFrame) {
     ShownPartFrame mainFrame;
     MainFrameLink* previous = SetMainFrameLink(&mainFrame);
 
-    // Hidden graph pane: the scope's own command shows it.
+    // Hidden graph pane: the frame shows it and the scope's own command runs.
     EXPECT_EQ(Update(kCmdGraphPane).checked, 0);
     ASSERT_TRUE(view->OnCommand(kCmdGraphPane));
+    EXPECT_EQ(frame.graphShows, 1);
+    EXPECT_TRUE(frame.graphPane);
     EXPECT_EQ(scope.graphCommands, 1);
     // Shown: hidden again, and the bar leaves the scope's settings.
     frame.graphPane = true;

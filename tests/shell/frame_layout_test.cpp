@@ -47,6 +47,33 @@ TEST(RowSplitLayout, HidingGivesBackBothRowsAndTheGap) {
     EXPECT_EQ(rows.RowHeight(1), 0);
 }
 
+TEST(RowSplitLayout, TheGraphAndTheBlockPaneShareRowOne) {
+    CRowSplitLayout rows;
+    rows.SetClientHeight(500);
+    rows.ShowGraphPane();
+    EXPECT_TRUE(rows.IsGraphPaneShown());
+    EXPECT_TRUE(rows.IsDraggable());
+    EXPECT_EQ(rows.RowHeight(0), 246);
+    EXPECT_EQ(rows.RowHeight(1), 246);
+    rows.DragBar(300);
+    // The block pane takes the row as it is; the graph leaves it.
+    rows.ShowBlockPane();
+    EXPECT_TRUE(rows.IsBlockPaneShown());
+    EXPECT_FALSE(rows.IsGraphPaneShown());
+    EXPECT_EQ(rows.RowHeight(0), 300);
+    EXPECT_EQ(rows.RowHeight(1), 192);
+    // Hiding the pane that is not shown changes nothing.
+    rows.HideGraphPane();
+    EXPECT_TRUE(rows.IsBlockPaneShown());
+    EXPECT_EQ(rows.RowHeight(1), 192);
+    rows.ShowGraphPane();
+    rows.HideGraphPane();
+    EXPECT_FALSE(rows.IsDraggable());
+    EXPECT_EQ(rows.Row1(), CRowSplitLayout::Row1Pane::None);
+    EXPECT_EQ(rows.RowHeight(0), 499);
+    EXPECT_EQ(rows.RowHeight(1), 0);
+}
+
 TEST(RowSplitLayout, ResizingSharesTheChangeAndKeepsTenPixels) {
     struct Case {
         int before, after, row0, row1;
