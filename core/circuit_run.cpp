@@ -9,6 +9,7 @@
 // currents follow, and every part accepts the solution.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/circuit.h"
@@ -112,6 +113,19 @@ struct CCircuit::StepParts {
     std::vector<CMatrix::StampRange> ranges;
     std::vector<char> followsOwn;
     std::vector<uint32_t> everyPass;
+    // Stamps kept from step to step (CComponent::KeptStampInput): per
+    // stamper the number its stamps follow (null: stamped again in every
+    // step), the bits it had and whether its stamps involved no tied node
+    // when it last stamped, and where its terminals' nodes are noted in
+    // keptNodes (from keptNodesAt[i] to keptNodesAt[i + 1]).
+    std::vector<const double*> keptInput;
+    std::vector<double> keptWas;
+    std::vector<uint8_t> keptUntied;
+    std::vector<uint32_t> keptNodesAt;
+    std::vector<const CTerminal*> keptTerminals;
+    std::vector<int> keptNodes;
+    // True once the ranges describe the solver's kept stamps.
+    bool rangesValid = false;
     // The capacitors among the active parts, and the list of the step
     // before with its version.
     std::vector<CComponent*> capacitors;
@@ -397,6 +411,19 @@ bool CCircuit::Step() {
                 sp.followsOwn[i] = sp.stampers[i]->StampsFollowOwnSwitches();
                 if (!sp.followsOwn[i]) sp.everyPass.push_back(static_cast<uint32_t>(i));
             }
+            sp.keptInput.assign(sp.stampers.size(), nullptr);
+            sp.keptWas.assign(sp.stampers.size(), 0.0);
+            sp.keptUntied.assign(sp.stampers.size(), 0);
+            sp.keptNodesAt.assign(1, 0);
+            sp.keptTerminals.clear();
+            for (size_t i = 0; i < sp.stampers.size(); ++i) {
+                CComponent* c = sp.stampers[i];
+                if ((sp.keptInput[i] = c->KeptStampInput()))
+                    for (const CTerminal* t : c->Terminals()) sp.keptTerminals.push_back(t);
+                sp.keptNodesAt.push_back(static_cast<uint32_t>(sp.keptTerminals.size()));
+            }
+            sp.keptNodes.assign(sp.keptTerminals.size(), 0);
+            sp.rangesValid = false;
             sp.compiled = true;
             sp.key = key;
         }
@@ -439,22 +466,60 @@ bool CCircuit::Step() {
         const std::vector<char>& followsOwn = sp.followsOwn;
         const std::vector<uint32_t>& everyPass = sp.everyPass;
         const bool keepStamps = m.KeepsStamps();
+        // A part whose stamps may be kept notes what they followed.
+        auto noteKept = [&](size_t i, uint64_t tiedBefore) {
+            if (!sp.keptInput[i]) return;
+            sp.keptWas[i] = *sp.keptInput[i];
+            sp.keptUntied[i] = m.GetTiedStampCount() == tiedBefore;
+            for (uint32_t k = sp.keptNodesAt[i]; k < sp.keptNodesAt[i + 1]; ++k)
+                sp.keptNodes[k] = sp.keptTerminals[k]->node;
+        };
         auto stampWhole = [&] {
             m.Clear();
+            sp.rangesValid = false;
             if (!keepStamps) {
                 stampAll();
                 return;
             }
             for (size_t i = 0; i < stampers.size(); ++i) {
+                const uint64_t tied = m.GetTiedStampCount();
                 ranges[i] = m.OpenRange();
                 stampers[i]->Stamp(m);
                 m.CloseRange(ranges[i]);
+                noteKept(i, tied);
             }
+            sp.rangesValid = true;
         };
         auto restamp = [&](size_t i) {
+            const uint64_t tied = m.GetTiedStampCount();
             const CMatrix::StampRange fresh = m.OpenRange();
             stampers[i]->Stamp(m);
-            return m.ReplaceRange(ranges[i], fresh);
+            if (!m.ReplaceRange(ranges[i], fresh)) return false;
+            noteKept(i, tied);
+            return true;
+        };
+        // Whether a part's stamps of the last pass hold still: they followed
+        // a kept number that has its bits, on nodes its terminals still
+        // have, none of them tied.
+        auto stampsHold = [&](size_t i) {
+            const double* input = sp.keptInput[i];
+            if (!input || !sp.keptUntied[i]) return false;
+            uint64_t now, was;
+            std::memcpy(&now, input, sizeof now);
+            std::memcpy(&was, &sp.keptWas[i], sizeof was);
+            if (now != was) return false;
+            for (uint32_t k = sp.keptNodesAt[i]; k < sp.keptNodesAt[i + 1]; ++k)
+                if (sp.keptNodes[k] != sp.keptTerminals[k]->node) return false;
+            return true;
+        };
+        // The first pass of a step from the stamps of the step before: only
+        // the parts whose stamps may have changed stamp again, in list
+        // order, into their own ranges.
+        auto stampCarried = [&] {
+            if (!keepStamps || !sp.rangesValid || !m.CarryStamps()) return false;
+            for (size_t i = 0; i < stampers.size(); ++i)
+                if (!stampsHold(i) && !restamp(i)) return false;
+            return true;
         };
         // Stamps again the parts of every pass and the owner of the switched
         // model (none: -1), in list order; false when one of them gave a
@@ -482,7 +547,7 @@ bool CCircuit::Step() {
                 waitCursor = true;
                 pass = 0;
             }
-            if (total == 0 || !keepStamps || !stampChanged(switched)) stampWhole();
+            if (total == 0 ? !stampCarried() : !keepStamps || !stampChanged(switched)) stampWhole();
             m.Solve();
             ++total;
             CState* earliest = nullptr;

@@ -61,6 +61,7 @@ void CStepResistor::Serialize(CArchive& ar) {
 }
 
 void CStepResistor::Stamp(CMatrix& m) {
+    ++stampCalls;
     const auto& t = Terminals();
     if (t.size() != 2 || !(ohms > 0.0)) return;
     double g = 1.0 / ohms;
