@@ -17,6 +17,7 @@
 #include "core/component.h"
 #include "core/design_version.h"
 #include "core/explode.h"
+#include "core/junction_events.h"
 #include "core/solver/matrix.h"
 #include "core/solver/state.h"
 #include "core/terminal.h"
@@ -92,6 +93,11 @@ struct CCircuit::StepParts {
     std::vector<CComponent*> eventful;
     // The place of each of them in the active list.
     std::vector<uint32_t> eventfulAt;
+    // How each eventful part is asked (core/junction_events.h): through its
+    // FindNextEvent, its junction model directly, or not at all.
+    enum EventSearch : uint8_t { kAskPart, kAskJunction, kAskNothing };
+    std::vector<uint8_t> eventSearch;
+    std::vector<JunctionEvent> junctions;
     // Per component of the group (destroyed ones too): whether it takes
     // part and its after-solve is the base rating check, done as soon as
     // it has read its results, while its terminals are at hand.
@@ -151,6 +157,28 @@ uint32_t NextCapacitorListVersion() {
 }  // namespace
 
 uint64_t StepCompileCount() { return stepCompiles; }
+
+namespace {
+std::vector<std::pair<const CRuntimeClass*, JunctionEventReader>>& JunctionReaders() {
+    static std::vector<std::pair<const CRuntimeClass*, JunctionEventReader>> readers;
+    return readers;
+}
+}  // namespace
+
+void RegisterJunctionEvent(const CRuntimeClass* exactClass, JunctionEventReader read) {
+    for (auto& [cls, reader] : JunctionReaders())
+        if (cls == exactClass) {
+            reader = read;
+            return;
+        }
+    JunctionReaders().emplace_back(exactClass, read);
+}
+
+JunctionEventReader FindJunctionEvent(const CRuntimeClass* exactClass) {
+    for (const auto& [cls, reader] : JunctionReaders())
+        if (cls == exactClass) return reader;
+    return nullptr;
+}
 
 const std::vector<CComponent*>& CCircuit::GetStepCapacitors() const {
     static const std::vector<CComponent*> none;
@@ -350,6 +378,8 @@ bool CCircuit::Step() {
                 list->clear();
             sp.kinds.clear();
             sp.eventfulAt.clear();
+            sp.eventSearch.clear();
+            sp.junctions.clear();
             sp.settledOnRead.clear();
             sp.activeSettled.clear();
             sp.accumulators.clear();
@@ -376,6 +406,12 @@ bool CCircuit::Step() {
                 if (!(traits & CComponent::kStepNoEvents)) {
                     sp.eventful.push_back(c);
                     sp.eventfulAt.push_back(static_cast<uint32_t>(sp.active.size() - 1));
+                    JunctionEvent junction;
+                    uint8_t how = StepParts::kAskPart;
+                    if (JunctionEventReader read = FindJunctionEvent(c->GetRuntimeClass()))
+                        how = read(*c, junction) && junction.model ? StepParts::kAskJunction : StepParts::kAskNothing;
+                    sp.eventSearch.push_back(how);
+                    sp.junctions.push_back(junction);
                 }
                 const int kind = c->GetElementKind();
                 sp.kinds.push_back(kind);
@@ -434,6 +470,8 @@ bool CCircuit::Step() {
         const std::vector<CComponent*>& linking = sp.linking;
         const std::vector<CComponent*>& eventful = sp.eventful;
         const std::vector<uint32_t>& eventfulAt = sp.eventfulAt;
+        const std::vector<uint8_t>& eventSearch = sp.eventSearch;
+        const std::vector<JunctionEvent>& junctions = sp.junctions;
         // Nothing adds to the current accumulators before the
         // branch-current pass; a failed pass before may have left some
         // behind.
@@ -555,7 +593,20 @@ bool CCircuit::Step() {
             switched = -1;
             for (size_t k = 0; k < eventful.size(); ++k) {
                 const CState* before = earliest;
-                eventful[k]->FindNextEvent(earliest, fraction, solution);
+                switch (eventSearch[k]) {
+                    case StepParts::kAskJunction: {
+                        const JunctionEvent& j = junctions[k];
+                        const double va = j.a ? solution.At(j.a->node) : 0.0;
+                        const double vb = j.b ? solution.At(j.b->node) : 0.0;
+                        j.model->FindTransition(earliest, fraction, va - vb);
+                        break;
+                    }
+                    case StepParts::kAskPart:
+                        eventful[k]->FindNextEvent(earliest, fraction, solution);
+                        break;
+                    default:
+                        break;
+                }
                 if (earliest != before) switched = static_cast<ptrdiff_t>(eventfulAt[k]);
             }
             DropTimerBacklog();

@@ -16,12 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "components/electronic/diodes.h"
 #include "components/electronic/generators.h"
 #include "components/electronic/resistive.h"
 #include "core/circuit.h"
 #include "core/component.h"
 #include "core/design_version.h"
 #include "core/headless_run.h"
+#include "core/junction_events.h"
 #include "core/solver/matrix.h"
 #include "core/solver/state.h"
 #include "core/terminal.h"
@@ -309,6 +311,51 @@ std::vector<Case> EditedCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EditedDesigns, KeptStep, testing::ValuesIn(EditedCases()), CaseName);
+
+// The step asks the diodes' models directly (core/junction_events.h):
+// the same transitions, passes, values and currents as asking every diode
+// through its FindNextEvent, on the junction diodes, the step diodes and
+// the LEDs of the classroom.
+TEST(SolverEquivalence, JunctionSearchAsksAsThePartsDo) {
+    UiService quiet;
+    ServiceScope services(&quiet);
+    LinkStepComponentClasses();
+    const std::vector<const CRuntimeClass*> classes = {RUNTIME_CLASS(CDiode), RUNTIME_CLASS(CLED),
+                                                       RUNTIME_CLASS(CStepDiode)};
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<CCircuit>()> build;
+        int steps;
+    } designs[] = {
+        {"junction diodes", [] { return BuildDiodeChain(12); }, 60},
+        {"step diodes", [] { return MakeDiodeLadder(12); }, 120},
+        {"classroom", [] { return BuildClassroom(4); }, 60},
+    };
+    for (const auto& d : designs) {
+        SCOPED_TRACE(d.name);
+        auto direct = d.build();
+        const Trace viaModels = RunDesign(*direct, d.steps, false);
+        std::vector<JunctionEventReader> readers;
+        for (const CRuntimeClass* cls : classes) {
+            readers.push_back(FindJunctionEvent(cls));
+            ASSERT_NE(readers.back(), nullptr) << cls->m_lpszClassName;
+            RegisterJunctionEvent(cls, nullptr);
+        }
+        auto asked = d.build();
+        const Trace viaParts = RunDesign(*asked, d.steps, false);
+        for (size_t k = 0; k < classes.size(); ++k) RegisterJunctionEvent(classes[k], readers[k]);
+        ASSERT_FALSE(viaModels.switches.empty());
+        ExpectSame(viaModels.values, viaParts.values, "node");
+        ExpectSame(viaModels.currents, viaParts.currents, "terminal current");
+        EXPECT_EQ(viaModels.passes, viaParts.passes);
+        ASSERT_EQ(viaModels.switches.size(), viaParts.switches.size());
+        for (size_t k = 0; k < viaModels.switches.size(); ++k) {
+            EXPECT_EQ(viaModels.switches[k].step, viaParts.switches[k].step);
+            EXPECT_EQ(viaModels.switches[k].state, viaParts.switches[k].state);
+            EXPECT_TRUE(Agree(viaModels.switches[k].input, viaParts.switches[k].input));
+        }
+    }
+}
 
 // A settled step keeps the stamps of the parts whose stamps follow only a
 // number of their own (KeptStampInput) from the step before: in the RC

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/circuit.h"
+#include "core/junction_events.h"
 #include "core/solver/matrix.h"
 #include "core/terminal.h"
 #include "graphics/visual/picture_library.h"
@@ -172,6 +173,17 @@ void CStepDiode::FindNextEvent(CState*& earliest, double& fraction, const NodeSo
     const double v = (a ? solution.At(a->node) : 0.0) - (k ? solution.At(k->node) : 0.0);
     model.FindTransition(earliest, fraction, v);
 }
+
+namespace {
+const bool stepDiodeJunctionRegistered = [] {
+    RegisterJunctionEvent(RUNTIME_CLASS(CStepDiode), [](CComponent& part, JunctionEvent& out) {
+        auto& diode = static_cast<CStepDiode&>(part);
+        out = {&diode.model, diode.GetTerminal(0), diode.GetTerminal(1)};
+        return true;
+    });
+    return true;
+}();
+}  // namespace
 
 void CStepDiode::AfterSolve() {
     model.BeginStep();
