@@ -6,7 +6,8 @@
 // logic gates, a ripple chain of counters, a ladder of NPN stages and a 555
 // tone into a loudspeaker load) against the netlist the program writes for
 // them; whether a design of about a hundred parts steps at audio rate in
-// real time; and the whole vexo-bench process against the whole ngspice
+// real time; a classroom design of 1,000 mixed parts at its own rate; and
+// the whole vexo-bench process against the whole ngspice
 // process on the same circuit, start-up apart.
 //
 // The comparison benchmarks (Versus/...) report ours and ngspice's steps
@@ -32,6 +33,7 @@
 #include "step_measure.h"
 #include "support/core/step_components.h"
 #include "support/core/step_designs.h"
+#include "support/electronic/classroom_design.h"
 #include "support/electronic/electronic_designs.h"
 #include "support/electronic/junction_designs.h"
 #include "support/electronic/logic_designs.h"
@@ -188,32 +190,54 @@ void PartVersus(benchmark::State& state, const PartCircuit& c) {
     }
 }
 
-// The sound design for one simulated second at 44,100 steps a second:
-// accepted steps per second of wall time, and whether that is real time.
-void RealTimeSound(benchmark::State& state) {
-    UiService quiet;
-    ServiceScope scope(&quiet);
-    const int steps = static_cast<int>(kAudioRate);
+// A design built anew for every iteration, `steps` accepted steps of it:
+// accepted steps per second of wall time and how many times real time that
+// is at `realRate` steps per simulated second (0: the design's own rate).
+// Answers that rate, or 0 when the design could not be made or refused
+// its steps.
+double RealTimeRun(benchmark::State& state, const std::function<std::unique_ptr<CCircuit>()>& build, int steps,
+                   double realRate) {
+    double rate = 0.0;
     for (auto _ : state) {
-        auto design = Reloaded(BuildAudioOscillator());
+        auto design = Reloaded(build());
         if (!design) {
             state.SkipWithError("cannot make the design");
-            return;
+            return 0.0;
         }
         int components = 0;
         for (CPart* p = design->GroupFirst(kGroupComponents); p; p = p->next) ++components;
         const step_measure::OurRun ours = step_measure::RunOurs(*design, steps);
         if (ours.accepted < steps) {
             state.SkipWithError("the design refused its steps");
-            return;
+            return 0.0;
         }
         state.SetIterationTime(ours.seconds);
         step_measure::ReportOurs(state, ours);
-        const double rate = static_cast<double>(ours.accepted) / std::max(ours.seconds, 1e-9);
+        rate = static_cast<double>(ours.accepted) / std::max(ours.seconds, 1e-9);
+        const double real = realRate > 0.0 ? realRate : RateOf(*design);
         state.counters["components"] = components;
-        state.counters["x_realtime"] = rate / kAudioRate;
-        state.counters["reaches_44100"] = rate >= kAudioRate ? 1.0 : 0.0;
+        state.counters["sample_rate"] = real;
+        state.counters["x_realtime"] = rate / real;
     }
+    return rate;
+}
+
+// The sound design for one simulated second at 44,100 steps a second:
+// accepted steps per second of wall time, and whether that is real time.
+void RealTimeSound(benchmark::State& state) {
+    UiService quiet;
+    ServiceScope scope(&quiet);
+    const double rate =
+        RealTimeRun(state, [] { return BuildAudioOscillator(); }, static_cast<int>(kAudioRate), kAudioRate);
+    state.counters["reaches_44100"] = rate >= kAudioRate ? 1.0 : 0.0;
+}
+
+// The 1,000-part classroom design at the rate its parts ask for, over
+// 2,000 steps.
+void Classroom(benchmark::State& state) {
+    UiService quiet;
+    ServiceScope scope(&quiet);
+    RealTimeRun(state, [] { return BuildClassroom(); }, 2000, 0.0);
 }
 
 // The time vexo-bench gives its steps, from its report on standard error.
@@ -312,6 +336,10 @@ const bool registered = [] {
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("RealTime/555-tone/100", RealTimeSound)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Classroom/1000", Classroom)
         ->UseManualTime()
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);

@@ -15,7 +15,7 @@ set -euo pipefail
 build=${1:-build}
 cpu=${2:-idle}
 reps=${3:-5}
-filter=${4:-'^(Versus|RealTime|WholeProcess)/'}
+filter=${4:-'^(Versus|RealTime|Classroom|WholeProcess)/'}
 bench="$build/bench/step_bench"
 if [[ ! -x $bench ]]; then
   echo "step_table: no $bench (configure with -DVEXO_BENCH=ON and build step_bench and vexo-bench)" >&2
@@ -66,6 +66,11 @@ for b in (b for b in rows if b["run_name"].startswith("RealTime/")):
           f" {rate:.0f} accepted steps/s of wall time, {num(b, 'x_realtime', '.2f')}x real time,"
           f" solves/step {num(b, 'solves/step', '.2f')}, us/pass {num(b, 'us/pass', '.2f')}:"
           f" {'reaches' if rate >= 44100 else 'does not reach'} 44,100")
+for b in (b for b in rows if b["run_name"].startswith("Classroom/")):
+    print()
+    print(f"classroom, {num(b, 'components', '.0f')} components at {num(b, 'sample_rate', '.0f')} steps/s:"
+          f" {num(b, 'ours_steps/s', '.0f')} accepted steps/s of wall time, {num(b, 'x_realtime', '.2f')}x real time,"
+          f" solves/step {num(b, 'solves/step', '.2f')}, us/pass {num(b, 'us/pass', '.2f')}")
 whole = [b for b in rows if b["run_name"].startswith("WholeProcess/")]
 if whole:
     print()

@@ -9,6 +9,7 @@
 // currents follow, and every part accepts the solution.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/circuit.h"
@@ -16,6 +17,7 @@
 #include "core/component.h"
 #include "core/design_version.h"
 #include "core/explode.h"
+#include "core/junction_events.h"
 #include "core/solver/matrix.h"
 #include "core/solver/state.h"
 #include "core/terminal.h"
@@ -91,6 +93,11 @@ struct CCircuit::StepParts {
     std::vector<CComponent*> eventful;
     // The place of each of them in the active list.
     std::vector<uint32_t> eventfulAt;
+    // How each eventful part is asked (core/junction_events.h): through its
+    // FindNextEvent, its junction model directly, or not at all.
+    enum EventSearch : uint8_t { kAskPart, kAskJunction, kAskNothing };
+    std::vector<uint8_t> eventSearch;
+    std::vector<JunctionEvent> junctions;
     // Per component of the group (destroyed ones too): whether it takes
     // part and its after-solve is the base rating check, done as soon as
     // it has read its results, while its terminals are at hand.
@@ -112,6 +119,19 @@ struct CCircuit::StepParts {
     std::vector<CMatrix::StampRange> ranges;
     std::vector<char> followsOwn;
     std::vector<uint32_t> everyPass;
+    // Stamps kept from step to step (CComponent::KeptStampInput): per
+    // stamper the number its stamps follow (null: stamped again in every
+    // step), the bits it had and whether its stamps involved no tied node
+    // when it last stamped, and where its terminals' nodes are noted in
+    // keptNodes (from keptNodesAt[i] to keptNodesAt[i + 1]).
+    std::vector<const double*> keptInput;
+    std::vector<double> keptWas;
+    std::vector<uint8_t> keptUntied;
+    std::vector<uint32_t> keptNodesAt;
+    std::vector<const CTerminal*> keptTerminals;
+    std::vector<int> keptNodes;
+    // True once the ranges describe the solver's kept stamps.
+    bool rangesValid = false;
     // The capacitors among the active parts, and the list of the step
     // before with its version.
     std::vector<CComponent*> capacitors;
@@ -137,6 +157,28 @@ uint32_t NextCapacitorListVersion() {
 }  // namespace
 
 uint64_t StepCompileCount() { return stepCompiles; }
+
+namespace {
+std::vector<std::pair<const CRuntimeClass*, JunctionEventReader>>& JunctionReaders() {
+    static std::vector<std::pair<const CRuntimeClass*, JunctionEventReader>> readers;
+    return readers;
+}
+}  // namespace
+
+void RegisterJunctionEvent(const CRuntimeClass* exactClass, JunctionEventReader read) {
+    for (auto& [cls, reader] : JunctionReaders())
+        if (cls == exactClass) {
+            reader = read;
+            return;
+        }
+    JunctionReaders().emplace_back(exactClass, read);
+}
+
+JunctionEventReader FindJunctionEvent(const CRuntimeClass* exactClass) {
+    for (const auto& [cls, reader] : JunctionReaders())
+        if (cls == exactClass) return reader;
+    return nullptr;
+}
 
 const std::vector<CComponent*>& CCircuit::GetStepCapacitors() const {
     static const std::vector<CComponent*> none;
@@ -336,6 +378,8 @@ bool CCircuit::Step() {
                 list->clear();
             sp.kinds.clear();
             sp.eventfulAt.clear();
+            sp.eventSearch.clear();
+            sp.junctions.clear();
             sp.settledOnRead.clear();
             sp.activeSettled.clear();
             sp.accumulators.clear();
@@ -362,6 +406,12 @@ bool CCircuit::Step() {
                 if (!(traits & CComponent::kStepNoEvents)) {
                     sp.eventful.push_back(c);
                     sp.eventfulAt.push_back(static_cast<uint32_t>(sp.active.size() - 1));
+                    JunctionEvent junction;
+                    uint8_t how = StepParts::kAskPart;
+                    if (JunctionEventReader read = FindJunctionEvent(c->GetRuntimeClass()))
+                        how = read(*c, junction) && junction.model ? StepParts::kAskJunction : StepParts::kAskNothing;
+                    sp.eventSearch.push_back(how);
+                    sp.junctions.push_back(junction);
                 }
                 const int kind = c->GetElementKind();
                 sp.kinds.push_back(kind);
@@ -397,6 +447,19 @@ bool CCircuit::Step() {
                 sp.followsOwn[i] = sp.stampers[i]->StampsFollowOwnSwitches();
                 if (!sp.followsOwn[i]) sp.everyPass.push_back(static_cast<uint32_t>(i));
             }
+            sp.keptInput.assign(sp.stampers.size(), nullptr);
+            sp.keptWas.assign(sp.stampers.size(), 0.0);
+            sp.keptUntied.assign(sp.stampers.size(), 0);
+            sp.keptNodesAt.assign(1, 0);
+            sp.keptTerminals.clear();
+            for (size_t i = 0; i < sp.stampers.size(); ++i) {
+                CComponent* c = sp.stampers[i];
+                if ((sp.keptInput[i] = c->KeptStampInput()))
+                    for (const CTerminal* t : c->Terminals()) sp.keptTerminals.push_back(t);
+                sp.keptNodesAt.push_back(static_cast<uint32_t>(sp.keptTerminals.size()));
+            }
+            sp.keptNodes.assign(sp.keptTerminals.size(), 0);
+            sp.rangesValid = false;
             sp.compiled = true;
             sp.key = key;
         }
@@ -407,6 +470,8 @@ bool CCircuit::Step() {
         const std::vector<CComponent*>& linking = sp.linking;
         const std::vector<CComponent*>& eventful = sp.eventful;
         const std::vector<uint32_t>& eventfulAt = sp.eventfulAt;
+        const std::vector<uint8_t>& eventSearch = sp.eventSearch;
+        const std::vector<JunctionEvent>& junctions = sp.junctions;
         // Nothing adds to the current accumulators before the
         // branch-current pass; a failed pass before may have left some
         // behind.
@@ -439,22 +504,60 @@ bool CCircuit::Step() {
         const std::vector<char>& followsOwn = sp.followsOwn;
         const std::vector<uint32_t>& everyPass = sp.everyPass;
         const bool keepStamps = m.KeepsStamps();
+        // A part whose stamps may be kept notes what they followed.
+        auto noteKept = [&](size_t i, uint64_t tiedBefore) {
+            if (!sp.keptInput[i]) return;
+            sp.keptWas[i] = *sp.keptInput[i];
+            sp.keptUntied[i] = m.GetTiedStampCount() == tiedBefore;
+            for (uint32_t k = sp.keptNodesAt[i]; k < sp.keptNodesAt[i + 1]; ++k)
+                sp.keptNodes[k] = sp.keptTerminals[k]->node;
+        };
         auto stampWhole = [&] {
             m.Clear();
+            sp.rangesValid = false;
             if (!keepStamps) {
                 stampAll();
                 return;
             }
             for (size_t i = 0; i < stampers.size(); ++i) {
+                const uint64_t tied = m.GetTiedStampCount();
                 ranges[i] = m.OpenRange();
                 stampers[i]->Stamp(m);
                 m.CloseRange(ranges[i]);
+                noteKept(i, tied);
             }
+            sp.rangesValid = true;
         };
         auto restamp = [&](size_t i) {
+            const uint64_t tied = m.GetTiedStampCount();
             const CMatrix::StampRange fresh = m.OpenRange();
             stampers[i]->Stamp(m);
-            return m.ReplaceRange(ranges[i], fresh);
+            if (!m.ReplaceRange(ranges[i], fresh)) return false;
+            noteKept(i, tied);
+            return true;
+        };
+        // Whether a part's stamps of the last pass hold still: they followed
+        // a kept number that has its bits, on nodes its terminals still
+        // have, none of them tied.
+        auto stampsHold = [&](size_t i) {
+            const double* input = sp.keptInput[i];
+            if (!input || !sp.keptUntied[i]) return false;
+            uint64_t now, was;
+            std::memcpy(&now, input, sizeof now);
+            std::memcpy(&was, &sp.keptWas[i], sizeof was);
+            if (now != was) return false;
+            for (uint32_t k = sp.keptNodesAt[i]; k < sp.keptNodesAt[i + 1]; ++k)
+                if (sp.keptNodes[k] != sp.keptTerminals[k]->node) return false;
+            return true;
+        };
+        // The first pass of a step from the stamps of the step before: only
+        // the parts whose stamps may have changed stamp again, in list
+        // order, into their own ranges.
+        auto stampCarried = [&] {
+            if (!keepStamps || !sp.rangesValid || !m.CarryStamps()) return false;
+            for (size_t i = 0; i < stampers.size(); ++i)
+                if (!stampsHold(i) && !restamp(i)) return false;
+            return true;
         };
         // Stamps again the parts of every pass and the owner of the switched
         // model (none: -1), in list order; false when one of them gave a
@@ -482,7 +585,7 @@ bool CCircuit::Step() {
                 waitCursor = true;
                 pass = 0;
             }
-            if (total == 0 || !keepStamps || !stampChanged(switched)) stampWhole();
+            if (total == 0 ? !stampCarried() : !keepStamps || !stampChanged(switched)) stampWhole();
             m.Solve();
             ++total;
             CState* earliest = nullptr;
@@ -490,7 +593,20 @@ bool CCircuit::Step() {
             switched = -1;
             for (size_t k = 0; k < eventful.size(); ++k) {
                 const CState* before = earliest;
-                eventful[k]->FindNextEvent(earliest, fraction, solution);
+                switch (eventSearch[k]) {
+                    case StepParts::kAskJunction: {
+                        const JunctionEvent& j = junctions[k];
+                        const double va = j.a ? solution.At(j.a->node) : 0.0;
+                        const double vb = j.b ? solution.At(j.b->node) : 0.0;
+                        j.model->FindTransition(earliest, fraction, va - vb);
+                        break;
+                    }
+                    case StepParts::kAskPart:
+                        eventful[k]->FindNextEvent(earliest, fraction, solution);
+                        break;
+                    default:
+                        break;
+                }
                 if (earliest != before) switched = static_cast<ptrdiff_t>(eventfulAt[k]);
             }
             DropTimerBacklog();

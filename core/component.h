@@ -121,6 +121,14 @@ public:
     // the stamps. The step then stamps it again only after such a switch.
     // False (the default) stamps it in every pass.
     virtual bool StampsFollowOwnSwitches() { return false; }
+    // Non-null when the component's system stamps depend on nothing but
+    // the number this points to and its terminals' node numbers (no state,
+    // no time, no solution) and its Stamp has no effect besides them. The
+    // step then keeps its stamps from step to step while that number keeps
+    // its bits, its terminals their nodes, the design its version and the
+    // solver its numbering, and while they involve no tied node. The
+    // number must live as long as the component's child chain is unchanged.
+    virtual const double* KeptStampInput() { return nullptr; }
     // The step operations of the class that do nothing, as StepTrait bits,
     // so that the step need not call them. The answer depends on the class
     // alone (the step asks once while the design stays the same); a

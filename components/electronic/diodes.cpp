@@ -4,6 +4,7 @@
 #include "components/electronic/junctions.h"
 #include "core/circuit.h"
 #include "core/context.h"
+#include "core/junction_events.h"
 #include "core/part_links.h"
 #include "core/terminal.h"
 #include "core/wire.h"
@@ -27,6 +28,19 @@ constexpr uint16_t kKindVoltage = 5;
 // Thyristor: the conductance from anode to gate while it is on.
 constexpr double kOnGateConductance = 0.1;
 constexpr int16_t kThyristorOn = 4;
+
+// The plain diodes and LEDs search their model at anode less cathode.
+const bool junctionEventsRegistered = [] {
+    for (const CRuntimeClass* cls :
+         {RUNTIME_CLASS(CDiode), RUNTIME_CLASS(CLED), RUNTIME_CLASS(CLED_G), RUNTIME_CLASS(CLED_Y)})
+        RegisterJunctionEvent(cls, [](CComponent& part, JunctionEvent& out) {
+            auto& diode = static_cast<CDiode&>(part);
+            if (diode.GetTerminalCount() < 2) return false;
+            out = {&diode.model, diode.GetTerminal(0), diode.GetTerminal(1)};
+            return true;
+        });
+    return true;
+}();
 
 }  // namespace
 

@@ -78,6 +78,11 @@ void CResistor::Stamp(CMatrix& m) {
     StampResistance(m, LabelValue(ValueLabelOf(*this)), GetTerminal(0), GetTerminal(1));
 }
 
+const double* CResistor::KeptStampInput() {
+    CValue* label = ValueLabelOf(*this);
+    return label && TwoTerminals(*this) ? label->number.GetValueAddress() : nullptr;
+}
+
 std::string& CResistor::GetXmlClassName(std::string& out) { return out = XmlClassNameFor(*this, "resistor", true); }
 
 void CResistor::ExportXml(CXmlExporter& xml) {

@@ -31,6 +31,8 @@ public:
     int Describe(std::string& text, int stringId, CCircuit* circuit, int x, int y) override;
     void Stamp(CMatrix& matrix) override;
     bool StampsFollowOwnSwitches() override { return true; }
+    // The label's value is the resistance.
+    const double* KeptStampInput() override;
     std::string& GetXmlClassName(std::string& out) override;
     void ExportXml(CXmlExporter& xml) override;
     // A resistance of 0 stamps a short: the links are collected.

@@ -85,6 +85,14 @@ bool CMatrix::Allocate(unsigned n) {
     m_taken = 0;
     m_linkMismatch = false;
     m_untied = 0;
+    // The last pass's stamps go aside (CarryStamps may take them back);
+    // swapping keeps both lists' memory, so a settled step allocates
+    // nothing.
+    m_stampPos.swap(m_carryPos);
+    m_stampVal.swap(m_carryVal);
+    m_srcRow.swap(m_carrySrcRow);
+    m_srcVal.swap(m_carrySrcVal);
+    m_carryKept = m_kept;
     m_stampPos.clear();
     m_stampVal.clear();
     m_srcRow.clear();
@@ -119,6 +127,13 @@ void CMatrix::Free() {
     release(m_stampVal);
     release(m_srcRow);
     release(m_srcVal);
+    release(m_carryPos);
+    release(m_carryVal);
+    release(m_carrySrcRow);
+    release(m_carrySrcVal);
+    release(m_lastNodeOf);
+    m_carryKept = false;
+    m_numberingSame = false;
     release(m_b);
     release(m_factorPos);
     release(m_factorVal);
@@ -155,6 +170,7 @@ void CMatrix::ResetNodeArrays() {
 // --- ideal links -------------------------------------------------------------
 
 void CMatrix::AddIdealLink(double ratio, double offset, TerminalRef tA, TerminalRef tB) {
+    if (m_mode == kStampSystem) ++m_tiedStamps;
     unsigned A = tA.node;
     unsigned B = tB.node;
     if (A >= m_nodeCount || B >= m_nodeCount) return;  // not a node of this design: ignored in every pass
@@ -281,8 +297,27 @@ void CMatrix::BuildLinkForest() {
             m_index[k] = static_cast<int32_t>(u++);
         }
     }
+    m_numberingSame =
+        u == m_lastNodeOf.size() && std::equal(m_nodeOf.begin(), m_nodeOf.begin() + u, m_lastNodeOf.begin());
+    if (!m_numberingSame) m_lastNodeOf.assign(m_nodeOf.begin(), m_nodeOf.begin() + u);
     m_untied = u;
     m_mode = kStampSystem;
+}
+
+bool CMatrix::CarryStamps() {
+    if (!m_carryKept || m_override || !m_factorValid || m_factorSize != m_untied || !m_numberingSame ||
+        m_mode != kStampSystem || !m_stampPos.empty() || !m_srcRow.empty() || m_carryPos.size() != m_factorPos.size())
+        return false;
+    m_stampPos.swap(m_carryPos);
+    m_stampVal.swap(m_carryVal);
+    m_srcRow.swap(m_carrySrcRow);
+    m_srcVal.swap(m_carrySrcVal);
+    m_carryKept = false;
+    // The factorisation was made from exactly these stamps: the kept path
+    // of Solve notes what the restamps change.
+    m_kept = true;
+    m_keptPatternChanged = false;
+    return true;
 }
 
 bool CMatrix::WalkTree(unsigned start, bool allowGround) {
@@ -463,7 +498,9 @@ void CMatrix::Clear() {
 }
 
 void CMatrix::BeginBranchCurrents() {
-    Clear();
+    // The stamps of the last pass stay (the branch-current pass adds none),
+    // so that the next step may carry them.
+    std::fill(m_rhs.begin(), m_rhs.end(), 0.0);
     m_linkCalls.clear();
     m_mode = kBranchCurrents;
 }
@@ -502,6 +539,7 @@ void CMatrix::Stamp(double G, double I, unsigned a, unsigned b, unsigned c, unsi
     const unsigned n = m_nodeCount;
     if (a >= n || b >= n || c >= n || d >= n) return;  // not nodes of this design
     if (m_mode == kStampSystem) {
+        if (m_depth[a] | m_depth[b] | m_depth[c] | m_depth[d]) ++m_tiedStamps;
         double ca = G;
         double cb = -G;
         double source = I;

@@ -159,6 +159,19 @@ public:
     // False while another method of solving is set: a pass is then always
     // stamped whole.
     bool KeepsStamps() const { return m_override == nullptr; }
+    // Stamps kept from step to step. Allocate puts the stamps of the last
+    // pass aside; after BuildLinkForest, CarryStamps takes them back as the
+    // present pass when the system was factorised from exactly them and the
+    // unknowns are numbered as then (same untied nodes in the same order),
+    // so that the step need only stamp again, range by range, the parts
+    // whose stamps may have changed. False (nothing taken) otherwise; the
+    // pass must then be stamped whole.
+    [[nodiscard]] bool CarryStamps();
+    // How many stamps so far (in this object's life) involved a tied node
+    // (whose ratio and offset the stamp then read) or added an ideal link
+    // in a system pass: a part whose stamps leave the count unchanged
+    // depends on nothing of the link forest but the numbering.
+    uint64_t GetTiedStampCount() const { return m_tiedStamps; }
     // Clear and mode 2: stamps now add branch currents to terminals.
     void BeginBranchCurrents();
     // Spreads the tied nodes' residual currents over the links; mode 3:
@@ -334,6 +347,18 @@ private:
     std::vector<size_t> m_rowStart;     // where row k's column lo[k] is kept
     std::vector<double> m_lu;           // eliminated rows, over their envelopes
     std::vector<double> m_norm;         // each row's entries right of the pivot over the pivot
+    // The stamps of the last pass of the step before, put aside by
+    // Allocate, and whether the factorisation was made from them.
+    std::vector<uint32_t> m_carryPos;
+    std::vector<double> m_carryVal;
+    std::vector<int32_t> m_carrySrcRow;
+    std::vector<double> m_carrySrcVal;
+    bool m_carryKept = false;
+    // The unknowns' nodes as numbered by the last BuildLinkForest, and
+    // whether the one before numbered them the same.
+    std::vector<uint32_t> m_lastNodeOf;
+    bool m_numberingSame = false;
+    uint64_t m_tiedStamps = 0;
     // Substitution: the right-hand side it was last done for, the forward
     // results and the unknowns' values.
     bool m_substValid = false;

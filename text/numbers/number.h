@@ -124,6 +124,8 @@ public:
     std::string FormatWithUnit() const;
 
     double GetValue() const { return value_; }
+    // Where the value is kept, for caches that watch it.
+    const double* GetValueAddress() const { return &value_; }
     void SetValue(double value) { value_ = value; }
     double GetDisplayFactor() const { return displayFactor_; }
     void SetDisplayFactor(double factor) { displayFactor_ = factor; }

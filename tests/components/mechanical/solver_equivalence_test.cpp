@@ -16,12 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "components/electronic/diodes.h"
 #include "components/electronic/generators.h"
 #include "components/electronic/resistive.h"
 #include "core/circuit.h"
 #include "core/component.h"
 #include "core/design_version.h"
 #include "core/headless_run.h"
+#include "core/junction_events.h"
 #include "core/solver/matrix.h"
 #include "core/solver/state.h"
 #include "core/terminal.h"
@@ -30,6 +32,7 @@
 #include "support/core/dense_solve.h"
 #include "support/core/step_components.h"
 #include "support/core/step_designs.h"
+#include "support/electronic/classroom_design.h"
 #include "support/electronic/electronic_designs.h"
 #include "support/electronic/ic_designs.h"
 #include "support/electronic/junction_designs.h"
@@ -222,6 +225,7 @@ const Case kCases[] = {
     {"flywheel coupling", [] { return BuildFlywheelCoupling(); }, 40},
     {"floating parts", [] { return FloatingParts(); }, 10},
     {"conducting diode ladder", [] { return MakeDiodeLadder(12); }, 120, true},
+    {"classroom of six desks", [] { return BuildClassroom(6); }, 60, true},
     {"design edited between steps", [] { return MakeRcLadder(12); }, 32, false, EditLadder},
     {"part destroyed mid run", [] { return MakeRcLadder(8, 100.0, 1e-4); }, 24, false, LowerRating},
     {"rate changed mid run", [] { return MakeDiodeLadder(6); }, 40, true, ChangeRate},
@@ -307,6 +311,90 @@ std::vector<Case> EditedCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EditedDesigns, KeptStep, testing::ValuesIn(EditedCases()), CaseName);
+
+// The step asks the diodes' models directly (core/junction_events.h):
+// the same transitions, passes, values and currents as asking every diode
+// through its FindNextEvent, on the junction diodes, the step diodes and
+// the LEDs of the classroom.
+TEST(SolverEquivalence, JunctionSearchAsksAsThePartsDo) {
+    UiService quiet;
+    ServiceScope services(&quiet);
+    LinkStepComponentClasses();
+    const std::vector<const CRuntimeClass*> classes = {RUNTIME_CLASS(CDiode), RUNTIME_CLASS(CLED),
+                                                       RUNTIME_CLASS(CStepDiode)};
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<CCircuit>()> build;
+        int steps;
+    } designs[] = {
+        {"junction diodes", [] { return BuildDiodeChain(12); }, 60},
+        {"step diodes", [] { return MakeDiodeLadder(12); }, 120},
+        {"classroom", [] { return BuildClassroom(4); }, 60},
+    };
+    for (const auto& d : designs) {
+        SCOPED_TRACE(d.name);
+        auto direct = d.build();
+        const Trace viaModels = RunDesign(*direct, d.steps, false);
+        std::vector<JunctionEventReader> readers;
+        for (const CRuntimeClass* cls : classes) {
+            readers.push_back(FindJunctionEvent(cls));
+            ASSERT_NE(readers.back(), nullptr) << cls->m_lpszClassName;
+            RegisterJunctionEvent(cls, nullptr);
+        }
+        auto asked = d.build();
+        const Trace viaParts = RunDesign(*asked, d.steps, false);
+        for (size_t k = 0; k < classes.size(); ++k) RegisterJunctionEvent(classes[k], readers[k]);
+        ASSERT_FALSE(viaModels.switches.empty());
+        ExpectSame(viaModels.values, viaParts.values, "node");
+        ExpectSame(viaModels.currents, viaParts.currents, "terminal current");
+        EXPECT_EQ(viaModels.passes, viaParts.passes);
+        ASSERT_EQ(viaModels.switches.size(), viaParts.switches.size());
+        for (size_t k = 0; k < viaModels.switches.size(); ++k) {
+            EXPECT_EQ(viaModels.switches[k].step, viaParts.switches[k].step);
+            EXPECT_EQ(viaModels.switches[k].state, viaParts.switches[k].state);
+            EXPECT_TRUE(Agree(viaModels.switches[k].input, viaParts.switches[k].input));
+        }
+    }
+}
+
+// A settled step keeps the stamps of the parts whose stamps follow only a
+// number of their own (KeptStampInput) from the step before: in the RC
+// ladder only the resistor on the source's tied node stamps again in the
+// system pass; a value changed without any design change (the table above
+// shows the results stay those of the oracle) stamps that one part again.
+TEST(SolverEquivalence, SettledStepsKeepTheResistorsStamps) {
+    UiService quiet;
+    ServiceScope services(&quiet);
+    LinkStepComponentClasses();
+    auto design = MakeRcLadder(20);
+    HeadlessRun run(*design);
+    ASSERT_EQ(run.Run(3), 3);
+    // Calls per step: the link collection (none: resistors add no links),
+    // the system pass and the branch-current pass.
+    auto callsOfOneStep = [&] {
+        const uint64_t before = CStepResistor::stampCalls;
+        EXPECT_EQ(run.Run(1), 1);
+        return CStepResistor::stampCalls - before;
+    };
+    const uint64_t settled = callsOfOneStep();
+    const auto resistors = PartsOf<CStepResistor>(*design);
+    ASSERT_EQ(resistors.size(), 20u);
+    // The branch-current pass asks every resistor; the system pass at most
+    // those on tied nodes.
+    EXPECT_LE(settled, resistors.size() + 2);
+    EXPECT_EQ(callsOfOneStep(), settled);
+    // A resistor away from the source: neither end tied.
+    const CMatrix& m = design->GetSolver();
+    CStepResistor* changed = nullptr;
+    for (CStepResistor* r : resistors)
+        if (!m.GetDepth(r->GetTerminal(0)->node) && !m.GetDepth(r->GetTerminal(1)->node)) changed = r;
+    ASSERT_NE(changed, nullptr);
+    const double before = design->GetSolution().values[changed->GetTerminal(0)->node];
+    changed->ohms = 400.0;
+    EXPECT_EQ(callsOfOneStep(), settled + 1);
+    EXPECT_EQ(callsOfOneStep(), settled);
+    EXPECT_NE(design->GetSolution().values[changed->GetTerminal(0)->node], before);
+}
 
 // When one model switches, the pass after it factorises only from the first
 // row whose entries changed (the table above shows that this gives the

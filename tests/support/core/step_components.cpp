@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/circuit.h"
+#include "core/junction_events.h"
 #include "core/solver/matrix.h"
 #include "core/terminal.h"
 #include "graphics/visual/picture_library.h"
@@ -61,6 +62,7 @@ void CStepResistor::Serialize(CArchive& ar) {
 }
 
 void CStepResistor::Stamp(CMatrix& m) {
+    ++stampCalls;
     const auto& t = Terminals();
     if (t.size() != 2 || !(ohms > 0.0)) return;
     double g = 1.0 / ohms;
@@ -171,6 +173,17 @@ void CStepDiode::FindNextEvent(CState*& earliest, double& fraction, const NodeSo
     const double v = (a ? solution.At(a->node) : 0.0) - (k ? solution.At(k->node) : 0.0);
     model.FindTransition(earliest, fraction, v);
 }
+
+namespace {
+const bool stepDiodeJunctionRegistered = [] {
+    RegisterJunctionEvent(RUNTIME_CLASS(CStepDiode), [](CComponent& part, JunctionEvent& out) {
+        auto& diode = static_cast<CStepDiode&>(part);
+        out = {&diode.model, diode.GetTerminal(0), diode.GetTerminal(1)};
+        return true;
+    });
+    return true;
+}();
+}  // namespace
 
 void CStepDiode::AfterSolve() {
     model.BeginStep();

@@ -30,10 +30,13 @@ public:
     void Serialize(CArchive& ar) override;
     void Stamp(CMatrix& matrix) override;
     bool StampsFollowOwnSwitches() override { return !followsSolution; }
+    const double* KeptStampInput() override { return followsSolution ? nullptr : &ohms; }
     std::string& GetTypeName(std::string& out) override;
     uint32_t GetStepTraits() override { return kStepNoPrepare | kStepNoLinks | kStepNoEvents | kStepPlainAccept; }
 
     double ohms = 1000.0;
+    // How many times any step resistor stamped (in every mode).
+    static inline uint64_t stampCalls = 0;
     // Not stored: the conductance grows with the voltage that the last
     // solve left across the resistor (a part whose stamps change in every
     // pass of a step).

@@ -1,0 +1,88 @@
+#include "support/electronic/classroom_design.h"
+
+#include "components/electronic/diodes.h"
+#include "components/electronic/logic_gates.h"
+#include "components/electronic/reactive.h"
+#include "components/electronic/resistive.h"
+#include "components/electronic/sources.h"
+#include "components/electronic/timer_opamp.h"
+#include "components/electronic/transistors.h"
+#include "support/electronic/electronic_designs.h"
+#include "text/numbers/number.h"
+
+namespace {
+
+template <class C>
+C* Valued(C* part, double mantissa, int prefix) {
+    SetLabelValue(*part, mantissa, prefix);
+    return part;
+}
+
+// Desks stand in a grid of rows; each desk lays its parts out in a row of
+// its own with a layout of its own, so that nothing of one desk meets
+// another's.
+constexpr int kDesksPerRow = 8;
+constexpr int kDeskWidth = 2400;
+constexpr int kDeskHeight = 1200;
+
+void AddDesk(CCircuit& design, int desk) {
+    ElectronicLayout lay(design);
+    const int x0 = 96 + (desk % kDesksPerRow) * kDeskWidth;
+    const int y = 400 + (desk / kDesksPerRow + 1) * kDeskHeight;
+    auto* clock = lay.Place(new CClock, CPoint(x0, y));
+    auto* inverter = lay.Place(new CInverter, ElectronicLayout::FarEnd(*clock, 0));
+    lay.Place(new CLogicOut, ElectronicLayout::FarEnd(*inverter, 1));
+    int column = x0 + 800;
+    auto next = [&column, y] { return CPoint(column += 160, y); };
+    auto* base = Valued(lay.Place(new CResistor, next()), 10.0, kPrefixKilo);
+    auto* q = lay.Place(new CNPN, next());
+    auto* earth = lay.Place(new CEarth, next());
+    auto* load = Valued(lay.Place(new CResistor, next()), 1.0, kPrefixKilo);
+    auto* rail5 = Valued(lay.Place(new CVoltRail, next()), 5.0, kPrefixNone);
+    auto* series = Valued(lay.Place(new CResistor, next()), 470.0, kPrefixNone);
+    auto* led = lay.Place(new CLED, next());
+    auto* cap = Valued(lay.Place(new CCapacitor, next()), 100.0, kPrefixNano);
+    lay.Tie(*clock, 0, *base, 0);
+    lay.Tie(*base, 1, *q, 1);
+    lay.Tie(*q, 2, *earth, 0);
+    lay.Tie(*q, 0, *load, 1);
+    lay.Tie(*load, 0, *rail5, 0);
+    lay.Tie(*rail5, 0, *series, 0);
+    lay.Tie(*series, 1, *led, 0);
+    lay.Tie(*led, 1, *q, 0);
+    lay.Tie(*q, 0, *cap, 0);
+    lay.Tie(*cap, 1, *earth, 0);
+}
+
+}  // namespace
+
+std::unique_ptr<CCircuit> BuildClassroom(int desks) {
+    auto design = NewElectronicDesign();
+    design->SetTitle("A classroom of small circuits");
+    ElectronicLayout lay(*design);
+    int column = 96;
+    auto next = [&column] { return CPoint(column += 160, 400); };
+    auto* timer = lay.Place(new C555, next());
+    column += 160;
+    auto* rail = Valued(lay.Place(new CVoltRail, next()), 9.0, kPrefixNone);
+    auto* r1 = Valued(lay.Place(new CResistor, next()), 1.0, kPrefixKilo);
+    auto* r2 = Valued(lay.Place(new CResistor, next()), 6.8, kPrefixKilo);
+    auto* timing = Valued(lay.Place(new CCapacitor, next()), 100.0, kPrefixNano);
+    lay.Place(new CEarth, ElectronicLayout::FarEnd(*timing, 1));
+    lay.Tie(*rail, 0, *timer, C555::kVcc);
+    lay.Tie(*rail, 0, *timer, C555::kReset);
+    lay.Tie(*rail, 0, *r1, 0);
+    lay.Tie(*r1, 1, *timer, C555::kDischarge);
+    lay.Tie(*r1, 1, *r2, 0);
+    lay.Tie(*r2, 1, *timer, C555::kThreshold);
+    lay.Tie(*r2, 1, *timer, C555::kTrigger);
+    lay.Tie(*r2, 1, *timing, 0);
+    auto* series = Valued(lay.Place(new CResistor, next()), 470.0, kPrefixNone);
+    auto* led = lay.Place(new CLED, ElectronicLayout::FarEnd(*series, 1));
+    lay.Place(new CEarth, ElectronicLayout::FarEnd(*led, 1));
+    lay.Tie(*timer, C555::kOutput, *series, 0);
+    lay.Place(new CEarth, ElectronicLayout::FarEnd(*timer, C555::kGround));
+    for (int k = 0; k < desks; ++k) AddDesk(*design, k);
+    design->UpdateSampleRate();
+    return design;
+}
