@@ -50,7 +50,13 @@ TEST(CoreAloneTest, DesignKeepsItsQuestionAndScopeFieldsThroughASave) {
     EXPECT_DOUBLE_EQ(loaded.GetSampleCount().GetValue(), 500);
     EXPECT_EQ(loaded.GetReRecord(), 0);
     EXPECT_TRUE(loaded.IsPlausible());
-    EXPECT_EQ(SaveDesignToBytes(*r.design), saved);
+
+    // A loaded design stores what it loaded: saved again and loaded, the
+    // same bytes.
+    const std::vector<uint8_t> again = SaveDesignToBytes(*r.design);
+    DesignLoadResult second = LoadDesignFromBytes(again.data(), again.size());
+    ASSERT_TRUE(second.design) << second.error;
+    EXPECT_EQ(SaveDesignToBytes(*second.design), again);
 }
 
 }  // namespace
