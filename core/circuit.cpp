@@ -9,7 +9,6 @@
 #include "core/design_version.h"
 #include "core/profile_settings.h"
 #include "core/solver/matrix.h"
-#include "instruments/scope_toolbar.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
 
@@ -53,7 +52,8 @@ double ScaleByThousands(double x, int n, bool up) {
 CCircuit::CCircuit()
     : sizeManager_(std::make_unique<CCircuitSizeManager>(this)),
       defaultFont_(ProcessDefaultFont()),
-      storedScope_(std::make_unique<CScopeToolbar>()),
+      questionSet_(MakeQuestionSet()),
+      storedScope_(MakeScopeSettings()),
       solver_(std::make_unique<CMatrix>()) {
     chipType18 = LoadStringResource(kIdsChip18);
     chipType28 = LoadStringResource(kIdsChip28);
@@ -62,7 +62,7 @@ CCircuit::CCircuit()
     productTable_[1] = 0x10B2;
     productTable_[2] = 0x2080;
     ComputeLogicLevels(logicFamily_, logicSupply_, logic_);
-    questionRange_.SetDesign(this);
+    questionSet_->SetDesign(this);
 }
 
 CCircuit::~CCircuit() {
@@ -401,4 +401,3 @@ uint16_t CCircuit::GetProductTableEntry(int product) const {
     return product >= 0 && product < kProductTableSize ? productTable_[static_cast<size_t>(product)] : 0;
 }
 
-CScopeToolbar& CCircuit::GetScopeSettings() { return openScope_ ? *openScope_ : *storedScope_; }

@@ -17,12 +17,14 @@
 #include "core/circuit_size_manager.h"
 #include "core/logic_levels.h"
 #include "core/part.h"
+#include "core/question_set.h"
+#include "core/scope_settings.h"
 #include "platform/char_format.h"
-#include "text/question_range.h"
 
 class CComponent;
 class CState;
 class CMatrix;
+class CQuestionRange;
 class CScopeToolbar;
 struct NodeSolution;
 
@@ -346,7 +348,10 @@ public:
     void SetDefaultFont(const CharFormat& font) { defaultFont_ = font; }
     const std::string& GetTitle() const { return title_; }
     void SetTitle(std::string title) { title_ = std::move(title); }
-    CQuestionRange& GetQuestionRange() { return questionRange_; }
+    // The question set: its stored fields here, the whole set with the
+    // question parts (defined in text/question_range.cpp).
+    CQuestionSetFields& GetQuestionSet() { return *questionSet_; }
+    CQuestionRange& GetQuestionRange();
     // --- Answer files (circuit_questions.cpp). ---
     // The master of the question set renumbers; nothing without a master.
     void UpdateQuestionRange();
@@ -361,9 +366,12 @@ public:
     uint16_t GetProductTableEntry(int product) const;
     uint16_t GetDesignFormatVersion() const { return designFormatVersion_; }
     // The scope settings the design stores: the open scope's when one is
-    // attached, else those the design was loaded with.
+    // attached, else those the design was loaded with. The settings part
+    // (defined in instruments/scope_toolbar.cpp), and its stored fields.
     CScopeToolbar& GetScopeSettings();
-    void AttachScopeSettings(CScopeToolbar* open) { openScope_ = open; }
+    void AttachScopeSettings(CScopeToolbar* open);
+    CScopeSettings& GetScopeFields() { return openScope_ ? *openScope_ : *storedScope_; }
+    void AttachScopeFields(CScopeSettings* open) { openScope_ = open; }
 
     // --- Run control and the simulation step (circuit_run.cpp). ---
     // Requests of RunControl.
@@ -568,9 +576,9 @@ private:
     LogicLevels logic_;
     CharFormat defaultFont_;
     std::array<uint16_t, kProductTableSize> productTable_{};
-    CQuestionRange questionRange_;
-    CScopeToolbar* openScope_ = nullptr;
-    std::unique_ptr<CScopeToolbar> storedScope_;
+    std::unique_ptr<CQuestionSetFields> questionSet_;
+    CScopeSettings* openScope_ = nullptr;
+    std::unique_ptr<CScopeSettings> storedScope_;
     // Run control (circuit_run.cpp).
     bool AbortOnPendingInput();
     void DropTimerBacklog();

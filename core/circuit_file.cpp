@@ -12,7 +12,6 @@
 #include "core/design_file.h"
 #include "core/context.h"
 #include "core/part_archive.h"
-#include "instruments/scope_toolbar.h"
 #include "platform/services.h"
 
 namespace {
@@ -98,13 +97,13 @@ struct TailReading {
     bool ok = false;
     size_t end = 0;
     bool plausible = false;
-    std::unique_ptr<CScopeToolbar> scope;
+    std::unique_ptr<CScopeSettings> scope;
     std::string failure;
 };
 
 TailReading ReadTail(const std::vector<uint8_t>& bytes, size_t start) {
     TailReading r;
-    r.scope = std::make_unique<CScopeToolbar>();
+    r.scope = std::make_unique<CScopeSettings>();
     try {
         CArchive ar(bytes.data() + start, bytes.size() - start);
         for (int i = 0; i < 4; ++i) Word(ar);
@@ -152,7 +151,7 @@ void CCircuit::StoreFields(CArchive& ar) {
        << static_cast<int32_t>(soundSampleLength) << static_cast<int32_t>(autoPlayLength);
     WriteRectInt16(ar, GetExtent());
     ar << flags2_;
-    questionRange_.Serialize(ar);
+    questionSet_->Serialize(ar);
     defaultFont_.Serialize(ar);
     ar << static_cast<int32_t>(chipSettingFirst) << static_cast<uint16_t>(chipSetting)
        << static_cast<uint16_t>(programmingLanguage_) << chipSettingDouble;
@@ -168,7 +167,7 @@ void CCircuit::StoreFields(CArchive& ar) {
     // after the counted extension block.
     storeMarker = 1;
     for (int slot : probeSlots_) ar << static_cast<uint16_t>(slot);
-    GetScopeSettings().Serialize(ar);
+    GetScopeFields().Serialize(ar);
 }
 
 // --- Loading ---
@@ -311,16 +310,16 @@ void CCircuit::LoadFields(CArchive& ar) {
     }
     if (v >= 400) {
         ar >> flags2_;
-        questionRange_.Serialize(ar);
+        questionSet_->Serialize(ar);
         defaultFont_.Serialize(ar);
     }
     if (v < 401) {
         for (int i = 0; i < 4; ++i) Word(ar);  // slot flags: read and discarded
         probeSlots_.fill(0);
         if (v > 2) {
-            auto scope = std::make_unique<CScopeToolbar>();
+            auto scope = std::make_unique<CScopeSettings>();
             scope->Serialize(ar);
-            GetScopeSettings().CopySettingsFrom(*scope);
+            GetScopeFields().CopySettingsFrom(*scope);
         }
         return;
     }
@@ -380,7 +379,7 @@ void CCircuit::LoadScopeAfterExtension(CArchive& ar) {
     if (!chosen->ok) throw CArchiveException(CArchiveException::endOfFile, plain.failure);
     if (chosen->end != rest.size())
         ar.AddWarning(fmt::format("{} bytes after the scope settings are left out", rest.size() - chosen->end));
-    GetScopeSettings().CopySettingsFrom(*chosen->scope);
+    GetScopeFields().CopySettingsFrom(*chosen->scope);
 }
 
 void CCircuit::Serialize(CArchive& ar) {

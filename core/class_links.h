@@ -26,7 +26,7 @@ void LinkFlowchartClasses();
 void LinkMechanicalClasses();
 // The microcontroller chip part (programming/chip/chip.cpp).
 void LinkChipClasses();
-// The probe (instruments/instrument_classes.cpp).
+// The probe and the scope settings part (instruments/instrument_classes.cpp).
 void LinkInstrumentClasses();
 // The Flash viewer part (swf/viewer/flash_viewer.cpp).
 void LinkMovieViewerClasses();

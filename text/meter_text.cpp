@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "text/numbers/number_text.h"
+#include "platform/numbers/number_text.h"
 
 IMPLEMENT_SERIAL(CMeter, CText, 2)
 

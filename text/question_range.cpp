@@ -14,6 +14,18 @@
 IMPLEMENT_SERIAL(CQuestionRange, CObject, 2)
 
 namespace {
+// The design's own question set is this one.
+const bool kQuestionSetMakerInstalled = [] {
+    SetQuestionSetMaker([]() -> std::unique_ptr<CQuestionSetFields> { return std::make_unique<CQuestionRange>(); });
+    return true;
+}();
+}  // namespace
+
+// The design's side of its question set (core/circuit.h): the maker above
+// made it.
+CQuestionRange& CCircuit::GetQuestionRange() { return static_cast<CQuestionRange&>(GetQuestionSet()); }
+
+namespace {
 // Next code point of UTF-8 text; a malformed byte stands for itself so
 // that two texts differing there never compare equal by accident.
 char32_t NextCodePoint(std::string_view s, size_t& i) {
@@ -145,26 +157,13 @@ void CQuestionRange::ResizeTable(int length) {
     table_.resize(static_cast<size_t>(length), nullptr);
 }
 
-void CQuestionRange::Serialize(CArchive& ar) {
-    if (ar.IsStoring()) {
-        ar << highestNumber_;
-        ar.WriteString(answerFile_);
-        ar << static_cast<uint16_t>(follower_);
-    } else {
-        int32_t highest = 0;
-        uint16_t follower = 0;
-        ar >> highest;
-        std::string file = ar.ReadString();
-        ar >> follower;
-        DetachQuestions();
-        highestNumber_ = highest;
-        answerFile_ = FixPathColons(file);
-        follower_ = follower;
-        // A file may name any number; the table never grows past the
-        // numbers in use (the next numbering sets the real highest).
-        table_.clear();
-        ResizeTable(highest);
-    }
+void CQuestionRange::TakeLoadedFields(int32_t highest, std::string answerFile, uint16_t follower) {
+    DetachQuestions();
+    CQuestionSetFields::TakeLoadedFields(highest, std::move(answerFile), follower);
+    // A file may name any number; the table never grows past the numbers
+    // in use (the next numbering sets the real highest).
+    table_.clear();
+    ResizeTable(highest);
 }
 
 int CQuestionRange::Register(CQuestionAnswer* answer) {
@@ -316,7 +315,10 @@ void CQuestionRange::CloseLinkedDocuments(CCircuit* except) {
         if (d != except) close(d);
 }
 
+void CQuestionRange::Renumber() {
+    if (CQuestionRange* master = GetMaster()) master->CheckQuestionNumbers();
+}
+
 void UpdateQuestionRange(CCircuit* design) {
-    if (!design) return;
-    if (CQuestionRange* master = design->GetQuestionRange().GetMaster()) master->CheckQuestionNumbers();
+    if (design) design->GetQuestionRange().Renumber();
 }

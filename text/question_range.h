@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/question_set.h"
 #include "platform/archive.h"
 
 class CCircuit;
@@ -95,7 +96,10 @@ struct CQuestionScore {
     int inTable = 0;
 };
 
-class CQuestionRange : public CObject {
+// The design's question set: its stored fields (core/question_set.h) and
+// the table of answer records. The design holds one of its own, made
+// through the maker this library installs.
+class CQuestionRange : public CQuestionSetFields {
 public:
     DECLARE_SERIAL(CQuestionRange)
 
@@ -104,10 +108,13 @@ public:
     CQuestionRange(const CQuestionRange&) = delete;
     CQuestionRange& operator=(const CQuestionRange&) = delete;
 
-    // The stored form, written in place by the design: highest number
-    // (int), answer file (string), follower flag (WORD). Loading empties
-    // the table and sizes it to the highest number.
-    void Serialize(CArchive& ar) override;
+    // The master renumbers (UpdateQuestionRange).
+    void Renumber() override;
+    // Answer files (question_files.cpp): without `other` the file is opened
+    // as a document (one already open answers as it is); with `other` only
+    // that design is considered, and only when its document is the answer
+    // file.
+    void ResolveAnswerFile(CCircuit* other) override;
 
     // 2: no record, or its number outside the table; 5: a record that is
     // never listed (a wrong picture); 0: stored, or already there; 3: the
@@ -134,17 +141,14 @@ public:
     // closes, except the given design's.
     void CloseLinkedDocuments(CCircuit* except);
 
-    CCircuit* GetDesign() const { return design_; }
-    void SetDesign(CCircuit* design) { design_ = design; }
-    int GetHighestNumber() const { return highestNumber_; }
-    bool IsFollower() const { return follower_ != 0; }
-    void SetFollower(bool on) { follower_ = on ? 1 : 0; }
-    const std::string& GetAnswerFile() const { return answerFile_; }
-    void SetAnswerFile(std::string path) { answerFile_ = std::move(path); }
     size_t GetTableLength() const { return table_.size(); }
     void ResizeTable(int length);
     const std::vector<CQuestionRange*>& GetLinks() const { return links_; }
     void ClearLinks() { links_.clear(); }
+
+protected:
+    // Loading empties the table and sizes it to the highest number.
+    void TakeLoadedFields(int32_t highest, std::string answerFile, uint16_t follower) override;
 
 private:
     friend class CQuestionAnswer;
@@ -156,10 +160,6 @@ private:
     // up to the first link without one.
     std::vector<CCircuit*> NumberedDesigns() const;
 
-    CCircuit* design_ = nullptr;  // not owned
-    int32_t highestNumber_ = 0;
-    int follower_ = 0;
-    std::string answerFile_;
     std::vector<CQuestionAnswer*> table_;  // entry n - 1: question n; not owned
     std::vector<CQuestionRange*> links_;   // not owned
 };

@@ -9,6 +9,7 @@
 #include "graphics/drawing_context.h"
 #include "platform/archive.h"
 #include "text/meter_text.h"
+#include "text/question_range.h"
 #include "text/rtf/rtf_reader.h"
 #include "text/rtf/rtf_rewrite.h"
 #include "text/value_label.h"
@@ -327,6 +328,8 @@ void LinkTextPartClasses() {
         RUNTIME_CLASS(CSineValue),  RUNTIME_CLASS(COpampSupply),     RUNTIME_CLASS(CMeter),
         RUNTIME_CLASS(CPartResize), RUNTIME_CLASS(CTextLabel),       RUNTIME_CLASS(CGroupBox),
         RUNTIME_CLASS(CPicture),
+        // The question set, with its maker of the design's own set.
+        RUNTIME_CLASS(CQuestionRange),
     };
     (void)records;
 }

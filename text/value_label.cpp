@@ -8,7 +8,7 @@
 #include "platform/archive.h"
 #include "platform/property_page.h"
 #include "platform/text_encoding.h"
-#include "text/numbers/number_exchange.h"
+#include "platform/numbers/number_exchange.h"
 #include "text/rtf/rich_text.h"
 
 IMPLEMENT_SERIAL(CValue, CText, 2)

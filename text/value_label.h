@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/numbers/number.h"
+#include "platform/numbers/number.h"
 #include "text/text_part.h"
 
 class PropertyExchange;

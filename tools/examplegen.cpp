@@ -38,7 +38,7 @@
 #include "platform/file_io.h"
 #include "support/swf/test_movies.h"
 #include "swf/viewer/flash_viewer.h"
-#include "text/numbers/number.h"
+#include "platform/numbers/number.h"
 #include "text/text_part.h"
 #include "text/value_label.h"
 

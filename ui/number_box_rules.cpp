@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "text/numbers/number_text.h"
+#include "platform/numbers/number_text.h"
 
 std::string FormatBoxValue(double value, int precision, int decimals) {
     if (!std::isfinite(value)) value = 0.0;

@@ -6,7 +6,7 @@
 //
 // A number box never refuses a value itself: it shows and reads numbers,
 // and the part's number decides whether a value is taken, clamped or
-// refused (text/numbers/number_exchange.h).
+// refused (platform/numbers/number_exchange.h).
 #pragma once
 
 #include <cstdint>

@@ -28,7 +28,7 @@
 #include "platform/property_page.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
-#include "text/numbers/number_exchange.h"
+#include "platform/numbers/number_exchange.h"
 
 IMPLEMENT_SERIAL(CBlockContent, CObject, 1)
 IMPLEMENT_SERIAL(CBlockTitle, CFlowMeterMessage, 1)

@@ -23,7 +23,7 @@
 
 #include "core/component.h"
 #include "text/flow_meter_message.h"
-#include "text/numbers/number.h"
+#include "platform/numbers/number.h"
 #include "text/text_part.h"
 
 class CCtrlBlock;

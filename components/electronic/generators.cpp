@@ -11,7 +11,7 @@
 #include "platform/property_page.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
-#include "text/numbers/number_exchange.h"
+#include "platform/numbers/number_exchange.h"
 #include "text/value_label.h"
 
 IMPLEMENT_SERIAL(CVPulse, CComponent, 2)

@@ -10,7 +10,7 @@
 #include "graphics/visual/visual.h"
 #include "platform/orientation.h"
 #include "platform/property_page.h"
-#include "text/numbers/number.h"
+#include "platform/numbers/number.h"
 #include "text/text_part.h"
 #include "text/value_label.h"
 

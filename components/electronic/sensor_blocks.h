@@ -14,7 +14,7 @@
 #include <string>
 
 #include "components/electronic/logic_gates.h"
-#include "text/numbers/number.h"
+#include "platform/numbers/number.h"
 
 class CEnvironmentToggle;
 class CToggle;

@@ -16,8 +16,8 @@
 #include "platform/property_page.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
-#include "text/numbers/number.h"
-#include "text/numbers/number_exchange.h"
+#include "platform/numbers/number.h"
+#include "platform/numbers/number_exchange.h"
 #include "text/value_label.h"
 
 IMPLEMENT_SERIAL(C555, CComponent, 2)

@@ -14,7 +14,7 @@
 #include "platform/property_page.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
-#include "text/numbers/number_exchange.h"
+#include "platform/numbers/number_exchange.h"
 #include "text/text_part.h"
 #include "text/value_label.h"
 

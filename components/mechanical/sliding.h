@@ -13,7 +13,7 @@
 
 #include "components/mechanical/mech_comp.h"
 #include "components/mechanical/mech_models.h"
-#include "text/numbers/number.h"
+#include "platform/numbers/number.h"
 
 class CKnob;
 class CResize;

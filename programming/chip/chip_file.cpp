@@ -11,7 +11,7 @@
 #include "platform/string_table.h"
 #include "programming/chip/chip.h"
 #include "programming/chip/mcu_models.h"
-#include "text/numbers/number.h"
+#include "platform/numbers/number.h"
 
 namespace KX_CHIP {
 

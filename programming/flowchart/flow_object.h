@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/component.h"
-#include "text/numbers/number.h"
+#include "platform/numbers/number.h"
 
 class CFlowMeterMessage;
 class CFlowObject;

@@ -14,7 +14,7 @@
 #include "programming/flowchart/flow_decision.h"
 #include "programming/flowchart/flow_keys.h"
 #include "programming/flowchart/flow_start.h"
-#include "text/numbers/number_exchange.h"
+#include "platform/numbers/number_exchange.h"
 
 IMPLEMENT_SERIAL(CFlowReadInput, CFlowObject, 1)
 IMPLEMENT_SERIAL(CFlowWriteOutput, CFlowObject, 1)

@@ -9,7 +9,7 @@
 #include "programming/flowchart/flow_keys.h"
 #include "programming/flowchart/flow_start.h"
 #include "programming/flowchart/flow_subroutine.h"
-#include "text/numbers/number_exchange.h"
+#include "platform/numbers/number_exchange.h"
 
 IMPLEMENT_SERIAL(CFlowRead, CFlowObject, 2)
 IMPLEMENT_SERIAL(CFlowWrite, CFlowObject, 2)

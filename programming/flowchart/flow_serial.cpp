@@ -14,7 +14,7 @@
 #include "programming/flowchart/flow_keys.h"
 #include "programming/flowchart/flow_ports.h"
 #include "programming/flowchart/flow_start.h"
-#include "text/numbers/number_exchange.h"
+#include "platform/numbers/number_exchange.h"
 
 IMPLEMENT_SERIAL(CFlowSend, CFlowObject, 2)
 IMPLEMENT_SERIAL(CFlowReceive, CFlowObject, 2)

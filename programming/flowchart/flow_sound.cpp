@@ -16,8 +16,8 @@
 #include "programming/flowchart/flow_output.h"
 #include "programming/flowchart/flow_ports.h"
 #include "programming/flowchart/flow_start.h"
-#include "text/numbers/number_exchange.h"
-#include "text/numbers/number_text.h"
+#include "platform/numbers/number_exchange.h"
+#include "platform/numbers/number_text.h"
 
 IMPLEMENT_SERIAL(CFlowSound, CFlowObject, 1)
 IMPLEMENT_SERIAL(CFlowRandom, CFlowObject, 1)

@@ -8,7 +8,7 @@
 #include "text/flow_meter_message.h"
 #include "programming/flowchart/flow_keys.h"
 #include "programming/flowchart/flow_start.h"
-#include "text/numbers/number_exchange.h"
+#include "platform/numbers/number_exchange.h"
 
 IMPLEMENT_SERIAL(CFlowCheckVar, CFlowObject, 2)
 IMPLEMENT_SERIAL(CFlowTestBit, CFlowObject, 2)

@@ -12,7 +12,7 @@
 #include "programming/flowchart/flow_decision.h"
 #include "programming/flowchart/flow_keys.h"
 #include "programming/flowchart/flow_start.h"
-#include "text/numbers/number_exchange.h"
+#include "platform/numbers/number_exchange.h"
 #include "text/question_range.h"
 
 IMPLEMENT_SERIAL(CFlowVariable, CFlowObject, 2)

@@ -9,6 +9,7 @@
 #include "core/profile_settings.h"
 #include "platform/services.h"
 #include "support/core/test_parts.h"
+#include "text/question_range.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "support/core/design_bytes.h"
 #include "support/core/design_fixtures.h"
 #include "support/core/test_parts.h"
+#include "text/question_range.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "platform/saturate.h"
-#include "text/numbers/number_text.h"
+#include "platform/numbers/number_text.h"
 #include "ui/number_box_rules.h"
 #include "ui/wx/buttons.h"
 #include "ui/wx/control_ids.h"

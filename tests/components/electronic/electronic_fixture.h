@@ -21,7 +21,7 @@
 #include "platform/services.h"
 #include "support/core/step_hosts.h"
 #include "support/electronic/electronic_designs.h"
-#include "text/numbers/number.h"
+#include "platform/numbers/number.h"
 
 namespace electronic_test {
 

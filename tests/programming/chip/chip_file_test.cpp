@@ -21,7 +21,7 @@
 #include "programming/chip/chip.h"
 #include "programming/chip/mcu_models.h"
 #include "text/flow_meter_message.h"
-#include "text/numbers/number.h"
+#include "platform/numbers/number.h"
 
 using namespace KX_CHIP;
 

@@ -11,6 +11,7 @@
 #include "support/core/scope_fixtures.h"
 #include "support/core/step_designs.h"
 #include "support/core/test_parts.h"
+#include "text/question_range.h"
 #include "platform/char_format.h"
 
 namespace {

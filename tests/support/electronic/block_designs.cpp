@@ -7,7 +7,7 @@
 #include "core/part_links.h"
 #include "core/terminal.h"
 #include "support/electronic/electronic_designs.h"
-#include "text/numbers/number.h"
+#include "platform/numbers/number.h"
 
 std::unique_ptr<CCircuit> BuildBlockPotentiometerDesign() {
     auto design = NewElectronicDesign();

@@ -8,7 +8,7 @@
 #include "components/electronic/timer_opamp.h"
 #include "components/electronic/transistors.h"
 #include "support/electronic/electronic_designs.h"
-#include "text/numbers/number.h"
+#include "platform/numbers/number.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "components/electronic/sources.h"
 #include "components/electronic/timer_opamp.h"
 #include "support/electronic/electronic_designs.h"
-#include "text/numbers/number.h"
+#include "platform/numbers/number.h"
 #include "text/value_label.h"
 
 namespace {

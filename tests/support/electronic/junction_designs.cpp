@@ -7,7 +7,7 @@
 #include "components/electronic/sources.h"
 #include "components/electronic/transistors.h"
 #include "support/electronic/electronic_designs.h"
-#include "text/numbers/number.h"
+#include "platform/numbers/number.h"
 
 std::unique_ptr<CCircuit> BuildRedLedExample() {
     auto design = NewElectronicDesign();

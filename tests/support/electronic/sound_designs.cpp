@@ -5,7 +5,7 @@
 #include "components/electronic/sources.h"
 #include "components/electronic/timer_opamp.h"
 #include "support/electronic/electronic_designs.h"
-#include "text/numbers/number.h"
+#include "platform/numbers/number.h"
 
 namespace {
 

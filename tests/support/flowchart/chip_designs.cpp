@@ -15,7 +15,7 @@
 #include "programming/flowchart/flow_variables.h"
 #include "support/electronic/electronic_designs.h"
 #include "support/flowchart/flowchart_designs.h"
-#include "text/numbers/number.h"
+#include "platform/numbers/number.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "text/numbers/number_exchange.h"
-#include "text/numbers/ranged_number.h"
+#include "platform/numbers/number_exchange.h"
+#include "platform/numbers/ranged_number.h"
 
 #include <gtest/gtest.h>
 

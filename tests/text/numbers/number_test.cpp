@@ -1,4 +1,4 @@
-#include "text/numbers/number.h"
+#include "platform/numbers/number.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/archive.h"
-#include "text/numbers/number_text.h"
+#include "platform/numbers/number_text.h"
 
 namespace {
 

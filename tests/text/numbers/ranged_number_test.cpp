@@ -1,4 +1,4 @@
-#include "text/numbers/ranged_number.h"
+#include "platform/numbers/ranged_number.h"
 
 #include <gtest/gtest.h>
 

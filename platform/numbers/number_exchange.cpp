@@ -1,10 +1,10 @@
-#include "text/numbers/number_exchange.h"
+#include "platform/numbers/number_exchange.h"
 
 #include <charconv>
 #include <string>
 
 #include "platform/services.h"
-#include "text/numbers/ranged_number.h"
+#include "platform/numbers/ranged_number.h"
 
 namespace {
 

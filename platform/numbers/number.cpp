@@ -1,4 +1,4 @@
-#include "text/numbers/number.h"
+#include "platform/numbers/number.h"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 
 #include "platform/archive.h"
 #include "platform/text_encoding.h"
-#include "text/numbers/number_text.h"
+#include "platform/numbers/number_text.h"
 
 namespace {
 

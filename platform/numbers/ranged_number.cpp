@@ -1,10 +1,10 @@
-#include "text/numbers/ranged_number.h"
+#include "platform/numbers/ranged_number.h"
 
 #include <cmath>
 #include <utility>
 
 #include "platform/archive.h"
-#include "text/numbers/number_text.h"
+#include "platform/numbers/number_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "text/numbers/number_text.h"
+#include "platform/numbers/number_text.h"
 
 #include <fmt/format.h>
 #include <fmt/printf.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/numbers/number.h"
+#include "platform/numbers/number.h"
 
 class CRangedNumber;
 class PropertyExchange;
