@@ -43,13 +43,16 @@ MessageAnswer CWxUiService::MessageBoxWithCaption(const std::string& text, const
         case MessageStyle::OkCancel: flags = wxOK | wxCANCEL; break;
         case MessageStyle::YesNo: flags = wxYES_NO; break;
         case MessageStyle::YesNoCancel: flags = wxYES_NO | wxCANCEL; break;
+        case MessageStyle::RetryCancel: flags = wxOK | wxCANCEL; break;
     }
     if (defaultAnswer == MessageAnswer::No) flags |= wxNO_DEFAULT;
     if (defaultAnswer == MessageAnswer::Cancel) flags |= wxCANCEL_DEFAULT;
     wxMessageDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, FromUtf8(text), FromUtf8(caption),
                            flags | wxICON_INFORMATION);
+    const bool retry = style == MessageStyle::RetryCancel;
+    if (retry) dialog.SetOKCancelLabels(wxString("&Retry"), wxMessageDialog::ButtonLabel(wxID_CANCEL));
     switch (dialog.ShowModal()) {
-        case wxID_OK: return MessageAnswer::Ok;
+        case wxID_OK: return retry ? MessageAnswer::Retry : MessageAnswer::Ok;
         case wxID_YES: return MessageAnswer::Yes;
         case wxID_NO: return MessageAnswer::No;
         case wxID_CANCEL: return MessageAnswer::Cancel;
