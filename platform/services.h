@@ -49,9 +49,9 @@ public:
     // user's choice; false when the user cancels. The default keeps them.
     virtual bool ChooseProbeQuantities(uint32_t measured, uint32_t& ticked);
     // The sound-sampling dialog: the sample length (samples) and the
-    // auto-play length (milliseconds) in and out; false on Cancel, which
-    // the default answers.
-    virtual bool ChooseSampleSettings(int& sampleLength, int& autoPlayMilliseconds);
+    // auto-play length (milliseconds) in and out, at the design's sound
+    // rate (samples a second); false on Cancel, which the default answers.
+    virtual bool ChooseSampleSettings(int& sampleLength, int& autoPlayMilliseconds, int sampleRate);
     virtual void ClearWarnings() { warnings_.clear(); }
     // The open or save file dialog; on OK `chosen` takes the full path and
     // the answer is true. The default answers Cancel.

@@ -11,6 +11,10 @@
 
 #include "app/vexo_doc.h"
 #include "platform/string_table.h"
+#include "shell/vexo_view.h"
+#include "shell/view_commands.h"
+#include "shell/view_context.h"
+#include "ui/wx/sound_dialogs.h"
 #include "ui/wx/copy_data_dialog.h"
 #include "ui/wx/wx_strings.h"
 
@@ -29,6 +33,18 @@ void CWxUiService::UpdateSideBar() {
 
 bool CWxUiService::ChooseProbeQuantities(uint32_t measured, uint32_t& ticked) {
     return ChooseProbeQuantitiesWithDialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, measured, ticked);
+}
+
+void CWxUiService::Beep() { wxBell(); }
+
+bool CWxUiService::ChooseSampleSettings(int& sampleLength, int& autoPlayMilliseconds, int sampleRate) {
+    CSampleSettingsDlg dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, sampleLength, autoPlayMilliseconds,
+                              sampleRate, [] {
+                                  if (CVexoView* view = ViewCtx().activeView) view->OnCommand(kCmdSampleRate);
+                              });
+    if (!dialog.Run()) return false;
+    autoPlayMilliseconds = dialog.AutoPlayMs();
+    return true;
 }
 
 MessageAnswer CWxUiService::MessageBox(const std::string& text, MessageStyle style, MessageAnswer defaultAnswer) {
