@@ -38,7 +38,7 @@ public:
         soundSample = &owner.Sample();
     }
     bool HasSample() const override { return soundSample != nullptr; }
-    bool IsSampleReady() const override { return soundSample && soundSample->IsReady(); }
+    bool IsSampleReady() const override { return owner_.IsSampleReady(); }
     int SampleCount() const override { return soundSample ? soundSample->Count() : 0; }
     int SelectionStart() const override { return selectionStart; }
     int SelectionEnd() const override { return selectionEnd; }

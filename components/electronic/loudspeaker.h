@@ -55,6 +55,9 @@ public:
     CProbe* Probe() const;
     // A sound has been recorded since the part came into the design.
     bool HasRecordedSound() const { return hasSound_ != 0; }
+    // The sample can record: it has room, or room has not been refused
+    // since it was last cleared.
+    bool IsSampleReady() const { return sample_.IsReady() || !allocationTried_ || allocated_; }
     double Resistance();
 
     // Stored after the component's fields (value 1, no prefix, kind 5).

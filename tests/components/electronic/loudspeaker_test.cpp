@@ -121,6 +121,12 @@ TEST_F(LoudSpeakerTest, RecordingFillsTheSampleThenPausesTheDesignOnce) {
     design->soundRecording = 1;
     Step(*s, 2.0);
     EXPECT_EQ(s->Sample().Count(), 1);
+    // "Record sound" starts a new time base, which empties the sample; the
+    // record command must stay offered.
+    design->SetSoundRecording(0);
+    design->SetSoundRecording(1);
+    EXPECT_EQ(s->Sample().Count(), 0);
+    EXPECT_TRUE(state->IsSampleReady());
 }
 
 TEST_F(LoudSpeakerTest, NoRoomShowsTheMemoryMessageOnceAndRecordsNothing) {
