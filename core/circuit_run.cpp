@@ -933,7 +933,7 @@ void CCircuit::ShowSampleSettingsDialog() {
     const double rate = soundSampleRate > 0 ? soundSampleRate : 11025.0;
     int length = soundSampleLength;
     int milliseconds = static_cast<int>(std::lround(autoPlayLength * 1000.0 / rate));
-    if (!Ui().ChooseSampleSettings(length, milliseconds)) return;
+    if (!Ui().ChooseSampleSettings(length, milliseconds, static_cast<int>(rate))) return;
     SetSoundSampleLength(length);
     autoPlayLength = static_cast<int>(rate * milliseconds / 1000.0);
 }

@@ -12,6 +12,7 @@
 #include "graphics/drawing_context.h"
 #include "graphics/primitives.h"
 #include "graphics/visual/visual.h"
+#include "instruments/sound_sample.h"
 #include "platform/engineering_format.h"
 #include "platform/services.h"
 
@@ -251,6 +252,8 @@ int CProbe::PlaneOf(uint32_t quantity) const {
 }
 
 double CProbe::GetSample(int index, uint32_t quantity) const {
+    // The loudspeaker's probe reads the sound it recorded.
+    if (soundSample) return soundSample->GetValue(index);
     if (samples_.empty() || index < 0 || index >= kRingSize) return 0.0;
     const int p = PhysicalPosition(index);
     if (p < 0 || p >= kRingSize) return 0.0;
@@ -258,6 +261,7 @@ double CProbe::GetSample(int index, uint32_t quantity) const {
 }
 
 bool CProbe::IsSampleValid(int index) const {
+    if (soundSample) return index >= 0 && index < soundSample->Count();
     if (index < 0 || index > kRingSize - 1) return false;
     return circuit_ && index < circuit_->samplesRecorded;
 }

@@ -1,6 +1,8 @@
 #include "instruments/sound_output.h"
 
 #include "core/part.h"
+#include "instruments/probe.h"
+#include "platform/services.h"
 
 namespace {
 SoundOutput g_silent;
@@ -16,3 +18,23 @@ SoundOutput* SetSoundOutput(SoundOutput* output) {
 }
 
 SoundProbeState* AsSoundProbe(CPart* part) { return dynamic_cast<SoundProbeState*>(part); }
+
+SoundScopeHooks& GetSoundScopeHooks() {
+    static SoundScopeHooks hooks;
+    return hooks;
+}
+
+void StartSoundCurve(CCircuit& design) {
+    if (auto hook = GetSoundScopeHooks().startSoundCurve) hook(design);
+}
+
+void SetSoundSelection(CProbe& probe, int start, int end) {
+    if (auto hook = GetSoundScopeHooks().setSelection) {
+        hook(probe, start, end);
+        return;
+    }
+    probe.selectionStart = start;
+    probe.selectionEnd = start == kNoSoundSelection ? kNoSoundSelection : end;
+    probe.selectionChanged = 1;
+    Host().ScopeRedraw();
+}

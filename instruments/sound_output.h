@@ -4,7 +4,10 @@
 // the default is never playing and stopping it does nothing.
 #pragma once
 
+class CCircuit;
 class CPart;
+class CProbe;
+class CSoundSample;
 
 class SoundOutput {
 public:
@@ -19,6 +22,22 @@ public:
     }
     // The play request: the next sample the components hand over plays.
     virtual void RequestPlay() {}
+    // Plays the sample's current section looped; true on success, and
+    // when nothing is to sound (muted). The silent default plays nothing.
+    virtual bool Play(CSoundSample& sample) {
+        (void)sample;
+        return true;
+    }
+    // The buzzer's sound on or off while the design runs.
+    virtual void SetBuzzerSound(bool on) { (void)on; }
+    // Whether 16-bit mono sound at the rate can be played.
+    virtual bool IsRateSupported(int rate) {
+        (void)rate;
+        return false;
+    }
+    // Tests the rate, tells the user when the answer changes, and uses the
+    // device only when the rate plays.
+    virtual void CheckSampleRate(int rate) { (void)rate; }
 };
 
 // The installed output, or the silent default.
@@ -48,6 +67,22 @@ public:
     // flag, which the loudspeaker keeps).
     virtual bool HasRecordedSound() const = 0;
 };
+
+// What the sound code asks of the scope. The desktop's scope replaces the
+// defaults; without a scope the selection lives on the probe alone.
+struct SoundScopeHooks {
+    // The loudspeaker recorded its first step: the scope starts recording
+    // and shows curve 4 (the loudspeaker's probe) of both traces.
+    void (*startSoundCurve)(CCircuit& design) = nullptr;
+    // The scope's loudspeaker selection becomes start to end (inclusive);
+    // kNoSoundSelection clears it. The default sets the probe's fields and
+    // asks the scope to redraw.
+    void (*setSelection)(CProbe& probe, int start, int end) = nullptr;
+};
+SoundScopeHooks& GetSoundScopeHooks();
+// Calls the hooks (the defaults when none is installed).
+void StartSoundCurve(CCircuit& design);
+void SetSoundSelection(CProbe& probe, int start, int end);
 
 // The sound state of a part that is a sound probe, else null.
 SoundProbeState* AsSoundProbe(CPart* part);

@@ -13,7 +13,7 @@ void UiService::HidePartPropertiesFor(const void*) {}
 void UiService::UpdateActivePropertyBar(const void*) {}
 void UiService::UpdateSideBar() {}
 bool UiService::ChooseProbeQuantities(uint32_t, uint32_t&) { return true; }
-bool UiService::ChooseSampleSettings(int&, int&) { return false; }
+bool UiService::ChooseSampleSettings(int&, int&, int) { return false; }
 void UiService::AddWarning(const std::string& line) { warnings_.push_back(line); }
 bool UiService::RunFileDialog(const FileDialogRequest&, std::string&) { return false; }
 

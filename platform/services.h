@@ -12,8 +12,8 @@
 #include "platform/clock.h"
 
 // Message box styles and answers, as the model code asks and tests them.
-enum class MessageStyle { Ok, OkCancel, YesNo, YesNoCancel };
-enum class MessageAnswer { Ok, Cancel, Yes, No };
+enum class MessageStyle { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class MessageAnswer { Ok, Cancel, Yes, No, Retry };
 
 // What an open or save file dialog shows: the filter list as pairs of
 // description and pattern, each ended by a NUL, the list ended by one more
@@ -49,9 +49,9 @@ public:
     // user's choice; false when the user cancels. The default keeps them.
     virtual bool ChooseProbeQuantities(uint32_t measured, uint32_t& ticked);
     // The sound-sampling dialog: the sample length (samples) and the
-    // auto-play length (milliseconds) in and out; false on Cancel, which
-    // the default answers.
-    virtual bool ChooseSampleSettings(int& sampleLength, int& autoPlayMilliseconds);
+    // auto-play length (milliseconds) in and out, at the design's sound
+    // rate (samples a second); false on Cancel, which the default answers.
+    virtual bool ChooseSampleSettings(int& sampleLength, int& autoPlayMilliseconds, int sampleRate);
     virtual void ClearWarnings() { warnings_.clear(); }
     // The open or save file dialog; on OK `chosen` takes the full path and
     // the answer is true. The default answers Cancel.
@@ -76,6 +76,9 @@ public:
     // through RunFileDialog (headless: Cancel).
     virtual bool ChooseSaveFile(const std::string& filter, const std::string& extension, const std::string& title,
                                 const std::string& proposedName, std::string& chosen);
+    // The system's warning sound (the buzzer without a sound device).
+    // Nothing headless.
+    virtual void Beep() {}
 
 protected:
     std::vector<std::string> warnings_;
@@ -286,6 +289,8 @@ public:
         return MessageBox(text, style, defaultAnswer);
     }
     std::vector<std::string> captions;  // of the captioned messages, in order
+    void Beep() override { ++beeps; }
+    int beeps = 0;
 };
 
 // --- Outside programs. ---

@@ -20,6 +20,8 @@ packages=(
   desktop-file-utils
   # printed pages checked as PDF; help pages opened in the desktop's browser
   poppler-utils xdg-utils
+  # sound: WAV files checked with sox; the desktop's sound output
+  sox portaudio19-dev
 )
 
 missing=()

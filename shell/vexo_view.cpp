@@ -19,6 +19,7 @@
 #include "graphics/drawing_context.h"
 #include "graphics/primitives.h"
 #include "graphics/system_colours.h"
+#include "instruments/sound_output.h"
 #include "platform/saturate.h"
 #include "shell/view_commands.h"
 #include "shell/view_context.h"
@@ -62,11 +63,13 @@ const void* ViewStepHost::ActiveDesign() {
 void ViewStepHost::SetBuzzerSound(bool on) {
     StepHost* before = ViewCtx().hostBeforeViews;
     if (before && before != this) before->SetBuzzerSound(on);
+    TheSoundOutput().SetBuzzerSound(on);
 }
 
 void ViewStepHost::StopSound() {
     StepHost* before = ViewCtx().hostBeforeViews;
     if (before && before != this) before->StopSound();
+    TheSoundOutput().StopSound(true, true);
 }
 
 // The scope entries: the view's scope pane, when it has one.

@@ -7,6 +7,7 @@
 
 #include "app/vexo_doc.h"
 #include "components/electronic/ctrl_block.h"
+#include "components/electronic/loudspeaker.h"
 #include "core/circuit.h"
 #include "core/context.h"
 #include "core/registry.h"
@@ -276,10 +277,10 @@ CPart* CVexoView::CreateProbe() {
     return new CProbe(design_);
 }
 
-// The loudspeaker class fills this in.
+// One loudspeaker per design: none while the design has its sound probe.
 CPart* CVexoView::CreateLoudSpeaker() {
     if (!design_ || design_->FindProbeByColour(4) || !design_->IsEditAllowed(1, true)) return nullptr;
-    return nullptr;
+    return new CLoudSpeaker;
 }
 CPart* CVexoView::CreateFlashViewer() {
     if (!design_) return nullptr;

@@ -14,6 +14,7 @@
 #include "components/electronic/contacts.h"
 #include "components/electronic/generators.h"
 #include "components/electronic/handles.h"
+#include "components/electronic/loudspeaker.h"
 #include "components/electronic/meters.h"
 #include "components/electronic/reactive.h"
 #include "components/electronic/resistive.h"
@@ -151,6 +152,30 @@ std::unique_ptr<CCircuit> BuildBuzzerSquareWave() {
     lay.Wire(top, meterTop);
     auto* voltmeter = lay.Place(new CVoltmeter, meterTop);
     lay.Wire(ElectronicLayout::FarEnd(*voltmeter, 1), ElectronicLayout::FarEnd(*buzzer, 1));
+    design->UpdateSampleRate();
+    return design;
+}
+
+// A signal generator's 440 Hz sine (2 V) across a loudspeaker: the design
+// steps at the sound rate (11025 a second), and "Record sound" fills the
+// loudspeaker's sample with the tone, which plays and saves as a WAV file.
+std::unique_ptr<CCircuit> BuildLoudspeakerSine() {
+    auto design = NewElectronicDesign();
+    design->SetTitle("A loudspeaker on a sine wave");
+    ElectronicLayout lay(*design);
+    auto* generator = lay.Place(new CVPulse, CPoint(120, 200));
+    generator->SetSignalType(CVPulse::kSine);
+    if (CSineValue* label = generator->GetLabel()) {
+        label->SetMantissa(440.0, kPrefixNone);
+        label->amplitude.SetMantissa(2.0, kPrefixNone);
+    }
+    const CPoint bottom = ElectronicLayout::FarEnd(*generator, 1);
+    lay.Place(new CEarth, bottom);
+    const CPoint top(264, 120);
+    lay.Path({CPoint(120, 200), CPoint(120, top.y), top});
+    auto* speaker = lay.Place(new CLoudSpeaker, top);
+    const CPoint speakerEnd = ElectronicLayout::FarEnd(*speaker, 1);
+    lay.Place(new CEarth, speakerEnd);
     design->UpdateSampleRate();
     return design;
 }
@@ -307,6 +332,7 @@ constexpr Example kExamples[] = {
     {"rc-probe.wzn", &BuildRcProbe},
     {"divider-probe.wzn", &BuildDividerProbe},
     {"flash-viewer.wzn", &BuildFlashViewer},
+    {"loudspeaker-sine.wzn", &BuildLoudspeakerSine},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "components/electronic/lamps.h"
+#include "components/electronic/loudspeaker.h"
 #include "components/electronic/output_blocks.h"
 #include "components/electronic/sensor_blocks.h"
 #include "components/electronic/spaces.h"
@@ -258,6 +259,20 @@ int Run(int argc, char** argv) {
             auto input = EncodePartFuzzInput(static_cast<uint8_t>(i), false, false,
                                              SavePartTree(viewer, kPartFuzzFileVersions[i], false, false));
             if (!Write(dir + "/" + fmt::format("flash-viewer-{:04x}.bin", kPartFuzzFileVersions[i]), input)) return 1;
+            ++written;
+        }
+    }
+    // A loudspeaker with its terminals and label: its setting after the
+    // component, a double in the oldest files.
+    {
+        CLoudSpeaker speaker;
+        speaker.AttachToCircuit(nullptr);
+        speaker.CreateDefaultChildren();
+        speaker.setting.SetValue(1.5);
+        for (size_t i = 0; i < std::size(kPartFuzzFileVersions); ++i) {
+            auto input = EncodePartFuzzInput(static_cast<uint8_t>(i), false, true,
+                                             SavePartTree(speaker, kPartFuzzFileVersions[i], false, true));
+            if (!Write(dir + "/" + fmt::format("loudspeaker-{:04x}.bin", kPartFuzzFileVersions[i]), input)) return 1;
             ++written;
         }
     }

@@ -2,7 +2,7 @@
 // node value and current of every component terminal: a tool for measuring
 // and checking the simulation.
 //
-//   vexo-bench DESIGN [--steps N] [--rate R] [--trace CLASS:NUMBER:TERMINAL] [--probe-data]
+//   vexo-bench DESIGN [--steps N] [--rate R] [--trace CLASS:NUMBER:TERMINAL] [--probe-data] [--sound FILE]
 //
 // N accepted steps are run (1 by default), at R steps per simulated second
 // when given (else the design's own rate). The time the steps took goes to
@@ -17,8 +17,11 @@
 // standard output gets instead the probe-data table of every quantity the
 // probes measure (tab-separated, CR LF between rows, as the clipboard gets
 // it), followed by a line end.
+// With --sound the design records sound (as after "Record sound"), and the
+// loudspeaker's sample is written to FILE as a WAV file after the steps.
 // Exit codes: 0 all steps run, 1 the design could not be read, the terminal
-// was not found or fewer steps were accepted, 2 usage, 3 standard output
+// was not found or fewer steps were accepted, or the design has no
+// loudspeaker or its sound file was not written, 2 usage, 3 standard output
 // could not be written.
 #include <fmt/format.h>
 
@@ -34,6 +37,8 @@
 #include "core/design_file.h"
 #include "core/headless_run.h"
 #include "core/terminal.h"
+#include "instruments/probe.h"
+#include "instruments/sound_sample.h"
 #include "platform/tool_output.h"
 #include "support/core/step_components.h"
 
@@ -41,7 +46,8 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: vexo-bench DESIGN [--steps N] [--rate R] [--trace CLASS:NUMBER:TERMINAL] [--probe-data]\n");
+                 "usage: vexo-bench DESIGN [--steps N] [--rate R] [--trace CLASS:NUMBER:TERMINAL] [--probe-data] "
+                 "[--sound FILE]\n");
     return 2;
 }
 
@@ -86,6 +92,7 @@ int Run(int argc, char** argv) {
     bool haveRate = false;
     bool tracing = false;
     bool probeData = false;
+    std::string soundPath;
     TraceTarget target;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -99,6 +106,8 @@ int Run(int argc, char** argv) {
             tracing = true;
         } else if (a == "--probe-data") {
             probeData = true;
+        } else if (a == "--sound" && i + 1 < argc) {
+            soundPath = argv[++i];
         } else if (!a.empty() && a[0] == '-') {
             return Usage();
         } else if (path.empty()) {
@@ -127,6 +136,16 @@ int Run(int argc, char** argv) {
     if (tracing && probeData) return Usage();
     HeadlessRun run(design);
     run.GetHost().scopeRecording = probeData;
+    CSoundSample* sound = nullptr;
+    if (!soundPath.empty()) {
+        auto* probe = dynamic_cast<CProbe*>(design.soundProbe);
+        if (!probe || !probe->soundSample) {
+            std::fprintf(stderr, "vexo-bench: the design has no loudspeaker\n");
+            return 1;
+        }
+        sound = probe->soundSample;
+        design.SetSoundRecording(1);
+    }
     std::string out;
     const auto t0 = std::chrono::steady_clock::now();
     long accepted = 0;
@@ -144,6 +163,13 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "vexo-bench: %ld steps in %.6f s (%.1f steps/s)\n", accepted, seconds,
                  seconds > 0.0 ? static_cast<double>(accepted) / seconds : 0.0);
 
+    if (sound) {
+        std::string reason;
+        if (!sound->SaveWavFile(soundPath, reason)) {
+            std::fprintf(stderr, "vexo-bench: %s: %s\n", soundPath.c_str(), reason.c_str());
+            return 1;
+        }
+    }
     if (probeData) out = design.BuildProbeDataText(design.MeasuredProbeQuantities()) + "\n";
     CPartIterator it(&design);
     while (CPart* p = it.Next()) {

@@ -13,6 +13,7 @@
 #include "components/electronic/handles.h"
 #include "components/electronic/reactive.h"
 #include "components/electronic/mechanical_handles.h"
+#include "components/electronic/loudspeaker.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
 #include "components/electronic/spaces.h"
@@ -73,6 +74,8 @@ const std::vector<const CRuntimeClass*>& ElectronicClassRecords() {
         RUNTIME_CLASS(CSystemLamp), RUNTIME_CLASS(CSystemAlarm), RUNTIME_CLASS(CSystemCan),
         RUNTIME_CLASS(CSystemMessage), RUNTIME_CLASS(CSystemASend), RUNTIME_CLASS(CSystemAReceive),
         RUNTIME_CLASS(CSystemMotor), RUNTIME_CLASS(CSystem7SLED),
+        // The loudspeaker.
+        RUNTIME_CLASS(CLoudSpeaker),
     };
     return records;
 }

@@ -16,6 +16,7 @@
 #include "app/vexo_doc.h"
 #include "core/circuit.h"
 #include "core/profile_settings.h"
+#include "instruments/sound_system.h"
 #include "platform/random.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
@@ -25,8 +26,10 @@
 #include "shell/wx/main_frame.h"
 #include "text/text_part.h"
 #include "shell/wx/player_window.h"
+#include "shell/wx/portaudio_backend.h"
 #include "shell/wx/text_editor_window.h"
 #include "shell/wx/wx_services.h"
+#include "shell/wx/wx_view_dialogs.h"
 #include "ui/wx/wx_bitmaps.h"
 #include "ui/wx/xrc_templates.h"
 
@@ -69,6 +72,11 @@ CDesktop::CDesktop(std::ostream& out, std::ostream& err)
     s.clock = &clock_;
     s.clipboard = clipboard_.get();
     wxEvtHandler::AddFilter(keyFilter_.get());
+    audio_ = std::make_unique<PortAudioBackend>();
+    sound_ = std::make_unique<CSoundSystem>(*audio_);
+    savedSound_ = SetSoundOutput(sound_.get());
+    dialogs_ = std::make_unique<CWxViewDialogs>();
+    savedDialogs_ = SetViewDialogs(dialogs_.get());
 }
 
 CDesktop::~CDesktop() { Shutdown(); }
@@ -124,6 +132,11 @@ void CDesktop::Shutdown() {
     s.ui = static_cast<UiService*>(savedUi_);
     s.clock = static_cast<Clock*>(savedClock_);
     s.clipboard = static_cast<Clipboard*>(savedClipboard_);
+    SetSoundOutput(savedSound_);
+    SetViewDialogs(savedDialogs_);
+    dialogs_.reset();
+    sound_.reset();
+    audio_.reset();
 }
 
 // --- The toolkit's application ---

@@ -11,8 +11,12 @@
 #include "platform/clock.h"
 #include "shell/wx/main_frame.h"
 
+class AudioBackend;
 class CMainFrame;
+class CSoundSystem;
 class CVexoApp;
+class SoundOutput;
+class ViewDialogs;
 class CWxUiService;
 class CWxClipboard;
 class CWxTextEditorFactory;
@@ -59,4 +63,12 @@ private:
     void* savedUi_ = nullptr;
     void* savedClock_ = nullptr;
     void* savedClipboard_ = nullptr;
+    // The sound output on PortAudio (silent without a device), and the
+    // output it replaced.
+    std::unique_ptr<AudioBackend> audio_;
+    std::unique_ptr<CSoundSystem> sound_;
+    SoundOutput* savedSound_ = nullptr;
+    // The view dialogs of the desktop, and those they replaced.
+    std::unique_ptr<ViewDialogs> dialogs_;
+    ViewDialogs* savedDialogs_ = nullptr;
 };

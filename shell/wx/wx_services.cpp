@@ -12,6 +12,10 @@
 #include "app/vexo_doc.h"
 #include "platform/string_table.h"
 #include "shell/wx/main_frame.h"
+#include "shell/vexo_view.h"
+#include "shell/view_commands.h"
+#include "shell/view_context.h"
+#include "ui/wx/sound_dialogs.h"
 #include "ui/wx/copy_data_dialog.h"
 #include "ui/wx/wx_strings.h"
 
@@ -40,6 +44,18 @@ bool CWxUiService::ChooseProbeQuantities(uint32_t measured, uint32_t& ticked) {
     return ChooseProbeQuantitiesWithDialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, measured, ticked);
 }
 
+void CWxUiService::Beep() { wxBell(); }
+
+bool CWxUiService::ChooseSampleSettings(int& sampleLength, int& autoPlayMilliseconds, int sampleRate) {
+    CSampleSettingsDlg dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, sampleLength, autoPlayMilliseconds,
+                              sampleRate, [] {
+                                  if (CVexoView* view = ViewCtx().activeView) view->OnCommand(kCmdSampleRate);
+                              });
+    if (!dialog.Run()) return false;
+    autoPlayMilliseconds = dialog.AutoPlayMs();
+    return true;
+}
+
 MessageAnswer CWxUiService::MessageBox(const std::string& text, MessageStyle style, MessageAnswer defaultAnswer) {
     return MessageBoxWithCaption(text, LoadStringResource(kIdsAppTitle), style, defaultAnswer);
 }
@@ -52,13 +68,16 @@ MessageAnswer CWxUiService::MessageBoxWithCaption(const std::string& text, const
         case MessageStyle::OkCancel: flags = wxOK | wxCANCEL; break;
         case MessageStyle::YesNo: flags = wxYES_NO; break;
         case MessageStyle::YesNoCancel: flags = wxYES_NO | wxCANCEL; break;
+        case MessageStyle::RetryCancel: flags = wxOK | wxCANCEL; break;
     }
     if (defaultAnswer == MessageAnswer::No) flags |= wxNO_DEFAULT;
     if (defaultAnswer == MessageAnswer::Cancel) flags |= wxCANCEL_DEFAULT;
     wxMessageDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, FromUtf8(text), FromUtf8(caption),
                            flags | wxICON_INFORMATION);
+    const bool retry = style == MessageStyle::RetryCancel;
+    if (retry) dialog.SetOKCancelLabels(wxString("&Retry"), wxMessageDialog::ButtonLabel(wxID_CANCEL));
     switch (dialog.ShowModal()) {
-        case wxID_OK: return MessageAnswer::Ok;
+        case wxID_OK: return retry ? MessageAnswer::Retry : MessageAnswer::Ok;
         case wxID_YES: return MessageAnswer::Yes;
         case wxID_NO: return MessageAnswer::No;
         case wxID_CANCEL: return MessageAnswer::Cancel;

@@ -25,6 +25,11 @@ public:
     void UpdateActivePropertyBar(const void* part) override;
     // Dialog 121 "Copy Probe Data".
     bool ChooseProbeQuantities(uint32_t measured, uint32_t& ticked) override;
+    // The system bell.
+    void Beep() override;
+    // Dialog 305 "Sound Sampling"; its sample-rate button sends the active
+    // view the sample-rate command.
+    bool ChooseSampleSettings(int& sampleLength, int& autoPlayMilliseconds, int sampleRate) override;
 
 private:
     std::function<void(const std::string&)> statusSink_;

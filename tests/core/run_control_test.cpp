@@ -422,7 +422,8 @@ TEST_F(RunControlTest, ResettingTheSimulationKeepsTheOptions) {
 
 class SamplingUi : public ScriptedUiService {
 public:
-    bool ChooseSampleSettings(int& length, int& milliseconds) override {
+    bool ChooseSampleSettings(int& length, int& milliseconds, int rate) override {
+        shownRate = rate;
         shownLength = length;
         shownMilliseconds = milliseconds;
         length = newLength;
@@ -431,7 +432,7 @@ public:
     }
     bool confirm = true;
     int newLength = 0, newMilliseconds = 0;
-    int shownLength = -1, shownMilliseconds = -1;
+    int shownLength = -1, shownMilliseconds = -1, shownRate = -1;
 };
 
 TEST_F(RunControlTest, TheSampleSettingsDialogConvertsMilliseconds) {
@@ -458,6 +459,7 @@ TEST_F(RunControlTest, TheSampleSettingsDialogConvertsMilliseconds) {
         design->ShowSampleSettingsDialog();
         EXPECT_EQ(sampling.shownLength, 9999);
         EXPECT_EQ(sampling.shownMilliseconds, k.shownMs) << k.rate;
+        EXPECT_EQ(sampling.shownRate, k.rate);
         EXPECT_EQ(design->soundSampleLength, k.lengthAfter) << k.rate;
         EXPECT_EQ(design->autoPlayLength, k.autoPlayAfter) << k.rate;
         EXPECT_FALSE(design->IsPaused());

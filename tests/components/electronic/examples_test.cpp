@@ -72,7 +72,14 @@ TEST_F(ExamplesTest, EveryExampleConvertsToAValidDocument) {
                                 file == "motor-cog-train.wzn";
         // A design with a probe says so too (0x40).
         const bool probed = file == "rc-probe.wzn" || file == "divider-probe.wzn";
-        const int expected = file == "block-potentiometer.wzn" ? 0x30 : mechanical ? 0x20 : probed ? 0x40 : 0;
+        // The loudspeaker has no element (0x20), and its own probe is the
+        // design's sound probe (0x40).
+        const bool loudspeaker = file == "loudspeaker-sine.wzn";
+        const int expected = file == "block-potentiometer.wzn" ? 0x30
+                             : mechanical                      ? 0x20
+                             : probed                          ? 0x40
+                             : loudspeaker                     ? 0x60
+                                                               : 0;
         EXPECT_EQ(r.exitCode, expected) << r.output;
         EXPECT_EQ(xmlcheck::Validate(r.output), "");
         ++converted;

@@ -30,7 +30,7 @@ const std::map<std::string, int>& ExpectedTerminals() {
         {"CVSlide", 1},   {"CVZero", 1},      {"CEarth", 1},   {"CRailThru", 2},  {"CCtrlBlockRail", 2},
         // Meters, buzzer and motor; generators; the resizable space.
         {"CAmmeter", 2}, {"CVoltmeter", 2}, {"CBuzzer", 2}, {"CMotor", 2}, {"CVPulse", 2}, {"CCurrent", 2},
-        {"CResistors", 16}, {"CGenericResizableSpace", 0},
+        {"CResistors", 16}, {"CGenericResizableSpace", 0}, {"CLoudSpeaker", 2},
         // Junction devices and transistors.
         {"CDiode", 2}, {"CLED", 2}, {"CLED_G", 2}, {"CLED_Y", 2}, {"CZener", 2}, {"CThyristor", 3},
         {"CNPN", 3}, {"CPNP", 3}, {"CMOSFETn", 3}, {"CMOSFETp", 3}, {"CPhotoQ", 2}, {"CIsolator", 4},
