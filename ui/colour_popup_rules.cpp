@@ -146,10 +146,12 @@ int PopupLayout::CellAt(CPoint p) const {
     if (!customArea.IsRectEmpty() && customArea.PtInRect(p)) return kCustomCell;
     if (!defaultArea.IsRectEmpty() && defaultArea.PtInRect(p)) return kDefaultCell;
     if (!defaultArea.IsRectEmpty()) p.y -= defaultArea.Height();
-    // The grid index of the row and column (division towards zero, as the
-    // points just left of or above the grid fall into its first cells).
-    const int row = p.y / cell;
-    const int col = p.x / cell;
+    // The grid index of the row and column; a point left of or above the
+    // grid (the mouse over the button, while the popup holds it) is in no
+    // cell.
+    auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    const int row = floorDiv(p.y, cell);
+    const int col = floorDiv(p.x, cell);
     if (row < 0 || col < 0 || col >= kPopupColumns) return kNoCell;
     const int index = row * kPopupColumns + col;
     return index < kPopupColourCount ? index : kNoCell;

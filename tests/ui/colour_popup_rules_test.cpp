@@ -115,6 +115,8 @@ TEST(ColourPopupRules, SizesCellsAndPointsOfThePopup) {
     } hits[] = {
         {{11, 11}, 0},  {{139, 11}, 7},           {{11, 29}, 8},         {{139, 85}, 39},
         {{70, 110}, kCustomCell}, {{160, 20}, kNoCell}, {{-60, 20}, kNoCell},
+        // Just above or left of the grid: the button, not the first row.
+        {{30, -11}, kNoCell},     {{1, 11}, kNoCell},
     };
     for (const Hit& h : hits) EXPECT_EQ(l.CellAt(h.p), h.cell) << h.p.x << "," << h.p.y;
 
