@@ -1,5 +1,8 @@
 #include "shell/wx/bubble_link.h"
 
+#include "platform/services.h"
+#include "platform/string_table.h"
+#include "shell/command_table.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
 #include "shell/wx/view_canvas.h"
@@ -17,6 +20,7 @@ CViewCanvas* ActiveCanvas() {
 CWxBubbleLink::~CWxBubbleLink() {
     CBubble& bubble = CBubble::Instance();
     bubble.SetPendingHook(nullptr);
+    bubble.SetStatusHook(nullptr);
     bubble.DestroyWindow();
 }
 
@@ -27,6 +31,10 @@ void CWxBubbleLink::Create() {
     if (!bubble.CreateBubble(frame_)) return;
     bubble.SetPendingHook([](bool pending) {
         if (CVexoView* view = ViewCtx().activeView) view->CheckRateBand(pending);
+    });
+    // The main frame's status bar shows the status part of the string.
+    bubble.SetStatusHook([](int id) {
+        Ui().SetStatusText(id == 0 ? std::string() : SplitCommandString(LoadStringResource(id)).help);
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/statusbr.h>
 #include <wx/uiaction.h>
 
 #include <filesystem>
@@ -31,11 +32,7 @@ using gui_harness::Pump;
 
 namespace {
 
-const std::string kIdle = "For Help press F1.";  // string 57345
-
 TEST(BubbleGuiTest, ShowSetTextAndHideFollowTheirRules) {
-    ScriptedUiService ui;
-    ServiceScope scope(&ui);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "bubble", wxPoint(20, 20), wxSize(300, 200));
     frame->Show();
     Pump(300);
@@ -44,6 +41,8 @@ TEST(BubbleGuiTest, ShowSetTextAndHideFollowTheirRules) {
     ASSERT_TRUE(CBubble::Exists());
     std::vector<bool> pending;
     bubble.SetPendingHook([&](bool p) { pending.push_back(p); });
+    std::vector<int> status;
+    bubble.SetStatusHook([&](int id) { status.push_back(id); });
     wxWindow* tip = bubble.Window();
     EXPECT_FALSE(tip->AcceptsFocus());
     const wxRect screen = wxDisplay(0u).GetClientArea();
@@ -52,7 +51,7 @@ TEST(BubbleGuiTest, ShowSetTextAndHideFollowTheirRules) {
     // An empty text hides the tip and says nothing.
     bubble.Show(100, 100, "", 7, false, false);
     EXPECT_FALSE(tip->IsShown());
-    EXPECT_TRUE(ui.status.empty());
+    EXPECT_TRUE(status.empty());
     EXPECT_TRUE(pending.empty());
 
     // A negative x centres the tip on -x; the tip waits for its delay.
@@ -65,31 +64,31 @@ TEST(BubbleGuiTest, ShowSetTextAndHideFollowTheirRules) {
     EXPECT_FALSE(tip->IsShown());
     EXPECT_FALSE(bubble.IsShown());
     EXPECT_EQ(pending, std::vector<bool>{true});
-    EXPECT_TRUE(ui.status.empty());
+    EXPECT_TRUE(status.empty());
     // Timer 2010 ends the delay.
     for (int n = 0; n < 100 && !bubble.IsShown(); ++n) Pump(50);
     EXPECT_TRUE(bubble.IsShown());
     EXPECT_TRUE(tip->IsShown());
-    EXPECT_EQ(ui.status, std::vector<std::string>{""});
+    EXPECT_EQ(status, std::vector<int>{0});
 
     // Shown already: at once, without a delay; the right edge stays on the
-    // screen; the status part of the string goes to the status bar.
-    ui.status.clear();
+    // screen; the status goes out at once.
+    status.clear();
     bubble.Show(screen.GetRight() - 10, 150, text + " at the edge", 7, false, false);
     EXPECT_FALSE(bubble.DelayRunning());
     EXPECT_TRUE(tip->IsShown());
     EXPECT_EQ(bubble.Position().x + tip->GetSize().x, screen.x + screen.width);
-    EXPECT_EQ(ui.status, std::vector<std::string>{"For Help press F1."});
+    EXPECT_EQ(status, std::vector<int>{7});
     bubble.SetText("changed");
     EXPECT_EQ(bubble.Text(), "changed");
 
     // Hide always restores the idle text; SetText while hidden does nothing.
-    ui.status.clear();
+    status.clear();
     pending.clear();
     bubble.Hide();
     bubble.Hide();
     EXPECT_FALSE(tip->IsShown());
-    EXPECT_EQ(ui.status, (std::vector<std::string>{kIdle, kIdle}));
+    EXPECT_EQ(status, (std::vector<int>{CBubble::kIdleStatusId, CBubble::kIdleStatusId}));
     EXPECT_EQ(pending, (std::vector<bool>{false, false}));
     bubble.SetText("not while hidden");
     EXPECT_EQ(bubble.Text(), "changed");
@@ -108,6 +107,7 @@ TEST(BubbleGuiTest, ShowSetTextAndHideFollowTheirRules) {
     EXPECT_EQ(moves, 1);
 
     bubble.SetPendingHook(nullptr);
+    bubble.SetStatusHook(nullptr);
     EXPECT_TRUE(bubble.DestroyWindow());
     EXPECT_FALSE(CBubble::Exists());
     frame->Destroy();
@@ -186,6 +186,15 @@ TEST(BubbleGuiTest, ThePointerRestingOnTheResistorShowsItsDescription) {
         "convert " + shot + " -fill black +opaque 'rgb(255,255,225)' -fill white -opaque 'rgb(255,255,225)' "
         "-format '%[fx:int(w*h*mean+0.5)]' info:");
     EXPECT_GT(std::atoi(yellow.c_str()), 100);
+
+    // The tip's status (none) and, once it goes, the idle text on the
+    // main frame's status bar.
+    wxStatusBar* bar = desktop->MainFrame()->GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetStatusText(0), "");
+    TheBubble().Hide();
+    EXPECT_FALSE(bubble.Window()->IsShown());
+    EXPECT_EQ(bar->GetStatusText(0), "For Help press F1.");
 
     desktop->Shutdown();
     Pump(50);

@@ -11,22 +11,12 @@
 #include "graphics/bitmap.h"
 #include "graphics/dc.h"
 #include "graphics/drawing_context.h"
-#include "platform/services.h"
-#include "platform/string_table.h"
 #include "ui/wx/wx_bitmaps.h"
 
 namespace {
 
 constexpr int kBorder = 1;  // SM_CXBORDER, SM_CYBORDER
 constexpr int kStatusPauseMs = 50;
-
-// The status part of a string: the text before its line break.
-std::string StatusPart(int id) {
-    if (id == 0) return {};
-    std::string s = LoadStringResource(id);
-    if (const size_t n = s.find('\n'); n != std::string::npos) s.resize(n);
-    return s;
-}
 
 }  // namespace
 
@@ -209,4 +199,6 @@ void CBubble::FireDelay() {
     }
 }
 
-void CBubble::SendStatus(int id) { Ui().SetStatusText(StatusPart(id)); }
+void CBubble::SendStatus(int id) {
+    if (status_hook_) status_hook_(id);
+}

@@ -4,11 +4,12 @@
 // of 200 ms unless it is showing already, never takes the focus, and hands
 // mouse movement over it to its owner (the view's window).
 //
-// The status texts go through Ui().SetStatusText: the status part of the
-// string (before its line break) while the tip shows, the idle text
-// (string 57345) when it goes. While a tip waits for its delay, the
-// pending hook is told (true), and told again (false) when it is hidden;
-// the desktop lets the active view know (CheckRateBand).
+// The status texts go to the status hook as string ids: the tip's own id
+// while it shows (0 for none), the idle text 57345 when it goes; the
+// desktop shows the status part of the string on the status bar. While a
+// tip waits for its delay, the pending hook is told (true), and told
+// again (false) when it is hidden; the desktop lets the active view know
+// (CheckRateBand).
 #pragma once
 
 #include <wx/window.h>
@@ -59,6 +60,7 @@ public:
     // The tip's window while it exists.
     wxWindow* Window() const;
     void SetPendingHook(std::function<void(bool pending)> hook) { pending_ = std::move(hook); }
+    void SetStatusHook(std::function<void(int stringId)> hook) { status_hook_ = std::move(hook); }
 
     const std::string& Text() const { return text_; }
     int TipHeight() const { return tipHeight_; }
@@ -83,4 +85,5 @@ private:
     std::string text_;
     wxWeakRef<wxWindow> owner_;
     std::function<void(bool)> pending_;
+    std::function<void(int)> status_hook_;
 };
