@@ -5,6 +5,7 @@
 #include <wx/display.h>
 #include <wx/frame.h>
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
