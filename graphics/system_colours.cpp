@@ -62,3 +62,26 @@ void Draw3dRect(CDC& dc, const CRect& r, COLORREF topLeft, COLORREF bottomRight)
     dc.FillSolidRect(CRect(r.right - 1, r.top, r.right, r.bottom), bottomRight);
     dc.FillSolidRect(CRect(r.left, r.bottom - 1, r.right, r.bottom), bottomRight);
 }
+
+void DrawFrameControl(CDC& dc, CRect& rect, uint32_t state) {
+    const uint32_t kind = (state & kFramePushed) ? kEdgeSunken : kEdgeRaised;
+    DrawEdge(dc, rect, kind, kSideAll | kSideMiddle);
+    if (state & kFrameAdjustRect) rect.DeflateRect(2, 2);
+}
+
+void DrawFocusRect(CDC& dc, const CRect& r) {
+    if (r.IsRectEmpty()) return;
+    auto invert = [&](int x, int y) {
+        const COLORREF c = dc.GetPixel(x, y);
+        if (c != CLR_INVALID) dc.SetPixel(x, y, c ^ 0xFFFFFFu);
+    };
+    int n = 0;
+    for (int x = r.left; x < r.right; ++x, ++n)
+        if (n % 2 == 0) invert(x, r.top);
+    for (int y = r.top + 1; y < r.bottom; ++y, ++n)
+        if (n % 2 == 0) invert(r.right - 1, y);
+    for (int x = r.right - 2; x >= r.left; --x, ++n)
+        if (n % 2 == 0) invert(x, r.bottom - 1);
+    for (int y = r.bottom - 2; y > r.top; --y, ++n)
+        if (n % 2 == 0) invert(r.left, y);
+}

@@ -54,3 +54,16 @@ void DrawEdge(CDC& dc, const CRect& rect, uint32_t kind, uint32_t sides);
 // A one-pixel frame: top and left in one colour, bottom and right in the
 // other.
 void Draw3dRect(CDC& dc, const CRect& rect, COLORREF topLeft, COLORREF bottomRight);
+
+// A push button's frame: raised, or sunken while pushed, the inside filled
+// with the button face; an inactive button has the same frame. With
+// kFrameAdjustRect the rectangle shrinks to the inside of the frame.
+enum FrameControlState : uint32_t {
+    kFrameInactive = 0x100,
+    kFramePushed = 0x200,
+    kFrameAdjustRect = 0x2000,
+};
+void DrawFrameControl(CDC& dc, CRect& rect, uint32_t state);
+// The dotted rectangle of the keyboard focus: every second pixel of the
+// outline inverted.
+void DrawFocusRect(CDC& dc, const CRect& rect);

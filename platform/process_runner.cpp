@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -108,7 +109,9 @@ void ProcessRunner::End(ProcessId id, ProcessStatus& status) {
 
 bool ScriptedProcessRunner::Start(const ProcessRequest& request, ProcessId& id, std::string& error) {
     started.push_back(request);
-    if (!startSucceeds) {
+    const bool missing = !request.argv.empty() && std::find(missingPrograms.begin(), missingPrograms.end(),
+                                                            request.argv[0]) != missingPrograms.end();
+    if (!startSucceeds || missing) {
         id = 0;
         error = "refused by the script";
         return false;

@@ -41,4 +41,16 @@ public:
     // Replaces the placeholder control by a picture button (bitmap, and a
     // flag or second bitmap id), with the same rectangle and id.
     virtual bool ReplaceWithPanelButton(int controlId, int bitmapId, int flagOrSecondBitmap) = 0;
+
+    // The colour of a colour button (0xBBGGRR; 0xFF000000 for none
+    // chosen). A page without such a control answers 0xFF000000 and
+    // ignores the setting.
+    virtual uint32_t GetControlColour(int controlId) const {
+        (void)controlId;
+        return 0xFF000000u;
+    }
+    virtual void SetControlColour(int controlId, uint32_t colour) {
+        (void)controlId;
+        (void)colour;
+    }
 };

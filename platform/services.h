@@ -349,6 +349,8 @@ public:
 
     std::vector<ProcessRequest> started;
     bool startSucceeds = true;
+    // Programs (argv[0]) that cannot be started, as if not installed.
+    std::vector<std::string> missingPrograms;
     // Waits answered "still running" before the process counts as ended.
     int waitsBeforeExit = 0;
     int exitCode = 0;

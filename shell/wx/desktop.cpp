@@ -22,6 +22,7 @@
 #include "platform/string_table.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
+#include "shell/wx/bubble_link.h"
 #include "shell/wx/desktop_paths.h"
 #include "shell/wx/main_frame.h"
 #include "text/text_part.h"
@@ -97,6 +98,8 @@ bool CDesktop::Start(const std::vector<std::string>& designs) {
         if (frame_) frame_->SetStatusText(text);
     });
     app_->SetWindowFactory(frame);
+    bubble_ = std::make_unique<CWxBubbleLink>(frame);
+    savedBubble_ = SetBubbleLink(bubble_.get());
     InstallTextEditor(editorFactory_.get());
     InstallPlayerWindows(true);
     frame->Show(true);
@@ -118,6 +121,10 @@ void CDesktop::Shutdown() {
     // The editor window goes before the view it lies on.
     InstallTextEditor(nullptr);
     InstallPlayerWindows(false);
+    if (bubble_) {
+        SetBubbleLink(savedBubble_);
+        bubble_.reset();
+    }
     app_->SetWindowFactory(nullptr);
     SetMainFrameLink(nullptr);
     GetTextPartHooks().refreshPropertyBar = nullptr;

@@ -20,6 +20,8 @@ class ViewDialogs;
 class CWxUiService;
 class CWxClipboard;
 class CWxTextEditorFactory;
+class CWxBubbleLink;
+class BubbleLink;
 class wxEventFilter;
 
 // Runs the desktop with the designs named (the arguments after
@@ -55,6 +57,9 @@ private:
     std::unique_ptr<CWxClipboard> clipboard_;
     std::unique_ptr<wxEventFilter> keyFilter_;
     std::unique_ptr<CWxTextEditorFactory> editorFactory_;
+    // The information bubble of the views, and the link it replaced.
+    std::unique_ptr<CWxBubbleLink> bubble_;
+    BubbleLink* savedBubble_ = nullptr;
     SystemClock clock_;
     // Closing the main frame deletes it: the reference then reads null.
     wxWeakRef<CMainFrame> frame_;

@@ -54,4 +54,39 @@ TEST(SystemColoursTest, TheControlsColoursAndTheirFont) {
     EXPECT_EQ(MapFontFace("Tahoma"), "Liberation Sans");
 }
 
+TEST(SystemColoursTest, PushButtonFramesAndTheFocusMark) {
+    const COLORREF light = SystemColour(kColourLight), shadow = SystemColour(kColourButtonShadow);
+    const struct {
+        uint32_t state;
+        COLORREF topLeft;
+        CRect inside;
+    } cases[] = {
+        {0, light, CRect(0, 0, 12, 10)},
+        {kFramePushed, shadow, CRect(0, 0, 12, 10)},
+        {kFrameInactive | kFrameAdjustRect, light, CRect(2, 2, 10, 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        CBitmap b;
+        ASSERT_TRUE(b.Create(12, 10));
+        b.Fill(RGB(1, 2, 3));
+        CDC dc(&b);
+        CRect r(0, 0, 12, 10);
+        DrawFrameControl(dc, r, c.state);
+        EXPECT_EQ(r, c.inside);
+        EXPECT_EQ(b.GetPixel(0, 4), c.topLeft);
+        EXPECT_EQ(b.GetPixel(6, 5), SystemColour(kColourButtonFace));
+    }
+    // Every second pixel of the outline inverted, the inside untouched.
+    CBitmap b;
+    ASSERT_TRUE(b.Create(8, 6));
+    b.Fill(RGB(255, 255, 255));
+    CDC dc(&b);
+    DrawFocusRect(dc, CRect(0, 0, 8, 6));
+    EXPECT_EQ(b.GetPixel(0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(b.GetPixel(1, 0), RGB(255, 255, 255));
+    EXPECT_EQ(b.GetPixel(2, 0), RGB(0, 0, 0));
+    EXPECT_EQ(b.GetPixel(3, 3), RGB(255, 255, 255));
+}
+
 }  // namespace

@@ -10,11 +10,17 @@
 #include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
+#include <wx/display.h>
 #include <wx/uiaction.h>
+#include <wx/xrc/xmlres.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <ostream>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "graphics/bitmap.h"
@@ -28,11 +34,15 @@
 #include "platform/numbers/ranged_number.h"
 #include "ui/button_pictures.h"
 #include "ui/wx/buttons.h"
+#include "ui/wx/colour_button.h"
+#include "ui/wx/hyperlink.h"
 #include "ui/wx/control_ids.h"
 #include "ui/wx/group_box.h"
 #include "ui/wx/number_boxes.h"
 #include "ui/wx/property_panel.h"
 #include "ui/wx/wx_bitmaps.h"
+#include "ui/wx/wx_strings.h"
+#include "ui/wx/xrc_templates.h"
 
 namespace fs = std::filesystem;
 using gui_harness::Capture;
@@ -446,6 +456,405 @@ TEST_F(ControlsGuiTest, PanelButtonsStaticPicturesAndTheScreenshot) {
     Pump(300);
     const CBitmap enabledShot = Shot("enabled.png");
     EXPECT_EQ(matches(enabledShot, right, expected(false)), 0);
+}
+
+
+// ---- The colour button and its popup ----
+
+constexpr int kTextColour = 45136;
+constexpr int kBackColour = 45133;
+
+// A page that keeps one colour and tells which of the button's events
+// reached it, in order.
+class ColourPage : public CPropertyPanel {
+public:
+    explicit ColourPage(wxWindow* parent) : CPropertyPanel(parent, wxID_ANY, wxPoint(0, 0), wxSize(300, 200)) {
+        for (auto [type, code] : {std::pair{VEXO_EVT_COLOUR_PREVIEW, 2025}, {VEXO_EVT_COLOUR_DROPDOWN, 2026},
+                                  {VEXO_EVT_COLOUR_CLOSEUP, 2027}, {VEXO_EVT_COLOUR_ACCEPTED, 2028},
+                                  {VEXO_EVT_COLOUR_CANCELLED, 2029}})
+            Bind(type, [this, code = code](wxCommandEvent& e) {
+                events.push_back({code, ColourOfEvent(e), e.GetInt()});
+            });
+    }
+    struct Event {
+        int code;
+        COLORREF colour;
+        int controlId;
+        bool operator==(const Event&) const = default;
+    };
+    std::vector<Event> events;
+    COLORREF colour = RGB(255, 0, 0);
+    int reads = 0;
+
+protected:
+    void DoDataExchange(PropertyExchange& dx) override {
+        if (dx.IsSaving()) ++reads;
+        DDX_ColourButton(dx, kTextColour, colour);
+    }
+};
+
+std::ostream& operator<<(std::ostream& o, const ColourPage::Event& e) {
+    return o << "{" << e.code << ", " << std::hex << e.colour << std::dec << ", " << e.controlId << "}";
+}
+
+class ColourGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_criticals = 0;
+        for (const char* domain : {"Gtk", "Gdk", "GLib-GObject", "GLib"})
+            g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), CountCritical,
+                              nullptr);
+        SetUiResourceResolver(DesktopResourcePath);
+        ui::LoadXrcTemplates();
+        previousHook = SetColourDialogHook([this](wxWindow*, COLORREF initial, COLORREF& chosen) {
+            dialogInitial = initial;
+            if (!dialogAnswer) return false;
+            chosen = *dialogAnswer;
+            return true;
+        });
+    }
+    void Open(wxPoint at = wxPoint(20, 20)) {
+        frame = new wxFrame(nullptr, wxID_ANY, "colours", at, wxSize(320, 220));
+        page = new ColourPage(frame);
+        button = new CVexoColorButton(page, kTextColour, wxPoint(10, 10), wxSize(60, 22));
+        frame->Show();
+        frame->Raise();
+        Pump(400);
+        page->UpdateData(false);
+        Pump(100);
+    }
+    void TearDown() override {
+        SetColourDialogHook(previousHook);
+        if (frame) frame->Destroy();
+        Pump(200);
+        EXPECT_EQ(g_criticals, 0) << "GTK reported criticals or warnings";
+    }
+    wxPoint Centre(const wxRect& r) { return wxPoint(r.x + r.width / 2, r.y + r.height / 2); }
+    void MoveTo(wxPoint screen) {
+        sim.MouseMove(screen);
+        Pump(200);
+    }
+    void ClickButton() {
+        MoveTo(Centre(button->GetScreenRect()));
+        sim.MouseClick();
+        Pump(300);
+    }
+    // Keys reach the button, which holds the focus while its popup is open.
+    void Key(int key) {
+        MoveTo(Centre(button->GetScreenRect()));
+        sim.Char(key);
+        Pump(300);
+    }
+    std::vector<int> Codes() const {
+        std::vector<int> codes;
+        for (const auto& e : page->events) codes.push_back(e.code);
+        return codes;
+    }
+    COLORREF ScreenPixel(const CBitmap& shot, wxPoint p) { return shot.GetPixel(p.x, p.y); }
+    CBitmap Shot(const std::string& name) {
+        const std::string dir = std::getenv("VEXO_GUI_TMP") ? std::getenv("VEXO_GUI_TMP") : "/tmp";
+        const std::string file = dir + "/" + name;
+        EXPECT_EQ(std::system(("import -window root " + file).c_str()), 0);
+        return CBitmap::ReadPng(file);
+    }
+
+    wxFrame* frame = nullptr;
+    ColourPage* page = nullptr;
+    CVexoColorButton* button = nullptr;
+    wxUIActionSimulator sim;
+    ColourDialogHook previousHook;
+    std::optional<COLORREF> dialogAnswer;
+    COLORREF dialogInitial = 0;
+};
+
+TEST_F(ColourGuiTest, AClickOpensThePopupHoveringPreviewsAndEscapeCancels) {
+    Open();
+    // The page's colour reached the button through ExchangeInt.
+    EXPECT_EQ(button->GetColour(), RGB(255, 0, 0));
+    EXPECT_EQ(page->GetControlColour(kTextColour), RGB(255, 0, 0));
+    ClickButton();
+    ASSERT_TRUE(button->IsPopupOpen());
+    CColourPopup* popup = button->Popup();
+    EXPECT_EQ(popup->ChosenCell(), 16);
+    ASSERT_EQ(page->events.size(), 1u);
+    EXPECT_EQ(page->events[0], (ColourPage::Event{2026, RGB(255, 0, 0), kTextColour}));
+    // The popup opens below the button.
+    EXPECT_EQ(popup->GetScreenRect().y, button->GetScreenRect().GetBottom() + 1);
+    EXPECT_EQ(popup->GetScreenRect().x, button->GetScreenRect().x);
+
+    // Hovering a cell previews its colour.
+    MoveTo(Centre(popup->CellScreenRect(13)));
+    EXPECT_EQ(popup->CurrentCell(), 13);
+    ASSERT_GE(page->events.size(), 2u);
+    EXPECT_EQ(page->events.back(), (ColourPage::Event{2025, RGB(0, 0, 255), kTextColour}));
+    EXPECT_EQ(std::string(popup->GetToolTipText().utf8_str()), "Blue");
+
+    // The open popup with its 40 colours, kept in the build tree; the cell
+    // centres show the table's colours.
+    const fs::path shots = fs::path(VEXO_BINARY_DIR) / "tests" / "gui-shots";
+    fs::create_directories(shots);
+    const std::string shot = (shots / "colour-popup.png").string();
+    const wxRect area = frame->GetScreenRect().Union(popup->GetScreenRect());
+    ASSERT_EQ(std::system(("import -window root -crop " + std::to_string(area.width) + "x" +
+                           std::to_string(area.height) + "+" + std::to_string(area.x) + "+" + std::to_string(area.y) +
+                           " +repage " + shot)
+                              .c_str()),
+              0);
+    for (int cell : {0, 9, 16, 26, 31, 39}) {
+        const wxPoint c = Centre(popup->CellScreenRect(cell)) - area.GetTopLeft();
+        const COLORREF want = PopupColours()[static_cast<size_t>(cell)].colour;
+        const std::string pixel =
+            Capture("convert " + shot + " -format '%[pixel:p{" + std::to_string(c.x) + "," + std::to_string(c.y) +
+                    "}]' info:");
+        char expected[40];
+        std::snprintf(expected, sizeof expected, "srgb(%d,%d,%d)", GetRValue(want), GetGValue(want), GetBValue(want));
+        const std::string named = Capture("convert xc:'" + std::string(expected) + "' -format '%[pixel:p{0,0}]' info:");
+        EXPECT_EQ(pixel, named) << "cell " << cell;
+    }
+
+    // Escape gives back the colour the button had.
+    page->events.clear();
+    Key(WXK_ESCAPE);
+    EXPECT_FALSE(button->IsPopupOpen());
+    EXPECT_EQ(Codes(), (std::vector<int>{2027, 2029}));
+    EXPECT_EQ(page->events.back().colour, RGB(255, 0, 0));
+    EXPECT_EQ(button->GetColour(), RGB(255, 0, 0));
+}
+
+TEST_F(ColourGuiTest, EnterAcceptsTheHighlightedColourAndThePageReadsIt) {
+    Open();
+    ClickButton();
+    ASSERT_TRUE(button->IsPopupOpen());
+    // Right from nothing highlighted lands on "More colors..."; Down goes
+    // to the first colour, Right once more to Brown.
+    Key(WXK_RIGHT);
+    EXPECT_EQ(button->Popup()->CurrentCell(), kCustomCell);
+    Key(WXK_DOWN);
+    Key(WXK_RIGHT);
+    EXPECT_EQ(button->Popup()->CurrentCell(), 1);
+    page->events.clear();
+    const int reads = page->reads;
+    Key(WXK_RETURN);
+    EXPECT_FALSE(button->IsPopupOpen());
+    const COLORREF brown = RGB(165, 42, 0);
+    EXPECT_EQ(page->events, (std::vector<ColourPage::Event>{{2027, brown, kTextColour},
+                                                            {2028, brown, kTextColour},
+                                                            {2025, brown, kTextColour}}));
+    EXPECT_EQ(button->GetColour(), brown);
+    EXPECT_EQ(page->reads, reads + 1);
+    EXPECT_EQ(page->colour, brown);
+}
+
+TEST_F(ColourGuiTest, MoreColorsAsksTheColourDialogAndAClickOutsideCancels) {
+    Open();
+    page->colour = RGB(1, 2, 3);  // not in the table
+    page->UpdateData(false);
+    struct Case {
+        std::optional<COLORREF> answer;
+        int code;
+        COLORREF colour;
+    } cases[] = {
+        {std::nullopt, 2029, RGB(1, 2, 3)},
+        {RGB(10, 20, 30), 2028, RGB(10, 20, 30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        dialogAnswer = c.answer;
+        ClickButton();
+        ASSERT_TRUE(button->IsPopupOpen());
+        CColourPopup* popup = button->Popup();
+        EXPECT_EQ(popup->ChosenCell(), kCustomCell);
+        page->events.clear();
+        // Hovering "More colors..." previews the initial colour.
+        MoveTo(Centre(popup->CellScreenRect(kCustomCell)));
+        ASSERT_EQ(page->events.size(), 1u);
+        EXPECT_EQ(page->events[0], (ColourPage::Event{2025, RGB(1, 2, 3), kTextColour}));
+        sim.MouseClick();
+        Pump(300);
+        EXPECT_FALSE(button->IsPopupOpen());
+        EXPECT_EQ(dialogInitial, RGB(1, 2, 3));
+        ASSERT_GE(page->events.size(), 3u);
+        EXPECT_EQ(page->events[1].code, 2027);
+        EXPECT_EQ(page->events[2], (ColourPage::Event{c.code, c.colour, kTextColour}));
+        EXPECT_EQ(button->GetColour(), c.colour);
+        page->colour = RGB(1, 2, 3);
+        page->UpdateData(false);
+    }
+    // A click anywhere outside the open popup cancels.
+    ClickButton();
+    ASSERT_TRUE(button->IsPopupOpen());
+    MoveTo(Centre(button->Popup()->CellScreenRect(26)));
+    page->events.clear();
+    MoveTo(frame->ClientToScreen(wxPoint(250, 150)));
+    sim.MouseClick();
+    Pump(300);
+    EXPECT_FALSE(button->IsPopupOpen());
+    EXPECT_EQ(Codes(), (std::vector<int>{2027, 2029}));
+    EXPECT_EQ(button->GetColour(), RGB(1, 2, 3));
+}
+
+TEST_F(ColourGuiTest, NearTheScreensBottomThePopupOpensAbove) {
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    Open(wxPoint(40, screen.GetBottom() - 60));
+    ClickButton();
+    ASSERT_TRUE(button->IsPopupOpen());
+    const wxRect popup = button->Popup()->GetScreenRect();
+    EXPECT_EQ(popup.GetBottom() + 1, button->GetScreenRect().y);
+    Key(WXK_ESCAPE);
+    EXPECT_FALSE(button->IsPopupOpen());
+}
+
+TEST_F(ColourGuiTest, TheSwatchShowsTheColourWhiteForNoneAndNothingWhenDisabled) {
+    Open();
+    // The swatch's middle, left of the arrow.
+    const wxPoint swatch = button->ClientToScreen(wxPoint(22, 11));
+    struct Case {
+        COLORREF colour;
+        bool enabled;
+        COLORREF shown;
+    } cases[] = {
+        {kAutomaticColour, true, RGB(255, 255, 255)},
+        {RGB(0, 147, 0), true, RGB(0, 147, 0)},
+        {RGB(0, 147, 0), false, SystemColour(kColourButtonFace)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour);
+        page->SetControlColour(kTextColour, c.colour);
+        button->Enable(c.enabled);
+        Pump(300);
+        EXPECT_EQ(ScreenPixel(Shot("swatch.png"), swatch), c.shown);
+    }
+    // The page reads back what the button holds.
+    button->Enable(true);
+    button->SetColour(kAutomaticColour);
+    page->UpdateData(true);
+    EXPECT_EQ(page->colour, kAutomaticColour);
+}
+
+TEST_F(ColourGuiTest, ATemplateNamesTheButtonByClass) {
+    Open();
+    const char* xrc = R"(<?xml version="1.0"?>
+<resource xmlns="http://www.wxwidgets.org/wxxrc" version="2.5.3.0">
+  <object class="wxPanel" name="ColourTemplate">
+    <object class="CVexoColorButton" name="colour_45133">
+      <pos>10,40</pos>
+      <size>60,22</size>
+    </object>
+  </object>
+</resource>)";
+    const std::string file = std::string(std::getenv("VEXO_GUI_TMP") ? std::getenv("VEXO_GUI_TMP") : "/tmp") +
+                             "/colour_template.xrc";
+    FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(xrc, f);
+    std::fclose(f);
+    ASSERT_TRUE(wxXmlResource::Get()->Load(FromUtf8(file)));
+    wxPanel* panel = wxXmlResource::Get()->LoadPanel(page, "ColourTemplate");
+    ASSERT_NE(panel, nullptr);
+    auto* made = dynamic_cast<CVexoColorButton*>(FindChildByControlId(panel, kBackColour));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetColour(), kAutomaticColour);
+    wxXmlResource::Get()->Unload(FromUtf8(file));
+}
+
+// ---- The hyperlink label ----
+
+class HyperlinkGuiTest : public ColourGuiTest {
+protected:
+    void OpenLinks() {
+        Open();
+        link = new CHyperLink(page, 1001, "Visit the site", wxPoint(10, 60), wxSize(200, 30), wxALIGN_LEFT,
+                              target);
+        right = new CHyperLink(page, 1002, "right", wxPoint(10, 100), wxSize(200, 20), wxALIGN_RIGHT,
+                               "http://example.org/");
+        bare = new CHyperLink(page, 1003, "", wxPoint(10, 130), wxSize(200, 20), wxALIGN_LEFT,
+                              "http://example.org/bare");
+        Pump(300);
+    }
+    void ClickLink() {
+        MoveTo(Centre(link->GetScreenRect()));
+        EXPECT_TRUE(link->IsOver());
+        sim.MouseClick();
+        Pump(300);
+        // Away from it again.
+        MoveTo(frame->ClientToScreen(wxPoint(280, 180)));
+        MoveTo(frame->ClientToScreen(wxPoint(290, 185)));
+    }
+
+    const std::string target = "/tmp/a page with \"quotes\"; rm -rf x.html";
+    CHyperLink* link = nullptr;
+    CHyperLink* right = nullptr;
+    CHyperLink* bare = nullptr;
+};
+
+TEST_F(HyperlinkGuiTest, AClickOpensTheTargetAsOneArgumentAndTheLinkTurnsVisited) {
+    ScriptedProcessRunner runner;
+    ScriptedUiService ui;
+    ServiceScope scope(&ui, nullptr, nullptr, nullptr, &runner);
+    OpenLinks();
+    // Fitted to their texts; the right-aligned one keeps its right edge.
+    EXPECT_EQ(right->GetRect().GetRight() + 1, 210);
+    EXPECT_LT(right->GetRect().width, 200);
+    EXPECT_EQ(link->GetRect().x, 10);
+    EXPECT_EQ(bare->Text(), "http://example.org/bare");
+    EXPECT_EQ(std::string(link->GetToolTipText().utf8_str()), target);
+    link->SetTooltipText("Our web site");
+    EXPECT_EQ(std::string(link->GetToolTipText().utf8_str()), "Our web site");
+    EXPECT_EQ(link->TextColour(), CHyperLink::kLinkColour);
+
+    ClickLink();
+    ASSERT_EQ(runner.started.size(), 1u);
+    EXPECT_EQ(runner.started[0].argv, (std::vector<std::string>{"xdg-open", target}));
+    EXPECT_TRUE(link->IsVisited());
+    EXPECT_FALSE(link->IsOver());
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(link->TextColour(), CHyperLink::kVisitedColour);
+
+    // The screenshot: the visited link, the plain ones in the link colour.
+    const fs::path shots = fs::path(VEXO_BINARY_DIR) / "tests" / "gui-shots";
+    fs::create_directories(shots);
+    const std::string shot = (shots / "hyperlink.png").string();
+    const wxRect r = frame->GetScreenRect();
+    ASSERT_EQ(std::system(("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
+                           "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + shot)
+                              .c_str()),
+              0);
+    auto count = [&](const char* colour) {
+        return std::atoi(Capture("convert " + shot + " -fill black +opaque '" + colour +
+                                 "' -fill white -opaque '" + colour + "' -format '%[fx:int(w*h*mean+0.5)]' info:")
+                             .c_str());
+    };
+    EXPECT_GT(count("rgb(85,26,139)"), 20) << "the visited link";
+    EXPECT_GT(count("rgb(0,0,238)"), 20) << "the links not visited";
+}
+
+TEST_F(HyperlinkGuiTest, EachFailureIsToldAndTheLinkStaysUnvisited) {
+    struct Case {
+        std::vector<std::string> missing;
+        int exitCode;
+        std::string text;
+    } cases[] = {
+        {{"x-www-browser"}, 2, "The specified file was not found."},
+        {{"xdg-open", "x-www-browser"}, 0, "There is no application associated\nwith the given filename extension."},
+        {{"x-www-browser"}, 4, "Unknown Error (4) occurred."},
+    };
+    ScriptedUiService ui;
+    ServiceScope uiScope(&ui);
+    OpenLinks();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScriptedProcessRunner runner;
+        runner.missingPrograms = c.missing;
+        runner.exitCode = c.exitCode;
+        ServiceScope scope(nullptr, nullptr, nullptr, nullptr, &runner);
+        ui.messages.clear();
+        ClickLink();
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0], "Unable to open hyperlink:\n\n" + c.text);
+        EXPECT_FALSE(link->IsVisited());
+        ASSERT_EQ(runner.started.size(), 2u);
+        EXPECT_EQ(runner.started[1].argv, (std::vector<std::string>{"x-www-browser", target}));
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/numbers/number_text.h"
 #include "ui/number_box_rules.h"
 #include "ui/wx/buttons.h"
+#include "ui/wx/colour_button.h"
 #include "ui/wx/control_ids.h"
 #include "ui/wx/group_box.h"
 #include "ui/wx/wx_bitmaps.h"
@@ -104,6 +105,11 @@ void CPropertyPanel::ExchangeDouble(int controlId, double& value) {
 }
 
 void CPropertyPanel::ExchangeInt(int controlId, int& value) {
+    if (auto* button = dynamic_cast<CVexoColorButton*>(FindControl(controlId))) {
+        if (saving_) value = static_cast<int>(button->GetColour());
+        else button->SetColour(static_cast<COLORREF>(value));
+        return;
+    }
     double v = value;
     ExchangeDouble(controlId, v);
     if (saving_) value = SaturateToInt(v < 0 ? v - 0.5 : v + 0.5);
@@ -302,4 +308,13 @@ bool CPropertyPanel::ReplaceWithPanelButton(int controlId, int bitmapId, int che
     TakePlaceOf(old, button);
     SetControlId(button, controlId);
     return true;
+}
+
+uint32_t CPropertyPanel::GetControlColour(int controlId) const {
+    auto* button = dynamic_cast<CVexoColorButton*>(FindControl(controlId));
+    return button ? button->GetColour() : kAutomaticColour;
+}
+
+void CPropertyPanel::SetControlColour(int controlId, uint32_t colour) {
+    if (auto* button = dynamic_cast<CVexoColorButton*>(FindControl(controlId))) button->SetColour(colour);
 }

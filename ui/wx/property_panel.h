@@ -18,6 +18,8 @@
 //     Get/SetCheck
 //   list boxes, choices and combo boxes: the list calls, with item data
 //   static texts, buttons, plain text controls: Get/SetControlText
+//   colour buttons (CVexoColorButton, ui/wx/colour_button.h): ExchangeInt
+//     (DDX_ColourButton), Get/SetControlColour; the colour as 0xBBGGRR
 //   every control: EnableControl, ShowControl
 //
 // UpdateData(save) runs the virtual DoDataExchange with the direction set;
@@ -110,6 +112,9 @@ public:
     // placeholder's text after its first line break (all of it when there
     // is none) becomes the tool tip.
     bool ReplaceWithPanelButton(int controlId, int bitmapId, int checkButton) override;
+    // The colour of a CVexoColorButton (ExchangeInt exchanges it too).
+    uint32_t GetControlColour(int controlId) const override;
+    void SetControlColour(int controlId, uint32_t colour) override;
     // Puts a CDlgGroupBox in the placeholder's place, with the
     // placeholder's text as its caption; it starts collapsed unless
     // `expanded`. A page replaces its group placeholders after its other

@@ -2,6 +2,8 @@
 
 #include <wx/xrc/xmlres.h>
 
+#include "ui/wx/colour_button.h"
+
 // Written by wxrc from resources/ui/*.xrc at build time.
 void InitVexoXrcTemplates();
 
@@ -12,6 +14,8 @@ void LoadXrcTemplates() {
   if (loaded) return;
   loaded = true;
   wxXmlResource::Get()->InitAllHandlers();
+  // The project's own controls that templates name by class.
+  wxXmlResource::Get()->AddHandler(new CVexoColorButtonXmlHandler);
   InitVexoXrcTemplates();
 }
 

@@ -194,6 +194,13 @@ public:
         c.panelButton = true;
         return true;
     }
+    // Colour buttons keep their colour (none chosen until set).
+    uint32_t GetControlColour(int id) const override {
+        auto it = colours.find(id);
+        return it == colours.end() ? 0xFF000000u : it->second;
+    }
+    void SetControlColour(int id, uint32_t colour) override { colours[id] = colour; }
+    std::map<int, uint32_t> colours;
 
     // Test helpers.
     bool IsEnabled(int id) const {

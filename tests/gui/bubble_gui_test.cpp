@@ -1,0 +1,207 @@
+// The information bubble on a real display: its rules as one table over
+// the one tip window, and the desktop showing a part's description when
+// the pointer rests on it (tests/gui-shots/bubble.png).
+#include <gtest/gtest.h>
+
+#include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/statusbr.h>
+#include <wx/uiaction.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/circuit.h"
+#include "core/part.h"
+#include "gui_harness.h"
+#include "platform/services.h"
+#include "shell/vexo_app.h"
+#include "shell/vexo_view.h"
+#include "shell/view_context.h"
+#include "shell/wx/desktop.h"
+#include "shell/wx/main_frame.h"
+#include "shell/wx/vexo_frame.h"
+#include "shell/wx/view_canvas.h"
+#include "ui/wx/bubble.h"
+
+namespace fs = std::filesystem;
+using gui_harness::Pump;
+
+namespace {
+
+TEST(BubbleGuiTest, ShowSetTextAndHideFollowTheirRules) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bubble", wxPoint(20, 20), wxSize(300, 200));
+    frame->Show();
+    Pump(300);
+    CBubble& bubble = CBubble::Instance();
+    ASSERT_TRUE(bubble.CreateBubble(frame));
+    ASSERT_TRUE(CBubble::Exists());
+    std::vector<bool> pending;
+    bubble.SetPendingHook([&](bool p) { pending.push_back(p); });
+    std::vector<int> status;
+    bubble.SetStatusHook([&](int id) { status.push_back(id); });
+    wxWindow* tip = bubble.Window();
+    EXPECT_FALSE(tip->AcceptsFocus());
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    const std::string text = "10 kOhm resistor";
+
+    // An empty text hides the tip and says nothing.
+    bubble.Show(100, 100, "", 7, false, false);
+    EXPECT_FALSE(tip->IsShown());
+    EXPECT_TRUE(status.empty());
+    EXPECT_TRUE(pending.empty());
+
+    // A negative x centres the tip on -x; the tip waits for its delay.
+    bubble.Show(-300, 100, text, 0, false, false);
+    const int width = tip->GetSize().x;
+    EXPECT_EQ(tip->GetSize().y, bubble.TipHeight());
+    EXPECT_EQ(bubble.Position(), wxPoint(300 - width / 2, 100));
+    EXPECT_EQ(tip->GetPosition(), bubble.Position());
+    EXPECT_TRUE(bubble.DelayRunning());
+    EXPECT_FALSE(tip->IsShown());
+    EXPECT_FALSE(bubble.IsShown());
+    EXPECT_EQ(pending, std::vector<bool>{true});
+    EXPECT_TRUE(status.empty());
+    // Timer 2010 ends the delay.
+    for (int n = 0; n < 100 && !bubble.IsShown(); ++n) Pump(50);
+    EXPECT_TRUE(bubble.IsShown());
+    EXPECT_TRUE(tip->IsShown());
+    EXPECT_EQ(status, std::vector<int>{0});
+
+    // Shown already: at once, without a delay; the right edge stays on the
+    // screen; the status goes out at once.
+    status.clear();
+    bubble.Show(screen.GetRight() - 10, 150, text + " at the edge", 7, false, false);
+    EXPECT_FALSE(bubble.DelayRunning());
+    EXPECT_TRUE(tip->IsShown());
+    EXPECT_EQ(bubble.Position().x + tip->GetSize().x, screen.x + screen.width);
+    EXPECT_EQ(status, std::vector<int>{7});
+    bubble.SetText("changed");
+    EXPECT_EQ(bubble.Text(), "changed");
+
+    // Hide always restores the idle text; SetText while hidden does nothing.
+    status.clear();
+    pending.clear();
+    bubble.Hide();
+    bubble.Hide();
+    EXPECT_FALSE(tip->IsShown());
+    EXPECT_EQ(status, (std::vector<int>{CBubble::kIdleStatusId, CBubble::kIdleStatusId}));
+    EXPECT_EQ(pending, (std::vector<bool>{false, false}));
+    bubble.SetText("not while hidden");
+    EXPECT_EQ(bubble.Text(), "changed");
+
+    // A forced tip shows at once.
+    bubble.Show(50, 60, text, 0, true, true);
+    EXPECT_TRUE(tip->IsShown());
+    EXPECT_FALSE(bubble.DelayRunning());
+
+    // Mouse moves over the tip reach its owner.
+    int moves = 0;
+    frame->Bind(wxEVT_MOTION, [&](wxMouseEvent&) { ++moves; });
+    bubble.SetOwner(frame);
+    wxMouseEvent move(wxEVT_MOTION);
+    tip->GetEventHandler()->ProcessEvent(move);
+    EXPECT_EQ(moves, 1);
+
+    bubble.SetPendingHook(nullptr);
+    bubble.SetStatusHook(nullptr);
+    EXPECT_TRUE(bubble.DestroyWindow());
+    EXPECT_FALSE(CBubble::Exists());
+    frame->Destroy();
+    Pump(100);
+}
+
+// The first part of the class in the design, or null.
+CPart* FirstOf(CCircuit* design, const std::string& className) {
+    CPartIterator it(design);
+    while (CPart* p = it.Next())
+        if (className == p->GetRuntimeClass()->m_lpszClassName) return p;
+    return nullptr;
+}
+
+TEST(BubbleGuiTest, ThePointerRestingOnTheResistorShowsItsDescription) {
+    ResetViewContext();
+    std::ostringstream out, err;
+    auto desktop = std::make_unique<CDesktop>(out, err);
+    ASSERT_TRUE(desktop->Start({}));
+    Pump(200);
+    ASSERT_NE(desktop->App().OpenDocumentFile(std::string(VEXO_SOURCE_DIR) + "/examples/voltage-divider.wzn"),
+              nullptr);
+    Pump(400);
+    CVexoFrame* frame = desktop->MainFrame()->GetActiveDocumentFrame();
+    ASSERT_NE(frame, nullptr);
+    CVexoView* view = frame->GetDesignView();
+    CCircuit* design = view->GetDesign();
+    if (!(design->GetFlags() & kInformationBubbles)) design->ToggleFlags(kInformationBubbles);
+    if (!(design->GetFlags() & kAnimation)) design->ToggleFlags(kAnimation);
+    CPart* resistor = FirstOf(design, "CResistor");
+    ASSERT_NE(resistor, nullptr);
+    const CPoint centre = resistor->bounds.CenterPoint();
+    std::string expected;
+    resistor->Describe(expected, 36002, design, centre.x, centre.y);
+    ASSERT_FALSE(expected.empty());
+
+    // The frame has the keyboard focus (no window manager gives it).
+    const std::string title = std::string(desktop->MainFrame()->GetTitle().utf8_str());
+    std::system(("xdotool search --name '" + title + "' windowfocus --sync >/dev/null 2>&1").c_str());
+    Pump(200);
+
+    const CPoint scroll = view->GetDeviceScrollPosition();
+    CViewCanvas* canvas = frame->GetDesignCanvas();
+    wxUIActionSimulator sim;
+    sim.MouseMove(canvas->ClientToScreen(wxPoint(centre.x - scroll.x - 2, centre.y - scroll.y)));
+    Pump(100);
+    sim.MouseMove(canvas->ClientToScreen(wxPoint(centre.x - scroll.x, centre.y - scroll.y)));
+    // Idle passes while the pointer rests: the view asks for the tip.
+    CBubble& bubble = CBubble::Instance();
+    for (int n = 0; n < 100 && bubble.Text() != expected; ++n) {
+        desktop->OnIdle(n);
+        Pump(20);
+    }
+    EXPECT_EQ(bubble.Text(), expected);
+    TheBubble().FireDelay();
+    Pump(300);
+    EXPECT_TRUE(bubble.IsShown());
+    ASSERT_NE(bubble.Window(), nullptr);
+    EXPECT_TRUE(bubble.Window()->IsShown());
+    // Just below the pointer.
+    const wxRect tip = bubble.Window()->GetScreenRect();
+    const wxPoint pointer = wxGetMousePosition();
+    EXPECT_GE(tip.y, pointer.y);
+    EXPECT_LT(tip.y, pointer.y + 40);
+
+    const fs::path shots = fs::path(VEXO_BINARY_DIR) / "tests" / "gui-shots";
+    fs::create_directories(shots);
+    const wxRect r = desktop->MainFrame()->GetScreenRect();
+    const std::string shot = (shots / "bubble.png").string();
+    EXPECT_EQ(std::system(("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
+                           "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + shot)
+                              .c_str()),
+              0);
+    // The tip's pale yellow is on the screen.
+    const std::string yellow = gui_harness::Capture(
+        "convert " + shot + " -fill black +opaque 'rgb(255,255,225)' -fill white -opaque 'rgb(255,255,225)' "
+        "-format '%[fx:int(w*h*mean+0.5)]' info:");
+    EXPECT_GT(std::atoi(yellow.c_str()), 100);
+
+    // The tip's status (none) and, once it goes, the idle text on the
+    // main frame's status bar.
+    wxStatusBar* bar = desktop->MainFrame()->GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetStatusText(0), "");
+    TheBubble().Hide();
+    EXPECT_FALSE(bubble.Window()->IsShown());
+    EXPECT_EQ(bar->GetStatusText(0), "For Help press F1.");
+
+    desktop->Shutdown();
+    Pump(50);
+    desktop.reset();
+    EXPECT_FALSE(CBubble::Exists());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_bubble"); }
