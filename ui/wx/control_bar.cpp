@@ -7,6 +7,7 @@
 
 #include "core/part.h"
 #include "platform/services.h"
+#include "ui/wx/colour_button.h"
 #include "ui/wx/control_ids.h"
 #include "ui/wx/group_box.h"
 #include "ui/wx/number_boxes.h"
@@ -52,6 +53,10 @@ CVexoControlBar::CVexoControlBar(wxWindow* parent, int templateId, CPart* part, 
       part_(part),
       templateId_(templateId),
       links_(std::move(links)) {
+    // A colour button's accepted colour is its command.
+    Bind(VEXO_EVT_COLOUR_ACCEPTED, [this](wxCommandEvent& e) {
+        if (part_) pp::DispatchCommand(part_, *this, e.GetInt());
+    });
     Bind(wxEVT_SCROLLWIN_TOP, &CVexoControlBar::OnScroll, this);
     Bind(wxEVT_SCROLLWIN_BOTTOM, &CVexoControlBar::OnScroll, this);
     Bind(wxEVT_SCROLLWIN_LINEUP, &CVexoControlBar::OnScroll, this);
