@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/utils.h>
@@ -34,6 +35,25 @@ inline std::string Capture(const std::string& command) {
         pclose(p);
     }
     return out;
+}
+
+// GTK's and GLib's criticals and warnings, counted (and printed) from the
+// call of CountGtkComplaints on; a test fails when the count is not 0.
+inline int& GtkComplaints() {
+    static int count = 0;
+    return count;
+}
+inline void CountGtkComplaints() {
+    GtkComplaints() = 0;
+    for (const char* domain : {"Gtk", "Gdk", "GLib-GObject", "GLib"})
+        g_log_set_handler(
+            domain, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+            [](const gchar* from, GLogLevelFlags level, const gchar* message, gpointer) {
+                ++GtkComplaints();
+                std::fprintf(stderr, "%s %s: %s\n", from ? from : "",
+                             (level & G_LOG_LEVEL_CRITICAL) ? "CRITICAL" : "WARNING", message);
+            },
+            nullptr);
 }
 
 // The test program's main: the tests run inside the toolkit's event loop.
