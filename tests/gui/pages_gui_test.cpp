@@ -1,6 +1,6 @@
 // The property page templates as the desktop loads them: each page compiled
-// into the program is loaded through wx's XRC loader onto a frame on the
-// virtual display, and every control the template names (read by the
+// into the program is loaded through wx's XRC loader (ui::LoadPageTemplate)
+// onto a frame on the virtual display, and every control the template names (read by the
 // headless template reader) must be there, of the template's class, with
 // the placeholder marker as its disabled state, in the page font and within
 // the page. One screenshot per page, and one sheet per family of parts, are
@@ -9,7 +9,6 @@
 
 #include <wx/frame.h>
 #include <wx/panel.h>
-#include <wx/xrc/xmlres.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 
 #include "gui_harness.h"
 #include "ui/page_templates.h"
+#include "ui/wx/control_ids.h"
 #include "ui/wx/xrc_templates.h"
 
 namespace fs = std::filesystem;
@@ -58,7 +58,7 @@ TEST_F(PagesGuiTest, EveryPageLoadsWithTheControlsItsTemplateNames) {
         SCOPED_TRACE("page " + std::to_string(id));
         ++pages;
         auto* frame = new wxFrame(nullptr, wxID_ANY, wxString::Format("page %d", id), wxPoint(20, 20), wxSize(320, 900));
-        wxPanel* panel = wxXmlResource::Get()->LoadPanel(frame, wxString::Format("%d", id));
+        wxPanel* panel = ui::LoadPageTemplate(frame, id);
         ASSERT_TRUE(panel) << "the program does not hold the template";
         panel->SetPosition(wxPoint(0, 0));
         EXPECT_EQ(panel->GetFont().GetFaceName(), "Liberation Sans");
@@ -77,7 +77,7 @@ TEST_F(PagesGuiTest, EveryPageLoadsWithTheControlsItsTemplateNames) {
         for (const TemplateControl& c : page.controls) {
             if (c.id == 0) continue;
             SCOPED_TRACE("control " + std::to_string(c.id));
-            wxWindow* w = panel->FindWindow(c.id);
+            wxWindow* w = FindChildByControlId(panel, c.id);
             ASSERT_TRUE(w);
             EXPECT_EQ(w->GetParent(), panel);
             const wxClassInfo* cls = wxClassInfo::FindClass(c.xrcClass);
@@ -87,7 +87,7 @@ TEST_F(PagesGuiTest, EveryPageLoadsWithTheControlsItsTemplateNames) {
             const wxRect r = w->GetRect();
             EXPECT_TRUE(wxRect(panel->GetClientSize()).Contains(r)) << "sticks out of the page";
         }
-        const wxWindow* title = panel->FindWindow(152);
+        const wxWindow* title = FindChildByControlId(panel, 152);
         ASSERT_TRUE(title);
         EXPECT_EQ(title->GetLabel(), "Dynamic Title");
 
@@ -106,7 +106,7 @@ TEST_F(PagesGuiTest, EveryPageLoadsWithTheControlsItsTemplateNames) {
     EXPECT_GT(pages, 0);
 
     for (const auto& [family, ids] : kFamilies) {
-        std::string command = "montage -pointsize 10";
+        std::string command = "montage -font Liberation-Sans -pointsize 10";
         for (int id : ids) {
             const fs::path shot = shots / ("page-" + std::to_string(id) + ".png");
             ASSERT_TRUE(fs::exists(shot)) << shot;
