@@ -47,7 +47,7 @@ CNumber PageNumber(double value, uint16_t rangeKind) {
 }
 
 // The threshold box's exchange: the working copy through the number box,
-// whose range (0 to `high`, no prefix) clamps what was typed; a clamped
+// whose range kind (0 to 100 degrees, 0 to 3) clamps what was typed; a clamped
 // value shows red and is taken clamped. No message: the property bar runs
 // the exchange on every keystroke, and the other controls of the page must
 // still be read. When saving with thresholding on and a new value, the

@@ -7,7 +7,9 @@
 // kept in the build tree (tests/gui-shots/pages).
 #include <gtest/gtest.h>
 
+#include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/radiobut.h>
 #include <wx/panel.h>
 
 #include <algorithm>
@@ -17,9 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "components/electronic/ctrl_block.h"
+#include "components/mechanical/rotating.h"
+#include "core/circuit.h"
 #include "gui_harness.h"
 #include "ui/page_templates.h"
 #include "ui/wx/control_ids.h"
+#include "ui/wx/property_panel.h"
 #include "ui/wx/xrc_templates.h"
 
 namespace fs = std::filesystem;
@@ -117,6 +123,91 @@ TEST_F(PagesGuiTest, EveryPageLoadsWithTheControlsItsTemplateNames) {
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         EXPECT_TRUE(fs::exists(sheet));
     }
+}
+
+// A part's page as the property bar runs it: the template's controls on a
+// CPropertyPanel whose exchange is the part's, and whose commands reach the
+// part before the read and write of every control.
+class PartPage : public CPropertyPanel {
+public:
+    PartPage(wxWindow* parent, CPart& part) : CPropertyPanel(parent), part_(part) {}
+    void OnControlCommand(int id) override {
+        part_.OnPropertyCommand(this, id);
+        CPropertyPanel::OnControlCommand(id);
+    }
+
+protected:
+    void DoDataExchange(PropertyExchange& dx) override { part_.DoPropertyExchange(dx); }
+
+private:
+    CPart& part_;
+};
+
+// What a click or a choice sends to the page.
+void Send(wxWindow* control, wxEventType type) {
+    wxCommandEvent e(type, control->GetId());
+    e.SetEventObject(control);
+    control->GetEventHandler()->ProcessEvent(e);
+}
+
+// Combo boxes and radio groups that parts exchange as numbers carry the
+// index of the choice both ways: the motor's direction (page 583) and the
+// control block's layout (page 577).
+TEST_F(PagesGuiTest, ComboBoxesAndRadioGroupsExchangeTheChoiceByIndex) {
+    CCircuit design;
+    design.InitDefaults();
+    auto* motor = new CVelSource;
+    motor->AttachToCircuit(&design);
+    design.AddChild(motor);
+    auto* block = new CCtrlBlock;
+    block->AttachToCircuit(&design);
+    design.AddChild(block);
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "pages", wxPoint(20, 20), wxSize(320, 900));
+    auto* motorPage = new PartPage(frame, *motor);
+    wxSize size;
+    ASSERT_TRUE(ui::LoadPageControlsInto(motorPage, 583, &size));
+    EXPECT_GT(size.y, 0);
+    motorPage->SetSize(size);
+    motor->InitPropertyPage(motorPage);
+    motorPage->UpdateData(false);
+    frame->Show();
+    Pump(200);
+    auto* combo = dynamic_cast<wxComboBox*>(FindChildByControlId(motorPage, kIdDirectionCombo));
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(FindChildByControlId(motorPage, kIdSpeedCaption)->GetLabel(), "Angular Velocity:");
+    ASSERT_EQ(combo->GetCount(), 2u);
+    EXPECT_EQ(combo->GetSelection(), 0);
+    EXPECT_EQ(combo->GetValue(), "Clockwise");
+    combo->SetSelection(1);
+    Send(combo, wxEVT_COMBOBOX);
+    EXPECT_EQ(motor->direction, 1);
+    EXPECT_EQ(combo->GetSelection(), 1) << "written back as taken";
+    // A value set from code shows at the next write.
+    motor->direction = 0;
+    motorPage->UpdateData(false);
+    EXPECT_EQ(combo->GetValue(), "Clockwise");
+
+    auto* blockPage = new PartPage(frame, *block);
+    ASSERT_TRUE(ui::LoadPageControlsInto(blockPage, 577, &size));
+    blockPage->SetSize(wxRect(wxPoint(0, 0), size));
+    motorPage->Hide();
+    block->InitPropertyPage(blockPage);
+    blockPage->UpdateData(false);
+    Pump(200);
+    auto radio = [&](int id) { return dynamic_cast<wxRadioButton*>(FindChildByControlId(blockPage, id)); };
+    ASSERT_TRUE(radio(45204) && radio(45205) && radio(45206));
+    EXPECT_TRUE(radio(45204)->GetValue());
+    radio(45206)->SetValue(true);
+    Send(radio(45206), wxEVT_RADIOBUTTON);
+    EXPECT_EQ(block->layoutMode, kLayoutGrid);
+    EXPECT_TRUE(radio(45206)->GetValue());
+    block->layoutMode = kLayoutHorizontal;
+    blockPage->UpdateData(false);
+    EXPECT_TRUE(radio(45205)->GetValue());
+    EXPECT_FALSE(radio(45206)->GetValue());
+    frame->Destroy();
+    Pump(100);
 }
 
 }  // namespace

@@ -104,6 +104,24 @@ void CPropertyPanel::ExchangeDouble(int controlId, double& value) {
 }
 
 void CPropertyPanel::ExchangeInt(int controlId, int& value) {
+    wxWindow* w = FindControl(controlId);
+    // A list's number is its selection; a radio button's is the place of
+    // the checked button in the group from it on (-1 for none). So parts
+    // exchange combo boxes and radio groups by index.
+    if (dynamic_cast<wxControlWithItems*>(w)) {
+        if (!saving_) SetListSelection(controlId, value);
+        else value = GetListSelection(controlId);
+        return;
+    }
+    if (auto* radio = dynamic_cast<wxRadioButton*>(w)) {
+        int index = 0;
+        if (saving_) value = -1;
+        for (wxRadioButton* b = radio; b; b = b->GetNextInGroup(), ++index) {
+            if (!saving_ && index == value) b->SetValue(true);
+            if (saving_ && b->GetValue()) value = index;
+        }
+        return;
+    }
     double v = value;
     ExchangeDouble(controlId, v);
     if (saving_) value = SaturateToInt(v < 0 ? v - 0.5 : v + 0.5);

@@ -5,6 +5,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include <string>
+#include <vector>
 
 #include "ui/wx/control_ids.h"
 
@@ -78,6 +79,23 @@ wxPanel* LoadPageTemplate(wxWindow* parent, int templateId) {
   wxPanel* panel = wxXmlResource::Get()->LoadPanel(parent, name);
   if (panel) TakeControlIds(panel);
   return panel;
+}
+
+bool LoadPageControlsInto(wxWindow* page, int templateId, wxSize* size) {
+  wxPanel* made = LoadPageTemplate(page, templateId);
+  if (!made) return false;
+  page->SetFont(made->GetFont());
+  if (size) *size = made->GetSize();
+  const wxPoint origin = made->GetPosition();
+  // Moved in order, so that the tab order stays the template's.
+  const std::vector<wxWindow*> controls(made->GetChildren().begin(), made->GetChildren().end());
+  for (wxWindow* c : controls) {
+    const wxPoint at = c->GetPosition();
+    c->Reparent(page);
+    c->SetPosition(at + origin);
+  }
+  made->Destroy();
+  return true;
 }
 
 }  // namespace ui

@@ -1,6 +1,8 @@
 // The dialog and property-page templates compiled into the program.
 #pragma once
 
+#include <wx/gdicmn.h>
+
 class wxPanel;
 class wxWindow;
 
@@ -18,5 +20,11 @@ void LoadXrcTemplates();
 // control id as ui/wx/control_ids.h says: find them with
 // FindChildByControlId.
 wxPanel* LoadPageTemplate(wxWindow* parent, int templateId);
+
+// Builds the template's controls as direct children of `page` (a property
+// page such as CPropertyPanel finds its controls among its children), at
+// the template's places, in the template's font; `size` gets the
+// template's size in pixels. False when there is no such template.
+bool LoadPageControlsInto(wxWindow* page, int templateId, wxSize* size = nullptr);
 
 }  // namespace ui
