@@ -46,41 +46,20 @@ CNumber PageNumber(double value, uint16_t rangeKind) {
     return n;
 }
 
-// The page's range check of a whole-number box: the value typed, cut to a
-// whole number, must lie in low..high. Otherwise the box is marked, the
-// user is told and the exchange goes no further (false).
-bool ValidateWholeRange(PropertyExchange& dx, int controlId, int low, int high) {
-    if (!dx.IsSaving() || !dx.HasControl(controlId)) return true;
-    double typed = 0.0;
-    dx.ExchangeDouble(controlId, typed);
-    const double whole = std::trunc(typed);
-    if (whole >= low && whole <= high) return true;
-    dx.MarkInvalid(controlId, true);
-    std::string text = LoadStringResource(kIdsSensorRangeRefused);
-    auto put = [&text](const char* mark, int v) {
-        const size_t at = text.find(mark);
-        if (at != std::string::npos) text.replace(at, 2, std::to_string(v));
-    };
-    put("%1", low);
-    put("%2", high);
-    Ui().MessageBox(text, MessageStyle::Ok, MessageAnswer::Ok);
-    return false;
-}
-
-// The threshold box's exchange: the working copy through the number box
-// within the range; when saving with thresholding on and a new value, the
-// sensor's number takes it. Answers false when the range check refused.
-bool ExchangeThreshold(PropertyExchange& dx, int controlId, CNumber& sensorNumber, int high, bool thresholding,
-                       bool& changed) {
+// The threshold box's exchange: the working copy through the number box,
+// whose range kind (0 to 100 degrees, 0 to 3) clamps what was typed; a clamped
+// value shows red and is taken clamped. No message: the property bar runs
+// the exchange on every keystroke, and the other controls of the page must
+// still be read. When saving with thresholding on and a new value, the
+// sensor's number takes it.
+void ExchangeThreshold(PropertyExchange& dx, int controlId, CNumber& sensorNumber, bool thresholding, bool& changed) {
     changed = false;
     CNumber working = sensorNumber;
-    if (!ValidateWholeRange(dx, controlId, 0, high)) return false;
     DDX_NumberBox(dx, controlId, working);
     if (dx.IsSaving() && thresholding && working.GetValue() != sensorNumber.GetValue()) {
         sensorNumber = working;
         changed = true;
     }
-    return true;
 }
 
 int WholeNumberDecimals(int controlId, int boxId) { return controlId == boxId ? 0 : -1; }
@@ -269,17 +248,16 @@ void CAnalogueSensor::SerializeNumberThreshold(CArchive& ar, float& threshold, f
     SerializeMode(ar);
 }
 
-bool CAnalogueSensor::ExchangeNumberPage(PropertyExchange& dx, int digitalId, int analogId, int boxId, int high,
+void CAnalogueSensor::ExchangeNumberPage(PropertyExchange& dx, int digitalId, int analogId, int boxId,
                                          CNumber& number, float& threshold, double offset) {
     const bool analog = ExchangeModeRadios(dx, digitalId, analogId);
     bool changed = false;
     const bool on = dx.IsSaving() ? !analog : thresholding != 0;
-    if (!ExchangeThreshold(dx, boxId, number, high, on, changed)) return false;
+    ExchangeThreshold(dx, boxId, number, on, changed);
     if (dx.IsSaving()) {
         SetMode(on);
         if (changed) threshold = static_cast<float>(number.GetValue() + offset);
     }
-    return true;
 }
 
 // --- CTempSensor ---
@@ -309,9 +287,8 @@ void CTempSensor::Serialize(CArchive& ar) {
 }
 
 void CTempSensor::DoPropertyExchange(PropertyExchange& dx) {
-    if (!ExchangeNumberPage(dx, kTempDigitalRadio, kTempAnalogRadio, kTempThresholdBox, 100, thresholdNumber, threshold,
-                            kKelvinAtZeroCelsius))
-        return;
+    ExchangeNumberPage(dx, kTempDigitalRadio, kTempAnalogRadio, kTempThresholdBox, thresholdNumber, threshold,
+                       kKelvinAtZeroCelsius);
     CLogicIn::DoPropertyExchange(dx);
 }
 
@@ -348,9 +325,7 @@ void CSoundSensor::Serialize(CArchive& ar) {
 }
 
 void CSoundSensor::DoPropertyExchange(PropertyExchange& dx) {
-    if (!ExchangeNumberPage(dx, kSoundDigitalRadio, kSoundAnalogRadio, kSoundThresholdBox, 3, thresholdNumber, threshold,
-                            0.0))
-        return;
+    ExchangeNumberPage(dx, kSoundDigitalRadio, kSoundAnalogRadio, kSoundThresholdBox, thresholdNumber, threshold, 0.0);
     CLogicIn::DoPropertyExchange(dx);
 }
 

@@ -20,11 +20,10 @@ class CEnvironmentToggle;
 class CToggle;
 class PropertyPageHost;
 
-// String ids of the mode texts and the range refusal of the pages.
+// String ids of the mode texts.
 enum : int {
-    kIdsSensorDigital = 851,        // "Digital"
-    kIdsSensorAnalog = 852,         // "Analog"
-    kIdsSensorRangeRefused = 64000,  // "Please enter an integer between %1 and %2."
+    kIdsSensorDigital = 851,  // "Digital"
+    kIdsSensorAnalog = 852,   // "Analog"
 };
 
 // Property pages and their controls.
@@ -197,11 +196,12 @@ protected:
     // The temperature and sound sensors: threshold, quantity and threshold
     // number, then the mode.
     void SerializeNumberThreshold(CArchive& ar, float& threshold, float& quantity, CNumber& number);
-    // Their page: the radios and the number box (whole numbers 0 to
-    // `high`); when saving, the mode and, with thresholding on and a new
-    // value, the threshold (the value plus `offset`). False when the range
-    // check refused the box: the exchange ends there.
-    bool ExchangeNumberPage(PropertyExchange& dx, int digitalId, int analogId, int boxId, int high, CNumber& number,
+    // Their page: the radios and the number box (the number's range
+    // clamps what was typed, and the box shows a clamped value red); when
+    // saving, the mode and, with thresholding on and a new value, the
+    // threshold (the value plus `offset`). The exchange always goes on to
+    // the rest of the page.
+    void ExchangeNumberPage(PropertyExchange& dx, int digitalId, int analogId, int boxId, CNumber& number,
                             float& threshold, double offset);
 
 private:

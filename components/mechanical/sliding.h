@@ -34,7 +34,9 @@ enum CartsPage : int {
     kIdCart2Velocity = 40027,
     kIdCart1Mass = 40028,
     kIdCart2Mass = 40029,
-    kIdCollisionCombo = 40030,
+    // Not in the number band (40001-44998), where the property bar would
+    // turn the combo box into a number box.
+    kIdCollisionCombo = 45178,
     kIdCart1Position = 40032,
     kIdCart2Position = 40033,
 };

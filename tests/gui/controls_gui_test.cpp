@@ -50,14 +50,6 @@ using gui_harness::Pump;
 
 namespace {
 
-// GTK's own complaints about the page's windows fail the test.
-int g_criticals = 0;
-void CountCritical(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
-    ++g_criticals;
-    std::fprintf(stderr, "%s %s: %s\n", domain ? domain : "", (level & G_LOG_LEVEL_CRITICAL) ? "CRITICAL" : "WARNING",
-                 message);
-}
-
 enum : int {
     kUnits = 40001,
     kSpinner = 40002,
@@ -118,10 +110,8 @@ protected:
 class ControlsGuiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_criticals = 0;
-        for (const char* domain : {"Gtk", "Gdk", "GLib-GObject", "GLib"})
-            g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), CountCritical,
-                              nullptr);
+        // GTK's own complaints about the page's windows fail the test.
+        gui_harness::WatchGtkComplaints();
         SetUiResourceResolver(DesktopResourcePath);
         frame = new wxFrame(nullptr, wxID_ANY, "controls", wxPoint(20, 20), wxSize(320, 560));
         page = new TestPage(frame);
@@ -135,7 +125,7 @@ protected:
     void TearDown() override {
         frame->Destroy();
         Pump(200);
-        EXPECT_EQ(g_criticals, 0) << "GTK reported criticals or warnings for the page";
+        EXPECT_EQ(gui_harness::GtkComplaints(), 0) << "GTK reported criticals or warnings for the page";
     }
 
     // The page as a template would hold it: placeholders first, then the

@@ -105,9 +105,27 @@ void CPropertyPanel::ExchangeDouble(int controlId, double& value) {
 }
 
 void CPropertyPanel::ExchangeInt(int controlId, int& value) {
-    if (auto* button = dynamic_cast<CVexoColorButton*>(FindControl(controlId))) {
+    wxWindow* w = FindControl(controlId);
+    if (auto* button = dynamic_cast<CVexoColorButton*>(w)) {
         if (saving_) value = static_cast<int>(button->GetColour());
         else button->SetColour(static_cast<COLORREF>(value));
+        return;
+    }
+    // A list's number is its selection; a radio button's is the place of
+    // the checked button in the group from it on (-1 for none). So parts
+    // exchange combo boxes and radio groups by index.
+    if (dynamic_cast<wxControlWithItems*>(w)) {
+        if (!saving_) SetListSelection(controlId, value);
+        else value = GetListSelection(controlId);
+        return;
+    }
+    if (auto* radio = dynamic_cast<wxRadioButton*>(w)) {
+        int index = 0;
+        if (saving_) value = -1;
+        for (wxRadioButton* b = radio; b; b = b->GetNextInGroup(), ++index) {
+            if (!saving_ && index == value) b->SetValue(true);
+            if (saving_ && b->GetValue()) value = index;
+        }
         return;
     }
     double v = value;

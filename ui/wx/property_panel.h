@@ -16,6 +16,9 @@
 //   name-or-number boxes (CEditBoxTextNum): ExchangeText, MarkInvalid
 //   check boxes, radio buttons, check-style panel buttons: ExchangeCheck,
 //     Get/SetCheck
+//   radio groups: ExchangeInt on the group's first button, the index of
+//     the checked button (-1 none)
+//   list and combo boxes: ExchangeInt, the selection (-1 none)
 //   list boxes, choices and combo boxes: the list calls, with item data
 //   static texts, buttons, plain text controls: Get/SetControlText
 //   colour buttons (CVexoColorButton, ui/wx/colour_button.h): ExchangeInt

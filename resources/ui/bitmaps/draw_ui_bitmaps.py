@@ -2,7 +2,9 @@
 """Draws the pictures of the desktop's controls, one PNG per resource id:
 5011 and 6012 the arrows of a group box's header (expanded: pointing up,
 the group folds away on a click; collapsed: pointing down), 6001 and 6002
-the property page's rotate buttons (anti-clockwise, clockwise); 606, 624,
+the property page's rotate buttons (anti-clockwise, clockwise), 6013 and
+6014 its flip buttons (vertically, horizontally), 6015 the control
+block page's picture of a block with copies on its panel; 606, 624,
 623 and 625 align the selection left, top, right and bottom, 615 makes it
 the same size; 607, 610, 622 and 621 the text box's bold, italic,
 underline and strike-out; 609 and 616 bring to front and send to back. The
@@ -64,6 +66,59 @@ def rotate(name, clockwise):
         c.line_to(*p)
     c.close_path()
     c.fill()
+    s.write_to_png(os.path.join(HERE, name))
+
+
+def flip(name, vertical):
+    """A filled triangle and its dashed mirror image across the axis."""
+    s, c = surface(20, 20, KEY)
+    c.set_source_rgb(0, 0, 0.55)
+    # Drawn for the horizontal flip (mirror left to right); the vertical
+    # one is the same picture turned a quarter.
+    if vertical:
+        c.translate(20, 0)
+        c.rotate(math.pi / 2)
+    c.move_to(8, 4); c.line_to(8, 16); c.line_to(2, 16); c.close_path()
+    c.fill()
+    c.set_line_width(1)
+    c.move_to(12.5, 4.5); c.line_to(12.5, 15.5); c.line_to(17.5, 15.5); c.close_path()
+    c.stroke()
+    c.set_source_rgb(0.55, 0, 0)
+    for y in range(1, 20, 3):
+        c.rectangle(10, y, 1, 2)
+    c.fill()
+    s.write_to_png(os.path.join(HERE, name))
+
+
+def block_picture(name):
+    """A control block: its title bar over a panel with a switch and a lamp."""
+    s, c = surface(64, 40, KEY)
+    c.set_line_width(1)
+    c.set_source_rgb(1, 1, 1)
+    c.rectangle(4.5, 2.5, 55, 35)
+    c.fill_preserve()
+    c.set_source_rgb(0, 0, 0)
+    c.stroke()
+    c.set_source_rgb(0, 0, 0.55)
+    c.rectangle(5, 3, 54, 8)
+    c.fill()
+    # The terminals on both sides.
+    c.set_source_rgb(0, 0, 0)
+    for y in (18, 28):
+        c.move_to(0, y + 0.5); c.line_to(4, y + 0.5)
+        c.move_to(60, y + 0.5); c.line_to(64, y + 0.5)
+    c.stroke()
+    # A switch copy (a lever) and a lamp copy (a circle with a cross).
+    c.move_to(12, 28.5); c.line_to(18, 28.5); c.line_to(26, 22.5)
+    c.move_to(26, 28.5); c.line_to(30, 28.5)
+    c.stroke()
+    c.set_source_rgb(1, 0.85, 0)
+    c.arc(45, 25, 6, 0, 2 * math.pi)
+    c.fill_preserve()
+    c.set_source_rgb(0, 0, 0)
+    c.stroke()
+    c.move_to(41, 21); c.line_to(49, 29); c.move_to(49, 21); c.line_to(41, 29)
+    c.stroke()
     s.write_to_png(os.path.join(HERE, name))
 
 
@@ -155,3 +210,6 @@ letter("622.png", "U", False, underline=True)
 letter("621.png", "S", False, strike=True)
 order("609.png", True)
 order("616.png", False)
+flip("6013.png", vertical=True)
+flip("6014.png", vertical=False)
+block_picture("6015.png")

@@ -389,7 +389,7 @@ TEST_F(SystemBlocksTest, PanelCopiesOfSensorHandlesOperateTheSensor) {
 
 // --- Property pages ---
 
-TEST_F(SystemBlocksTest, TheTemperaturePageTakesDegreesRefusesTheRangeAndSwitchesTheMode) {
+TEST_F(SystemBlocksTest, TheTemperaturePageTakesDegreesClampsTheRangeAndSwitchesTheMode) {
     auto* s = Put(new CTempSensor);
     auto page = [](const char* box, bool analog) {
         FakePropertyPage p;
@@ -418,13 +418,43 @@ TEST_F(SystemBlocksTest, TheTemperaturePageTakesDegreesRefusesTheRangeAndSwitche
     EXPECT_EQ(s->threshold, 313.0f);
     EXPECT_EQ(s->thresholdNumber.GetValue(), 40.0);
 
+    // Out of range: the number clamps it, the box turns red, nobody is
+    // told, and the rest of the page is still read (the bar runs this
+    // exchange on every keystroke).
     FakePropertyPage tooHot = page("150", false);
+    tooHot.AddControl(kIdEnableMoving);
+    tooHot.AddControl(kIdEnableValueChanges);
+    tooHot.AddControl(kIdEnableControlPanel);
+    const uint16_t optionsBefore = s->options;
+    tooHot.controls[kIdEnableMoving].check = (s->options & kPartMayMoveWhenLocked) ? 0 : 1;
     s->DoPropertyExchange(tooHot);
-    EXPECT_EQ(s->threshold, 313.0f);
-    EXPECT_EQ(s->thresholdNumber.GetValue(), 40.0);
+    EXPECT_EQ(s->threshold, 373.0f);
+    EXPECT_EQ(s->thresholdNumber.GetValue(), 100.0);
     EXPECT_TRUE(tooHot.red[kTempThresholdBox]);
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0], "Please enter an integer between 0 and 100.");
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_NE(s->options & kPartMayMoveWhenLocked, optionsBefore & kPartMayMoveWhenLocked);
+    // Written back, the box shows the clamped value.
+    tooHot.saving = false;
+    s->DoPropertyExchange(tooHot);
+    EXPECT_EQ(std::stod(tooHot.text[kTempThresholdBox]), 100.0);
+    FakePropertyPage tooCold = page("-5", false);
+    s->DoPropertyExchange(tooCold);
+    EXPECT_EQ(s->threshold, 273.0f);
+    EXPECT_TRUE(tooCold.red[kTempThresholdBox]);
+    FakePropertyPage back40 = page("40", false);
+    s->DoPropertyExchange(back40);
+    EXPECT_FALSE(back40.red[kTempThresholdBox]);
+    EXPECT_EQ(s->threshold, 313.0f);
+
+    // A value out of range does not stop the mode switch: "Analog signal"
+    // still takes, and the threshold stays as it was.
+    FakePropertyPage analogTooHot = page("150", true);
+    s->DoPropertyExchange(analogTooHot);
+    EXPECT_EQ(s->thresholding, 0);
+    EXPECT_EQ(s->modeText, "Analog");
+    EXPECT_EQ(s->threshold, 313.0f);
+    EXPECT_TRUE(analogTooHot.red[kTempThresholdBox]);
+    EXPECT_TRUE(ui.messages.empty());
 
     FakePropertyPage analog = page("40", true);
     s->DoPropertyExchange(analog);
@@ -438,11 +468,11 @@ TEST_F(SystemBlocksTest, TheTemperaturePageTakesDegreesRefusesTheRangeAndSwitche
     EXPECT_EQ(s->modeText, "Digital");
 }
 
-TEST_F(SystemBlocksTest, TheSoundPageTakesTheValueItselfWithinZeroToThree) {
+TEST_F(SystemBlocksTest, TheSoundPageTakesTheValueItselfClampedToZeroToThree) {
     auto* s = Put(new CSoundSensor);
     for (const auto& [typed, threshold, red] :
-         {std::tuple<const char*, float, bool>{"2", 2.0f, false}, {"4", 2.0f, true}, {"-1", 2.0f, true},
-          {"0", 0.0f, false}}) {
+         {std::tuple<const char*, float, bool>{"2", 2.0f, false}, {"4", 3.0f, true}, {"-1", 0.0f, true},
+          {"2", 2.0f, false}, {"0", 0.0f, false}}) {
         SCOPED_TRACE(typed);
         FakePropertyPage p;
         p.AddControl(kSoundDigitalRadio);
@@ -454,6 +484,7 @@ TEST_F(SystemBlocksTest, TheSoundPageTakesTheValueItselfWithinZeroToThree) {
         EXPECT_EQ(s->threshold, threshold);
         EXPECT_EQ(p.red[kSoundThresholdBox], red);
     }
+    EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(s->GetEditDecimals(kSoundThresholdBox), 0);
     EXPECT_EQ(s->GetEditDecimals(kSoundDigitalRadio), -1);
 }

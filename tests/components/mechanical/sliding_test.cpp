@@ -303,6 +303,26 @@ TEST_F(SlidingTest, CartsPageBoundsEachPositionByItsOwnRange) {
     }
 }
 
+TEST_F(SlidingTest, TheCollisionComboStandsOutsideTheNumberBandAndItsChoiceSetsTheType) {
+    // The property bar turns every placeholder of 40001-44998 into a number
+    // box; the combo box must keep its own kind.
+    EXPECT_TRUE(kIdCollisionCombo > 44998 && kIdCollisionCombo <= 50000);
+    CTrolleys* carts = PlaceCarts();
+    FakePropertyPage page;
+    page.AddControl(kIdCollisionCombo);
+    carts->InitPropertyPage(&page);
+    for (int choice : {2, 0, 1}) {
+        SCOPED_TRACE(choice);
+        page.SetListSelection(kIdCollisionCombo, choice);
+        page.saving = true;
+        carts->DoPropertyExchange(page);
+        EXPECT_EQ(carts->collisionType, choice);
+        page.saving = false;
+        carts->DoPropertyExchange(page);
+        EXPECT_EQ(page.GetControlText(kIdCollisionCombo), page.GetListItemText(kIdCollisionCombo, choice));
+    }
+}
+
 TEST_F(SlidingTest, CartsResizeWithinTheirLimitsAndRefreshThePropertyBar) {
     CTrolleys* carts = PlaceCarts();
     carts->x2 = 0.1;

@@ -9,6 +9,10 @@
 // (Type), or when its text differs from what the page wrote last, or when
 // the page never wrote it; the prefix field of a units box is always read. An untouched box gives back exactly the double
 // written last, as the desktop's boxes do.
+//
+// Every call the part makes is kept in `calls` (its kind and control id),
+// so that a test can check that a part touches only controls its page
+// template holds, and each with a call that suits the control.
 #pragma once
 
 #include <cstdio>
@@ -39,6 +43,17 @@ public:
         int secondBitmap = 0;   // a panel button's flag or second bitmap
         bool panelButton = false;
     };
+
+    // What a call does to a control: asks whether it exists; exchanges a
+    // value or text; a check box or radio button's state; a list or combo
+    // box's items and selection; a static or button text; enabling or
+    // showing; the red marking; a placeholder's replacement.
+    enum class CallKind { kHas, kValue, kCheck, kList, kText, kState, kMark, kReplace };
+    struct Call {
+        CallKind kind;
+        int id;
+    };
+    mutable std::vector<Call> calls;
 
     bool saving = false;
     // Text boxes by id; the exchange reads and writes them.
@@ -79,8 +94,12 @@ public:
     // PropertyExchange. Integers and doubles go through the box's text, as
     // the desktop's edit controls hold them.
     bool IsSaving() const override { return saving; }
-    bool HasControl(int id) const override { return text.count(id) != 0 || controls.count(id) != 0; }
+    bool HasControl(int id) const override {
+        Note(CallKind::kHas, id);
+        return text.count(id) != 0 || controls.count(id) != 0;
+    }
     void ExchangeInt(int id, int& value) override {
+        Note(CallKind::kValue, id);
         if (!HasControl(id)) return;
         if (saving) {
             value = IsEdited(id) ? std::atoi(text[id].c_str()) : static_cast<int>(writtenDouble[id]);
@@ -90,6 +109,7 @@ public:
         }
     }
     void ExchangeDouble(int id, double& value) override {
+        Note(CallKind::kValue, id);
         if (!HasControl(id)) return;
         if (saving) {
             value = IsEdited(id) ? std::strtod(text[id].c_str(), nullptr) : writtenDouble[id];
@@ -99,6 +119,7 @@ public:
         }
     }
     void ExchangeText(int id, std::string& value) override {
+        Note(CallKind::kValue, id);
         auto it = text.find(id);
         if (it == text.end()) return;
         if (saving) {
@@ -110,12 +131,14 @@ public:
         }
     }
     bool IsEdited(int id) const override {
+        Note(CallKind::kValue, id);
         if (typed.count(id)) return true;
         auto w = writtenText.find(id);
         auto t = text.find(id);
         return w == writtenText.end() || t == text.end() || w->second != t->second;
     }
     void ExchangePrefix(int id, std::string& letter) override {
+        Note(CallKind::kValue, id);
         if (!HasControl(id)) return;
         if (saving) {
             auto it = prefix.find(id);
@@ -125,68 +148,99 @@ public:
             writtenPrefix[id] = letter;
         }
     }
-    void MarkPrefixInvalid(int id, bool invalid) override { prefixRed[id] = invalid; }
+    void MarkPrefixInvalid(int id, bool invalid) override {
+        Note(CallKind::kMark, id);
+        prefixRed[id] = invalid;
+    }
     void ExchangeRanged(int id, double& value, const std::string& unit) override {
+        Note(CallKind::kValue, id);
         if (!saving) rangedUnit[id] = unit;
         ExchangeDouble(id, value);
     }
     void ExchangeCheck(int id, bool& value) override {
+        Note(CallKind::kCheck, id);
         if (!HasControl(id)) return;
         if (saving) value = controls[id].check != 0;
         else controls[id].check = value ? 1 : 0;
     }
-    void MarkInvalid(int id, bool invalid) override { red[id] = invalid; }
-    void EnableControl(int id, bool enable) override { controls[id].enabled = enable; }
-    void ShowControl(int id, bool show) override { controls[id].shown = show; }
+    void MarkInvalid(int id, bool invalid) override {
+        Note(CallKind::kMark, id);
+        red[id] = invalid;
+    }
+    void EnableControl(int id, bool enable) override {
+        Note(CallKind::kState, id);
+        controls[id].enabled = enable;
+    }
+    void ShowControl(int id, bool show) override {
+        Note(CallKind::kState, id);
+        controls[id].shown = show;
+    }
 
     // PropertyPageHost.
     std::string GetControlText(int id) const override {
+        Note(CallKind::kText, id);
         auto it = text.find(id);
         return it == text.end() ? std::string() : it->second;
     }
-    void SetControlText(int id, const std::string& value) override { text[id] = value; }
+    void SetControlText(int id, const std::string& value) override {
+        Note(CallKind::kText, id);
+        text[id] = value;
+    }
     int GetCheck(int id) const override {
+        Note(CallKind::kCheck, id);
         auto it = controls.find(id);
         return it == controls.end() ? 0 : it->second.check;
     }
-    void SetCheck(int id, int state) override { controls[id].check = state; }
+    void SetCheck(int id, int state) override {
+        Note(CallKind::kCheck, id);
+        controls[id].check = state;
+    }
     void ClearList(int id) override {
+        Note(CallKind::kList, id);
         controls[id].items.clear();
         controls[id].selection = -1;
     }
     int AddListItem(int id, const std::string& value, intptr_t data) override {
+        Note(CallKind::kList, id);
         auto& items = controls[id].items;
         items.push_back({value, data});
         return static_cast<int>(items.size()) - 1;
     }
     int GetListCount(int id) const override {
+        Note(CallKind::kList, id);
         auto it = controls.find(id);
         return it == controls.end() ? 0 : static_cast<int>(it->second.items.size());
     }
     std::string GetListItemText(int id, int index) const override {
+        Note(CallKind::kList, id);
         const ListItem* item = Item(id, index);
         return item ? item->text : std::string();
     }
     intptr_t GetListItemData(int id, int index) const override {
+        Note(CallKind::kList, id);
         const ListItem* item = Item(id, index);
         return item ? item->data : 0;
     }
     int GetListSelection(int id) const override {
+        Note(CallKind::kList, id);
         auto it = controls.find(id);
         return it == controls.end() ? -1 : it->second.selection;
     }
     void SetListSelection(int id, int index) override {
+        Note(CallKind::kList, id);
         Control& c = controls[id];
         c.selection = (index >= 0 && index < static_cast<int>(c.items.size())) ? index : -1;
         if (c.selection >= 0) text[id] = c.items[c.selection].text;
     }
     bool ReplaceWithStaticBitmap(int id, int bitmapId) override {
+        Note(CallKind::kReplace, id);
         if (!HasControl(id)) return false;
         controls[id].bitmap = bitmapId;
         controls[id].panelButton = false;
         return true;
     }
     bool ReplaceWithPanelButton(int id, int bitmapId, int flagOrSecond) override {
+        Note(CallKind::kReplace, id);
         if (!HasControl(id)) return false;
         Control& c = controls[id];
         c.bitmap = bitmapId;
@@ -217,6 +271,8 @@ public:
     }
 
 private:
+    // Calls are noted from const queries too.
+    void Note(CallKind kind, int id) const { calls.push_back({kind, id}); }
     const ListItem* Item(int id, int index) const {
         auto it = controls.find(id);
         if (it == controls.end() || index < 0 || index >= static_cast<int>(it->second.items.size())) return nullptr;
