@@ -43,6 +43,8 @@
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
 #include "shell/wx/cursors.h"
+#include "ui/wx/control_ids.h"
+#include "ui/wx/xrc_templates.h"
 #include "gui_harness.h"
 #include "shell/wx/desktop.h"
 #include "shell/wx/desktop_print.h"
@@ -903,15 +905,21 @@ TEST_F(DesktopGuiTest, TheGraphPaneShowsTheChargingCurveGrowing) {
 // Page 543's template loads and holds every control the scope settings
 // exchange, named by its id.
 TEST_F(DesktopGuiTest, TheScopeSettingsTemplateHoldsEveryControl) {
-    wxPanel* page = wxXmlResource::Get()->LoadPanel(&Main(), "543");
+    wxPanel* page = ui::LoadPageTemplate(&Main(), 543);
     ASSERT_NE(page, nullptr);
+    std::function<wxWindow*(wxWindow*, int)> find = [&](wxWindow* in, int id) -> wxWindow* {
+        if (wxWindow* w = FindChildByControlId(in, id)) return w;
+        for (wxWindow* child : in->GetChildren())
+            if (wxWindow* w = find(child, id)) return w;
+        return nullptr;
+    };
     const int ids[] = {40112, 45355, 45352, 45008, 45009,
                        // trace 0, then trace 1
                        45356, 45324, 45325, 45353, 45348, 45349, 40100, 40104, 40101, 40105, 45317, 40102, 45316, 45319,
                        40103, 45318, 45326, 45328, 45327, 45329, 45330, 45331, 45357, 45332, 45333, 45354, 45350, 45351,
                        40106, 40110, 40107, 40111, 45321, 40108, 45320, 45323, 40109, 45322, 45336, 45338, 45337, 45339,
                        45335, 45334};
-    for (int id : ids) EXPECT_NE(page->FindWindow(wxXmlResource::GetXRCID(("id_" + std::to_string(id)).c_str())), nullptr) << id;
+    for (int id : ids) EXPECT_NE(find(page, id), nullptr) << id;
     EXPECT_EQ(page->GetFont().GetFaceName(), "Liberation Sans");
     page->Destroy();
 }

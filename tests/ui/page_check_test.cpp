@@ -33,9 +33,7 @@ const std::set<int> kPendingPages = {
     // Flowchart blocks and viewers.
     575, 576, 627, 628, 642, 629, 631, 630, 632, 638, 637, 633, 634, 635, 636, 639, 640, 641, 678,
     // Chip and pin pages, the output block's two forms.
-    645, 679, 643, 644, 675, 682,
-    // The general pages, the design's page and the scope settings.
-    506, 507, 508, 509, 513, 540, 542, 544, 495, 541, 543};
+    645, 679, 643, 644, 675, 682};
 
 // The pages of the electronic and mechanical parts built here; each must be
 // picked by some class, so that the check cannot pass by creating nothing.

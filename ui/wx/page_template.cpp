@@ -11,18 +11,6 @@
 
 namespace {
 
-constexpr int kFirstLargeId = 32767;
-constexpr int kLastLargeId = 50001;
-
-// Names that are control ids wx does not take as window ids get wxID_ANY
-// before any template is loaded, so that loading never asks wx for them.
-void RegisterLargeIds() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    for (int id = kFirstLargeId; id <= kLastLargeId; ++id) wxXmlResource::GetXRCID(std::to_string(id), wxID_ANY);
-}
-
 // The root's size in dialog units of the template's own font (the loader
 // converts it with the parent's font).
 void SizeFromTemplate(wxPanel* panel, const wxString& name) {
@@ -52,18 +40,12 @@ void AssignControlIds(wxWindow* panel) {
 }  // namespace
 
 wxPanel* LoadPageTemplate(wxWindow* parent, int templateId) {
-    ui::LoadXrcTemplates();
-    RegisterLargeIds();
-    const wxString name = wxString::Format("%d", templateId);
-    wxXmlResource* res = wxXmlResource::Get();
-    auto* panel = new wxPanel;
+    // The one template loader gives the controls whose ids wx refuses their
+    // control ids; the rest carry them as their window ids.
+    wxPanel* panel = ui::LoadPageTemplate(parent, templateId);
+    if (!panel) return nullptr;
     panel->Hide();
-    if (!res->LoadPanel(panel, parent, name)) {
-        delete panel;
-        return nullptr;
-    }
-    panel->Hide();
-    SizeFromTemplate(panel, name);
+    SizeFromTemplate(panel, wxString::Format("%d", templateId));
     AssignControlIds(panel);
     return panel;
 }
