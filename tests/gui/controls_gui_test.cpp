@@ -490,10 +490,7 @@ std::ostream& operator<<(std::ostream& o, const ColourPage::Event& e) {
 class ColourGuiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_criticals = 0;
-        for (const char* domain : {"Gtk", "Gdk", "GLib-GObject", "GLib"})
-            g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), CountCritical,
-                              nullptr);
+        gui_harness::WatchGtkComplaints();
         SetUiResourceResolver(DesktopResourcePath);
         ui::LoadXrcTemplates();
         previousHook = SetColourDialogHook([this](wxWindow*, COLORREF initial, COLORREF& chosen) {
@@ -517,7 +514,7 @@ protected:
         SetColourDialogHook(previousHook);
         if (frame) frame->Destroy();
         Pump(200);
-        EXPECT_EQ(g_criticals, 0) << "GTK reported criticals or warnings";
+        EXPECT_EQ(gui_harness::GtkComplaints(), 0) << "GTK reported criticals or warnings";
     }
     wxPoint Centre(const wxRect& r) { return wxPoint(r.x + r.width / 2, r.y + r.height / 2); }
     void MoveTo(wxPoint screen) {
