@@ -11,6 +11,7 @@
 #include "shell/view_context.h"
 #include "shell/wx/main_frame.h"
 #include "shell/wx/vexo_frame.h"
+#include "shell/wx/view_canvas.h"
 #include "ui/property_protocol.h"
 #include "ui/wx/control_bar.h"
 #include "ui/wx/page_template.h"
@@ -136,10 +137,17 @@ bool CMainFrame::CreatePropertyBar(int templateId, CPart* part) {
     links.refreshShownPart = [this](CPart* shown) { RefreshPartFor(shown); };
     links.relayout = [this] { LayoutSidePane(); };
     links.focusView = [this] {
-        if (auto* view = dynamic_cast<CVexoView*>(shownView_))
-            if (std::find_if(frames_.begin(), frames_.end(),
-                             [view](CVexoFrame* f) { return f->GetDesignView() == view; }) != frames_.end())
-                view->Window().SetFocus();
+        auto* view = dynamic_cast<CVexoView*>(shownView_);
+        if (!view) return;
+        auto frame = std::find_if(frames_.begin(), frames_.end(),
+                                  [view](CVexoFrame* f) { return f->GetDesignView() == view; });
+        if (frame == frames_.end()) return;
+        // The focus goes back to the view unless its canvas or a child of
+        // it (an in-place editor opened by the same click) holds it already.
+        const wxWindow* canvas = (*frame)->GetDesignCanvas();
+        for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+            if (w == canvas) return;
+        view->Window().SetFocus();
     };
     propertyBar_ = CVexoControlBar::CreateForPart(this, templateId, part, std::move(links));
     if (!propertyBar_) return false;
