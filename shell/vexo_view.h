@@ -498,6 +498,7 @@ private:
     // The lifted part's terminals and the stubs that keep their places in
     // the nets until the part lands (its wires follow it).
     std::vector<std::pair<CTerminal*, CWire*>> liftedLeads_;
+    bool liftWithoutLeads_ = false;  // a lift for a setting keeps no leads
     CSize grab_;
     CPoint ownedFrom_;
     bool ownedLift_ = false;

@@ -353,7 +353,7 @@ void CVexoView::BeginMoveSelection() {
         // Its wires stay: each wired terminal leaves a stub in its net,
         // drawn out to the terminal again where the part lands.
         liftedLeads_.clear();
-        if (auto* component = dynamic_cast<CComponent*>(first))
+        if (auto* component = dynamic_cast<CComponent*>(first); component && !liftWithoutLeads_)
             for (CTerminal* t : component->Terminals())
                 if (CWire* stub = t->HandOverToStub(design_)) liftedLeads_.emplace_back(t, stub);
         design_->DetachPart(first, 0);
@@ -800,7 +800,11 @@ void CVexoView::ApplyPartSetting(CPart* part, const std::string& setting, CCircu
     const CRect before = part->bounds;
     part->BeginMove(design_, before.left, before.top, false);
     SelectPart(part, false);
+    // A setting turns the part where it stands:
+    // its wires are not led out to new places.
+    liftWithoutLeads_ = true;
     BeginMoveSelection();
+    liftWithoutLeads_ = false;
     if (!setting.empty()) part->ApplyOrientationName(setting, design_);
     CCircuit* holder = GetSelection();
     const bool ok = part->CanDropHere(design_);

@@ -155,7 +155,7 @@ bool CValue::ExchangeHeldNumber(PropertyExchange& dx, int controlId) {
 }
 
 void CValue::InitPropertyPage(PropertyPageHost* page) {
-    if (page) page->SetControlText(kIdUnitLabel, number.GetUnitText());
+    if (page && page->HasControl(kIdUnitLabel)) page->SetControlText(kIdUnitLabel, number.GetUnitText());
 }
 
 bool CValue::GetHeldNumber(double& value) {

@@ -77,6 +77,8 @@ void ReadControls(const xmlNode* parent, PageTemplate& page) {
         c.id = Number(Attribute(n, "name"));
         c.xrcClass = cls;
         c.kind = KindOfXrcClass(cls);
+        // The group band holds group boxes whatever stands in their place.
+        if (c.id >= 46000 && c.id <= 46999) c.kind = TemplateControlKind::kGroup;
         if (const xmlNode* l = Child(n, "label")) c.label = Text(l);
         if (const xmlNode* e = Child(n, "enabled")) c.marker = Text(e) == "0";
         int x = 0, y = 0, w = 0, h = 0;

@@ -262,11 +262,14 @@ TEST_F(PartTest, DestructionLetsGoOfProcessWideReferences) {
     Ctx().hoveredPart = plain;
     Ctx().hitTest.best = plain;
     const void* selectedAddress = selected;
+    const void* plainAddress = plain;
     delete plain;
     delete selected;
     EXPECT_EQ(Ctx().hoveredPart, nullptr);
     EXPECT_EQ(Ctx().hitTest.best, nullptr);
-    EXPECT_EQ(ui.hidden, std::vector<const void*>{selectedAddress});
+    // Every part tells the property bar, selected or not: the bar may show
+    // a part that is not selected.
+    EXPECT_EQ(ui.hidden, (std::vector<const void*>{plainAddress, selectedAddress}));
 }
 
 TEST_F(PartTest, SelectionFrameVisibility) {

@@ -60,7 +60,8 @@ TEST_F(PagesGuiTest, EveryPageLoadsWithTheControlsItsTemplateNames) {
     fs::create_directories(shots);
     int pages = 0;
     for (const auto& [id, page] : templates) {
-        if (page.xrcClass != "wxPanel") continue;
+        // Property pages only (the side tool bar's panel holds no title).
+        if (page.xrcClass != "wxPanel" || !page.Find(152)) continue;
         SCOPED_TRACE("page " + std::to_string(id));
         ++pages;
         auto* frame = new wxFrame(nullptr, wxID_ANY, wxString::Format("page %d", id), wxPoint(20, 20), wxSize(320, 900));
