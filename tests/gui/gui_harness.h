@@ -8,6 +8,7 @@
 #include <glib.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 
 #include <glib.h>
@@ -77,6 +78,9 @@ inline int RunGuiTests(int argc, char** argv, const char* programName) {
         std::fprintf(stderr, "%s: no display\n", programName);
         return 1;
     }
+    // The toolkit's logged errors go to standard error: a message box
+    // at exit would wait for a click that never comes.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     int rc = 0;
     {
         wxEventLoop loop;
