@@ -29,13 +29,6 @@ using gui_harness::Pump;
 
 namespace {
 
-int g_criticals = 0;
-void CountCritical(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
-    ++g_criticals;
-    std::fprintf(stderr, "%s %s: %s\n", domain ? domain : "", (level & G_LOG_LEVEL_CRITICAL) ? "CRITICAL" : "WARNING",
-                 message);
-}
-
 template <class W>
 W* Find(wxDialog* dialog, const std::string& name) {
     return dynamic_cast<W*>(dialog->FindWindow(wxXmlResource::GetXRCID(name.c_str())));
@@ -61,15 +54,9 @@ class SoundDialogsGuiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ui::LoadXrcTemplates();
-        handler_ = g_log_set_handler("Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), CountCritical,
-                                     nullptr);
-        g_criticals = 0;
+        gui_harness::WatchGtkComplaints();
     }
-    void TearDown() override {
-        g_log_remove_handler("Gtk", handler_);
-        EXPECT_EQ(g_criticals, 0);
-    }
-    guint handler_ = 0;
+    void TearDown() override { EXPECT_EQ(gui_harness::GtkComplaints(), 0); }
 };
 
 TEST_F(SoundDialogsGuiTest, SoundSamplingShowsTheLengthAndPassesOnTheRateCommand) {
