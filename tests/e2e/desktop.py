@@ -26,7 +26,14 @@ Properties run: the voltage divider's 4.7k resistor is clicked, its page
 shows in the side pane, "22" is typed into its value box; the design
 saved then converts with the resistor at 22k.
 
-usage: desktop.py VEXO SOURCE_DIR OUT_DIR [VEXO_BENCH] [--only open|build|flash|properties]
+Edits run: the value label's in-place edit takes "330R" and "1M" on
+Enter, Escape brings the value back, and File > Exit after an unsaved edit,
+answered No, ends cleanly; every part of the motor and cog train is
+reached by scrolling (the tiles seen make up what vexo-render draws);
+F1 shows the help page rendered; a blown fuse, selected and hit with the
+delete tool, is replaced.
+
+usage: desktop.py VEXO SOURCE_DIR OUT_DIR [VEXO_BENCH] [--only open|build|flash|properties|edits]
        (under tests/gui/run_gui.sh)"""
 import os
 import re
@@ -197,7 +204,7 @@ def parts_of(xml):
     for m in re.finditer(r'<part class="electronics/(\w+)">(.*?)</part>', xml, re.S):
         body = m.group(2)
         pos = re.search(r'<p key="pos">\((-?\d+),(-?\d+)\)</p>', body)
-        values = dict(re.findall(r'<p key="(\w+)">([-\d.e]+)</p>', body))
+        values = dict(re.findall(r'<p key="(\w+)">([-+\d.e]+)</p>', body))
         pads = [(role, int(x), int(y)) for role, x, y in re.findall(
             r'<pad class="electronics/terminal" role="([^"]*)" pid="\d+">\s*<p key="pos">\((-?\d+),(-?\d+)\)</p>', body)]
         parts.append({'class': m.group(1), 'pos': (int(pos.group(1)), int(pos.group(2))), 'values': values,
@@ -246,6 +253,51 @@ def connect(a, b, row, steps=6):
     for i in range(1, steps + 1):
         xdo('mousemove', '--sync', b[0], row + (b[1] - row) * i // steps)
     xdo('click', 1)
+
+
+
+def alert_button(app, name, seconds=10):
+    """Presses a button of the message box that shows, by pointer."""
+    alert = wait_for(lambda: app.findChild(lambda n: n.roleName == 'alert' and n.showing, retry=False,
+                                           requireResult=False), seconds)
+    if alert is None:
+        return None
+    text = ' '.join(n.name for n in alert.findChildren(lambda n: n.roleName == 'label'))
+    button = alert.findChild(lambda n: n.roleName == 'push button' and n.name.replace('_', '') == name,
+                             retry=False, requireResult=False)
+    if button is None:
+        return None
+    xdo('mousemove', '--sync', *centre(button))
+    xdo('click', 1)
+    wait_for(lambda: not alert.showing, 10)
+    return text
+
+
+def set_scroll(frame, x, y):
+    """Moves the shown design view's scroll bars as a user drags them."""
+    tab = [t for t in tabs(frame) if t.showing][-1]
+    bars = [b for b in tab.findChildren(lambda n: n.roleName == 'scroll bar') if b.showing]
+    for bar in bars:
+        bx, by, bw, bh = bar.extents
+        want = x if bw > bh else y
+        bar.value = max(bar.minValue, min(bar.maxValue, want))
+    return bars
+
+
+def render_area(path, png):
+    """vexo-render's picture of a design and the design area it shows."""
+    res = subprocess.run([os.path.join(os.path.dirname(vexo), 'tools', 'vexo-render'), path, png],
+                         capture_output=True, text=True)
+    m = re.search(r'design area \((-?\d+), (-?\d+)\)-\((-?\d+), (-?\d+)\)', res.stdout + res.stderr)
+    return tuple(int(v) for v in m.groups()) if m else None
+
+
+def ink_box(png):
+    """The box of everything not white in a picture: (x, y, w, h)."""
+    res = subprocess.run(['convert', png, '-fuzz', '10%', '-trim', '-format', '%X %Y %w %h', 'info:'],
+                         capture_output=True, text=True)
+    x, y, w, h = res.stdout.split()
+    return int(x), int(y), int(w), int(h)
 
 
 def arrows_in(area):
@@ -478,6 +530,161 @@ if only in (None, 'flash'):
                 return int(float(res.stderr.split()[0] or 0)) > 100
             check(wait_for(moved, 10), 'the movie plays: its pixels change')
         quit_program(proc, frame, 'movie run')
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+if only in (None, 'edits'):
+    # --- Edits run: in-place edits, quitting, scrolling, help, repair ---
+    edits_save = [os.path.join(out, 'edited-in-place-%d.wzn' % i) for i in (1, 2)]
+    for f in edits_save:
+        if os.path.exists(f):
+            os.remove(f)
+    code, xml = convert(design)
+    ten_k = next((p for p in parts_of(xml) if p['class'] == 'resistor' and p['values'].get('resistance') == '10000'),
+                 None)
+    proc, app, frame = start(design)
+    try:
+        x0, y0, w, h = wait_for(lambda: design_canvas(frame), 20)
+        scroll = scroll_position(app, frame) or (0, 0)
+        # The value label sits left of the resistor's body.
+        label = (x0 + ten_k['pos'][0] - scroll[0] - 14, y0 + ten_k['pos'][1] - scroll[1])
+
+        def editor():
+            return app.findChild(lambda n: n.roleName == 'text' and n.showing and abs(centre(n)[1] - label[1]) < 12,
+                                 retry=False, requireResult=False)
+
+        def edit(typed, key):
+            xdo('mousemove', '--sync', *label)
+            xdo('click', 1)
+            field = wait_for(editor, 10)
+            if not check(field is not None, 'a click on the value label opens its editor (%s)' % typed):
+                return
+            xdo('key', 'ctrl+a')
+            xdo('type', typed)
+            xdo('key', key)
+            check(wait_for(lambda: editor() is None, 10), '%s ends the edit of "%s"' % (key, typed))
+
+        edit('330R', 'Return')
+        shot('40-edited-330R.png')
+        values = []
+        if save_as(app, frame, edits_save[0]):
+            values = sorted(float(p['values'].get('resistance', 'nan')) for p in parts_of(convert(edits_save[0])[1])
+                            if p['class'] == 'resistor')
+        check(values == [330.0, 4700.0], '"330R" and Enter give 330 ohm (%s)' % values)
+        edit('1M', 'Return')
+        edit('47', 'Escape')
+        shot('41-escaped.png')
+        values = []
+        if save_as(app, frame, edits_save[1]):
+            values = sorted(float(p['values'].get('resistance', 'nan')) for p in parts_of(convert(edits_save[1])[1])
+                            if p['class'] == 'resistor')
+        check(values == [4700.0, 1e6], '"1M" and Enter give 1 Mohm; "47" and Escape keep it (%s)' % values)
+        # An unsaved edit, then File > Exit: the question, answered No.
+        edit('22', 'Return')
+        menu_by_pointer(frame, 'File', 'Exit')
+        question = alert_button(app, 'No')
+        check(question is not None and 'Save changes' in question, 'Exit asks to save the edit (%s)' % question)
+        try:
+            code = proc.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            code = 'still running'
+        check(code == 0, 'after an in-place edit, Exit answered No ends the program with 0 (%s)' % code)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+    # Every part of the motor and cog train can be scrolled to: the view's
+    # tiles, put together, hold all that vexo-render draws of the design.
+    train = os.path.join(source, 'examples', 'motor-cog-train.wzn')
+    rendered = os.path.join(out, '42-rendered.png')
+    area = render_area(train, rendered)
+    proc, app, frame = start(train)
+    try:
+        x0, y0, w, h = wait_for(lambda: design_canvas(frame), 20)
+        if check(area is not None, 'vexo-render states the design area (%s)' % (area,)):
+            vw, vh = w - 8, h - 8  # the scroll bars lie over the view's edge
+            sheet = os.path.join(out, '43-scrolled-sheet.png')
+            cmd = ['convert', '-size', '%dx%d' % (area[2] - area[0], area[3] - area[1]), 'xc:white']
+            ys = list(range(area[1], area[3], vh)) or [area[1]]
+            xs = list(range(area[0], area[2], vw)) or [area[0]]
+            for ty in ys:
+                for tx in xs:
+                    set_scroll(frame, tx, ty)
+                    at = scroll_position(app, frame)
+                    if not check(at is not None, 'the view states its scroll position'):
+                        continue
+                    tile = shot('44-tile-%d-%d.png' % (tx, ty))
+                    cmd += ['(', tile, '-crop', '%dx%d+%d+%d' % (vw, vh, x0, y0), '+repage', ')',
+                            '-geometry', '%+d%+d' % (at[0] - area[0], at[1] - area[1]), '-composite']
+            subprocess.run(cmd + [sheet], check=True)
+            seen, drawn = ink_box(sheet), ink_box(rendered)
+            check(all(abs(a - b) <= 6 for a, b in zip(seen, drawn)),
+                  'scrolling reaches every part: the tiles\' ink %s covers the rendering\'s %s' % (seen, drawn))
+        # F1 shows the help page rendered: a window titled by the page's
+        # title, not its source text.
+        xdo('key', 'F1')
+        page = wait_for(lambda: app.findChild(lambda n: n.roleName == 'frame' and n.name == 'The design window',
+                                              retry=False, requireResult=False), 10)
+        shot('45-help.png')
+        check(page is not None, 'F1 opens the design window\'s help page, titled by its HTML title')
+        if page is not None:
+            source_text = page.findChild(lambda n: '<' in (n.text or '') or '<' in n.name, retry=False,
+                                         requireResult=False)
+            check(source_text is None, 'the help page shows no markup')
+            page.keyCombo('<Escape>')
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+    # The blown fuse: the user takes the cause away (a larger resistor, typed
+    # into its label), selects the fuse and hits the delete tool, which
+    # replaces it; the new fuse holds.
+    fuses = os.path.join(source, 'examples', 'fuse-blows.wzn')
+    parts = parts_of(convert(fuses)[1])
+    fuse = next(p for p in parts if p['class'] == 'fuse')
+    load = next(p for p in parts if p['class'] == 'resistor')
+    proc, app, frame = start(fuses)
+    try:
+        x0, y0, w, h = wait_for(lambda: design_canvas(frame), 20)
+        scroll = scroll_position(app, frame) or (0, 0)
+        at = (x0 + fuse['pos'][0] - scroll[0], y0 + fuse['pos'][1] - scroll[1])
+        body = (at[0] - 6, at[1] - 20, 12, 40)
+        # The example's fuse blows within its first steps: grey, no black.
+        blown = wait_for(lambda: count_colour(shot('46-fuse.png'), 'black', body) == 0, 20)
+        check(blown, 'the fuse blows: its body turns grey')
+        label = (x0 + load['pos'][0] - scroll[0] - 14, y0 + load['pos'][1] - scroll[1])
+        xdo('mousemove', '--sync', *label)
+        xdo('click', 1)
+        field = wait_for(lambda: app.findChild(lambda n: n.roleName == 'text' and n.showing
+                                               and abs(centre(n)[1] - label[1]) < 12, retry=False,
+                                               requireResult=False), 10)
+        if check(field is not None, 'the load\'s value label opens its editor'):
+            xdo('key', 'ctrl+a')
+            xdo('type', '1k')
+            xdo('key', 'Return')
+        xdo('mousemove', '--sync', *at)
+        xdo('click', 1)
+        delete = frame.findChild(lambda n: n.roleName == 'push button' and n.name == 'delete', retry=False)
+        xdo('mousemove', '--sync', *centre(delete))
+        xdo('click', 1)
+        question = alert_button(app, 'Yes')
+        check(question is not None and 'Replace the destroyed component?' in question,
+              'the delete tool on the blown fuse asks to replace it (%s)' % question)
+        check(wait_for(lambda: count_colour(shot('47-repaired.png'), 'black', body) > 10, 10),
+              'the replaced fuse is drawn whole again')
+        time.sleep(1)  # a second of the run at 20 steps a second
+        check(count_colour(shot('48-holds.png'), 'black', body) > 10, 'the new fuse holds 9 V over 1k')
+        quit_and_discard = menu_by_pointer(frame, 'File', 'Exit')
+        alert_button(app, 'No', 5)
+        try:
+            code = proc.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            code = 'still running'
+        check(quit_and_discard and code == 0, 'the fuse run ends with 0 (%s)' % code)
     finally:
         if proc.poll() is None:
             proc.kill()
