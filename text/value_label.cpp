@@ -249,6 +249,8 @@ void CValue::OnEditorCommitted() {
         if (owner) owner->Redraw(DesignFlags(circuit));
         circuit->SetModifiedAndSnapshot();
     }
+    // The property bar shows the owner's values: the typed one too.
+    if (changed && GetTextPartHooks().refreshPropertyBar) GetTextPartHooks().refreshPropertyBar();
 }
 
 void CValue::OnEditorCancelled() { UpdateText(number); }

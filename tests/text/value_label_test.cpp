@@ -307,13 +307,34 @@ TEST_F(ValueInDesignTest, TypedQuantitiesAreTakenOnlyWhenTheEditingEnds) {
         EXPECT_EQ(label_->GetString(), c.label) << c.typed;
     }
 
+    // A value taken on Enter shows in the property bar; a refused one and
+    // Escape leave the bar alone.
+    static int refreshes = 0;
+    refreshes = 0;
+    GetTextPartHooks().refreshPropertyBar = [] { ++refreshes; };
+    const struct {
+        const char* typed;
+        int refreshes;
+    } bar[] = {{"1M", 1}, {"abc", 0}, {"4.7k", 1}};
+    for (const auto& c : bar) {
+        refreshes = 0;
+        label_->EditInPlace(true);
+        Editor()->Type(c.typed);
+        GetTextEditorHost().Commit();
+        if (Editor()->IsVisible()) label_->EditInPlace(false);
+        EXPECT_EQ(refreshes, c.refreshes) << c.typed;
+    }
+
     // Escape brings back the value from before the edit.
     label_->number.SetMantissa(4.7, kPrefixKilo);
     label_->UpdateText(label_->number);
     label_->EditInPlace(true);
     Editor()->Type("1M");
     EXPECT_TRUE(label_->AcceptsTextEdit(label_));
+    refreshes = 0;
     GetTextEditorHost().Cancel();
+    EXPECT_EQ(refreshes, 0);
+    GetTextPartHooks().refreshPropertyBar = nullptr;
     EXPECT_FALSE(Editor()->IsVisible());
     EXPECT_EQ(GetTextEditorHost().Current(), nullptr);
     EXPECT_DOUBLE_EQ(label_->number.GetValue(), 4700.0);
