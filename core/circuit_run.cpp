@@ -652,6 +652,7 @@ bool CCircuit::Step() {
     StepHost& host = Host();
     host.RefreshViews(false);
     host.InvalidateGraphPane();
+    host.StepDone();
     return accepted;
 }
 

@@ -25,6 +25,7 @@ bool StepHost::TakeTimerMessage() { return false; }
 bool StepHost::IsDragging() { return false; }
 void StepHost::RefreshViews(bool) {}
 void StepHost::InvalidateGraphPane() {}
+void StepHost::StepDone() {}
 const void* StepHost::ActiveDesign() { return nullptr; }
 bool StepHost::ScopeRecording() { return false; }
 bool StepHost::ScopeWantsRecording() { return false; }

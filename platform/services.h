@@ -170,6 +170,8 @@ public:
     virtual void RefreshViews(bool remeasure);
     // Invalidates the graph pane without erasing, when the frame shows it.
     virtual void InvalidateGraphPane();
+    // A simulation step has been taken and shown.
+    virtual void StepDone();
     // The design the active view shows (compared by address), or null.
     virtual const void* ActiveDesign();
     // --- The graph pane (scope). ---

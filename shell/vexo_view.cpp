@@ -73,6 +73,7 @@ void ViewStepHost::StopSound() {
 }
 
 // The scope entries: the view's scope pane, when it has one.
+void ViewStepHost::StepDone() { view_.OnStepDone(); }
 void ViewStepHost::InvalidateGraphPane() {
     if (ScopeLink* s = view_.GetScopeLink(); s && ActiveFrameLink().IsGraphPaneShown()) s->Invalidate();
 }

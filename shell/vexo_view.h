@@ -47,6 +47,8 @@ public:
     void StopSound() override;
     // The scope entries go to the view's scope pane.
     void InvalidateGraphPane() override;
+    // The active view counts the step (information bubble).
+    void StepDone() override;
     bool ScopeRecording() override;
     void ScopeNewSample(int timeCounter) override;
     void ScopeRedraw() override;

@@ -511,6 +511,34 @@ TEST_F(VexoViewTest, TheBubbleSitsBelowThePointersImage) {
     SetBubbleLink(previous);
 }
 
+// In the slow rate band the bubble's delay ends after ten steps of the
+// active design at the latest: the design's steps reach the view.
+TEST_F(VexoViewTest, TheActiveDesignsStepsEndTheBubblesDelayInTheSlowBand) {
+    struct Bubble : BubbleLink {
+        void FireDelay() override { ++fired; }
+        int fired = 0;
+    } bubble;
+    BubbleLink* previous = SetBubbleLink(&bubble);
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    Design()->sampleRate = 20;
+    view.OnActivateView(true, &view, nullptr);
+    ASSERT_EQ(window.timers.count(kStepTimerId), 1u);
+    view.CheckRateBand(true);
+    for (int step = 1; step <= 10; ++step) Design()->Step();
+    EXPECT_EQ(bubble.fired, 0);
+    Design()->Step();
+    EXPECT_EQ(bubble.fired, 1);
+    Design()->Step();
+    EXPECT_EQ(bubble.fired, 1) << "the count ends with the delay";
+    // Outside the band the steps end nothing.
+    Design()->sampleRate = 50;
+    view.CheckRateBand(true);
+    for (int step = 0; step < 12; ++step) Design()->Step();
+    EXPECT_EQ(bubble.fired, 1);
+    SetBubbleLink(previous);
+}
+
 TEST_F(VexoViewTest, ThePointerOverTheScopePaneIsTheArrow) {
     struct Frame : ViewFrameLink {
         bool IsGraphPaneShown() const override { return graphShown; }
