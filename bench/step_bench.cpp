@@ -298,6 +298,33 @@ void WholeProcess(benchmark::State& state, Design d) {
     }
 }
 
+// The peak resident set of the vexo-bench process on a generated design,
+// with no steps (loading and starting the run) and with 1000 steps: what
+// the design and the compiled step hold, in megabytes.
+void Memory(benchmark::State& state, Design d) {
+    UiService quiet;
+    ServiceScope scope(&quiet);
+    spicecheck::TempDir dir;
+    std::string path;
+    if (!LoadGenerated(d, &path, dir.Path())) {
+        state.SkipWithError("cannot make the design");
+        return;
+    }
+    const std::string tool = std::string(VEXO_TOOLS_DIR) + "/vexo-bench";
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const spicecheck::ProcessResult none = spicecheck::RunProcess({tool, path, "--steps", "0"}, dir.Path());
+        const spicecheck::ProcessResult run = spicecheck::RunProcess({tool, path, "--steps", "1000"}, dir.Path());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (!none.started || none.exitCode != 0 || !run.started || run.exitCode != 0) {
+            state.SkipWithError(("vexo-bench failed:\n" + none.output + run.output).c_str());
+            return;
+        }
+        state.counters["startup_rss_mb"] = static_cast<double>(none.peakRssKb) / 1024.0;
+        state.counters["peak_rss_mb"] = static_cast<double>(run.peakRssKb) / 1024.0;
+    }
+}
+
 const Design kDesigns[] = {
     {"rc", 10},     {"rc", 100},     {"rc", 500},     {"rc", 2000},     {"grid", 10},
     {"grid", 100},  {"grid", 500},   {"grid", 2000},  {"diodes", 10},  {"diodes", 50},
@@ -346,6 +373,11 @@ const bool registered = [] {
     for (const Design& d : {Design{"grid", 32 * 32}, Design{"rc", 100}, Design{"dladder", 10}, Design{"dladder", 50},
                             Design{"dladder", 200}})
         benchmark::RegisterBenchmark(("WholeProcess/" + d.kind + "/" + std::to_string(d.n)).c_str(), WholeProcess, d)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    for (const Design& d : {Design{"grid", 500}, Design{"grid", 2000}})
+        benchmark::RegisterBenchmark(("Memory/" + d.kind + "/" + std::to_string(d.n)).c_str(), Memory, d)
             ->UseManualTime()
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);

@@ -15,7 +15,7 @@ set -euo pipefail
 build=${1:-build}
 cpu=${2:-idle}
 reps=${3:-5}
-filter=${4:-'^(Versus|RealTime|Classroom|WholeProcess)/'}
+filter=${4:-'^(Versus|RealTime|Classroom|WholeProcess|Memory)/'}
 bench="$build/bench/step_bench"
 if [[ ! -x $bench ]]; then
   echo "step_table: no $bench (configure with -DVEXO_BENCH=ON and build step_bench and vexo-bench)" >&2
@@ -82,4 +82,11 @@ if whole:
               f"{num(b, 'vexo_steps_s', '9.3f')}{num(b, 'ngspice_process_s', '10.3f')}"
               f"{num(b, 'ngspice_startup_s', '10.3f')}{num(b, 'ngspice_analysis_s', '10.3f')}"
               f"{num(b, 'ratio_process', '8.2f')}{num(b, 'ratio_steps', '13.2f')}")
+memory = [b for b in rows if b["run_name"].startswith("Memory/")]
+if memory:
+    print()
+    print("peak resident set of vexo-bench (MB)")
+    print(f"{'design':<12}{'no steps':>10}{'1000 steps':>12}")
+    for b in memory:
+        print(f"{name(b, 'Memory/'):<12}{num(b, 'startup_rss_mb', '10.1f')}{num(b, 'peak_rss_mb', '12.1f')}")
 PY

@@ -14,6 +14,7 @@
 
 #include "core/circuit.h"
 #include "core/circuit_hooks.h"
+#include "core/companion_sources.h"
 #include "core/component.h"
 #include "core/design_version.h"
 #include "core/explode.h"
@@ -130,6 +131,14 @@ struct CCircuit::StepParts {
     std::vector<uint32_t> keptNodesAt;
     std::vector<const CTerminal*> keptTerminals;
     std::vector<int> keptNodes;
+    // Right-hand sides written from step to step (core/companion_sources.h):
+    // per stamper the number they follow (null: none; the entries follow
+    // keptInput) and whether the coefficients of its contributions are
+    // known; per contribution of the pass its coefficient (1: the number,
+    // -1: its negative, 0: left as stamped).
+    std::vector<const double*> sourceInput;
+    std::vector<uint8_t> sourceKnown;
+    std::vector<int8_t> sourceCoef;
     // True once the ranges describe the solver's kept stamps.
     bool rangesValid = false;
     // The capacitors among the active parts, and the list of the step
@@ -159,25 +168,45 @@ uint32_t NextCapacitorListVersion() {
 uint64_t StepCompileCount() { return stepCompiles; }
 
 namespace {
-std::vector<std::pair<const CRuntimeClass*, JunctionEventReader>>& JunctionReaders() {
-    static std::vector<std::pair<const CRuntimeClass*, JunctionEventReader>> readers;
+// Readers kept by exact class, one list per kind of reader.
+template <class Reader>
+std::vector<std::pair<const CRuntimeClass*, Reader>>& ClassReaders() {
+    static std::vector<std::pair<const CRuntimeClass*, Reader>> readers;
     return readers;
 }
-}  // namespace
 
-void RegisterJunctionEvent(const CRuntimeClass* exactClass, JunctionEventReader read) {
-    for (auto& [cls, reader] : JunctionReaders())
+template <class Reader>
+void RegisterClassReader(const CRuntimeClass* exactClass, Reader read) {
+    for (auto& [cls, reader] : ClassReaders<Reader>())
         if (cls == exactClass) {
             reader = read;
             return;
         }
-    JunctionReaders().emplace_back(exactClass, read);
+    ClassReaders<Reader>().emplace_back(exactClass, read);
+}
+
+template <class Reader>
+Reader FindClassReader(const CRuntimeClass* exactClass) {
+    for (const auto& [cls, reader] : ClassReaders<Reader>())
+        if (cls == exactClass) return reader;
+    return nullptr;
+}
+}  // namespace
+
+void RegisterJunctionEvent(const CRuntimeClass* exactClass, JunctionEventReader read) {
+    RegisterClassReader(exactClass, read);
 }
 
 JunctionEventReader FindJunctionEvent(const CRuntimeClass* exactClass) {
-    for (const auto& [cls, reader] : JunctionReaders())
-        if (cls == exactClass) return reader;
-    return nullptr;
+    return FindClassReader<JunctionEventReader>(exactClass);
+}
+
+void RegisterCompanionSource(const CRuntimeClass* exactClass, CompanionSourceReader read) {
+    RegisterClassReader(exactClass, read);
+}
+
+CompanionSourceReader FindCompanionSource(const CRuntimeClass* exactClass) {
+    return FindClassReader<CompanionSourceReader>(exactClass);
 }
 
 const std::vector<CComponent*>& CCircuit::GetStepCapacitors() const {
@@ -452,9 +481,20 @@ bool CCircuit::Step() {
             sp.keptUntied.assign(sp.stampers.size(), 0);
             sp.keptNodesAt.assign(1, 0);
             sp.keptTerminals.clear();
+            sp.sourceInput.assign(sp.stampers.size(), nullptr);
+            sp.sourceKnown.assign(sp.stampers.size(), 0);
             for (size_t i = 0; i < sp.stampers.size(); ++i) {
                 CComponent* c = sp.stampers[i];
-                if ((sp.keptInput[i] = c->KeptStampInput()))
+                sp.keptInput[i] = c->KeptStampInput();
+                if (!sp.keptInput[i])
+                    if (CompanionSourceReader read = FindCompanionSource(c->GetRuntimeClass())) {
+                        CompanionSource numbers;
+                        if (read(*c, numbers) && numbers.entries && numbers.source) {
+                            sp.keptInput[i] = numbers.entries;
+                            sp.sourceInput[i] = numbers.source;
+                        }
+                    }
+                if (sp.keptInput[i])
                     for (const CTerminal* t : c->Terminals()) sp.keptTerminals.push_back(t);
                 sp.keptNodesAt.push_back(static_cast<uint32_t>(sp.keptTerminals.size()));
             }
@@ -512,6 +552,41 @@ bool CCircuit::Step() {
             for (uint32_t k = sp.keptNodesAt[i]; k < sp.keptNodesAt[i + 1]; ++k)
                 sp.keptNodes[k] = sp.keptTerminals[k]->node;
         };
+        // A part whose right-hand side follows a number of its own learns
+        // from its stamps which contributions are the number and which its
+        // negative (a number of 0 or not finite tells nothing: the part is
+        // then stamped again until it does).
+        auto learnSources = [&](size_t i) {
+            sp.sourceKnown[i] = 0;
+            const double x = *sp.sourceInput[i];
+            if (!sp.keptUntied[i] || x == 0.0 || !std::isfinite(x)) return;
+            const double* v = m.SourceValues();
+            for (uint32_t s = ranges[i].source; s < ranges[i].sourceEnd; ++s) {
+                uint64_t bits, plus, minus;
+                const double negative = -x;
+                std::memcpy(&bits, &v[s], sizeof bits);
+                std::memcpy(&plus, &x, sizeof plus);
+                std::memcpy(&minus, &negative, sizeof minus);
+                if (bits == plus) sp.sourceCoef[s] = 1;
+                else if (bits == minus) sp.sourceCoef[s] = -1;
+                else if (v[s] == 0.0) sp.sourceCoef[s] = 0;
+                else return;
+            }
+            sp.sourceKnown[i] = 1;
+        };
+        // Writes the right-hand side of a part whose entries hold from its
+        // number, exactly as its Stamp would give it; false when it must be
+        // stamped again.
+        auto writeSources = [&](size_t i) {
+            const double x = *sp.sourceInput[i];
+            if (!sp.sourceKnown[i] || !std::isfinite(x)) return false;
+            double* v = m.SourceValues();
+            const int8_t* coef = sp.sourceCoef.data();
+            for (uint32_t s = ranges[i].source; s < ranges[i].sourceEnd; ++s)
+                if (coef[s] > 0) v[s] = x;
+                else if (coef[s] < 0) v[s] = -x;
+            return true;
+        };
         auto stampWhole = [&] {
             m.Clear();
             sp.rangesValid = false;
@@ -527,6 +602,9 @@ bool CCircuit::Step() {
                 noteKept(i, tied);
             }
             sp.rangesValid = true;
+            sp.sourceCoef.resize(stampers.empty() ? 0 : ranges.back().sourceEnd);
+            for (size_t i = 0; i < stampers.size(); ++i)
+                if (sp.sourceInput[i]) learnSources(i);
         };
         auto restamp = [&](size_t i) {
             const uint64_t tied = m.GetTiedStampCount();
@@ -534,11 +612,13 @@ bool CCircuit::Step() {
             stampers[i]->Stamp(m);
             if (!m.ReplaceRange(ranges[i], fresh)) return false;
             noteKept(i, tied);
+            if (sp.sourceInput[i]) learnSources(i);
             return true;
         };
         // Whether a part's stamps of the last pass hold still: they followed
         // a kept number that has its bits, on nodes its terminals still
-        // have, none of them tied.
+        // have, none of them tied (a companion model's right-hand side
+        // aside, which is then written from its own number).
         auto stampsHold = [&](size_t i) {
             const double* input = sp.keptInput[i];
             if (!input || !sp.keptUntied[i]) return false;
@@ -555,8 +635,13 @@ bool CCircuit::Step() {
         // order, into their own ranges.
         auto stampCarried = [&] {
             if (!keepStamps || !sp.rangesValid || !m.CarryStamps()) return false;
-            for (size_t i = 0; i < stampers.size(); ++i)
-                if (!stampsHold(i) && !restamp(i)) return false;
+            for (size_t i = 0; i < stampers.size(); ++i) {
+                if (!stampsHold(i)) {
+                    if (!restamp(i)) return false;
+                } else if (sp.sourceInput[i] && !writeSources(i) && !restamp(i)) {
+                    return false;
+                }
+            }
             return true;
         };
         // Stamps again the parts of every pass and the owner of the switched

@@ -5,6 +5,7 @@
 
 #include "components/electronic/electronic_conventions.h"
 #include "core/circuit.h"
+#include "core/companion_sources.h"
 #include "core/context.h"
 #include "core/terminal.h"
 #include "graphics/visual/visual.h"
@@ -96,6 +97,17 @@ constexpr int kBarRows[2][2] = {{7, 15}, {4, 18}};
 constexpr int kBarHeight = 2;
 constexpr int kBarLeft = 0;
 
+// The capacitors' stamps follow their companion model's conductance and
+// current (the leak to the reference adds nothing to the right-hand side).
+const bool companionSourcesRegistered = [] {
+    for (const CRuntimeClass* cls : {RUNTIME_CLASS(CCapacitor), RUNTIME_CLASS(CECapacitor)})
+        RegisterCompanionSource(cls, [](CComponent& part, CompanionSource& out) {
+            auto& capacitor = static_cast<CCapacitor&>(part);
+            out = {&capacitor.conductance, &capacitor.sourceCurrent};
+            return true;
+        });
+    return true;
+}();
 }  // namespace
 
 // --- CCapacitor ---

@@ -167,6 +167,11 @@ public:
     // whose stamps may have changed. False (nothing taken) otherwise; the
     // pass must then be stamped whole.
     [[nodiscard]] bool CarryStamps();
+    // The right-hand-side contributions of the present pass in stamp order
+    // (a range's `source` to `sourceEnd`), for a step that writes those of
+    // a part whose right-hand side alone changed in place of stamping it
+    // again. Solve sums them whole, so a change needs no note.
+    double* SourceValues() { return m_srcVal.data(); }
     // How many stamps so far (in this object's life) involved a tied node
     // (whose ratio and offset the stamp then read) or added an ideal link
     // in a system pass: a part whose stamps leave the count unchanged

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,8 +19,10 @@
 
 #include "components/electronic/diodes.h"
 #include "components/electronic/generators.h"
+#include "components/electronic/reactive.h"
 #include "components/electronic/resistive.h"
 #include "core/circuit.h"
+#include "core/companion_sources.h"
 #include "core/component.h"
 #include "core/design_version.h"
 #include "core/headless_run.h"
@@ -229,6 +232,8 @@ const Case kCases[] = {
     {"design edited between steps", [] { return MakeRcLadder(12); }, 32, false, EditLadder},
     {"part destroyed mid run", [] { return MakeRcLadder(8, 100.0, 1e-4); }, 24, false, LowerRating},
     {"rate changed mid run", [] { return MakeDiodeLadder(6); }, 40, true, ChangeRate},
+    {"rc ladder at rest", [] { return MakeRcLadder(10, 1000.0, 1e-6, 0.0); }, 10},
+    {"rc ladder, rate changed mid run", [] { return MakeRcLadder(20); }, 40, false, ChangeRate},
 };
 
 class SolverEquivalence : public testing::TestWithParam<Case> {};
@@ -394,6 +399,78 @@ TEST(SolverEquivalence, SettledStepsKeepTheResistorsStamps) {
     EXPECT_EQ(callsOfOneStep(), settled + 1);
     EXPECT_EQ(callsOfOneStep(), settled);
     EXPECT_NE(design->GetSolution().values[changed->GetTerminal(0)->node], before);
+}
+
+// A capacitor's stamps follow its companion model's conductance and current
+// (core/companion_sources.h): while the conductance keeps its bits, a
+// settled step writes the capacitor's right-hand side from the current in
+// place of calling its Stamp, and gives bit for bit what stamping every
+// capacitor gives, also when the current is zero, when the rate changes
+// the conductances and on the real capacitors of the classroom.
+TEST(SolverEquivalence, CompanionSourcesAreWrittenAsTheirStampsWouldBe) {
+    UiService quiet;
+    ServiceScope services(&quiet);
+    LinkStepComponentClasses();
+    const std::vector<const CRuntimeClass*> classes = {RUNTIME_CLASS(CStepCapacitor), RUNTIME_CLASS(CCapacitor),
+                                                       RUNTIME_CLASS(CECapacitor)};
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<CCircuit>()> build;
+        int steps;
+        Edit edit;
+    } designs[] = {
+        {"rc ladder", [] { return MakeRcLadder(30); }, 30, nullptr},
+        {"rc ladder at rest", [] { return MakeRcLadder(10, 1000.0, 1e-6, 0.0); }, 10, nullptr},
+        {"rc ladder, rate changed", [] { return MakeRcLadder(20); }, 40, ChangeRate},
+        {"classroom", [] { return BuildClassroom(4); }, 60, nullptr},
+    };
+    auto bits = [](double v) {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    auto expectIdentical = [&](const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b,
+                               const char* what) {
+        ASSERT_EQ(a.size(), b.size()) << what;
+        for (size_t s = 0; s < a.size(); ++s) {
+            ASSERT_EQ(a[s].size(), b[s].size()) << what << " at step " << s;
+            for (size_t k = 0; k < a[s].size(); ++k)
+                ASSERT_EQ(bits(a[s][k]), bits(b[s][k]))
+                    << what << " " << k << " at step " << s << ": " << a[s][k] << " against " << b[s][k];
+        }
+    };
+    for (const auto& d : designs) {
+        SCOPED_TRACE(d.name);
+        auto written = d.build();
+        const Trace viaSources = RunDesign(*written, d.steps, false, d.edit);
+        std::vector<CompanionSourceReader> readers;
+        for (const CRuntimeClass* cls : classes) {
+            readers.push_back(FindCompanionSource(cls));
+            ASSERT_NE(readers.back(), nullptr) << cls->m_lpszClassName;
+            RegisterCompanionSource(cls, nullptr);
+        }
+        auto stamped = d.build();
+        const Trace viaStamps = RunDesign(*stamped, d.steps, false, d.edit);
+        for (size_t k = 0; k < classes.size(); ++k) RegisterCompanionSource(classes[k], readers[k]);
+        ASSERT_EQ(viaSources.values.size(), static_cast<size_t>(d.steps));
+        expectIdentical(viaSources.values, viaStamps.values, "node");
+        expectIdentical(viaSources.currents, viaStamps.currents, "terminal current");
+        EXPECT_EQ(viaSources.passes, viaStamps.passes);
+    }
+
+    // In the settled RC ladder only the branch-current pass calls the
+    // capacitors' Stamp; a capacitor whose current is zero (the ladder at
+    // rest) is stamped in the system pass too, until its current tells
+    // which contributions follow it.
+    for (const double volts : {5.0, 0.0}) {
+        SCOPED_TRACE(volts);
+        auto design = MakeRcLadder(20, 1000.0, 1e-6, volts);
+        HeadlessRun run(*design);
+        ASSERT_EQ(run.Run(3), 3);
+        const uint64_t before = CStepCapacitor::stampCalls;
+        ASSERT_EQ(run.Run(1), 1);
+        EXPECT_EQ(CStepCapacitor::stampCalls - before, volts != 0.0 ? 20u : 40u);
+    }
 }
 
 // When one model switches, the pass after it factorises only from the first

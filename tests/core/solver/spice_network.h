@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,6 +200,7 @@ struct ProcessResult {
     bool started = false;
     int exitCode = -1;
     std::string output;  // standard output and error
+    long peakRssKb = 0;  // the process's peak resident set, kilobytes
 };
 
 // Runs a program by name from PATH with an argument vector (no shell) in the
@@ -221,9 +223,11 @@ inline ProcessResult RunProcess(const std::vector<std::string>& args, const std:
     if (rc != 0) return result;
     result.started = true;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    struct rusage usage {};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    result.peakRssKb = usage.ru_maxrss;
     std::ifstream log(logPath, std::ios::binary);
     std::ostringstream text;
     text << log.rdbuf();

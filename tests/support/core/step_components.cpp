@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/circuit.h"
+#include "core/companion_sources.h"
 #include "core/junction_events.h"
 #include "core/solver/matrix.h"
 #include "core/terminal.h"
@@ -125,14 +126,32 @@ void CStepCapacitor::PrepareStep() {
     const double rate = circuit && circuit->sampleRate > 0.0 ? circuit->sampleRate : 1.0;
     conductance_ = farads * rate;
     previous_ = Across(*this);
+    source_ = -conductance_ * previous_;
 }
 
 void CStepCapacitor::Stamp(CMatrix& m) {
+    ++stampCalls;
     const auto& t = Terminals();
-    if (t.size() == 2) m.AddBranch(conductance_, -conductance_ * previous_, t[0], t[1], t[0], t[1]);
+    if (t.size() == 2) m.AddBranch(conductance_, source_, t[0], t[1], t[0], t[1]);
 }
 
 std::string& CStepCapacitor::GetTypeName(std::string& out) { return out = "Capacitor"; }
+
+// The companion model's conductance and current, as its stamps follow them.
+struct StepCapacitorNumbers {
+    static bool Read(CComponent& part, CompanionSource& out) {
+        auto& c = static_cast<CStepCapacitor&>(part);
+        out = {&c.conductance_, &c.source_};
+        return true;
+    }
+};
+
+namespace {
+const bool stepCapacitorNumbersRegistered = [] {
+    RegisterCompanionSource(RUNTIME_CLASS(CStepCapacitor), &StepCapacitorNumbers::Read);
+    return true;
+}();
+}  // namespace
 
 // --- Diode ---
 

@@ -83,10 +83,14 @@ public:
     uint32_t GetStepTraits() override { return kStepNoLinks | kStepNoEvents | kStepPlainAccept; }
 
     double farads = 1e-6;
+    // Stamp calls over all capacitors, for the tests of kept stamps.
+    static inline uint64_t stampCalls = 0;
 
 private:
+    friend struct StepCapacitorNumbers;
     double conductance_ = 0.0;
     double previous_ = 0.0;
+    double source_ = 0.0;  // the companion current, -conductance x previous
 };
 
 // Anode terminal 0, cathode terminal 1.
