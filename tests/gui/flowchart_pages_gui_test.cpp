@@ -11,6 +11,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <unistd.h>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "components/electronic/diodes.h"
 #include "core/circuit.h"
 #include "core/design_file.h"
 #include "core/part.h"
@@ -318,15 +320,20 @@ TEST_F(FlowchartPagesGuiTest, TheBlinkExamplesWaitTimeSetsHowLongTheLedStaysLit)
     // Stepped by the timer at a rate it runs on (one step a tick).
     design->sampleRate = 10.0;
     ASSERT_NO_FATAL_FAILURE(RunOnTimer());
-    CTerminal* pin = chip->OutputTerminals()[0];
+    // The LED is lit while current flows through it.
+    auto* led = FirstOf<CLED>(design);
+    ASSERT_NE(led, nullptr);
+    auto isLit = [&] { return std::abs(led->GetTerminal(0)->current) > 1e-3; };
     // Each change: the tick and whether the LED is lit after it.
     std::vector<std::pair<int, bool>> changes;
-    bool lit = pin->value > 1.0;
+    bool lit = isLit();
     for (int tick = 1; tick <= 200 && changes.size() < 5; ++tick) {
         Tick();
-        if ((pin->value > 1.0) != lit) {
+        if (isLit() != lit) {
             lit = !lit;
             changes.emplace_back(tick, lit);
+            // It follows the chip's output pin.
+            EXPECT_EQ(chip->OutputTerminals()[0]->value > 1.0, lit) << "tick " << tick;
         }
     }
     Pump(50);
