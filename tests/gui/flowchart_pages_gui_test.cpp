@@ -63,7 +63,7 @@ C* FirstOf(CCircuit* design) {
 
 // A flowchart of one block of each kind the round trips need, with a BASIC
 // viewer beside it: start, assignment, decision, send, sound, analog read,
-// wait, stop. No chip drives it.
+// wait, add one to "count", stop. No chip drives it.
 struct BlocksDesign {
     std::unique_ptr<CCircuit> design;
     CFlowStart* start = nullptr;
@@ -80,6 +80,9 @@ BlocksDesign BuildBlocks() {
     layout.Next(new CFlowSound, 12);
     layout.Next(new CFlowXanal, 12);
     layout.Next(new CFlowWait, 12)->UpdateCaption();
+    auto* add = layout.Next(new CFlowIncrement, 12);
+    add->name = "count";
+    add->UpdateCaption();
     layout.Next(new CFlowStop, 12);
     AddTextPart(*b.design, new CPBasicViewer, CRect(260, 60, 460, 210));
     b.start->CheckFlowchart();
@@ -449,6 +452,16 @@ TEST_F(FlowchartPagesGuiTest, TypedAndPickedValuesReachTheBlocksOrAreRefusedInRe
     Type(42007, "5");
     EXPECT_TRUE(IsRed(42007));
     EXPECT_NEAR(sound->durationNumber.GetValue(), 3.06, 1e-9);
+
+    // A loaded add-one block shows its own name, and a click elsewhere on
+    // its page keeps it.
+    auto* add = FirstOf<CFlowIncrement>(design);
+    ASSERT_NE(add, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Select(add));
+    EXPECT_EQ(Text(48016), "count");
+    ClickWindow(Control<wxCheckBox>(45010));
+    EXPECT_EQ(add->name, "count");
+    ClickWindow(Control<wxCheckBox>(45010));
 
     // The start block's new name reaches the viewer's list; the viewer's
     // language changes its text.
