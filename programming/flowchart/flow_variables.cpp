@@ -436,15 +436,24 @@ void CFlowXanal::Serialize(CArchive& ar) {
 }
 
 void CFlowXanal::InitPropertyPage(PropertyPageHost* page) {
+    // A name refused on an earlier visit is forgotten.
+    editName = name;
+    if (page) page->SetControlText(kAnalogReadNameBox, editName);
     FillCombo(page, kAnalogReadInputCombo, GetAnalogInputNames(), inputLabel);
     CFlowObject::InitPropertyPage(page);
 }
 
 void CFlowXanal::DoPropertyExchange(PropertyExchange& dx) {
-    dx.ExchangeText(kAnalogReadNameBox, name);
+    // The box keeps what was typed; a name that is no variable name (say
+    // "2x") never reaches the caption or the program: the block keeps its
+    // old one and the box turns red.
+    dx.ExchangeText(kAnalogReadNameBox, editName);
     std::string chosen = inputLabel;
     dx.ExchangeText(kAnalogReadInputCombo, chosen);
     if (dx.IsSaving()) {
+        const bool valid = IsValidFlowName(editName);
+        if (valid) name = editName;
+        dx.MarkInvalid(kAnalogReadNameBox, !valid);
         inputLabel = chosen;
         UpdateCaption();
         UpdateProgram();

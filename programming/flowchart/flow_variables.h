@@ -111,4 +111,7 @@ public:
     void DoPropertyExchange(PropertyExchange& dx) override;
 
     std::string inputLabel;
+    // The name as typed on the page (not stored): the block takes it only
+    // when it is a valid variable name.
+    std::string editName = "x";
 };

@@ -38,6 +38,7 @@ namespace {
 const std::map<std::string, std::vector<int>> kFamilies = {
     {"electronic", {550, 551, 584, 577, 647, 648, 649, 650}},
     {"mechanical", {515, 516, 583}},
+    {"flowchart", {575, 576, 627, 628, 642, 629, 631, 630, 632, 638, 637, 633, 634, 635, 636, 639, 640, 641, 678}},
 };
 
 class PagesGuiTest : public ::testing::Test {

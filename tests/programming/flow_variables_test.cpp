@@ -322,6 +322,57 @@ TEST_F(FlowVariablesTest, ThePageTakesNamesAndNumbersInItsOrder) {
     EXPECT_EQ(v->caption, "total = total + 254");
 }
 
+// The analog-read page takes a typed name only when it is a variable name;
+// a refused one stays in the box, red, and never reaches the caption or the
+// program.
+TEST_F(FlowVariablesTest, TheAnalogReadPageRefusesWhatIsNoVariableName) {
+    auto* read = Block(new CFlowXanal);
+    read->CreateDefaultChildren();
+    read->name = "level";
+    FakePropertyPage page;
+    for (int id : {kAnalogReadInputCombo, kAnalogReadNameBox}) page.AddControl(id);
+    read->InitPropertyPage(&page);
+    page.saving = false;
+    read->DoPropertyExchange(page);
+    EXPECT_EQ(page.text[kAnalogReadNameBox], "level");
+    struct Case {
+        const char* typed;
+        const char* name;  // the block's name afterwards
+        bool red;
+    };
+    const Case cases[] = {
+        {"2x", "level", true}, {"a b", "level", true}, {"", "level", true},
+        {"x+1", "level", true}, {"depth", "depth", false}, {"9", "depth", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        page.saving = true;
+        page.text[kAnalogReadNameBox] = c.typed;
+        read->DoPropertyExchange(page);
+        EXPECT_EQ(read->name, c.name);
+        EXPECT_EQ(page.red[kAnalogReadNameBox], c.red);
+        EXPECT_EQ(read->caption, std::string(c.name) + " = a_Input0");
+        int error = 0;
+        const std::string line = read->GetBasicLines(error, nullptr);
+        const std::string end = ", " + std::string(c.name) + "\n";
+        ASSERT_GE(line.size(), end.size()) << line;
+        EXPECT_EQ(line.substr(line.size() - end.size()), end) << line;
+        // Written back, the box keeps what was typed.
+        page.saving = false;
+        read->DoPropertyExchange(page);
+        EXPECT_EQ(page.text[kAnalogReadNameBox], c.typed);
+    }
+    // Opened again, the page starts from the block's name.
+    read->InitPropertyPage(&page);
+    EXPECT_EQ(page.text[kAnalogReadNameBox], "depth");
+    // A name stored by an older program loads as it is.
+    read->name = "2x";
+    std::unique_ptr<CCircuit> loaded = RoundTrip(*design);
+    auto* lr = Find<CFlowXanal>(*loaded);
+    ASSERT_NE(lr, nullptr);
+    EXPECT_EQ(lr->name, "2x");
+}
+
 TEST_F(FlowVariablesTest, StoredFormsRoundTrip) {
     CFlowVariable* v = Assignment("count", " - ", "9");
     // The page's copies are what is stored.

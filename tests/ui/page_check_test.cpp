@@ -30,8 +30,6 @@ const std::string kTemplateFolder = std::string(VEXO_SOURCE_DIR) + "/resources/u
 // Page ids whose templates land from other branches. Each branch removes
 // its own ids when its templates land; the set goes when it is empty.
 const std::set<int> kPendingPages = {
-    // Flowchart blocks and viewers.
-    575, 576, 627, 628, 642, 629, 631, 630, 632, 638, 637, 633, 634, 635, 636, 639, 640, 641, 678,
     // Chip and pin pages, the output block's two forms.
     645, 679, 643, 644, 675, 682};
 

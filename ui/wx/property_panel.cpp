@@ -46,6 +46,16 @@ CPropertyPanel::CPropertyPanel(wxWindow* parent, wxWindowID id, const wxPoint& p
     Bind(wxEVT_CHOICE, &CPropertyPanel::OnCommandEvent, this);
     Bind(wxEVT_COMBOBOX, &CPropertyPanel::OnCommandEvent, this);
     Bind(wxEVT_LISTBOX, &CPropertyPanel::OnCommandEvent, this);
+    // A plain text box of the page (a name, a label) reports every change
+    // as it is typed, as a click does; the number boxes report their own.
+    Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
+        auto* entry = dynamic_cast<wxTextCtrl*>(e.GetEventObject());
+        if (!entry || entry->GetParent() != this) {
+            e.Skip();
+            return;
+        }
+        OnCommandEvent(e);
+    });
 }
 
 void CPropertyPanel::UpdateData(bool save) {
@@ -164,7 +174,17 @@ void CPropertyPanel::ExchangeCheck(int controlId, bool& value) {
 }
 
 void CPropertyPanel::MarkInvalid(int controlId, bool invalid) {
-    if (auto* box = dynamic_cast<CNumberBoxBase*>(FindControl(controlId))) box->SetError(invalid);
+    wxWindow* w = FindControl(controlId);
+    if (auto* box = dynamic_cast<CNumberBoxBase*>(w)) {
+        box->SetError(invalid);
+    } else if (auto* entry = dynamic_cast<wxTextCtrl*>(w)) {
+        // A plain text box shows a refused entry in red text.
+        const wxColour red(255, 0, 0);
+        if ((entry->GetForegroundColour() == red) != invalid) {
+            entry->SetForegroundColour(invalid ? red : wxNullColour);
+            entry->Refresh();
+        }
+    }
 }
 
 void CPropertyPanel::MarkPrefixInvalid(int controlId, bool invalid) {

@@ -21,6 +21,8 @@
 //   list and combo boxes: ExchangeInt, the selection (-1 none)
 //   list boxes, choices and combo boxes: the list calls, with item data
 //   static texts, buttons, plain text controls: Get/SetControlText
+//   plain text controls: ExchangeText, MarkInvalid (red text); each typed
+//     change reaches OnControlCommand
 //   colour buttons (CVexoColorButton, ui/wx/colour_button.h): ExchangeInt
 //     (DDX_ColourButton), Get/SetControlColour; the colour as 0xBBGGRR
 //   every control: EnableControl, ShowControl

@@ -1,0 +1,516 @@
+// The flowchart blocks' property pages on the desktop, as a user works
+// them: a block is clicked on the sheet, the property bar shows its page,
+// and what is typed or picked there reaches the block's caption, its BASIC
+// lines and its run. The blinking-LED example is stepped by its timer on a
+// clock that only moves when told to, so that a new wait time shows as the
+// number of steps between the LED's changes.
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "components/electronic/diodes.h"
+#include "core/circuit.h"
+#include "core/design_file.h"
+#include "core/part.h"
+#include "core/terminal.h"
+#include "gui_harness.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "programming/basic/basic_viewer.h"
+#include "programming/chip/chip.h"
+#include "programming/flowchart/flow_blocks.h"
+#include "programming/flowchart/flow_decision.h"
+#include "programming/flowchart/flow_output.h"
+#include "programming/flowchart/flow_serial.h"
+#include "programming/flowchart/flow_sound.h"
+#include "programming/flowchart/flow_start.h"
+#include "programming/flowchart/flow_variables.h"
+#include "shell/vexo_view.h"
+#include "shell/view_context.h"
+#include "shell/wx/desktop.h"
+#include "shell/wx/main_frame.h"
+#include "shell/wx/vexo_frame.h"
+#include "shell/wx/view_canvas.h"
+#include "support/flowchart/flowchart_designs.h"
+#include "ui/wx/control_bar.h"
+#include "ui/wx/control_ids.h"
+#include "ui/wx/number_boxes.h"
+
+namespace fs = std::filesystem;
+using gui_harness::Pump;
+
+namespace {
+
+template <class C>
+C* FirstOf(CCircuit* design) {
+    CPartIterator it(design);
+    while (CPart* p = it.Next())
+        if (auto* c = dynamic_cast<C*>(p)) return c;
+    return nullptr;
+}
+
+// A flowchart of one block of each kind the round trips need, with a BASIC
+// viewer beside it: start, assignment, decision, send, sound, analog read,
+// wait, add one to "count", stop. No chip drives it.
+struct BlocksDesign {
+    std::unique_ptr<CCircuit> design;
+    CFlowStart* start = nullptr;
+};
+BlocksDesign BuildBlocks() {
+    BlocksDesign b;
+    b.design = NewElectronicDesign();
+    b.design->sampleRate = 10.0;
+    FlowchartLayout layout(*b.design);
+    b.start = layout.Head(new CFlowStart, CPoint(100, 60));
+    layout.Next(new CFlowVariable, 12);
+    layout.Next(new CFlowDecision, 12);
+    layout.Next(new CFlowSend, 12);
+    layout.Next(new CFlowSound, 12);
+    layout.Next(new CFlowXanal, 12);
+    layout.Next(new CFlowWait, 12)->UpdateCaption();
+    auto* add = layout.Next(new CFlowIncrement, 12);
+    add->name = "count";
+    add->UpdateCaption();
+    layout.Next(new CFlowStop, 12);
+    AddTextPart(*b.design, new CPBasicViewer, CRect(260, 60, 460, 210));
+    b.start->CheckFlowchart();
+    return b;
+}
+
+// A decision whose exits lead to two waits: exit 1 down to `yes`, exit 2
+// to the right to `no`, each followed by a stop.
+struct BranchDesign {
+    std::unique_ptr<CCircuit> design;
+    CFlowStart* start = nullptr;
+    CFlowDecision* decision = nullptr;
+    CFlowWait* yes = nullptr;
+    CFlowWait* no = nullptr;
+};
+BranchDesign BuildBranch() {
+    BranchDesign b;
+    b.design = NewElectronicDesign();
+    b.design->sampleRate = 10.0;
+    FlowchartLayout layout(*b.design);
+    b.start = layout.Head(new CFlowStart, CPoint(100, 60));
+    b.decision = layout.Next(new CFlowDecision);
+    b.yes = layout.Next(new CFlowWait);
+    layout.Next(new CFlowStop);
+    ElectronicLayout& wires = layout.Layout();
+    const CPoint side = ElectronicLayout::FarEnd(*b.decision, 2);
+    const CPoint noIn(side.x + 60, side.y + 20);
+    b.no = wires.Place(new CFlowWait, noIn, 0, 0);
+    wires.Path({side, CPoint(noIn.x, side.y), noIn});
+    const CPoint noOut = ElectronicLayout::FarEnd(*b.no, 1);
+    const CPoint stopIn(noOut.x, noOut.y + 16);
+    wires.Place(new CFlowStop, stopIn, 0, 0);
+    wires.Wire(noOut, stopIn);
+    for (CFlowWait* w : {b.yes, b.no}) {
+        w->value.SetMantissa(0.5, 4);
+        w->UpdateCaption();
+    }
+    b.start->CheckFlowchart();
+    return b;
+}
+
+class FlowchartPagesGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gui_harness::WatchGtkComplaints();
+        ResetViewContext();
+        dir = fs::temp_directory_path() / ("vexo-flowpages-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        desktop = std::make_unique<CDesktop>(out, err);
+        ASSERT_TRUE(desktop->Start({}));
+        Pump(200);
+    }
+    void TearDown() override {
+        desktop->Shutdown();
+        Pump(50);
+        desktop.reset();
+        fs::remove_all(dir);
+        EXPECT_EQ(gui_harness::GtkComplaints(), 0);
+    }
+    // Opens a design file; false when the desktop shows no design.
+    bool Open(const std::string& path) {
+        if (!desktop->App().OpenDocumentFile(path)) return false;
+        Pump(400);
+        frame = Main().GetActiveDocumentFrame();
+        if (!frame) return false;
+        view = frame->GetDesignView();
+        design = view->GetDesign();
+        return design != nullptr;
+    }
+    // Saves a design made in code and opens it as a user would.
+    bool OpenMade(CCircuit& made, const std::string& name) {
+        const std::string path = (dir / name).string();
+        std::string error;
+        if (!SaveDesignFile(made, path, &error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        return Open(path);
+    }
+    CMainFrame& Main() { return *desktop->MainFrame(); }
+    CVexoControlBar* Bar() { return Main().PropertyBar(); }
+    template <class T>
+    T* Control(int id) {
+        return Bar() ? dynamic_cast<T*>(FindChildByControlId(Bar(), id)) : nullptr;
+    }
+    std::string Text(int id) { return Bar() ? Bar()->GetControlText(id) : std::string(); }
+    // Clicks the middle of a part on the sheet; the bar must show it.
+    void Select(CPart* part) {
+        const CPoint scroll = view->GetDeviceScrollPosition();
+        const CPoint centre = part->bounds.CenterPoint();
+        CViewCanvas* canvas = frame->GetDesignCanvas();
+        sim.MouseMove(canvas->ClientToScreen(wxPoint(centre.x - scroll.x, centre.y - scroll.y)));
+        Pump(100);
+        sim.MouseClick();
+        Pump(300);
+        bool several = false;
+        CPart* picked = view->GetSelectedPart(several);
+        ASSERT_NE(Bar(), nullptr) << "clicked " << centre.x << "," << centre.y << " scroll " << scroll.x << ","
+                                  << scroll.y << " picked "
+                                  << (picked ? picked->GetRuntimeClass()->m_lpszClassName : "nothing");
+        ASSERT_EQ(Bar()->Part(), part) << part->GetRuntimeClass()->m_lpszClassName;
+        ASSERT_EQ(Bar()->TemplateId(), part->propertyPageId);
+    }
+    void ClickWindow(wxWindow* w) {
+        ASSERT_NE(w, nullptr);
+        sim.MouseMove(w->GetScreenRect().GetPosition() + w->GetSize() / 2);
+        Pump(100);
+        sim.MouseClick();
+        Pump(300);
+    }
+    // The edit a user types into: a number box's, a name box's, or the
+    // plain text box itself.
+    wxTextCtrl* EditOf(int id) {
+        wxWindow* w = Bar() ? FindChildByControlId(Bar(), id) : nullptr;
+        if (auto* spin = dynamic_cast<CEditBoxWithSpinner*>(w)) return spin->Edit().Control();
+        if (auto* text = dynamic_cast<CEditBoxTextNum*>(w)) return text->Edit().Control();
+        return dynamic_cast<wxTextCtrl*>(w);
+    }
+    bool IsRed(int id) {
+        wxWindow* w = Bar() ? FindChildByControlId(Bar(), id) : nullptr;
+        if (auto* box = dynamic_cast<CNumberBoxBase*>(w)) return box->HasError();
+        if (auto* entry = dynamic_cast<wxTextCtrl*>(w)) return entry->GetForegroundColour() == wxColour(255, 0, 0);
+        ADD_FAILURE() << "no box " << id;
+        return false;
+    }
+    // Clicks into the box, replaces its text and leaves it with Tab.
+    void Type(int id, const char* text) {
+        wxTextCtrl* edit = EditOf(id);
+        ASSERT_NE(edit, nullptr) << id;
+        ClickWindow(edit);
+        edit->SelectAll();
+        Pump(100);
+        sim.Text(text);
+        Pump(200);
+        sim.Char(WXK_TAB);
+        Pump(300);
+    }
+    // Pastes a whole entry over the box's text: one change, where typing
+    // would make one for each key (and each is taken when it is valid).
+    void Paste(int id, const char* text) {
+        wxTextCtrl* edit = EditOf(id);
+        ASSERT_NE(edit, nullptr) << id;
+        ClickWindow(edit);
+        edit->SelectAll();
+        edit->SetValue(wxString::FromUTF8(text));
+        Pump(200);
+        sim.Char(WXK_TAB);
+        Pump(300);
+    }
+    // Picks an entry of a combo box by its text, as a choice from its list.
+    void Pick(int id, const std::string& entry) {
+        auto* combo = Control<wxComboBox>(id);
+        ASSERT_NE(combo, nullptr) << id;
+        const int index = combo->FindString(wxString::FromUTF8(entry), true);
+        ASSERT_NE(index, wxNOT_FOUND) << "\"" << entry << "\" in " << id;
+        combo->SetSelection(index);
+        wxCommandEvent e(wxEVT_COMBOBOX, combo->GetId());
+        e.SetEventObject(combo);
+        e.SetInt(index);
+        combo->GetEventHandler()->ProcessEvent(e);
+        Pump(200);
+    }
+    std::vector<std::string> Entries(int id) {
+        std::vector<std::string> all;
+        if (auto* combo = Control<wxComboBox>(id))
+            for (unsigned i = 0; i < combo->GetCount(); ++i) all.push_back(combo->GetString(i).utf8_string());
+        return all;
+    }
+    void Shoot(const std::string& name) {
+        const fs::path shots = fs::path(VEXO_BINARY_DIR) / "tests" / "gui-shots";
+        fs::create_directories(shots);
+        Pump(200);
+        const wxRect r = Bar()->GetScreenRect();
+        const std::string shot = (shots / name).string();
+        EXPECT_EQ(std::system(("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
+                               "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + shot)
+                                  .c_str()),
+                  0);
+    }
+    // One tick of the step timer, on the test's clock.
+    void Tick() {
+        clock.Advance(static_cast<uint64_t>(design->GetStepPeriod()));
+        frame->GetDesignCanvas()->FireStepTimer();
+    }
+    // Runs the design on its step timer from a stop.
+    void RunOnTimer() {
+        GetServices().clock = &clock;
+        design->RunControl(CCircuit::kRunStop);
+        design->RunControl(CCircuit::kRunStart);
+        Pump(100);
+        ASSERT_EQ(frame->GetDesignCanvas()->StepTimerPeriod(), design->GetStepPeriod());
+    }
+
+    std::ostringstream out, err;
+    std::unique_ptr<CDesktop> desktop;
+    fs::path dir;
+    CVexoFrame* frame = nullptr;
+    CVexoView* view = nullptr;
+    CCircuit* design = nullptr;
+    ManualClock clock;
+    wxUIActionSimulator sim;
+};
+
+// The blinking-LED example: its first wait shows page 575 with the chip's
+// rounding; a typed time renames the block and, stepped by the timer,
+// lengthens the LED's lit half to the steps the new time takes.
+TEST_F(FlowchartPagesGuiTest, TheBlinkExamplesWaitTimeSetsHowLongTheLedStaysLit) {
+    ASSERT_TRUE(Open(std::string(VEXO_SOURCE_DIR) + "/examples/flowchart-blink.wzn"));
+    auto* chip = FirstOf<KX_CHIP::CChip>(design);
+    ASSERT_NE(chip, nullptr);
+    // The wait after the switching-on block: the first in the flowchart.
+    std::vector<CFlowWait*> waits;
+    CPartIterator it(design);
+    while (CPart* p = it.Next())
+        if (auto* w = dynamic_cast<CFlowWait*>(p)) waits.push_back(w);
+    ASSERT_EQ(waits.size(), 2u);
+    CFlowWait* wait = waits[0]->bounds.top < waits[1]->bounds.top ? waits[0] : waits[1];
+    CFlowWait* other = wait == waits[0] ? waits[1] : waits[0];
+    ASSERT_NO_FATAL_FAILURE(Select(wait));
+    EXPECT_EQ(Bar()->TitleText(), wait->GetDisplayName());
+    EXPECT_EQ(Text(45650), "microcontroller rounds to:");
+    EXPECT_EQ(Text(45649), "0.50 s");
+
+    Type(40054, "2");
+    EXPECT_DOUBLE_EQ(wait->value.GetValue(), 2.0);
+    EXPECT_EQ(wait->caption, " Wait 2s");
+    EXPECT_FALSE(IsRed(40054));
+    EXPECT_EQ(Text(45649), "2.00 s");
+    Shoot("flowchart-blink-wait.png");
+    // Beyond the longest wait: red, and the time stays.
+    Paste(40054, "70000");
+    EXPECT_TRUE(IsRed(40054));
+    EXPECT_DOUBLE_EQ(wait->value.GetValue(), 2.0);
+    EXPECT_EQ(wait->caption, " Wait 2s");
+    Type(40054, "2");
+    EXPECT_FALSE(IsRed(40054));
+
+    // Stepped by the timer at a rate it runs on (one step a tick).
+    design->sampleRate = 10.0;
+    ASSERT_NO_FATAL_FAILURE(RunOnTimer());
+    // The LED is lit while current flows through it.
+    auto* led = FirstOf<CLED>(design);
+    ASSERT_NE(led, nullptr);
+    auto isLit = [&] { return std::abs(led->GetTerminal(0)->current) > 1e-3; };
+    // Each change: the tick and whether the LED is lit after it.
+    std::vector<std::pair<int, bool>> changes;
+    bool lit = isLit();
+    for (int tick = 1; tick <= 200 && changes.size() < 5; ++tick) {
+        Tick();
+        if (isLit() != lit) {
+            lit = !lit;
+            changes.emplace_back(tick, lit);
+            // It follows the chip's output pin.
+            EXPECT_EQ(chip->OutputTerminals()[0]->value > 1.0, lit) << "tick " << tick;
+        }
+    }
+    Pump(50);
+    ASSERT_GE(changes.size(), 5u);
+    // The switching blocks keep their own time; the lit half ends after
+    // the new wait, the dark half after the old one.
+    auto* on = FirstOf<CFlowOutput>(design);
+    ASSERT_NE(on, nullptr);
+    const int block = FlowStepCount(10.0, on->GetDuration());
+    const int litSteps = block + FlowStepCount(10.0, 2.0);
+    const int darkSteps = block + FlowStepCount(10.0, other->value.GetValue());
+    ASSERT_NE(litSteps, darkSteps);
+    for (size_t i = 1; i < changes.size(); ++i)
+        EXPECT_EQ(changes[i].first - changes[i - 1].first, changes[i - 1].second ? litSteps : darkSteps)
+            << "half " << i;
+}
+
+// Round trips on the blocks' pages: each row is typed or picked as a user
+// would and checked on the block.
+TEST_F(FlowchartPagesGuiTest, TypedAndPickedValuesReachTheBlocksOrAreRefusedInRed) {
+    BlocksDesign made = BuildBlocks();
+    ASSERT_TRUE(OpenMade(*made.design, "blocks.wzn"));
+    auto* start = FirstOf<CFlowStart>(design);
+    auto* variable = FirstOf<CFlowVariable>(design);
+    auto* decision = FirstOf<CFlowDecision>(design);
+    auto* send = FirstOf<CFlowSend>(design);
+    auto* sound = FirstOf<CFlowSound>(design);
+    auto* read = FirstOf<CFlowXanal>(design);
+    auto* wait = FirstOf<CFlowWait>(design);
+    auto* viewer = FirstOf<CPBasicViewer>(design);
+    ASSERT_TRUE(start && variable && decision && send && sound && read && wait && viewer);
+    int error = 0;
+
+    // The wait block without a chip: no rounding shown.
+    ASSERT_NO_FATAL_FAILURE(Select(wait));
+    EXPECT_EQ(Text(45650), "");
+    EXPECT_EQ(Text(45649), "");
+    Type(40054, "2");
+    EXPECT_EQ(wait->caption, " Wait 2s");
+    Paste(40054, "70000");
+    EXPECT_TRUE(IsRed(40054));
+    EXPECT_DOUBLE_EQ(wait->value.GetValue(), 2.0);
+    // Typed key by key, each number on the way is taken until one is
+    // too long.
+    Type(40054, "70000");
+    EXPECT_TRUE(IsRed(40054));
+    EXPECT_DOUBLE_EQ(wait->value.GetValue(), 7000.0);
+
+    // The decision: a state, then a comparison with a number.
+    ASSERT_NO_FATAL_FAILURE(Select(decision));
+    Pick(45194, "Off");
+    EXPECT_EQ(decision->caption, "Input0 Off?");
+    EXPECT_NE(decision->GetBasicLines(error, nullptr).find("if Input0"), std::string::npos);
+    const std::string offLine = decision->GetBasicLines(error, nullptr);
+    Pick(45194, " > ");
+    EXPECT_TRUE(Control<wxWindow>(42002)->IsEnabled());
+    Type(42002, "100");
+    EXPECT_EQ(decision->caption, "Input0  > 100 ?");
+    const std::string compareLine = decision->GetBasicLines(error, nullptr);
+    EXPECT_NE(compareLine, offLine);
+    EXPECT_NE(compareLine.find("if analog > 100 then "), std::string::npos) << compareLine;
+    Shoot("flowchart-decision.png");
+
+    // The assignment: a first operand that is neither name nor number.
+    ASSERT_NO_FATAL_FAILURE(Select(variable));
+    const std::string caption = variable->caption;
+    const std::string operand = variable->firstOperand;
+    Paste(42005, "1abc");
+    EXPECT_TRUE(IsRed(42005));
+    EXPECT_EQ(variable->caption, caption);
+    EXPECT_EQ(variable->firstOperand, operand);
+    EXPECT_DOUBLE_EQ(variable->value.GetValue(), 0.0);
+
+    // The analog read refuses a name that is no variable name.
+    ASSERT_NO_FATAL_FAILURE(Select(read));
+    Type(48012, "2x");
+    EXPECT_TRUE(IsRed(48012));
+    EXPECT_EQ(read->name, "x");
+    EXPECT_EQ(read->caption, "x = a_Input0");
+    EXPECT_EQ(Text(48012), "2x");
+    Type(48012, "level");
+    EXPECT_FALSE(IsRed(48012));
+    EXPECT_EQ(read->name, "level");
+
+    // The send block's check boxes, and the boxes they enable.
+    ASSERT_NO_FATAL_FAILURE(Select(send));
+    struct CheckRow {
+        int id;
+        int32_t CFlowSend::*field;
+    };
+    const CheckRow checks[] = {{45188, &CFlowSend::sendVariable},
+                               {48008, &CFlowSend::sendAnalog},
+                               {45224, &CFlowSend::sendDigital},
+                               {45190, &CFlowSend::animateFull}};
+    for (const CheckRow& row : checks) {
+        SCOPED_TRACE(row.id);
+        auto* box = Control<wxCheckBox>(row.id);
+        ASSERT_NE(box, nullptr);
+        const int32_t before = send->*row.field;
+        EXPECT_EQ(box->GetValue(), before != 0);
+        ClickWindow(box);
+        EXPECT_EQ(send->*row.field, before ? 0 : 1);
+        EXPECT_EQ(box->GetValue(), before == 0);
+    }
+    Pump(200);
+    EXPECT_EQ(Control<wxWindow>(48011)->IsEnabled(), send->sendVariable != 0);
+    EXPECT_EQ(Control<wxWindow>(45189)->IsEnabled(), send->sendAnalog != 0);
+    EXPECT_EQ(send->GetBasicLines(error, nullptr).find("let dig = pins") != std::string::npos,
+              send->sendDigital != 0);
+
+    // The sound block holds its duration at 3.06 s.
+    ASSERT_NO_FATAL_FAILURE(Select(sound));
+    Type(42007, "5");
+    EXPECT_TRUE(IsRed(42007));
+    EXPECT_NEAR(sound->durationNumber.GetValue(), 3.06, 1e-9);
+
+    // A loaded add-one block shows its own name, and a click elsewhere on
+    // its page keeps it.
+    auto* add = FirstOf<CFlowIncrement>(design);
+    ASSERT_NE(add, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Select(add));
+    EXPECT_EQ(Text(48016), "count");
+    ClickWindow(Control<wxCheckBox>(45010));
+    EXPECT_EQ(add->name, "count");
+    ClickWindow(Control<wxCheckBox>(45010));
+
+    // The start block's new name reaches the viewer's list; the viewer's
+    // language changes its text.
+    ASSERT_NO_FATAL_FAILURE(Select(start));
+    Type(48000, "Blinker");
+    EXPECT_EQ(start->name, "Blinker");
+    ASSERT_NO_FATAL_FAILURE(Select(viewer));
+    const std::vector<std::string> shown = Entries(45223);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Blinker"), shown.end());
+    Pick(45223, "Blinker");
+    EXPECT_EQ(viewer->flowchartName, "Blinker");
+    Pick(45182, "BASIC (Revolution)");
+    const std::string revolution = viewer->shownText;
+    Pick(45182, "BASIC (STAMP)");
+    EXPECT_EQ(viewer->language, "BASIC (STAMP)");
+    EXPECT_NE(viewer->shownText, revolution);
+    EXPECT_EQ(viewer->shownText.rfind("Blinker - BASIC (STAMP)", 0), 0u) << viewer->shownText;
+}
+
+// A decision's state picked on its page sends the run down the other exit.
+TEST_F(FlowchartPagesGuiTest, ADecisionsNewStateChangesTheBranchTheRunTakes) {
+    BranchDesign made = BuildBranch();
+    ASSERT_TRUE(OpenMade(*made.design, "branch.wzn"));
+    auto* start = FirstOf<CFlowStart>(design);
+    auto* decision = FirstOf<CFlowDecision>(design);
+    ASSERT_TRUE(start && decision);
+    std::vector<CFlowWait*> waits;
+    CPartIterator it(design);
+    while (CPart* p = it.Next())
+        if (auto* w = dynamic_cast<CFlowWait*>(p)) waits.push_back(w);
+    ASSERT_EQ(waits.size(), 2u);
+    // Exit 1 lies below the decision, exit 2 beside it.
+    CFlowWait* below = waits[0]->bounds.left < waits[1]->bounds.left ? waits[0] : waits[1];
+    CFlowWait* beside = below == waits[0] ? waits[1] : waits[0];
+
+    auto runTo = [&]() -> CFlowObject* {
+        start->Start();
+        for (int tick = 0; tick < 8; ++tick) Tick();
+        Pump(50);
+        return start->GetCurrentBlock();
+    };
+    ASSERT_NO_FATAL_FAILURE(Select(decision));
+    ASSERT_NO_FATAL_FAILURE(RunOnTimer());
+    // Without a chip the input reads off: "On?" is false.
+    EXPECT_EQ(runTo(), beside);
+    Pick(45194, "Off");
+    EXPECT_EQ(runTo(), below);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_flowchart_pages"); }
