@@ -1,0 +1,203 @@
+#include "ui/wx/space_pane.h"
+
+#include <wx/bookctrl.h>
+#include <wx/textctrl.h>
+
+#include <vector>
+
+#include "ui/property_protocol.h"
+#include "ui/wx/control_ids.h"
+#include "ui/wx/group_box.h"
+#include "ui/wx/number_boxes.h"
+#include "ui/wx/page_template.h"
+
+namespace pp = property_protocol;
+namespace sp = space_page;
+
+namespace {
+
+CSpacePane::ViewFinder& Finder() {
+    static CSpacePane::ViewFinder find;
+    return find;
+}
+
+pp::ScrollCode CodeOf(const wxEventType type) {
+    if (type == wxEVT_SCROLLWIN_LINEUP) return pp::ScrollCode::LineUp;
+    if (type == wxEVT_SCROLLWIN_LINEDOWN) return pp::ScrollCode::LineDown;
+    if (type == wxEVT_SCROLLWIN_PAGEUP) return pp::ScrollCode::PageUp;
+    if (type == wxEVT_SCROLLWIN_PAGEDOWN) return pp::ScrollCode::PageDown;
+    if (type == wxEVT_SCROLLWIN_THUMBTRACK) return pp::ScrollCode::ThumbTrack;
+    if (type == wxEVT_SCROLLWIN_THUMBRELEASE) return pp::ScrollCode::ThumbPosition;
+    if (type == wxEVT_SCROLLWIN_TOP) return pp::ScrollCode::Top;
+    if (type == wxEVT_SCROLLWIN_BOTTOM) return pp::ScrollCode::Bottom;
+    return pp::ScrollCode::Other;
+}
+
+// The plain edits whose every keystroke goes into the design.
+bool IsPlainEdit(int id) { return id == sp::kTitle || id == sp::kLinkPath || id == sp::kHighestQuestion; }
+
+}  // namespace
+
+CSpacePanel::CSpacePanel(wxWindow* parent)
+    : CPropertyPanel(parent, wxID_ANY, wxDefaultPosition, parent->GetClientSize(), wxTAB_TRAVERSAL | wxVSCROLL) {
+    rules_.SetActiveViewFinder([] { return Finder() ? Finder()(nullptr) : nullptr; });
+    Bind(wxEVT_SCROLLWIN_TOP, &CSpacePanel::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_BOTTOM, &CSpacePanel::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_LINEUP, &CSpacePanel::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_LINEDOWN, &CSpacePanel::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_PAGEUP, &CSpacePanel::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_PAGEDOWN, &CSpacePanel::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_THUMBTRACK, &CSpacePanel::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_THUMBRELEASE, &CSpacePanel::OnScroll, this);
+    Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
+        auto* source = dynamic_cast<wxWindow*>(e.GetEventObject());
+        const int id = source ? ControlIdOf(source) : 0;
+        if (!IsPlainEdit(id) || IsExchanging()) return;
+        rules_.OnControlCommand(id);
+    });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        UpdateScrollBar(GetClientSize().y);
+        e.Skip();
+    });
+    CreateControls();
+}
+
+void CSpacePanel::CreateControls() {
+    if (created_) return;
+    wxPanel* loaded = LoadPageTemplate(this, sp::kTemplateId);
+    if (!loaded) return;
+    templateSize_ = MoveTemplateControls(loaded, this);
+    // Number boxes in ascending ids, so that the tab order follows the
+    // template's; the disabled marker chooses the spin box.
+    std::vector<std::pair<int, wxWindow*>> boxes;
+    std::vector<std::pair<int, bool>> groups;
+    for (wxWindow* child : GetChildren()) {
+        const int id = ControlIdOf(child);
+        if (id >= pp::kFirstBoxId && id <= pp::kLastBoxId) boxes.emplace_back(id, child);
+        if (pp::IsGroupId(id)) groups.emplace_back(id, child->IsThisEnabled());
+    }
+    std::sort(boxes.begin(), boxes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [id, old] : boxes) {
+        const bool marked = !old->IsThisEnabled();
+        const int decimals = sp::BoxDecimals(id);
+        CNumberBoxBase* box = marked ? static_cast<CNumberBoxBase*>(new CEditBoxWithSpinner(4, 1.0, decimals))
+                                     : new CEditBoxWithUnits(4, 1.0, decimals);
+        const wxRect rect = old->GetRect();
+        const wxFont font = old->GetFont();
+        box->Create(this, WxIdFor(id), rect);
+        SetControlId(box, id);
+        box->MoveAfterInTabOrder(old);
+        old->Destroy();
+        box->SetFont(font);
+    }
+    for (const auto& [id, expanded] : groups)
+        if (CDlgGroupBox* group = ReplaceWithGroupBox(id, expanded)) group->Enable(true);
+    created_ = true;
+    UpdateData(false);
+}
+
+void CSpacePanel::DoDataExchange(PropertyExchange&) { rules_.DoDataExchange(); }
+
+void CSpacePanel::CollapseGroups() {
+    for (wxWindow* child : GetChildren())
+        if (auto* group = dynamic_cast<CDlgGroupBox*>(child))
+            if (ControlIdOf(child) >= sp::kFirstCollapsedGroup && ControlIdOf(child) <= sp::kLastCollapsedGroup)
+                group->Collapse();
+    UpdateScrollBar(GetClientSize().y);
+}
+
+void CSpacePanel::InvalidateControl(int id) {
+    if (wxWindow* w = FindControl(id)) w->Refresh();
+}
+
+void CSpacePanel::MarkInvalid(int controlId, bool invalid) {
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(FindControl(controlId))) {
+        edit->SetForegroundColour(invalid ? wxColour(255, 0, 0) : wxNullColour);
+        edit->Refresh();
+        return;
+    }
+    CPropertyPanel::MarkInvalid(controlId, invalid);
+}
+
+void CSpacePanel::SetControlText(int controlId, const std::string& text) {
+    // Writing an edit back while the user types in it must leave the caret
+    // where it is: an unchanged text is not written.
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(FindControl(controlId)))
+        if (edit->GetValue() == wxString::FromUTF8(text.c_str())) return;
+    CPropertyPanel::SetControlText(controlId, text);
+}
+
+void CSpacePanel::OnGroupToggled(int) {
+    if (GetParent()) UpdateScrollBar(GetParent()->GetClientSize().y);
+}
+
+int CSpacePanel::ContentHeight() const {
+    std::vector<int> collapsed;
+    for (wxWindow* child : GetChildren())
+        if (auto* group = dynamic_cast<CDlgGroupBox*>(child))
+            if (!group->IsExpanded()) collapsed.push_back(group->Layout().ExpandedHeight());
+    return pp::ComputeScrollRange(templateSize_.y, collapsed, 1, 0).contentHeight;
+}
+
+void CSpacePanel::UpdateScrollBar(int visibleHeight) {
+    if (visibleHeight < 1 || scrollGuard_ || !created_) return;
+    scrollGuard_ = true;
+    std::vector<int> collapsed;
+    for (wxWindow* child : GetChildren())
+        if (auto* group = dynamic_cast<CDlgGroupBox*>(child))
+            if (!group->IsExpanded()) collapsed.push_back(group->Layout().ExpandedHeight());
+    const pp::ScrollRange r = pp::ComputeScrollRange(templateSize_.y, collapsed, visibleHeight, scrollPos_);
+    if (r.position != scrollPos_) {
+        ScrollWindow(0, scrollPos_ - r.position);
+        scrollPos_ = r.position;
+    }
+    if (r.showBar) SetScrollbar(wxVERTICAL, scrollPos_, visibleHeight, r.contentHeight);
+    else SetScrollbar(wxVERTICAL, 0, 0, 0);
+    scrollGuard_ = false;
+}
+
+void CSpacePanel::OnScroll(wxScrollWinEvent& e) {
+    if (e.GetOrientation() != wxVERTICAL) return;
+    const int limit = GetScrollRange(wxVERTICAL) - GetScrollThumb(wxVERTICAL);
+    const int next = pp::ScrollTo(CodeOf(e.GetEventType()), scrollPos_, e.GetPosition(), templateSize_.y,
+                                  GetClientSize().y, limit);
+    if (next == scrollPos_) return;
+    ScrollWindow(0, scrollPos_ - next);
+    scrollPos_ = next;
+    SetScrollPos(wxVERTICAL, scrollPos_);
+    Refresh();
+}
+
+// --- The tab page ---
+
+CSpacePane::CSpacePane(wxWindow* parent) : CSidePage(parent, "Space") {
+    panel_ = new CSpacePanel(this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        panel_->SetSize(GetClientSize());
+        e.Skip();
+    });
+    // Activating the page or leaving it drops a pending page size.
+    parent->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
+        auto* book = dynamic_cast<wxBookCtrlBase*>(e.GetEventObject());
+        if (book && e.GetEventObject() == GetParent()) {
+            const int now = e.GetSelection();
+            const int before = e.GetOldSelection();
+            if (now != wxNOT_FOUND && book->GetPage(now) == this) panel_->Rules().OnSetActive();
+            else if (before != wxNOT_FOUND && before < static_cast<int>(book->GetPageCount()) &&
+                     book->GetPage(before) == this)
+                panel_->Rules().OnKillActive();
+        }
+        e.Skip();
+    });
+    SetCircuit(nullptr);
+}
+
+void CSpacePane::SetViewFinder(ViewFinder find) { Finder() = std::move(find); }
+
+void CSpacePane::SetCircuit(CCircuit* design) {
+    circuit = design;
+    SpacePageView* view = design && Finder() ? Finder()(design) : nullptr;
+    panel_->Rules().Bind(view);
+}
+
+void CSpacePane::ResetPage() { panel_->Rules().ResetPageSize(); }
