@@ -3,6 +3,7 @@
 #include <wx/bookctrl.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ui/property_protocol.h"
@@ -39,7 +40,9 @@ bool IsPlainEdit(int id) { return id == sp::kTitle || id == sp::kLinkPath || id 
 }  // namespace
 
 CSpacePanel::CSpacePanel(wxWindow* parent)
-    : CPropertyPanel(parent, wxID_ANY, wxDefaultPosition, parent->GetClientSize(), wxTAB_TRAVERSAL | wxVSCROLL) {
+    : CPropertyPanel(parent, wxID_ANY, wxDefaultPosition,
+                     wxSize(std::max(parent->GetClientSize().x, 100), std::max(parent->GetClientSize().y, 100)),
+                     wxTAB_TRAVERSAL | wxVSCROLL) {
     rules_.SetActiveViewFinder([] { return Finder() ? Finder()(nullptr) : nullptr; });
     Bind(wxEVT_SCROLLWIN_TOP, &CSpacePanel::OnScroll, this);
     Bind(wxEVT_SCROLLWIN_BOTTOM, &CSpacePanel::OnScroll, this);
@@ -147,10 +150,7 @@ void CSpacePanel::UpdateScrollBar(int visibleHeight) {
         if (auto* group = dynamic_cast<CDlgGroupBox*>(child))
             if (!group->IsExpanded()) collapsed.push_back(group->Layout().ExpandedHeight());
     const pp::ScrollRange r = pp::ComputeScrollRange(templateSize_.y, collapsed, visibleHeight, scrollPos_);
-    if (r.position != scrollPos_) {
-        ScrollWindow(0, scrollPos_ - r.position);
-        scrollPos_ = r.position;
-    }
+    if (r.position != scrollPos_) ScrollContent(r.position);
     if (r.showBar) SetScrollbar(wxVERTICAL, scrollPos_, visibleHeight, r.contentHeight);
     else SetScrollbar(wxVERTICAL, 0, 0, 0);
     scrollGuard_ = false;
@@ -162,42 +162,71 @@ void CSpacePanel::OnScroll(wxScrollWinEvent& e) {
     const int next = pp::ScrollTo(CodeOf(e.GetEventType()), scrollPos_, e.GetPosition(), templateSize_.y,
                                   GetClientSize().y, limit);
     if (next == scrollPos_) return;
-    ScrollWindow(0, scrollPos_ - next);
-    scrollPos_ = next;
+    ScrollContent(next);
     SetScrollPos(wxVERTICAL, scrollPos_);
+}
+
+void CSpacePanel::ScrollContent(int position) {
+    // Each control moves by itself: GTK's scrolling of the whole window
+    // would also place the controls that a collapsed group hides.
+    const int delta = scrollPos_ - position;
+    scrollPos_ = position;
+    for (wxWindow* child : GetChildren()) {
+        const wxPoint at = child->GetPosition();
+        child->Move(at.x, at.y + delta);
+    }
     Refresh();
 }
 
 // --- The tab page ---
 
 CSpacePane::CSpacePane(wxWindow* parent) : CSidePage(parent, "Space") {
-    panel_ = new CSpacePanel(this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
-        panel_->SetSize(GetClientSize());
+        if (panel_) panel_->SetSize(GetClientSize());
         e.Skip();
     });
-    // Activating the page or leaving it drops a pending page size.
+    // The page's window is made when the page first shows; activating the
+    // page or leaving it drops a pending page size.
     parent->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
         auto* book = dynamic_cast<wxBookCtrlBase*>(e.GetEventObject());
         if (book && e.GetEventObject() == GetParent()) {
             const int now = e.GetSelection();
             const int before = e.GetOldSelection();
-            if (now != wxNOT_FOUND && book->GetPage(now) == this) panel_->Rules().OnSetActive();
-            else if (before != wxNOT_FOUND && before < static_cast<int>(book->GetPageCount()) &&
-                     book->GetPage(before) == this)
+            const int pages = static_cast<int>(book->GetPageCount());
+            if (now != wxNOT_FOUND && now < pages && book->GetPage(now) == this) {
+                MakePanel();
+                panel_->Rules().OnSetActive();
+            } else if (panel_ && before != wxNOT_FOUND && before < pages && book->GetPage(before) == this) {
                 panel_->Rules().OnKillActive();
+            }
         }
         e.Skip();
     });
-    SetCircuit(nullptr);
+}
+
+void CSpacePane::MakePanel() {
+    if (panel_) return;
+    panel_ = new CSpacePanel(this);
+    panel_->SetSize(GetClientSize());
+    if (SpacePageView* view = circuit && Finder() ? Finder()(circuit) : nullptr) {
+        panel_->Rules().Bind(view);
+        return;
+    }
+    // Off until a design binds; the groups stay as the template has them.
+    int count = 0;
+    const int* ids = sp::PageControls(count);
+    for (int i = 0; i < count; ++i) panel_->EnableControl(ids[i], false);
 }
 
 void CSpacePane::SetViewFinder(ViewFinder find) { Finder() = std::move(find); }
 
 void CSpacePane::SetCircuit(CCircuit* design) {
     circuit = design;
+    if (!panel_) return;
     SpacePageView* view = design && Finder() ? Finder()(design) : nullptr;
     panel_->Rules().Bind(view);
 }
 
-void CSpacePane::ResetPage() { panel_->Rules().ResetPageSize(); }
+void CSpacePane::ResetPage() {
+    if (panel_) panel_->Rules().ResetPageSize();
+}

@@ -48,6 +48,7 @@ protected:
 private:
     void CreateControls();
     void OnScroll(wxScrollWinEvent& e);
+    void ScrollContent(int position);
 
     CSpacePage rules_{*this};
     wxSize templateSize_;
@@ -70,8 +71,11 @@ public:
     // The page reads the design again, dropping a pending page size.
     void ResetPage();
     CCircuit* circuit = nullptr;
+    // The page's window, once the page has shown (else null).
     CSpacePanel* Panel() const { return panel_; }
 
 private:
+    void MakePanel();
+
     CSpacePanel* panel_ = nullptr;
 };
