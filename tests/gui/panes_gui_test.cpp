@@ -5,6 +5,8 @@
 // pages and the side tool bar go to tests/gui-shots/ in the build tree.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/circuit.h"
 #include "core/component.h"
@@ -24,11 +27,13 @@
 #include "shell/command_table.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
+#include "shell/view_dialogs.h"
 #include "shell/wx/desktop.h"
 #include "shell/wx/main_frame.h"
 #include "shell/wx/vexo_frame.h"
 #include "shell/wx/view_canvas.h"
 #include "text/value_label.h"
+#include "ui/space_page.h"
 #include "ui/wx/buttons.h"
 #include "ui/wx/control_bar.h"
 #include "ui/wx/control_ids.h"
@@ -36,11 +41,6 @@
 #include "ui/wx/number_boxes.h"
 #include "ui/wx/side_tool_bar.h"
 #include "ui/wx/space_pane.h"
-#include "shell/view_dialogs.h"
-#include "ui/space_page.h"
-#include <wx/button.h>
-#include <wx/checkbox.h>
-#include <vector>
 
 namespace fs = std::filesystem;
 using gui_harness::Pump;
