@@ -22,18 +22,6 @@ CSpacePane::ViewFinder& Finder() {
     return find;
 }
 
-pp::ScrollCode CodeOf(const wxEventType type) {
-    if (type == wxEVT_SCROLLWIN_LINEUP) return pp::ScrollCode::LineUp;
-    if (type == wxEVT_SCROLLWIN_LINEDOWN) return pp::ScrollCode::LineDown;
-    if (type == wxEVT_SCROLLWIN_PAGEUP) return pp::ScrollCode::PageUp;
-    if (type == wxEVT_SCROLLWIN_PAGEDOWN) return pp::ScrollCode::PageDown;
-    if (type == wxEVT_SCROLLWIN_THUMBTRACK) return pp::ScrollCode::ThumbTrack;
-    if (type == wxEVT_SCROLLWIN_THUMBRELEASE) return pp::ScrollCode::ThumbPosition;
-    if (type == wxEVT_SCROLLWIN_TOP) return pp::ScrollCode::Top;
-    if (type == wxEVT_SCROLLWIN_BOTTOM) return pp::ScrollCode::Bottom;
-    return pp::ScrollCode::Other;
-}
-
 // The plain edits whose every keystroke goes into the design.
 bool IsPlainEdit(int id) { return id == sp::kTitle || id == sp::kLinkPath || id == sp::kHighestQuestion; }
 
@@ -135,21 +123,14 @@ void CSpacePanel::OnGroupToggled(int) {
 }
 
 int CSpacePanel::ContentHeight() const {
-    std::vector<int> collapsed;
-    for (wxWindow* child : GetChildren())
-        if (auto* group = dynamic_cast<CDlgGroupBox*>(child))
-            if (!group->IsExpanded()) collapsed.push_back(group->Layout().ExpandedHeight());
-    return pp::ComputeScrollRange(templateSize_.y, collapsed, 1, 0).contentHeight;
+    return pp::ComputeScrollRange(templateSize_.y, CollapsedGroupHeights(*this), 1, 0).contentHeight;
 }
 
 void CSpacePanel::UpdateScrollBar(int visibleHeight) {
     if (visibleHeight < 1 || scrollGuard_ || !created_) return;
     scrollGuard_ = true;
-    std::vector<int> collapsed;
-    for (wxWindow* child : GetChildren())
-        if (auto* group = dynamic_cast<CDlgGroupBox*>(child))
-            if (!group->IsExpanded()) collapsed.push_back(group->Layout().ExpandedHeight());
-    const pp::ScrollRange r = pp::ComputeScrollRange(templateSize_.y, collapsed, visibleHeight, scrollPos_);
+    const pp::ScrollRange r =
+        pp::ComputeScrollRange(templateSize_.y, CollapsedGroupHeights(*this), visibleHeight, scrollPos_);
     if (r.position != scrollPos_) ScrollContent(r.position);
     if (r.showBar) SetScrollbar(wxVERTICAL, scrollPos_, visibleHeight, r.contentHeight);
     else SetScrollbar(wxVERTICAL, 0, 0, 0);
@@ -159,7 +140,7 @@ void CSpacePanel::UpdateScrollBar(int visibleHeight) {
 void CSpacePanel::OnScroll(wxScrollWinEvent& e) {
     if (e.GetOrientation() != wxVERTICAL) return;
     const int limit = GetScrollRange(wxVERTICAL) - GetScrollThumb(wxVERTICAL);
-    const int next = pp::ScrollTo(CodeOf(e.GetEventType()), scrollPos_, e.GetPosition(), templateSize_.y,
+    const int next = pp::ScrollTo(ScrollCodeOf(e.GetEventType()), scrollPos_, e.GetPosition(), templateSize_.y,
                                   GetClientSize().y, limit);
     if (next == scrollPos_) return;
     ScrollContent(next);
