@@ -333,7 +333,7 @@ TEST_F(SpacePaneGuiTest, TitleTypingRenamesTheWindowAndZoomDoublesTheView) {
     auto* title = SpaceControl<wxTextCtrl>(sp::kTitle);
     ASSERT_NE(title, nullptr);
     Pump(500);
-    Shoot("space-page-top.png", panel);
+    Shoot("space-page-top.png", Main().SideToolBar());
     ClickWindow(title);
     title->SetInsertionPointEnd();
     std::string typed = design->GetTitle();
@@ -369,7 +369,7 @@ TEST_F(SpacePaneGuiTest, TitleTypingRenamesTheWindowAndZoomDoublesTheView) {
     panel->GetEventHandler()->ProcessEvent(bottom);
     Pump(200);
     EXPECT_GT(panel->ScrollPosition(), 0);
-    Shoot("space-page-bottom.png", panel);
+    Shoot("space-page-bottom.png", Main().SideToolBar());
 }
 
 TEST_F(SpacePaneGuiTest, ANewWidthWaitsForApplyAndLeavingThePageDropsIt) {
