@@ -30,6 +30,7 @@ public:
     CCircuit* GetDesign() const { return design_; }
     void SetDesign(CCircuit* design) { design_ = design; }
     int GetHighestNumber() const { return highestNumber_; }
+    void SetHighestNumber(int highest) { highestNumber_ = highest; }
     bool IsFollower() const { return follower_ != 0; }
     void SetFollower(bool on) { follower_ = on ? 1 : 0; }
     const std::string& GetAnswerFile() const { return answerFile_; }

@@ -22,6 +22,7 @@
 #include "shell/view_context.h"
 #include "shell/wx/desktop_paths.h"
 #include "shell/wx/desktop_print.h"
+#include "shell/wx/space_view_link.h"
 #include "shell/wx/vexo_frame.h"
 #include "shell/wx/view_routing.h"
 #include "ui/wx/wx_strings.h"
@@ -88,6 +89,7 @@ CMainFrame::CMainFrame(CVexoApp& app)
     InstallDesktopPrintAndHelp(this);
     // The side pane left of the document windows, showing its tool bar.
     Bind(wxEVT_SIZE, [this](wxSizeEvent&) { LayoutSidePane(); });
+    InstallSpaceViewLink(this);
     sidePane_.Attach(this);
     sidePane_.HidePartProperties();
 }
@@ -101,6 +103,7 @@ bool CMainFrame::Destroy() {
 
 CMainFrame::~CMainFrame() {
     RemoveDesktopPrintAndHelp(this);
+    RemoveSpaceViewLink(this);
     if (&TheMainFrame() == this) SetMainFrameLink(nullptr);
 }
 

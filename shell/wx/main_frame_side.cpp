@@ -16,6 +16,7 @@
 #include "ui/wx/control_bar.h"
 #include "ui/wx/page_template.h"
 #include "ui/wx/side_tool_bar.h"
+#include "ui/wx/space_pane.h"
 
 namespace {
 

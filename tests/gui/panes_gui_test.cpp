@@ -5,6 +5,8 @@
 // pages and the side tool bar go to tests/gui-shots/ in the build tree.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/circuit.h"
 #include "core/component.h"
@@ -24,17 +27,20 @@
 #include "shell/command_table.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
+#include "shell/view_dialogs.h"
 #include "shell/wx/desktop.h"
 #include "shell/wx/main_frame.h"
 #include "shell/wx/vexo_frame.h"
 #include "shell/wx/view_canvas.h"
 #include "text/value_label.h"
+#include "ui/space_page.h"
 #include "ui/wx/buttons.h"
 #include "ui/wx/control_bar.h"
 #include "ui/wx/control_ids.h"
 #include "ui/wx/group_box.h"
 #include "ui/wx/number_boxes.h"
 #include "ui/wx/side_tool_bar.h"
+#include "ui/wx/space_pane.h"
 
 namespace fs = std::filesystem;
 using gui_harness::Pump;
@@ -284,6 +290,159 @@ TEST_F(PanesGuiTest, DeletingTheShownPartBringsBackTheToolBar) {
     EXPECT_TRUE(Main().SideToolBar()->IsShown());
 }
 
+
+// --- The Space page ---
+
+// Counts the default-font requests instead of showing the font dialog.
+class FontDialogsStandIn : public ViewDialogs {
+public:
+    bool ChooseDefaultFont(CCircuit& chosenFor) override {
+        designs.push_back(&chosenFor);
+        return false;
+    }
+    std::vector<CCircuit*> designs;
+};
+
+class SpacePaneGuiTest : public PanesGuiTest {
+protected:
+    void SetUp() override {
+        gui_harness::WatchGtkComplaints();
+        PanesGuiTest::SetUp();
+        CSideToolBar* tools = Main().SideToolBar();
+        ASSERT_NE(tools, nullptr);
+        const int index = tools->Sheet()->FindPage(tools->Space());
+        ASSERT_NE(index, wxNOT_FOUND);
+        tools->Sheet()->SetSelection(static_cast<size_t>(index));
+        Pump(300);
+        panel = tools->Space()->Panel();
+        ASSERT_NE(panel, nullptr);
+    }
+    void TearDown() override {
+        EXPECT_EQ(gui_harness::GtkComplaints(), 0) << "GTK reported criticals or warnings";
+        PanesGuiTest::TearDown();
+    }
+    template <class T>
+    T* SpaceControl(int id) {
+        return dynamic_cast<T*>(FindChildByControlId(panel, id));
+    }
+    CSpacePanel* panel = nullptr;
+};
+
+TEST_F(SpacePaneGuiTest, TitleTypingRenamesTheWindowAndZoomDoublesTheView) {
+    namespace sp = space_page;
+    auto* title = SpaceControl<wxTextCtrl>(sp::kTitle);
+    ASSERT_NE(title, nullptr);
+    Pump(500);
+    Shoot("space-page-top.png", Main().SideToolBar());
+    ClickWindow(title);
+    title->SetInsertionPointEnd();
+    std::string typed = design->GetTitle();
+    for (char c : std::string("qz")) {
+        sim.Char(c);
+        Pump(150);
+        typed += c;
+        EXPECT_EQ(design->GetTitle(), typed);
+        EXPECT_NE(std::string(frame->GetTitle().utf8_str()).find(typed), std::string::npos) << typed;
+    }
+
+    // "Zoom (x2)" doubles the view.
+    auto* zoom = SpaceControl<wxCheckBox>(sp::kZoom);
+    ASSERT_NE(zoom, nullptr);
+    const bool zoomed = (design->GetFlags() & kZoomTwice) != 0;
+    const float before = view->GetZoomFactor();
+    ClickWindow(zoom);
+    EXPECT_NE((design->GetFlags() & kZoomTwice) != 0, zoomed);
+    EXPECT_FLOAT_EQ(view->GetZoomFactor(), zoomed ? before / 2 : before * 2);
+
+    // "Set default font..." asks the desktop's dialogs for this design.
+    FontDialogsStandIn dialogs;
+    ViewDialogs* previous = SetViewDialogs(&dialogs);
+    panel->Rules().OnControlCommand(sp::kDefaultFont);
+    SetViewDialogs(previous);
+    EXPECT_EQ(dialogs.designs, std::vector<CCircuit*>{design});
+
+    // The bottom of the page, with every group open.
+    for (wxWindow* child : panel->GetChildren())
+        if (auto* group = dynamic_cast<CDlgGroupBox*>(child)) group->SetExpanded(true);
+    panel->UpdateScrollBar(panel->GetClientSize().y);
+    wxScrollWinEvent bottom(wxEVT_SCROLLWIN_BOTTOM, 0, wxVERTICAL);
+    panel->GetEventHandler()->ProcessEvent(bottom);
+    Pump(200);
+    EXPECT_GT(panel->ScrollPosition(), 0);
+    Shoot("space-page-bottom.png", Main().SideToolBar());
+}
+
+TEST_F(SpacePaneGuiTest, ANewWidthWaitsForApplyAndLeavingThePageDropsIt) {
+    namespace sp = space_page;
+    auto* group = SpaceControl<CDlgGroupBox>(46010);
+    ASSERT_NE(group, nullptr);
+    group->SetExpanded(true);
+    Pump(100);
+    auto* apply = SpaceControl<wxButton>(sp::kApplyChanges);
+    auto* width = SpaceControl<CEditBoxWithSpinner>(sp::kPageWidth);
+    ASSERT_NE(apply, nullptr);
+    ASSERT_NE(width, nullptr);
+    EXPECT_FALSE(apply->IsThisEnabled());
+    const CRect extent = design->GetExtent();
+    const std::string wider = std::to_string(extent.Width() + 100);
+    // Scrolled so that the box is on the screen.
+    const int y = width->GetPosition().y;
+    if (y > panel->GetClientSize().y - 40) {
+        wxScrollWinEvent track(wxEVT_SCROLLWIN_THUMBRELEASE, y - 40 + panel->ScrollPosition(), wxVERTICAL);
+        panel->GetEventHandler()->ProcessEvent(track);
+        Pump(200);
+    }
+    TypeInto(width->Edit().Control(), wider.c_str());
+    EXPECT_EQ(panel->Rules().PendingWidth(), extent.Width() + 100);
+    EXPECT_TRUE(apply->IsThisEnabled());
+    EXPECT_EQ(design->GetExtent().Width(), extent.Width());
+
+    // To the Parts page and back: the pending width is gone.
+    CSideToolBar* tools = Main().SideToolBar();
+    const int space = tools->Sheet()->GetSelection();
+    tools->Sheet()->SetSelection(0);
+    Pump(200);
+    tools->Sheet()->SetSelection(static_cast<size_t>(space));
+    Pump(200);
+    EXPECT_EQ(panel->Rules().PendingWidth(), extent.Width());
+    EXPECT_FALSE(apply->IsThisEnabled());
+    EXPECT_EQ(std::string(width->Edit().Control()->GetValue().utf8_str()), std::to_string(extent.Width()));
+
+    // Typed again and applied: the design takes the width.
+    TypeInto(width->Edit().Control(), wider.c_str());
+    ASSERT_TRUE(apply->IsThisEnabled());
+    ClickWindow(apply);
+    EXPECT_EQ(design->GetExtent().Width(), extent.Width() + 100);
+    EXPECT_FALSE(apply->IsThisEnabled());
+}
+
+TEST_F(SpacePaneGuiTest, WithoutADesignEverythingIsOffAndCollapsedGroupsShortenTheScroll) {
+    const int open = panel->ContentHeight();
+    Main().SetSpaceCircuit(nullptr);
+    Pump(200);
+    int count = 0;
+    const int* ids = space_page::PageControls(count);
+    for (int i = 0; i < count; ++i) {
+        wxWindow* w = FindChildByControlId(panel, ids[i]);
+        ASSERT_NE(w, nullptr) << ids[i];
+        EXPECT_FALSE(w->IsThisEnabled()) << ids[i];
+    }
+    int groups = 0;
+    for (wxWindow* child : panel->GetChildren())
+        if (auto* group = dynamic_cast<CDlgGroupBox*>(child)) {
+            ++groups;
+            EXPECT_FALSE(group->IsExpanded()) << ControlIdOf(child);
+        }
+    EXPECT_GT(groups, 0);
+    EXPECT_LT(panel->ContentHeight(), open);
+    // Short enough now that the page needs no scroll bar at this height.
+    EXPECT_EQ(panel->ScrollPosition(), 0);
+
+    Main().SetSpaceCircuit(design);
+    Pump(200);
+    EXPECT_TRUE(FindChildByControlId(panel, space_page::kTitle)->IsThisEnabled());
+    EXPECT_EQ(std::string(SpaceControl<wxTextCtrl>(space_page::kTitle)->GetValue().utf8_str()), design->GetTitle());
+}
 }  // namespace
 
 int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_panes"); }

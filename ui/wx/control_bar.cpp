@@ -34,18 +34,6 @@ private:
     wxUpdateUIEvent& e_;
 };
 
-pp::ScrollCode CodeOf(const wxEventType type) {
-    if (type == wxEVT_SCROLLWIN_LINEUP) return pp::ScrollCode::LineUp;
-    if (type == wxEVT_SCROLLWIN_LINEDOWN) return pp::ScrollCode::LineDown;
-    if (type == wxEVT_SCROLLWIN_PAGEUP) return pp::ScrollCode::PageUp;
-    if (type == wxEVT_SCROLLWIN_PAGEDOWN) return pp::ScrollCode::PageDown;
-    if (type == wxEVT_SCROLLWIN_THUMBTRACK) return pp::ScrollCode::ThumbTrack;
-    if (type == wxEVT_SCROLLWIN_THUMBRELEASE) return pp::ScrollCode::ThumbPosition;
-    if (type == wxEVT_SCROLLWIN_TOP) return pp::ScrollCode::Top;
-    if (type == wxEVT_SCROLLWIN_BOTTOM) return pp::ScrollCode::Bottom;
-    return pp::ScrollCode::Other;
-}
-
 }  // namespace
 
 CVexoControlBar::CVexoControlBar(wxWindow* parent, int templateId, CPart* part, Links links)
@@ -216,11 +204,8 @@ void CVexoControlBar::DestroyBar() {
 void CVexoControlBar::UpdateScrollBar(int visibleHeight) {
     if (visibleHeight < 1 || scrollGuard_) return;
     scrollGuard_ = true;
-    std::vector<int> collapsed;
-    for (wxWindow* child : GetChildren())
-        if (auto* group = dynamic_cast<CDlgGroupBox*>(child))
-            if (!group->IsExpanded()) collapsed.push_back(group->Layout().ExpandedHeight());
-    const pp::ScrollRange r = pp::ComputeScrollRange(templateSize_.y, collapsed, visibleHeight, scrollPos_);
+    const pp::ScrollRange r =
+        pp::ComputeScrollRange(templateSize_.y, CollapsedGroupHeights(*this), visibleHeight, scrollPos_);
     if (r.position != scrollPos_) {
         ScrollWindow(0, scrollPos_ - r.position);
         scrollPos_ = r.position;
@@ -233,7 +218,7 @@ void CVexoControlBar::UpdateScrollBar(int visibleHeight) {
 void CVexoControlBar::OnScroll(wxScrollWinEvent& e) {
     if (e.GetOrientation() != wxVERTICAL) return;
     const int limit = GetScrollRange(wxVERTICAL) - GetScrollThumb(wxVERTICAL);
-    const int next = pp::ScrollTo(CodeOf(e.GetEventType()), scrollPos_, e.GetPosition(), templateSize_.y,
+    const int next = pp::ScrollTo(ScrollCodeOf(e.GetEventType()), scrollPos_, e.GetPosition(), templateSize_.y,
                                   GetClientSize().y, limit);
     if (next == scrollPos_) return;
     ScrollWindow(0, scrollPos_ - next);

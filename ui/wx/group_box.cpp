@@ -119,3 +119,11 @@ void CDlgGroupBox::DrawFrame(CDC& dc) const {
 void CDlgGroupBox::SetExpanded(bool expanded) {
     if (expanded != IsExpanded()) Toggle();
 }
+
+std::vector<int> CollapsedGroupHeights(const wxWindow& page) {
+    std::vector<int> heights;
+    for (wxWindow* child : page.GetChildren())
+        if (auto* group = dynamic_cast<CDlgGroupBox*>(child))
+            if (!group->IsExpanded()) heights.push_back(group->Layout().ExpandedHeight());
+    return heights;
+}

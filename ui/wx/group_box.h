@@ -10,6 +10,7 @@
 #include <wx/window.h>
 
 #include <string>
+#include <vector>
 
 #include "graphics/dc.h"
 #include "graphics/draw_types.h"
@@ -57,3 +58,7 @@ private:
     CGroupBoxLayout layout_;
     CDlgButton* header_ = nullptr;
 };
+
+// The expanded heights of the page's collapsed group boxes (what a page's
+// scroll range gives up for them).
+std::vector<int> CollapsedGroupHeights(const wxWindow& page);

@@ -356,3 +356,16 @@ uint32_t CPropertyPanel::GetControlColour(int controlId) const {
 void CPropertyPanel::SetControlColour(int controlId, uint32_t colour) {
     if (auto* button = dynamic_cast<CVexoColorButton*>(FindControl(controlId))) button->SetColour(colour);
 }
+
+property_protocol::ScrollCode ScrollCodeOf(wxEventType type) {
+    using property_protocol::ScrollCode;
+    if (type == wxEVT_SCROLLWIN_LINEUP) return ScrollCode::LineUp;
+    if (type == wxEVT_SCROLLWIN_LINEDOWN) return ScrollCode::LineDown;
+    if (type == wxEVT_SCROLLWIN_PAGEUP) return ScrollCode::PageUp;
+    if (type == wxEVT_SCROLLWIN_PAGEDOWN) return ScrollCode::PageDown;
+    if (type == wxEVT_SCROLLWIN_THUMBTRACK) return ScrollCode::ThumbTrack;
+    if (type == wxEVT_SCROLLWIN_THUMBRELEASE) return ScrollCode::ThumbPosition;
+    if (type == wxEVT_SCROLLWIN_TOP) return ScrollCode::Top;
+    if (type == wxEVT_SCROLLWIN_BOTTOM) return ScrollCode::Bottom;
+    return ScrollCode::Other;
+}

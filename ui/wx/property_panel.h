@@ -52,11 +52,15 @@
 
 #include "platform/property_page.h"
 #include "platform/services.h"
+#include "ui/property_protocol.h"
 
 class CEditBoxWithSpinner;
 class CEditBoxTextNum;
 class CNumberBoxBase;
 class CDlgGroupBox;
+
+// The scroll request a window scroll event carries.
+property_protocol::ScrollCode ScrollCodeOf(wxEventType type);
 
 class CPropertyPanel : public wxPanel, public PropertyExchange, public PropertyPageHost {
 public:

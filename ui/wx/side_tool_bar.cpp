@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/wx/page_template.h"
+#include "ui/wx/space_pane.h"
 
 CSidePropertySheet::CSidePropertySheet(wxWindow* parent)
     : wxNotebook(parent, wxID_ANY, wxPoint(0, 0), wxSize(std::max(parent->GetClientSize().x, 100), std::max(parent->GetClientSize().y, 100))) {

@@ -57,15 +57,8 @@ public:
     explicit CBlocksPane(wxWindow* parent) : CBooksPane(parent, "Blocks") {}
 };
 
-class CSpacePane : public CSidePage {
-public:
-    explicit CSpacePane(wxWindow* parent) : CSidePage(parent, "Space") {}
-    // Binds the page to a design (null: its controls are off).
-    void SetCircuit(CCircuit* design) { circuit = design; Enable(design != nullptr); }
-    void ResetPage() { ++resets; }
-    CCircuit* circuit = nullptr;
-    int resets = 0;
-};
+// The Space page (ui/wx/space_pane.h).
+class CSpacePane;
 
 class CSideToolBar : public wxPanel {
 public:
