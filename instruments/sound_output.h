@@ -30,10 +30,11 @@ public:
     }
     // The buzzer's sound on or off while the design runs.
     virtual void SetBuzzerSound(bool on) { (void)on; }
-    // Whether 16-bit mono sound at the rate can be played.
+    // Whether 16-bit mono sound at the rate can be played (without an
+    // output every rate is taken: nothing plays it).
     virtual bool IsRateSupported(int rate) {
         (void)rate;
-        return false;
+        return true;
     }
     // Tests the rate, tells the user when the answer changes, and uses the
     // device only when the rate plays.
