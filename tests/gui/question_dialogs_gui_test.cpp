@@ -14,6 +14,7 @@
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <cstdlib>
@@ -72,8 +73,22 @@ std::vector<std::string> Keys(wxListCtrl* list) {
     return keys;
 }
 
-void Click(wxWindow* w, const wxEventType& type = wxEVT_BUTTON) {
+// A click on a button, check box or radio button, with the event the
+// toolkit sends for it.
+// The "Remark" column of a row ("" when there is no such row).
+std::string RemarkText(CQuestionDlgWindow& w, long row) {
+    wxListCtrl* list = w.RemarkList();
+    if (!list || row >= list->GetItemCount()) return {};
+    return list->GetItemText(row, 1).utf8_string();
+}
+
+void Click(wxWindow* w, wxEventType type = wxEVT_NULL) {
     ASSERT_NE(w, nullptr);
+    if (type == wxEVT_NULL) {
+        type = dynamic_cast<wxCheckBox*>(w)      ? wxEVT_CHECKBOX
+               : dynamic_cast<wxRadioButton*>(w) ? wxEVT_RADIOBUTTON
+                                                 : wxEVT_BUTTON;
+    }
     wxCommandEvent e(type, w->GetId());
     e.SetEventObject(w);
     if (auto* check = dynamic_cast<wxCheckBox*>(w)) {
@@ -186,18 +201,27 @@ protected:
     // open. Answers whether the dialog was met.
     template <class W>
     bool WhileOpen(const std::function<void()>& open, const std::function<void(W&)>& drive) {
-        bool met = false;
-        wxTheApp->CallAfter([&] {
-            Pump(100);
-            W* dialog = OpenDialog<W>();
-            if (!dialog) return;
-            met = true;
-            drive(*dialog);
-            if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
-        });
+        // A timer looks for the dialog every 50 ms, inside its modal loop.
+        class Watch : public wxTimer {
+        public:
+            explicit Watch(const std::function<void(W&)>& d) : drive(d) {}
+            void Notify() override {
+                W* dialog = OpenDialog<W>();
+                if (!dialog || !dialog->IsModal()) return;
+                Stop();
+                met = true;
+                Pump(100);
+                drive(*dialog);
+                if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+            }
+            const std::function<void(W&)>& drive;
+            bool met = false;
+        } watch(drive);
+        watch.Start(50);
         open();
         Pump(100);
-        return met;
+        watch.Stop();
+        return watch.met;
     }
     // The label's "Q&A..." on page 513.
     void PressQuestionButton(CTextLabel* label) {
@@ -234,7 +258,7 @@ TEST_F(QuestionDialogsGuiTest, TheFeedbackLabelsRemarksAreListedAndANewRemarkAns
     const bool met = WhileOpen<CQuestionDlgWindow>([&] { PressQuestionButton(feedback); }, [&](CQuestionDlgWindow& w) {
         EXPECT_EQ(w.GetTitle().utf8_string(), "Text Box Options ");
         EXPECT_EQ(Keys(w.RemarkList()), (std::vector<std::string>{"Correct", "Nothing", "Wrong"}));
-        EXPECT_EQ(w.RemarkList()->GetItemText(2, 1).utf8_string(), "Not quite: try again.");
+        EXPECT_EQ(RemarkText(w, 2), "Not quite: try again.");
         EXPECT_TRUE(static_cast<wxRadioButton*>(w.Control(CQuestionDlg::kIdModeRemarks))->GetValue());
         Click(w.Control(CQuestionDlg::kIdNew));
         EXPECT_EQ(Keys(w.RemarkList()).size(), 4u);
@@ -278,11 +302,11 @@ TEST_F(QuestionDialogsGuiTest, RemarkModeTurnsTheScoreLabelIntoAFeedbackLabel) {
         EXPECT_TRUE(w.RemarkList()->IsEnabled());
         EXPECT_TRUE(w.EditorControl()->IsEnabled());
         TypeIntoEditor(w, "Well done");
-        EXPECT_EQ(w.RemarkList()->GetItemText(0, 1).utf8_string(), "Well done");
+        EXPECT_EQ(RemarkText(w, 0), "Well done");
         // "Wrong" with the editor full keeps the text under "Wrong".
         Choose(static_cast<wxChoice*>(w.Control(CQuestionDlg::kIdAnswerChoice)), 1);
         EXPECT_EQ(Keys(w.RemarkList()), (std::vector<std::string>{"Wrong"}));
-        EXPECT_EQ(w.RemarkList()->GetItemText(0, 1).utf8_string(), "Well done");
+        EXPECT_EQ(RemarkText(w, 0), "Well done");
         Click(w.Control(CQuestionDlg::kIdNew));
         EXPECT_EQ(Keys(w.RemarkList()).size(), 2u);
         Shoot(&w, "dialog-378.png");
