@@ -128,9 +128,12 @@ void Choose(wxChoice* choice, int index) {
 // The dialog as the screen shows it, into the build tree's shot folder.
 std::string Shoot(wxWindow* w, const std::string& name) {
     w->Raise();
-    w->Refresh();
-    w->Update();
-    Pump(300);
+    // A dialog just shown is drawn once the server has mapped it.
+    for (int round = 0; round < 4; ++round) {
+        w->Refresh();
+        w->Update();
+        Pump(250);
+    }
     const fs::path shots = fs::path(VEXO_BINARY_DIR) / "tests" / "gui-shots";
     fs::create_directories(shots);
     const std::string shot = (shots / name).string();
