@@ -240,7 +240,9 @@ protected:
         Pump(200);
         editor->SelectAll();
         sim.Text(text);
-        Pump(300);
+        // On a loaded machine the keys arrive a while later.
+        for (int round = 0; round < 50 && editor->GetValue().utf8_string() != text; ++round) Pump(100);
+        Pump(100);
     }
 
     std::ostringstream out, err;
