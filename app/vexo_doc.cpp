@@ -419,6 +419,12 @@ bool CVexoDoc::OnCommand(int id) {
             }
             UpdateAllViews(0);
             return true;
+        case kCmdFontRescaleFactor: {
+            double factor = GetTextContext().rescaleFactor;
+            auto choose = GetQuestionDialogHooks().chooseRescaleFactor;
+            if (choose && choose(factor)) GetTextContext().rescaleFactor = factor;
+            return true;
+        }
         case kCmdFileSaveAs:
             DoFileSaveAs();
             return true;

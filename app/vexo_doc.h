@@ -234,7 +234,8 @@ public:
     void StopScopeTimer();
 
     // --- Document commands: 38000 (symbol fonts of the labels repaired),
-    // 38001 (label font sizes scaled), 57604 (Save As). Answers whether
+    // 38001 (label font sizes scaled), 38002 (the factor they are scaled
+    // by), 57604 (Save As). Answers whether
     // the command was handled. ---
     bool OnCommand(int id);
     // 34219 (Save as Spice Netlist): enabled unless the design is locked.
@@ -324,6 +325,7 @@ constexpr int kIdsUntitled = 63061;
 // Document command ids.
 constexpr int kCmdFixSymbolFonts = 38000;
 constexpr int kCmdScaleLabelFonts = 38001;
+constexpr int kCmdFontRescaleFactor = 38002;
 constexpr int kCmdFileSaveAs = 57604;
 constexpr int kCmdSaveSpiceNetlist = 34219;
 constexpr int kCmdExportFlowchart = 34260;

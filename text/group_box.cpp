@@ -223,6 +223,10 @@ void CGroupBox::Draw(uint32_t drawFlags) {
     if (CPartResize* frame = GetResizeFrame()) frame->Draw(drawFlags);
 }
 
+void CGroupBox::InitPropertyPage(PropertyPageHost* page) {
+    if (page) ReplaceOrderButtons(*page);
+}
+
 void CGroupBox::DoPropertyExchange(PropertyExchange& dx) {
     if (dx.HasControl(kIdGroupBoxLocked)) {
         bool locked = IsLocked();

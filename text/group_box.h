@@ -46,6 +46,8 @@ public:
     uint32_t GetHitClass() override;
     void Draw(uint32_t drawFlags) override;
     void DoPropertyExchange(PropertyExchange& dx) override;
+    // The bring-to-front and send-to-back buttons.
+    void InitPropertyPage(PropertyPageHost* page) override;
 
     CPart* GetPressedHandle() const { return pressedHandle_; }
 

@@ -431,6 +431,10 @@ void CPicture::DoPropertyExchange(PropertyExchange& dx) {
     dx.ExchangeText(kIdPicturePath, path);  // shown only
 }
 
+void CPicture::InitPropertyPage(PropertyPageHost* page) {
+    if (page) ReplaceOrderButtons(*page);
+}
+
 int CPicture::OnUpdatePropertyControl(CmdUI& ui) {
     if (ui.Id() == kIdPicturePath) {
         ui.Enable(false);

@@ -127,6 +127,8 @@ public:
     void DoPropertyExchange(PropertyExchange& dx) override;
     int OnUpdatePropertyControl(CmdUI& ui) override;
     void OnPropertyCommand(PropertyPageHost* page, int controlId) override;
+    // The bring-to-front and send-to-back buttons.
+    void InitPropertyPage(PropertyPageHost* page) override;
 
     // --- The picture's own operations. ---
     CQuestionAnswer* GetAnswerRecord() override;

@@ -263,6 +263,9 @@ struct QuestionDialogHooks {
     void (*showResults)(const CQuestionResultsDlg& dlg) = nullptr;
     // The font dialog on a character format; true when confirmed.
     bool (*chooseFont)(CharFormat& format) = nullptr;
+    // The factor label font sizes are scaled by (dialog 467), in and out;
+    // true when confirmed.
+    bool (*chooseRescaleFactor)(double& factor) = nullptr;
 };
 QuestionDialogHooks& GetQuestionDialogHooks();
 

@@ -11,7 +11,10 @@
 #include "core/part_geometry.h"
 #include "core/part_resize.h"
 #include "graphics/drawing_context.h"
+#include "graphics/font_faces.h"
 #include "graphics/primitives.h"
+#include "platform/property_page.h"
+#include "platform/saturate.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
 #include "core/design_services.h"
@@ -402,12 +405,14 @@ void CTextLabel::DoPropertyExchange(PropertyExchange& dx) {
     if (!dx.IsSaving()) {
         std::string face = charFormat.GetFaceName();
         if (face.empty()) face = "Arial";
-        int size = charFormat.height / 20;
+        // The size box is a combo box whose text is the size: its items
+        // are not numbered by size.
+        std::string size = fmt::format("{}", charFormat.height / 20);
         int colour = static_cast<int>(charFormat.colour & 0xFFFFFF);
         int fill = static_cast<int>(background & 0xFFFFFF);
         bool border = (flags & kTextBorder) != 0;
         dx.ExchangeText(kIdLabelFace, face);
-        dx.ExchangeInt(kIdLabelSize, size);
+        dx.ExchangeText(kIdLabelSize, size);
         dx.ExchangeInt(kIdLabelTextColour, colour);
         dx.ExchangeInt(kIdLabelBackground, fill);
         dx.ExchangeCheck(kIdLabelBorder, border);
@@ -418,10 +423,11 @@ void CTextLabel::DoPropertyExchange(PropertyExchange& dx) {
         resetPending = 0;
     } else {
         std::string face = charFormat.GetFaceName();
-        int size = charFormat.height / 20;
+        std::string sizeText = fmt::format("{}", charFormat.height / 20);
         int colour = static_cast<int>(charFormat.colour & 0xFFFFFF);
         dx.ExchangeText(kIdLabelFace, face);
-        dx.ExchangeInt(kIdLabelSize, size);
+        dx.ExchangeText(kIdLabelSize, sizeText);
+        const int size = ParseLeadingInt(sizeText);
         dx.ExchangeInt(kIdLabelTextColour, colour);
         if (!face.empty()) charFormat.SetFaceName(face);
         if (size > 0) charFormat.height = size * 20;
@@ -479,6 +485,89 @@ void CTextLabel::OnPropertyCommand(PropertyPageHost* page, int controlId) {
         }
         default: CText::OnPropertyCommand(page, controlId); break;
     }
+}
+
+void SelectListText(PropertyPageHost& page, int controlId, const std::string& text) {
+    for (int i = 0, n = page.GetListCount(controlId); i < n; ++i) {
+        if (page.GetListItemText(controlId, i) != text) continue;
+        page.SetListSelection(controlId, i);
+        return;
+    }
+    page.SetControlText(controlId, text);
+}
+
+void ReplaceOrderButtons(PropertyPageHost& page) {
+    page.ReplaceWithPanelButton(kIdBringToFront, 609, 0);
+    page.ReplaceWithPanelButton(kIdSendToBack, 616, 0);
+}
+
+namespace {
+
+constexpr struct {
+    int id;
+    int picture;
+    uint32_t effect;
+} kEffectButtons[] = {{kIdLabelBold, 607, kEditorEffectBold},
+                      {kIdLabelItalic, 610, kEditorEffectItalic},
+                      {kIdLabelUnderline, 622, kEditorEffectUnderline},
+                      {kIdLabelStrike, 621, kEditorEffectStrike}};
+
+std::string FaceShown(const CharFormat& format) {
+    std::string face = format.GetFaceName();
+    return face.empty() ? std::string("Arial") : face;
+}
+
+std::string SizeShown(const CharFormat& format) { return fmt::format("{}", format.height / 20); }
+
+}  // namespace
+
+void CTextLabel::InitPropertyPage(PropertyPageHost* page) {
+    CText::InitPropertyPage(page);
+    shownPage_ = page;
+    if (!page) return;
+    if (page->HasControl(kIdLabelFace)) {
+        page->ClearList(kIdLabelFace);
+        for (const std::string& face : ListFontFaces()) page->AddListItem(kIdLabelFace, face, 0);
+        shownFace_ = FaceShown(charFormat);
+        SelectListText(*page, kIdLabelFace, shownFace_);
+    }
+    if (page->HasControl(kIdLabelSize)) {
+        page->ClearList(kIdLabelSize);
+        for (int points : kLabelFontSizes) page->AddListItem(kIdLabelSize, fmt::format("{}", points), points);
+        shownSize_ = SizeShown(charFormat);
+        SelectListText(*page, kIdLabelSize, shownSize_);
+    }
+    for (const auto& b : kEffectButtons) page->ReplaceWithPanelButton(b.id, b.picture, 1);
+    ReplaceOrderButtons(*page);
+}
+
+int CTextLabel::OnUpdatePropertyControl(CmdUI& ui) {
+    const int handled = CText::OnUpdatePropertyControl(ui);
+    RichTextEditorWindow* editor = IsAttachedToEditor() ? GetTextEditorHost().Window() : nullptr;
+    const int id = ui.Id();
+    for (const auto& b : kEffectButtons)
+        if (b.id == id) ui.SetCheck(editor && editor->SelectionHasEffect(b.effect) ? 1 : 0);
+    if (!shownPage_) return handled;
+    // A box follows the label only when the label's format changed since
+    // it was shown, so that a size being typed is left alone.
+    if (id == kIdLabelFace && FaceShown(charFormat) != shownFace_) {
+        shownFace_ = FaceShown(charFormat);
+        SelectListText(*shownPage_, id, shownFace_);
+    } else if (id == kIdLabelSize && SizeShown(charFormat) != shownSize_) {
+        shownSize_ = SizeShown(charFormat);
+        SelectListText(*shownPage_, id, shownSize_);
+    } else if (id == kIdLabelTextColour || id == kIdLabelBackground) {
+        const uint32_t want = (id == kIdLabelTextColour ? charFormat.colour : background) & 0xFFFFFF;
+        if (shownPage_->GetControlColour(id) != want) shownPage_->SetControlColour(id, want);
+    }
+    return handled;
+}
+
+void CTextLabel::OnPropertyPageClosed(int value) {
+    CText::OnPropertyPageClosed(value);
+    shownPage_ = nullptr;
+    shownFace_.clear();
+    shownSize_.clear();
 }
 
 // --- Reordering ---

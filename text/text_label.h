@@ -86,6 +86,14 @@ public:
     void Deselect(uint32_t drawFlags) override;
     void DoPropertyExchange(PropertyExchange& dx) override;
     void OnPropertyCommand(PropertyPageHost* page, int controlId) override;
+    // The font faces and sizes, the effect and order buttons; the page is
+    // kept until it closes, for the update step.
+    void InitPropertyPage(PropertyPageHost* page) override;
+    // The update step: the effect buttons show the editor's selection; the
+    // face and size boxes and the colour buttons follow the label's format
+    // when it changed.
+    int OnUpdatePropertyControl(CmdUI& ui) override;
+    void OnPropertyPageClosed(int value) override;
     bool HasPropertyPage() override;
 
     // --- Text operations. ---
@@ -126,7 +134,20 @@ protected:
     const CRTFData* FindRemark(const std::string& key) const;
 
     CFeedbackMap feedback_;
+
+private:
+    // The page while it shows, and the face and size it showed last.
+    PropertyPageHost* shownPage_ = nullptr;
+    std::string shownFace_;
+    std::string shownSize_;
 };
+
+// The sizes the font size box offers, in points.
+inline constexpr int kLabelFontSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
+// Shows `text` in a combo box: its item when it has one, else as typed.
+void SelectListText(PropertyPageHost& page, int controlId, const std::string& text);
+// The bring-to-front and send-to-back buttons of a page.
+void ReplaceOrderButtons(PropertyPageHost& page);
 
 // Bring to front (mode 16) or send to back (mode 2): every selected part
 // of the design that may move and whose hit class is of the background

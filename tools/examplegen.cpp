@@ -22,6 +22,7 @@
 #include "core/circuit.h"
 #include "core/design_file.h"
 #include "instruments/probe.h"
+#include "platform/string_table.h"
 #include "platform/tool_output.h"
 #include "programming/flowchart/flow_start.h"
 #include "support/electronic/block_designs.h"
@@ -40,6 +41,10 @@
 #include "support/swf/test_movies.h"
 #include "swf/viewer/flash_viewer.h"
 #include "platform/numbers/number.h"
+#include "text/picture.h"
+#include "text/question_dialogs.h"
+#include "text/rtf/rtf_writer.h"
+#include "text/text_label.h"
 #include "text/text_part.h"
 #include "text/value_label.h"
 
@@ -295,6 +300,71 @@ std::unique_ptr<CCircuit> BuildFlashViewer() {
     return design;
 }
 
+// Questions on a sheet: a question box (question 1, answer 42) with a
+// feedback label that remarks on the answer typed, two pictures answering
+// question 2 (A is right) and a label showing the score.
+CTextLabel* AddLabel(CCircuit& design, const CRect& rect, const std::string& text) {
+    auto* label = new CTextLabel(&design);
+    label->CreateDefaultChildren();
+    design.AddChild(label);
+    label->ResizeTo(rect);
+    label->SetText(text);
+    return label;
+}
+
+void AddRemark(CTextLabel& label, const std::string& key, const std::string& text) {
+    auto block = std::make_unique<CRTFData>();
+    block->SetBlock(MakeRtfFromText(text, RichDefaultsFromCharFormat(label.charFormat)), kRtfFormatRtf);
+    block->SetString(text);
+    label.GetFeedbackMap()[key] = std::move(block);
+}
+
+CPicture* AddAnswerPicture(CCircuit& design, const char* reference, int x, int y, const char* answerText,
+                           bool correct) {
+    auto* picture = new CPicture;
+    picture->SetCircuit(&design);
+    picture->SetReference(reference);
+    picture->bounds = CRect(x, y, x + 40, y + 40);
+    picture->options.pictureAnswer = true;
+    picture->options.buttonLook = true;
+    picture->options.questionNumber = 2;
+    picture->options.correctFlag = correct ? 1 : 0;
+    picture->answer.number = 2;
+    picture->answer.correctText = answerText;
+    picture->answer.kind = correct ? CQuestionAnswer::kCorrectPicture : CQuestionAnswer::kPicture;
+    design.AddChild(picture);
+    return picture;
+}
+
+std::unique_ptr<CCircuit> BuildQuestions() {
+    auto design = std::make_unique<CCircuit>();
+    design->InitDefaults();
+    design->SetTitle("Questions");
+    design->AddChild(new CText("Question 1: type six times seven in the box.", kPlaceInsideTopLeft,
+                               CRect(48, 32, 560, 56)));
+    CTextLabel* box = AddLabel(*design, CRect(48, 64, 188, 86), "");
+    box->flags |= kTextQuestionBox | kTextBorder;
+    box->answer.number = 1;
+    box->answer.correctText = "42";
+
+    CTextLabel* feedback = AddLabel(*design, CRect(48, 96, 368, 118), "");
+    feedback->answer.number = 1;
+    AddRemark(*feedback, LoadStringResource(kIdsCorrectWord), "Right: 6 times 7 is 42.");
+    AddRemark(*feedback, LoadStringResource(kIdsWrongWord), "Not quite: try again.");
+    AddRemark(*feedback, LoadStringResource(kIdsNothingWord), "Type your answer in the box above.");
+    feedback->ApplyAutomaticText();
+
+    design->AddChild(new CText("Question 2: click the letter A.", kPlaceInsideTopLeft, CRect(48, 144, 560, 168)));
+    AddAnswerPicture(*design, "<LOCAL>=CONTROLS\\BLUE\\ANSWER:A", 48, 176, "A", true);
+    AddAnswerPicture(*design, "<LOCAL>=CONTROLS\\BLUE\\ANSWER:B", 104, 176, "B", false);
+
+    design->AddChild(new CText("Correct answers:", kPlaceInsideTopLeft, CRect(48, 244, 160, 266)));
+    CTextLabel* score = AddLabel(*design, CRect(168, 240, 228, 262), "");
+    AddRemark(*score, kCodeScoreAlways, LoadStringResource(kIdsCodeScoreAlways));
+    score->ApplyAutomaticText();
+    return design;
+}
+
 struct Example {
     const char* fileName;
     std::unique_ptr<CCircuit> (*build)();
@@ -333,6 +403,7 @@ constexpr Example kExamples[] = {
     {"divider-probe.wzn", &BuildDividerProbe},
     {"flash-viewer.wzn", &BuildFlashViewer},
     {"loudspeaker-sine.wzn", &BuildLoudspeakerSine},
+    {"questions.wzn", &BuildQuestions},
 };
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "text/text_part.h"
 #include "shell/wx/player_window.h"
 #include "shell/wx/portaudio_backend.h"
+#include "shell/wx/question_dialog_hooks.h"
 #include "shell/wx/text_editor_window.h"
 #include "shell/wx/wx_services.h"
 #include "shell/wx/wx_view_dialogs.h"
@@ -102,6 +103,7 @@ bool CDesktop::Start(const std::vector<std::string>& designs) {
     savedBubble_ = SetBubbleLink(bubble_.get());
     InstallTextEditor(editorFactory_.get());
     InstallPlayerWindows(true);
+    InstallQuestionDialogs(true);
     frame->Show(true);
     if (wxTheApp) wxTheApp->SetTopWindow(frame);
     for (const std::string& name : designs) app_->OpenDocumentFile(name);
@@ -121,6 +123,7 @@ void CDesktop::Shutdown() {
     // The editor window goes before the view it lies on.
     InstallTextEditor(nullptr);
     InstallPlayerWindows(false);
+    InstallQuestionDialogs(false);
     if (bubble_) {
         SetBubbleLink(savedBubble_);
         bubble_.reset();

@@ -39,11 +39,22 @@ wxTextAttr AttrOf(const RichTextDefaults& d) {
 CWxTextEditorWindow::CWxTextEditorWindow(CViewCanvas* canvas, const EditorPlacement& placement)
     : canvas_(canvas), multiLine_(placement.multiLine) {
     const CRect& r = placement.rect;
-    long style = wxTE_MULTILINE | wxTE_RICH2 | wxBORDER_NONE | wxTE_NO_VSCROLL;
-    style |= multiLine_ ? wxTE_WORDWRAP : wxTE_DONTWRAP;
-    control_ = new wxTextCtrl(canvas, wxID_ANY, wxEmptyString, wxPoint(r.left, r.top),
-                              wxSize(std::max(2, r.Width()), std::max(2, r.Height())), style);
+    Build(canvas, wxID_ANY, wxRect(r.left, r.top, r.Width(), r.Height()), multiLine_);
     SetBackgroundColour(placement.background);
+}
+
+CWxTextEditorWindow::CWxTextEditorWindow(wxWindow* parent, wxWindowID id, const wxRect& rect,
+                                         std::function<void()> onChange)
+    : onChange_(std::move(onChange)), multiLine_(true) {
+    Build(parent, id, rect, true);
+}
+
+void CWxTextEditorWindow::Build(wxWindow* parent, wxWindowID id, const wxRect& r, bool multiLine) {
+    long style = wxTE_MULTILINE | wxTE_RICH2;
+    style |= canvas_ ? (wxBORDER_NONE | wxTE_NO_VSCROLL) : wxBORDER_SUNKEN;
+    style |= multiLine ? wxTE_WORDWRAP : wxTE_DONTWRAP;
+    control_ = new wxTextCtrl(parent, id, wxEmptyString, r.GetPosition(),
+                              wxSize(std::max(2, r.width), std::max(2, r.height)), style);
     control_->Bind(wxEVT_TEXT, &CWxTextEditorWindow::OnText, this);
     control_->Bind(wxEVT_CHAR_HOOK, &CWxTextEditorWindow::OnCharHook, this);
     control_->Bind(wxEVT_SET_FOCUS, &CWxTextEditorWindow::OnFocus, this);
@@ -85,7 +96,7 @@ void CWxTextEditorWindow::Hide() {
     control_->Hide();
     control_->Disable();
     if (GetFocusedTextField() == this) SetFocusedTextField(nullptr);
-    if (focused) canvas_->wxWindow::SetFocus();
+    if (focused && canvas_) canvas_->wxWindow::SetFocus();
 }
 
 void CWxTextEditorWindow::Invalidate() {
@@ -96,9 +107,10 @@ void CWxTextEditorWindow::Invalidate() {
 void CWxTextEditorWindow::SetBackgroundColour(uint32_t colour) {
     if (!control_) return;
     // The view's edit fields are white whatever the text's own fill (the
-    // text shows its fill again once the editing ends).
-    (void)colour;
-    control_->SetBackgroundColour(ToWx(CVexoView::OnCtlColor()));
+    // text shows its fill again once the editing ends); elsewhere the
+    // editor takes the colour it is given.
+    control_->SetBackgroundColour(ToWx(canvas_ ? CVexoView::OnCtlColor() : colour));
+    control_->Refresh();
 }
 
 void CWxTextEditorWindow::SetDefaultFormat(const RichTextDefaults& format) {
@@ -332,6 +344,10 @@ void CWxTextEditorWindow::OnText(wxCommandEvent& event) {
         loading_ = false;
     }
     if (!notify_) return;
+    if (!canvas_) {
+        if (onChange_) onChange_();
+        return;
+    }
     // The view asks the text's owner whether it takes what was typed.
     if (CVexoView* view = canvas_->GetView()) view->OnCommand(kCmdAnswerEdited);
 }
@@ -357,6 +373,12 @@ void CWxTextEditorWindow::OnCharHook(wxKeyEvent& event) {
         if (from != to) control_->Remove(from, to);
         return;
     }
+    // Enter and Escape end an editing on the sheet only; in a dialog
+    // they are the dialog's.
+    if (!canvas_) {
+        event.Skip();
+        return;
+    }
     if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !multiLine_) {
         // A single-line text ends its editing with Enter, unless what was
         // typed is refused (it stays in the editor, in red).
@@ -380,6 +402,7 @@ void CWxTextEditorWindow::OnKillFocus(wxFocusEvent& event) {
     if (!control_) return;
     if (GetFocusedTextField() == this) SetFocusedTextField(nullptr);
     event.Skip();
+    if (!canvas_) return;
     // The design takes the value when the field loses the focus (once the
     // focus has settled: a click on the same text opens it again).
     control_->CallAfter([this] {

@@ -3,11 +3,14 @@
 // text editor host drives and, while it has the keyboard focus, the field
 // the edit commands go to first. Each change is reported to the view
 // (command 36089), which asks the text's owner whether it accepts it.
+// The same editor also grows on any other window (a dialog's remark
+// editor), where each change goes to a callback instead.
 #pragma once
 
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
+#include <functional>
 #include <memory>
 
 #include "shell/focused_text_field.h"
@@ -18,6 +21,10 @@ class CViewCanvas;
 class CWxTextEditorWindow : public RichTextEditorWindow, public FocusedTextField {
 public:
     CWxTextEditorWindow(CViewCanvas* canvas, const EditorPlacement& placement);
+    // An editor on `parent` at `rect` (multi-line, word wrap) with window
+    // id `id`; each change the user makes runs `onChange` while change
+    // notification is on.
+    CWxTextEditorWindow(wxWindow* parent, wxWindowID id, const wxRect& rect, std::function<void()> onChange);
     ~CWxTextEditorWindow() override;
     CWxTextEditorWindow(const CWxTextEditorWindow&) = delete;
     CWxTextEditorWindow& operator=(const CWxTextEditorWindow&) = delete;
@@ -63,8 +70,10 @@ private:
     void OnFocus(wxFocusEvent& event);
     void OnKillFocus(wxFocusEvent& event);
     void ReplaceContent(const RichTextDocument& doc);
+    void Build(wxWindow* parent, wxWindowID id, const wxRect& rect, bool multiLine);
 
-    CViewCanvas* canvas_;
+    CViewCanvas* canvas_ = nullptr;  // null for an editor on another window
+    std::function<void()> onChange_;
     wxWeakRef<wxTextCtrl> control_;
     bool multiLine_;
     bool notify_ = false;

@@ -7,4 +7,6 @@
 class CWxViewDialogs : public ViewDialogs {
 public:
     bool SaveSound(CCircuit& design, CPart& soundProbe) override;
+    // The font dialog on the design's default text font (wx_view_dialogs_text.cpp).
+    bool ChooseDefaultFont(CCircuit& design) override;
 };

@@ -314,7 +314,7 @@ TEST_F(TextLabelTest, ThePageTakesTheFormatUnlessAResetIsPending) {
 
     FakeExchange apply(true);
     apply.texts[kIdLabelFace] = "Courier New";
-    apply.ints[kIdLabelSize] = 14;
+    apply.texts[kIdLabelSize] = "14";
     apply.ints[kIdLabelTextColour] = 0x0000FF;
     label.DoPropertyExchange(apply);
     EXPECT_EQ(label.charFormat.GetFaceName(), "Courier New");
