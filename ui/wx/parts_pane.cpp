@@ -3,6 +3,7 @@
 #include <wx/sizer.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "shell/vexo_view.h"
@@ -50,16 +51,30 @@ CPartsPane::~CPartsPane() {
     }
 }
 
-wxBitmap CPartsPane::LoadPicture(int bitmapId, bool greyed) {
+namespace {
+
+// The library pictures as read from their files, kept for the process: the
+// pages refresh their pictures on every activation of a view.
+const wxImage& LibraryImage(int bitmapId) {
+    static std::map<int, wxImage> images;
+    auto it = images.find(bitmapId);
+    if (it != images.end()) return it->second;
     wxImage image;
     const std::string path = UiResourcePath("library/" + std::to_string(bitmapId) + ".png");
     if (!wxFileExists(FromUtf8(path)) || !image.LoadFile(FromUtf8(path), wxBITMAP_TYPE_PNG) || !image.IsOk()) {
-        image.Create(kPictureSize, kPictureSize);
-        image.SetRGB(wxRect(0, 0, kPictureSize, kPictureSize), 255, 255, 255);
+        image.Create(CPartsPane::kPictureSize, CPartsPane::kPictureSize);
+        image.SetRGB(wxRect(0, 0, CPartsPane::kPictureSize, CPartsPane::kPictureSize), 255, 255, 255);
     }
-    if (image.GetWidth() != kPictureSize || image.GetHeight() != kPictureSize)
-        image.Rescale(kPictureSize, kPictureSize, wxIMAGE_QUALITY_HIGH);
+    if (image.GetWidth() != CPartsPane::kPictureSize || image.GetHeight() != CPartsPane::kPictureSize)
+        image.Rescale(CPartsPane::kPictureSize, CPartsPane::kPictureSize, wxIMAGE_QUALITY_HIGH);
     if (image.HasAlpha()) image.ClearAlpha();
+    return images.emplace(bitmapId, image).first->second;
+}
+
+}  // namespace
+
+wxBitmap CPartsPane::LoadPicture(int bitmapId, bool greyed) {
+    wxImage image = LibraryImage(bitmapId).Copy();
     if (greyed) GreyBitmap(image.GetData(), image.GetWidth(), image.GetHeight());
     image.SetMaskColour(255, 255, 255);
     return wxBitmap(image);
