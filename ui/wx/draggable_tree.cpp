@@ -226,11 +226,9 @@ void CDraggableTreeCtrl::EndDrag() {
 }
 
 void CDraggableTreeCtrl::OnCaptureLost(wxMouseCaptureLostEvent&) {
-    // Another window took the mouse: the drag ends without a drop.
-    if (dragging_) {
-        dragging_ = false;
-        EndDrag();
-    }
+    // Another window took the mouse: the drag ends without a drop (the
+    // capture is gone already, so EndDrag releases nothing).
+    EndDrag();
 }
 
 // --- Expanding ---
