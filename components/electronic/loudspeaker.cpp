@@ -108,6 +108,8 @@ void CLoudSpeaker::AfterLoad(CCircuit* design, int pass) {
 void CLoudSpeaker::Drop(CCircuit* design) {
     CComponent::Drop(design);
     Register(design ? design : circuit);
+    // The parts library offers no second loudspeaker.
+    Ui().UpdateSideBar();
 }
 
 void CLoudSpeaker::SelectIfLinked(CCircuit* other) {
@@ -124,6 +126,7 @@ void CLoudSpeaker::OnRemoved() {
     CComponent::OnRemoved();
     TheSoundOutput().StopSound(false, true);
     if (circuit && circuit->soundProbe == probe_.get()) circuit->soundProbe = nullptr;
+    Ui().UpdateSideBar();
 }
 
 void CLoudSpeaker::OnEditSuspendToggled() {
