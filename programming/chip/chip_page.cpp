@@ -289,8 +289,9 @@ void CChip::DoPropertyExchange(PropertyExchange& dx) {
     }
 
     // 6. Loading: the Label box shows the chosen pin's name once after the
-    // checks were shown; otherwise it keeps what the user is typing.
-    if (!saving && pageInitialised) {
+    // checks were shown, and whenever a name is being typed on the sheet
+    // (the pin's own label); otherwise it keeps what the user is typing.
+    if (!saving && (pageInitialised || (page && page->IsSheetEditorFocused()))) {
         pageInitialised = 0;
         std::string label = GetPortNameForPinText(selectedPin);
         dx.ExchangeText(kChipLabelBox, label);

@@ -7,4 +7,8 @@
 class CWxViewDialogs : public ViewDialogs {
 public:
     bool SaveSound(CCircuit& design, CPart& soundProbe) override;
+    // "Export Flowchart" (dialog 561; wx_view_dialogs_flow.cpp), and the
+    // save of the program it chose through the document.
+    bool ChooseFlowExport(CCircuit& design, std::string& flowchart, std::string& language) override;
+    void ExportFlowProgram(CVexoDoc& document, const std::string& text, const std::string& language) override;
 };

@@ -31,13 +31,14 @@ const std::string kTemplateFolder = std::string(VEXO_SOURCE_DIR) + "/resources/u
 // its own ids when its templates land; the set goes when it is empty.
 const std::set<int> kPendingPages = {
     // Flowchart blocks and viewers.
-    575, 576, 627, 628, 642, 629, 631, 630, 632, 638, 637, 633, 634, 635, 636, 639, 640, 641, 678,
-    // Chip and pin pages, the output block's two forms.
-    645, 679, 643, 644, 675, 682};
+    575, 576, 627, 628, 642, 629, 631, 630, 632, 638, 637, 633, 634, 635, 636, 639, 640, 641, 678};
 
 // The pages of the electronic and mechanical parts built here; each must be
 // picked by some class, so that the check cannot pass by creating nothing.
 const std::set<int> kOwnPages = {550, 551, 584, 577, 647, 648, 649, 650, 515, 516, 583};
+// The chip's page and the pages of the blocks that reach its pins (the
+// output block in both forms).
+const std::set<int> kChipAndPinPages = {645, 679, 643, 644, 675, 682};
 
 using Call = FakePropertyPage::Call;
 using CallKind = FakePropertyPage::CallKind;
@@ -264,6 +265,7 @@ TEST_F(PageCheck, EveryRegisteredPartHasItsPageTemplateHoldingEveryControlItUses
     std::printf("%zu part classes pick %zu page ids; still pending:%s\n", classes.size(), pickedIds.size(),
                 pending.c_str());
     for (int id : kOwnPages) EXPECT_TRUE(pickedIds.count(id)) << "no class picks page " << id;
+    for (int id : kChipAndPinPages) EXPECT_TRUE(pickedIds.count(id)) << "no class picks page " << id;
     EXPECT_TRUE(pickedIds.count(643)) << "the legacy output block's page was not reached";
     // An id whose template has landed leaves the pending set, so that the
     // check covers it from then on.
