@@ -38,6 +38,7 @@ namespace {
 const std::map<std::string, std::vector<int>> kFamilies = {
     {"electronic", {550, 551, 584, 577, 647, 648, 649, 650}},
     {"mechanical", {515, 516, 583}},
+    {"chip-and-pins", {645, 679, 643, 644, 675, 682}},
 };
 
 class PagesGuiTest : public ::testing::Test {

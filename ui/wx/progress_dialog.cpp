@@ -97,6 +97,8 @@ CWxProgressService::~CWxProgressService() { Close(); }
 
 void CWxProgressService::Open() {
     Close();
+    shown_.clear();
+    lastPosition_ = 0;
     dialog_ = new CProgressDialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
     if (!dialog_->Ok()) {
         dialog_->Destroy();
@@ -109,13 +111,16 @@ void CWxProgressService::Open() {
 
 void CWxProgressService::Close() {
     if (!dialog_) return;
+    lastPosition_ = dialog_->Position();
     dialog_->Hide();
     dialog_->Destroy();
     dialog_ = nullptr;
 }
 
 void CWxProgressService::SetStatus(int stringId) {
-    if (dialog_) dialog_->SetStatus(stringId);
+    if (!dialog_) return;
+    dialog_->SetStatus(stringId);
+    shown_.push_back(stringId);
 }
 
 bool CWxProgressService::PumpMessages() { return dialog_ ? dialog_->PumpMessages() != 0 : true; }

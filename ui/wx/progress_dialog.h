@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/services.h"
 #include "ui/wx/centered_dialog.h"
@@ -76,7 +77,12 @@ public:
 
     // The open dialog, or null.
     CProgressDialog* Dialog() const { return dialog_; }
+    // The statuses the last run showed, in order, and where its bar ended.
+    const std::vector<int>& ShownStatuses() const { return shown_; }
+    int LastPosition() const { return lastPosition_; }
 
 private:
     CProgressDialog* dialog_ = nullptr;
+    std::vector<int> shown_;
+    int lastPosition_ = 0;
 };
