@@ -520,12 +520,14 @@ TEST_F(ProgrammingGuiTest, ProgramThenYesShowsItsStepsAndCompletes) {
     std::vector<std::string> seen;
     bool frameEnabled = true;
     bool shot = false;
+    int turns = 0;
     Poller poll([&] {
         CProgressDialog* d = Dialog();
         if (!d) return false;
         if (seen.empty() || seen.back() != d->StatusText()) seen.push_back(d->StatusText());
         frameEnabled = frameEnabled && Main().IsEnabled();
-        if (!shot) {
+        // The shot once the dialog has been painted a few turns.
+        if (!shot && ++turns == 5) {
             shot = true;
             d->Refresh();
             d->Update();
@@ -543,6 +545,7 @@ TEST_F(ProgrammingGuiTest, ProgramThenYesShowsItsStepsAndCompletes) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), LoadStringResource(984)), seen.end());
     EXPECT_EQ(service->ShownStatuses(), (std::vector<int>{983, 984, 985}));
     EXPECT_EQ(service->LastPosition(), CProgressDialog::kRange);
+    EXPECT_TRUE(shot);
     EXPECT_FALSE(frameEnabled) << "the other windows took input while the dialog showed";
     EXPECT_TRUE(Main().IsEnabled());
     EXPECT_EQ(Dialog(), nullptr);
