@@ -53,4 +53,9 @@ public:
         (void)controlId;
         (void)colour;
     }
+
+    // True while an in-place text editor on the sheet holds the keyboard
+    // focus (a name being typed there): boxes that show such a name are
+    // then written again from the part. No page holds one by default.
+    virtual bool IsSheetEditorFocused() const { return false; }
 };

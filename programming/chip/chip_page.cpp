@@ -289,8 +289,9 @@ void CChip::DoPropertyExchange(PropertyExchange& dx) {
     }
 
     // 6. Loading: the Label box shows the chosen pin's name once after the
-    // checks were shown; otherwise it keeps what the user is typing.
-    if (!saving && pageInitialised) {
+    // checks were shown, and whenever a name is being typed on the sheet
+    // (the pin's own label); otherwise it keeps what the user is typing.
+    if (!saving && (pageInitialised || (page && page->IsSheetEditorFocused()))) {
         pageInitialised = 0;
         std::string label = GetPortNameForPinText(selectedPin);
         dx.ExchangeText(kChipLabelBox, label);
@@ -313,7 +314,8 @@ void CChip::OnPropertyCommand(PropertyPageHost* page, int controlId) {
         CComponent::OnPropertyCommand(page, controlId);
         return;
     }
-    const bool checked = page->GetCheck(controlId) != 0;
+    // Only the check boxes have a check state to read.
+    const auto checked = [&] { return page->GetCheck(controlId) != 0; };
     switch (controlId) {
         case kChipLabelBox: {
             if (!page->HasControl(kChipLabelBox)) return;
@@ -337,20 +339,20 @@ void CChip::OnPropertyCommand(PropertyPageHost* page, int controlId) {
             return;
         }
         case kChipSerialBox:
-            model->SetSerialMode(checked, FullScale());
+            model->SetSerialMode(checked(), FullScale());
             ResizeToModel(0);
             ShowPinChecks(page);
             RefreshFlowchartProgram();
             return;
         case kChipResetBox:
             if (CChipPort* reset = model->ResetPort()) {
-                reset->enabled = checked ? 1 : 0;
+                reset->enabled = checked() ? 1 : 0;
                 reset->value = 0;
             }
             ResizeToModel(0);
             return;
         case kChipOutputs8to15Box:
-            showOutputs8to15 = checked ? 1 : 0;
+            showOutputs8to15 = checked() ? 1 : 0;
             for (int i = 0; i < 8; ++i)
                 page->SetControlText(kChipOutputCheckIds[i], std::to_string(i + (showOutputs8to15 ? 8 : 0)));
             ShowPinChecks(page);
@@ -358,11 +360,11 @@ void CChip::OnPropertyCommand(PropertyPageHost* page, int controlId) {
         default: break;
     }
     if (const int i = IndexOf(kChipInputCheckIds, controlId); i >= 0) {
-        model->SetDigitalInputPort(i, checked);
+        model->SetDigitalInputPort(i, checked());
     } else if (const int o = IndexOf(kChipOutputCheckIds, controlId); o >= 0) {
-        model->SetOutputPort(o + (showOutputs8to15 ? 8 : 0), checked);
+        model->SetOutputPort(o + (showOutputs8to15 ? 8 : 0), checked());
     } else if (const int a = IndexOf(kChipAnalogCheckIds, controlId); a >= 0) {
-        model->SetAnalogInputPort(a, checked);
+        model->SetAnalogInputPort(a, checked());
     } else {
         CComponent::OnPropertyCommand(page, controlId);
         return;

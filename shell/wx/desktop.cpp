@@ -32,6 +32,7 @@
 #include "shell/wx/text_editor_window.h"
 #include "shell/wx/wx_services.h"
 #include "shell/wx/wx_view_dialogs.h"
+#include "ui/wx/progress_dialog.h"
 #include "ui/wx/wx_bitmaps.h"
 #include "ui/wx/xrc_templates.h"
 
@@ -79,6 +80,9 @@ CDesktop::CDesktop(std::ostream& out, std::ostream& err)
     savedSound_ = SetSoundOutput(sound_.get());
     dialogs_ = std::make_unique<CWxViewDialogs>();
     savedDialogs_ = SetViewDialogs(dialogs_.get());
+    progress_ = std::make_unique<CWxProgressService>();
+    savedProgress_ = s.progress;
+    s.progress = progress_.get();
 }
 
 CDesktop::~CDesktop() { Shutdown(); }
@@ -145,6 +149,8 @@ void CDesktop::Shutdown() {
     SetSoundOutput(savedSound_);
     SetViewDialogs(savedDialogs_);
     dialogs_.reset();
+    s.progress = savedProgress_;
+    progress_.reset();
     sound_.reset();
     audio_.reset();
 }

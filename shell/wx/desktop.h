@@ -21,6 +21,8 @@ class CWxUiService;
 class CWxClipboard;
 class CWxTextEditorFactory;
 class CWxBubbleLink;
+class CWxProgressService;
+class ProgressService;
 class BubbleLink;
 class wxEventFilter;
 
@@ -76,4 +78,7 @@ private:
     // The view dialogs of the desktop, and those they replaced.
     std::unique_ptr<ViewDialogs> dialogs_;
     ViewDialogs* savedDialogs_ = nullptr;
+    // The progress dialog of a programming run, and the service it replaced.
+    std::unique_ptr<CWxProgressService> progress_;
+    ProgressService* savedProgress_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "core/component.h"
 #include "core/context.h"
 #include "shell/command_table.h"
+#include "shell/focused_text_field.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
 #include "shell/wx/main_frame.h"
@@ -158,6 +159,7 @@ bool CMainFrame::CreatePropertyBar(int templateId, CPart* part) {
             if (w == canvas) return;
         view->Window().SetFocus();
     };
+    links.sheetEditorFocused = [] { return GetFocusedTextField() != nullptr; };
     propertyBar_ = CVexoControlBar::CreateForPart(this, templateId, part, std::move(links));
     if (!propertyBar_) return false;
     propertyBar_->SetBarWidth(sidePane_.RememberedWidth());

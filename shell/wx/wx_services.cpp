@@ -141,6 +141,7 @@ bool CWxClipboard::SetText(const std::string& text) {
 
 const std::string& CWxClipboard::Text() const {
     readText_.clear();
+    if (wxTheClipboard->IsOpened()) return readText_;
     wxClipboardLocker lock;
     if (!lock) return readText_;
     if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) {
@@ -151,6 +152,7 @@ const std::string& CWxClipboard::Text() const {
 }
 
 bool CWxClipboard::Publish(const ClipboardContent& content) {
+    if (wxTheClipboard->IsOpened()) return false;
     wxClipboardLocker lock;
     if (!lock) return false;
     auto composite = std::make_unique<wxDataObjectComposite>();
@@ -177,12 +179,16 @@ bool CWxClipboard::Publish(const ClipboardContent& content) {
 }
 
 bool CWxClipboard::HasFormat(const std::string& name) const {
+    // Asking the clipboard waits for its owner in an inner event loop; a
+    // question from there (a menu's update) finds it open and answers no.
+    if (wxTheClipboard->IsOpened()) return false;
     wxClipboardLocker lock;
     if (!lock) return false;
     return wxTheClipboard->IsSupported(wxDataFormat(FromUtf8(name)));
 }
 
 bool CWxClipboard::GetFormat(const std::string& name, std::vector<uint8_t>& out) const {
+    if (wxTheClipboard->IsOpened()) return false;
     wxClipboardLocker lock;
     if (!lock) return false;
     const wxDataFormat format(FromUtf8(name));

@@ -39,6 +39,7 @@ const std::map<std::string, std::vector<int>> kFamilies = {
     {"electronic", {550, 551, 584, 577, 647, 648, 649, 650}},
     {"mechanical", {515, 516, 583}},
     {"flowchart", {575, 576, 627, 628, 642, 629, 631, 630, 632, 638, 637, 633, 634, 635, 636, 639, 640, 641, 678}},
+    {"chip-and-pins", {645, 679, 643, 644, 675, 682}},
 };
 
 class PagesGuiTest : public ::testing::Test {

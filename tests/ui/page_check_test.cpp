@@ -27,15 +27,12 @@ namespace {
 
 const std::string kTemplateFolder = std::string(VEXO_SOURCE_DIR) + "/resources/ui";
 
-// Page ids whose templates land from other branches. Each branch removes
-// its own ids when its templates land; the set goes when it is empty.
-const std::set<int> kPendingPages = {
-    // Chip and pin pages, the output block's two forms.
-    645, 679, 643, 644, 675, 682};
-
 // The pages of the electronic and mechanical parts built here; each must be
 // picked by some class, so that the check cannot pass by creating nothing.
 const std::set<int> kOwnPages = {550, 551, 584, 577, 647, 648, 649, 650, 515, 516, 583};
+// The chip's page and the pages of the blocks that reach its pins (the
+// output block in both forms).
+const std::set<int> kChipAndPinPages = {645, 679, 643, 644, 675, 682};
 
 using Call = FakePropertyPage::Call;
 using CallKind = FakePropertyPage::CallKind;
@@ -211,7 +208,6 @@ TEST_F(PageCheck, EveryRegisteredPartHasItsPageTemplateHoldingEveryControlItUses
         const int pageId = part->propertyPageId;
         if (pageId == 0) return;
         picked.push_back({name, pictorial, legacy, pageId});
-        if (kPendingPages.count(pageId)) return;
         auto t = templates.find(pageId);
         if (t == templates.end()) {
             missing += "  " + name + (pictorial ? " (pictorial)" : "") + " picks page " + std::to_string(pageId) + "\n";
@@ -256,17 +252,10 @@ TEST_F(PageCheck, EveryRegisteredPartHasItsPageTemplateHoldingEveryControlItUses
         pickedIds.insert(p.page);
         classes.insert(p.className);
     }
-    std::string pending;
-    for (int id : pickedIds)
-        if (kPendingPages.count(id)) pending += " " + std::to_string(id);
-    std::printf("%zu part classes pick %zu page ids; still pending:%s\n", classes.size(), pickedIds.size(),
-                pending.c_str());
+    std::printf("%zu part classes pick %zu page ids\n", classes.size(), pickedIds.size());
     for (int id : kOwnPages) EXPECT_TRUE(pickedIds.count(id)) << "no class picks page " << id;
+    for (int id : kChipAndPinPages) EXPECT_TRUE(pickedIds.count(id)) << "no class picks page " << id;
     EXPECT_TRUE(pickedIds.count(643)) << "the legacy output block's page was not reached";
-    // An id whose template has landed leaves the pending set, so that the
-    // check covers it from then on.
-    for (int id : kPendingPages) EXPECT_FALSE(templates.count(id)) << "page " << id << " has its template now: "
-                                                                      "take it out of the pending set";
 }
 
 // The templates are well-formed for an independent reader too.

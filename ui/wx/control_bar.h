@@ -26,6 +26,8 @@ public:
         std::function<void(CPart*)> refreshShownPart;
         std::function<void()> relayout;
         std::function<void()> focusView;
+        // Whether an in-place editor on the sheet holds the keyboard focus.
+        std::function<bool()> sheetEditorFocused;
     };
 
     // Builds the bar for `part` from template `templateId`; null when the
@@ -55,6 +57,8 @@ public:
     void ExchangeAll(bool save) override { UpdateData(save); }
     void InvalidateControl(int id) override;
     void RefreshShownPart() override;
+    // --- PropertyPageHost ---
+    bool IsSheetEditorFocused() const override { return links_.sheetEditorFocused && links_.sheetEditorFocused(); }
 
     // --- What the user did ---
     void OnBoxChanged(int id) override;

@@ -243,7 +243,10 @@ void CPropertyPanel::SetControlText(int controlId, const std::string& text) {
     exchanging_ = true;  // a written control does not start an exchange
     if (auto* box = dynamic_cast<CEditBoxWithSpinner*>(w)) box->SetValue(ParseLeadingNumber(text));
     else if (auto* num = dynamic_cast<CEditBoxTextNum*>(w)) num->SetText(text);
-    else if (auto* entry = dynamic_cast<wxTextCtrl*>(w)) entry->ChangeValue(FromUtf8(text));
+    else if (auto* entry = dynamic_cast<wxTextCtrl*>(w)) {
+        // Written back unchanged, the box keeps the place the user types at.
+        if (entry->GetValue() != FromUtf8(text)) entry->ChangeValue(FromUtf8(text));
+    }
     else if (auto* combo = dynamic_cast<wxComboBox*>(w)) combo->ChangeValue(FromUtf8(text));
     else w->SetLabel(FromUtf8(text));
     exchanging_ = was;

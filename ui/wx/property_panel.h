@@ -42,8 +42,10 @@
 //   OnBoxFocus(id, gained)    a box's edit gained or lost the focus
 //   OnGroupToggled(id)        a group box collapsed or expanded
 //   OnControlCommand(id)      a click, check, or list choice of a control
-//                             with an id from 40000 to 50000; by default
-//                             the same read and write as OnBoxChanged
+//                             with an id from 40000 to 50000, or a change
+//                             typed into a plain text control of the page;
+//                             by default the same read and write as
+//                             OnBoxChanged
 #pragma once
 
 #include <wx/panel.h>

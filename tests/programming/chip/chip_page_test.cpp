@@ -180,6 +180,27 @@ TEST_F(ChipPageTest, ALabelReportedTwiceRenamesOnce) {
     EXPECT_EQ(ui.messages, std::vector<std::string>{LoadStringResource(881)});
 }
 
+// The Label box keeps what the user types, except once after the checks
+// were shown and while a name is being typed on the sheet: then it shows
+// the chosen pin's name again.
+TEST_F(ChipPageTest, TheLabelBoxFollowsTheSheetOnlyWhileItsEditorHasTheFocus) {
+    CChip* chip = Open("PICAXE18");
+    chip->DoPropertyExchange(page);  // the first loading exchange after opening
+    const std::string name = chip->GetPortNameForPinText("in0");
+    ASSERT_EQ(page.GetControlText(kChipLabelBox), name);
+    const struct {
+        bool editorFocused;
+        bool refreshed;
+    } cases[] = {{false, false}, {true, true}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.editorFocused ? "editor focused" : "no editor");
+        page.SetControlText(kChipLabelBox, "half typ");
+        page.sheetEditorFocused = c.editorFocused;
+        chip->DoPropertyExchange(page);
+        EXPECT_EQ(page.GetControlText(kChipLabelBox), c.refreshed ? name : "half typ");
+    }
+}
+
 TEST_F(ChipPageTest, PinEntriesNameTheirPorts) {
     CChip* chip = Place("PICAXE28X");
     const CMCUBase& m = *chip->GetModel();

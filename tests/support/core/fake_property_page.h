@@ -255,6 +255,9 @@ public:
     }
     void SetControlColour(int id, uint32_t colour) override { colours[id] = colour; }
     std::map<int, uint32_t> colours;
+    // Whether an in-place editor on the sheet has the focus, as a test sets it.
+    bool sheetEditorFocused = false;
+    bool IsSheetEditorFocused() const override { return sheetEditorFocused; }
 
     // Test helpers.
     bool IsEnabled(int id) const {
