@@ -20,6 +20,7 @@
 #include "platform/random.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
+#include "shell/scope_link.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
 #include "shell/wx/bubble_link.h"
@@ -102,6 +103,7 @@ bool CDesktop::Start(const std::vector<std::string>& designs) {
     savedBubble_ = SetBubbleLink(bubble_.get());
     InstallTextEditor(editorFactory_.get());
     InstallPlayerWindows(true);
+    InstallSoundScopeHooks(true);
     frame->Show(true);
     if (wxTheApp) wxTheApp->SetTopWindow(frame);
     for (const std::string& name : designs) app_->OpenDocumentFile(name);
@@ -121,6 +123,7 @@ void CDesktop::Shutdown() {
     // The editor window goes before the view it lies on.
     InstallTextEditor(nullptr);
     InstallPlayerWindows(false);
+    InstallSoundScopeHooks(false);
     if (bubble_) {
         SetBubbleLink(savedBubble_);
         bubble_.reset();
