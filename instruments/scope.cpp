@@ -134,6 +134,13 @@ void CScope::StartRecording(bool send, bool reset) {
     if (send && graph_) graph_->SetRecording(true);
 }
 
+void CScope::StartSoundCurve() {
+    if (!design_) return;
+    StartRecording(true, false);
+    if (graph_)
+        for (int trace = 0; trace < kGraphTraceCount; ++trace) graph_->ShowCurve(trace, kSoundCurve);
+}
+
 void CScope::StopRecording(bool send) {
     if (!recording_) return;
     FlushAll();

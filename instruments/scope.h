@@ -74,6 +74,9 @@ public:
     bool IsRecording() const { return recording_ != 0; }
     void StartRecording(bool send, bool reset);
     void StopRecording(bool send);
+    // The loudspeaker's first recorded step: recording starts when it does
+    // not run, and both traces show the sound curve.
+    void StartSoundCurve();
     // After every accepted step while recording (step counts from 1).
     void OnNewSample(int step);
     void PlotSample(int step);

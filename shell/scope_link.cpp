@@ -1,7 +1,10 @@
 #include "shell/scope_link.h"
 
+#include "core/circuit.h"
 #include "graphics/dc.h"
 #include "instruments/scope.h"
+#include "instruments/sound_output.h"
+#include "shell/vexo_view.h"
 
 CScopePaneLink::CScopePaneLink(CScope& scope, ScopeWindow* window) : scope_(scope), window_(window) {}
 
@@ -39,4 +42,18 @@ void CScopePaneLink::UpdateAxisTitles() { scope_.UpdateAxisTitles(); }
 
 void CScopePaneLink::Print(CDC* dc, const CRect& printable) {
     if (dc) scope_.Print(*dc, printable);
+}
+
+void CScopePaneLink::StartSoundCurve() { scope_.StartSoundCurve(); }
+
+void InstallSoundScopeHooks(bool install) {
+    if (!install) {
+        GetSoundScopeHooks().startSoundCurve = nullptr;
+        return;
+    }
+    GetSoundScopeHooks().startSoundCurve = [](CCircuit& design) {
+        const auto* doc = static_cast<const CVexoDoc*>(design.document);
+        auto* view = doc ? dynamic_cast<CVexoView*>(doc->GetMainView()) : nullptr;
+        if (ScopeLink* scope = view ? view->GetScopeLink() : nullptr) scope->StartSoundCurve();
+    };
 }

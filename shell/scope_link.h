@@ -38,8 +38,14 @@ public:
     void Invalidate() override;
     void UpdateAxisTitles() override;
     void Print(CDC* dc, const CRect& printable) override;
+    void StartSoundCurve() override;
 
 private:
     CScope& scope_;
     ScopeWindow* window_;
 };
+
+// Sends the loudspeaker's first recorded step to the scope of the view that
+// shows its design (the design's document's first view); false takes the
+// hook away again.
+void InstallSoundScopeHooks(bool install);

@@ -8,6 +8,7 @@
 
 #include "core/circuit.h"
 #include "core/circuit_size_manager.h"
+#include "core/component.h"
 #include "core/context.h"
 #include "core/part.h"
 #include "core/part_geometry.h"
@@ -1070,6 +1071,8 @@ void CVexoView::ShowPropertiesFor(CPart* part, bool keepIfSame, bool noPart) {
     CPart* shown = frame.GetShownPart();
     const bool same = candidate == shown || (candidate && shown && candidate->IsKindOf(RUNTIME_CLASS(CCircuit)) &&
                                              shown->IsKindOf(RUNTIME_CLASS(CCircuit)));
+    // A change typed in place is committed before the bar leaves its part.
+    if (design_ && design_->pendingChange && (!candidate || !same)) design_->SetModifiedAndSnapshot();
     if (!(candidate && keepIfSame && same)) frame.ShowPartProperties(candidate, this);
     frame.RefreshPartPane(0);
 }
@@ -1313,4 +1316,14 @@ void CVexoView::RefreshShownPart(bool step, bool redraw) {
         shown->Refresh(design_->GetFlags());
     }
     if (step) design_->RunControl(CCircuit::kRunChanged);  // steps only when no timer runs
+}
+
+CVexoView* GetComponentView(const CComponent* part) {
+    const CCircuit* design = part ? part->circuit : nullptr;
+    const auto* doc = design ? static_cast<const CVexoDoc*>(design->document) : nullptr;
+    if (!doc) return nullptr;
+    const bool onSheet = IsPartInsideLimits(part);
+    for (CDocumentView* v : doc->GetViews())
+        if (v->IsBlockView() != onSheet) return dynamic_cast<CVexoView*>(v);
+    return nullptr;
 }

@@ -508,3 +508,9 @@ private:
 
 // The scope link of the active view, or null.
 ScopeLink* GetActiveScope();
+
+// The view that shows a component: its document's main view when the part
+// lies within the sheet limits, else the document's block view (a part on
+// a control block's page); null without either.
+class CComponent;
+CVexoView* GetComponentView(const CComponent* part);

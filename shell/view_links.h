@@ -61,6 +61,9 @@ public:
     virtual void Invalidate() {}
     // The design's unit options changed: new axis captions.
     virtual void UpdateAxisTitles() {}
+    // The loudspeaker recorded its first step: recording runs and both
+    // traces show the sound curve.
+    virtual void StartSoundCurve() {}
     // The graph pane's page print into the printable rectangle.
     virtual void Print(CDC* dc, const CRect& printable) {
         (void)dc;

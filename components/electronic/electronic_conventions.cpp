@@ -7,6 +7,7 @@
 #include "components/electronic/handles.h"
 #include "core/circuit.h"
 #include "core/part_links.h"
+#include "platform/property_page.h"
 #include "core/solver/state.h"
 #include "core/terminal.h"
 #include "export/xml_exporter.h"
@@ -220,4 +221,9 @@ void DrawLogicSymbol(CComponent& c, uint32_t drawFlags) {
         v->BlitOriented(c.bounds.left, c.bounds.top, frame, variant, c.orientation);
     }
     if (c.IsSelected()) c.DrawSelectionFrame(drawFlags);
+}
+
+void InitResistivePage(CComponent& part, PropertyPageHost* page) {
+    part.CComponent::InitPropertyPage(page);
+    if (page && page->HasControl(kIdUnitPlaceholder)) page->ReplaceWithStaticBitmap(kIdUnitPlaceholder, kBitmapOhmSign);
 }

@@ -62,6 +62,16 @@ CValue* ValueLabelOf(CComponent& component);
 double LabelValue(CValue* label);
 double EffectiveLabelValue(CValue* label);
 
+// --- Property pages ---
+
+// The control beside a page's value box that shows the unit, and the
+// picture of the ohm sign the resistive parts show there.
+constexpr int kIdUnitPlaceholder = 45518;
+constexpr int kBitmapOhmSign = 355;
+// The component's page, then the ohm sign in place of the unit text where
+// the page has one.
+void InitResistivePage(CComponent& part, PropertyPageHost* page);
+
 // --- Stamps ---
 
 // A resistance between two terminals. A resistance of 0 or below (or not a

@@ -321,10 +321,7 @@ void CResistors::Stamp(CMatrix& m) {
     for (int k = 0; k < kPairs; ++k) StampResistance(m, r, GetTerminal(k), GetTerminal(2 * kPairs - 1 - k));
 }
 
-void CResistors::InitPropertyPage(PropertyPageHost* page) {
-    CComponent::InitPropertyPage(page);
-    if (page) page->ReplaceWithStaticBitmap(kIdUnitPlaceholder, kBitmapOhmSign);
-}
+void CResistors::InitPropertyPage(PropertyPageHost* page) { InitResistivePage(*this, page); }
 
 std::string& CResistors::GetXmlClassName(std::string& out) { return out = "8-resistors"; }
 

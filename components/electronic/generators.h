@@ -37,11 +37,6 @@ enum GeneratorTypeText : int {
     kIdsTriangular = 59403,
 };
 
-// The control of the resistor network's page that shows the ohm sign, and
-// the sign's picture.
-constexpr int kIdUnitPlaceholder = 45518;
-constexpr int kBitmapOhmSign = 355;
-
 // t1 positive: V(t1) = V(t2) + output. The label is a CSineValue: its own
 // number the frequency, with amplitude, offset and phase offset.
 class CVPulse : public CComponent {

@@ -175,6 +175,9 @@ void CLoudSpeaker::Record(double volts) {
         if (firstStep_) {
             firstStep_ = 0;
             StartSoundCurve(design);
+            // A recording the scope starts resets the time base, which
+            // empties the sample: it starts again with the next step.
+            if (!sample_.IsReady()) return;
         }
         sample_.AppendValue(volts);
         const int every = design.autoPlayLength;

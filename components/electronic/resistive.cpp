@@ -474,3 +474,11 @@ void CThermistor::ExportXml(CXmlExporter& xml) {
             WriteNumberPropertyOf(xml, "temperature", kMercuryKelvinAtTop - mercury->state);
     });
 }
+
+// --- Property pages ---
+
+void CResistor::InitPropertyPage(PropertyPageHost* page) { InitResistivePage(*this, page); }
+void CVResistor::InitPropertyPage(PropertyPageHost* page) { InitResistivePage(*this, page); }
+void CPot::InitPropertyPage(PropertyPageHost* page) { InitResistivePage(*this, page); }
+void CLDR_Lamp::InitPropertyPage(PropertyPageHost* page) { InitResistivePage(*this, page); }
+void CThermistor::InitPropertyPage(PropertyPageHost* page) { InitResistivePage(*this, page); }

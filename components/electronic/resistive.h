@@ -23,6 +23,8 @@ enum ResistiveRatings : int {
 class CResistor : public CComponent {
 public:
     DECLARE_SERIAL(CResistor)
+    // The ohm sign beside the value box.
+    void InitPropertyPage(PropertyPageHost* page) override;
     CResistor();
 
     void CreateDefaultChildren() override;
@@ -44,6 +46,8 @@ public:
 class CVResistor : public CComponent {
 public:
     DECLARE_SERIAL(CVResistor)
+    // The ohm sign beside the value box.
+    void InitPropertyPage(PropertyPageHost* page) override;
     CVResistor();
 
     void Serialize(CArchive& ar) override;
@@ -67,6 +71,8 @@ public:
 class CPot : public CComponent {
 public:
     DECLARE_SERIAL(CPot)
+    // The ohm sign beside the value box.
+    void InitPropertyPage(PropertyPageHost* page) override;
     std::string GetSpiceParams() override;
     static constexpr int kSteps = 20;
 
@@ -144,6 +150,8 @@ private:
 class CLDR_Lamp : public CComponent {
 public:
     DECLARE_SERIAL(CLDR_Lamp)
+    // The ohm sign beside the value box.
+    void InitPropertyPage(PropertyPageHost* page) override;
     std::string GetSpiceParams() override;
     CLDR_Lamp();
 
@@ -164,6 +172,8 @@ public:
 class CThermistor : public CComponent {
 public:
     DECLARE_SERIAL(CThermistor)
+    // The ohm sign beside the value box.
+    void InitPropertyPage(PropertyPageHost* page) override;
     std::string GetSpiceParams() override;
     static constexpr double kBeta = 3740.0;
     static constexpr double kBetaOver298 = 12.550335570469798;

@@ -20,6 +20,7 @@
 #include "platform/random.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
+#include "shell/scope_link.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
 #include "shell/wx/bubble_link.h"
@@ -108,6 +109,7 @@ bool CDesktop::Start(const std::vector<std::string>& designs) {
     InstallTextEditor(editorFactory_.get());
     InstallPlayerWindows(true);
     InstallQuestionDialogs(true);
+    InstallSoundScopeHooks(true);
     frame->Show(true);
     if (wxTheApp) wxTheApp->SetTopWindow(frame);
     for (const std::string& name : designs) app_->OpenDocumentFile(name);
@@ -128,6 +130,7 @@ void CDesktop::Shutdown() {
     InstallTextEditor(nullptr);
     InstallPlayerWindows(false);
     InstallQuestionDialogs(false);
+    InstallSoundScopeHooks(false);
     if (bubble_) {
         SetBubbleLink(savedBubble_);
         bubble_.reset();

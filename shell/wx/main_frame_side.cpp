@@ -187,8 +187,11 @@ void CMainFrame::WritePropertyBar() {
 // The view that shows the part redraws it and steps the design once; no
 // step while a part is dragged in a view with a selection.
 void CMainFrame::RefreshPartFor(CPart* part) {
-    auto* view = dynamic_cast<CVexoView*>(shownView_);
-    if (!view || !part) return;
+    if (!part) return;
+    auto* component = dynamic_cast<CComponent*>(part);
+    CVexoView* view = component ? GetComponentView(component) : nullptr;
+    if (!view) view = dynamic_cast<CVexoView*>(shownView_);
+    if (!view) return;
     const bool dragging = Ctx().drag.dragging && view->GetSelection();
     view->RefreshShownPart(!dragging, true);
 }

@@ -306,6 +306,32 @@ TEST_F(ScopeTest, ALengthOrRateNotPositiveMovesNoWindow) {
     EXPECT_DOUBLE_EQ(graph->windows[0].second, 0.5);
 }
 
+// The loudspeaker's first step: a stopped scope starts recording, and both
+// traces show the sound curve; a recording one goes on as it is.
+TEST_F(ScopeTest, TheSoundCurveStartsRecordingAndShowsOnBothTraces) {
+    graph->shown.clear();
+    scope.StartSoundCurve();  // no design: nothing
+    EXPECT_FALSE(scope.IsRecording());
+    EXPECT_TRUE(graph->shown.empty());
+    scope.Bind(design.get());
+    scope.StopRecording(true);
+    Steps(3);
+    graph->recording.clear();
+    graph->shown.clear();
+    scope.StartSoundCurve();
+    EXPECT_TRUE(scope.IsRecording());
+    EXPECT_EQ(graph->recording, std::vector<bool>{true});
+    EXPECT_EQ(design->samplesRecorded, 0) << "a new time base";
+    const std::vector<std::pair<int, int>> both = {{0, CScope::kSoundCurve}, {1, CScope::kSoundCurve}};
+    EXPECT_EQ(graph->shown, both);
+    Steps(2);
+    graph->shown.clear();
+    scope.StartSoundCurve();
+    EXPECT_EQ(graph->recording, std::vector<bool>{true});
+    EXPECT_EQ(design->samplesRecorded, 2);
+    EXPECT_EQ(graph->shown, both);
+}
+
 TEST_F(ScopeTest, ADisabledGraphTakesNoCalls) {
     scope.Bind(design.get());
     Steps(3);

@@ -15,6 +15,8 @@
 #include "graphics/drawing_context.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
+#include "instruments/sound_output.h"
+#include "shell/scope_link.h"
 #include "shell/view_context.h"
 #include "shell/vexo_view.h"
 #include "support/core/net_fixtures.h"
@@ -616,6 +618,90 @@ TEST_F(VexoViewTest, TheShownPartIsDrawnAfreshAndTheDesignStepsWithoutATimer) {
     }
     Design()->stepTimer = 0;
     SetMainFrameLink(previous);
+}
+
+// A change typed in place is committed when the bar moves to another part
+// or to none, never while it keeps its part.
+TEST_F(VexoViewTest, APendingChangeIsCommittedWhenTheBarLeavesItsPart) {
+    struct Frame : MainFrameLink {
+        void ShowPartProperties(CPart* part, CDocumentView*) override { shown = part; }
+        CPart* GetShownPart() override { return shown; }
+        CPart* shown = nullptr;
+    } frame;
+    MainFrameLink* previous = SetMainFrameLink(&frame);
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    CTestConductance* a = AddPart(CPoint(100, 100));
+    CTestConductance* b = AddPart(CPoint(300, 100));
+    const struct {
+        const char* what;
+        CPart* asked;
+        bool keepIfSame, noPart;
+        bool committed;
+        CPart* shownAfter;
+    } cases[] = {
+        {"the same part, kept", a, true, false, false, a},
+        {"the same part, shown again", a, false, false, false, a},
+        {"another part", b, true, false, true, b},
+        {"no part asked", a, true, true, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame.shown = a;
+        doc.SetModifiedFlag(false);
+        Design()->pendingChange = 1;
+        view.ShowPropertiesFor(c.asked, c.keepIfSame, c.noPart);
+        EXPECT_EQ(Design()->pendingChange, c.committed ? 0 : 1);
+        EXPECT_EQ(doc.IsModified(), c.committed);
+        EXPECT_EQ(frame.shown, c.shownAfter);
+    }
+    Design()->pendingChange = 0;
+    SetMainFrameLink(previous);
+}
+
+// A part on the sheet is shown by the root view, one on a control block's
+// page (beyond the sheet limits) by the block view.
+TEST_F(VexoViewTest, AComponentsViewIsTheRootViewOnTheSheetElseTheBlockView) {
+    RecordingViewWindow& rootWindow = NewWindow();
+    RecordingViewWindow& blockWindow = NewWindow();
+    CVexoView& root = NewView(rootWindow);
+    CVexoView& block = NewView(blockWindow);
+    block.SetOwner(&root);
+    doc.AddView(&root);
+    doc.AddView(&block);
+    CTestConductance* onSheet = AddPart(CPoint(200, 200));
+    CTestConductance* onBlockPage = AddPart(CPoint(kMainAreaLimit + 100, 200));
+    EXPECT_EQ(GetComponentView(onSheet), &root);
+    EXPECT_EQ(GetComponentView(onBlockPage), &block);
+    EXPECT_EQ(GetComponentView(nullptr), nullptr);
+    CTestConductance loose;  // in no design
+    EXPECT_EQ(GetComponentView(&loose), nullptr);
+    doc.RemoveView(&block);
+    doc.RemoveView(&root);
+}
+
+// The loudspeaker's first recorded step reaches the scope of the view that
+// shows its design, only while the desktop's hook is installed.
+TEST_F(VexoViewTest, TheSoundCurveReachesTheScopeOfTheDesignsView) {
+    struct Scope : ScopeLink {
+        void StartSoundCurve() override { ++started; }
+        int started = 0;
+    } scope;
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    view.SetScopeLink(&scope);
+    doc.AddView(&view);
+    InstallSoundScopeHooks(true);
+    StartSoundCurve(*Design());
+    EXPECT_EQ(scope.started, 1);
+    CCircuit other;  // a design no document shows
+    StartSoundCurve(other);
+    EXPECT_EQ(scope.started, 1);
+    InstallSoundScopeHooks(false);
+    StartSoundCurve(*Design());
+    EXPECT_EQ(scope.started, 1);
+    doc.RemoveView(&view);
+    view.SetScopeLink(nullptr);
 }
 
 // --- Selection holder and capture ---

@@ -18,14 +18,13 @@
 
 namespace {
 
-// A page that has every control and records each id the part touches.
+// A page that has the template's controls and records each id the part
+// touches; asking whether a control exists touches nothing.
 class RecordingPage : public FakePropertyPage {
 public:
+    explicit RecordingPage(const std::set<int>& present) : present_(present) {}
     std::set<int> touched;
-    bool HasControl(int id) const override {
-        const_cast<RecordingPage*>(this)->touched.insert(id);
-        return true;
-    }
+    bool HasControl(int id) const override { return present_.count(id) > 0; }
     void SetControlText(int id, const std::string& value) override {
         touched.insert(id);
         FakePropertyPage::SetControlText(id, value);
@@ -38,6 +37,9 @@ public:
         touched.insert(id);
         return FakePropertyPage::ReplaceWithStaticBitmap(id, bitmap);
     }
+
+private:
+    std::set<int> present_;
 };
 
 std::string TemplatePath(int page) {
@@ -59,8 +61,8 @@ std::set<int> TemplateIds(int page) {
 
 // What the part touches in both directions of its exchange and while it
 // fills its page.
-std::set<int> Touched(CPart& part) {
-    RecordingPage page;
+std::set<int> Touched(CPart& part, const std::set<int>& present) {
+    RecordingPage page(present);
     part.InitPropertyPage(&page);
     page.saving = false;
     part.DoPropertyExchange(page);
@@ -82,7 +84,7 @@ TEST(PageTemplatesTest, EachGeneralPageHoldsEveryControlItsPartsTouch) {
         part->propertyPageId = c.page;
         const std::set<int> ids = TemplateIds(c.page);
         ASSERT_TRUE(ids.count(152)) << c.page << " has its title";
-        for (int id : Touched(*part)) EXPECT_TRUE(ids.count(id)) << "page " << c.page << " lacks control " << id;
+        for (int id : Touched(*part, ids)) EXPECT_TRUE(ids.count(id)) << "page " << c.page << " lacks control " << id;
         if (c.withValue) {
             EXPECT_TRUE(ids.count(40011)) << c.page;
             EXPECT_TRUE(ids.count(45518)) << c.page;
@@ -91,7 +93,7 @@ TEST(PageTemplatesTest, EachGeneralPageHoldsEveryControlItsPartsTouch) {
     // The multi-selection page of a design.
     CCircuit design;
     const std::set<int> ids = TemplateIds(542);
-    for (int id : Touched(design)) EXPECT_TRUE(ids.count(id)) << "page 542 lacks control " << id;
+    for (int id : Touched(design, ids)) EXPECT_TRUE(ids.count(id)) << "page 542 lacks control " << id;
     for (int id = 45137; id <= 45141; ++id) EXPECT_TRUE(ids.count(id)) << "align button " << id;
 }
 

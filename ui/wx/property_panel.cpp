@@ -46,16 +46,9 @@ CPropertyPanel::CPropertyPanel(wxWindow* parent, wxWindowID id, const wxPoint& p
     Bind(wxEVT_CHOICE, &CPropertyPanel::OnCommandEvent, this);
     Bind(wxEVT_COMBOBOX, &CPropertyPanel::OnCommandEvent, this);
     Bind(wxEVT_LISTBOX, &CPropertyPanel::OnCommandEvent, this);
-    // A plain text box of the page (a name, a label) reports every change
-    // as it is typed, as a click does; the number boxes report their own.
-    Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
-        auto* entry = dynamic_cast<wxTextCtrl*>(e.GetEventObject());
-        if (!entry || entry->GetParent() != this) {
-            e.Skip();
-            return;
-        }
-        OnCommandEvent(e);
-    });
+    // A plain text or combo box of the page (a name, a label) reports its
+    // typed changes as a click does; the number boxes report their own.
+    Bind(wxEVT_TEXT, &CPropertyPanel::OnTextEvent, this);
 }
 
 void CPropertyPanel::UpdateData(bool save) {
@@ -90,7 +83,27 @@ void CPropertyPanel::OnCommandEvent(wxCommandEvent& e) {
         return;
     }
     if (exchanging_) return;
+    // A choice sent at once stands for the text change that came with it.
+    pendingText_.erase(id);
     OnControlCommand(id);
+}
+
+// A change of a text or combo box's text is one command, sent once the
+// toolkit's events for it are handled: a typed key over a selection comes
+// as a removal and an insertion, and a combo box picked by the keyboard
+// changes its text as well. The exchange's own writes send nothing.
+void CPropertyPanel::OnTextEvent(wxCommandEvent& e) {
+    auto* source = dynamic_cast<wxWindow*>(e.GetEventObject());
+    const int id = source ? ControlIdOf(source) : 0;
+    if (!source || source->GetParent() != this || id < kFirstCommandId || id > kLastCommandId) {
+        e.Skip();
+        return;
+    }
+    if (exchanging_ || !pendingText_.insert(id).second) return;
+    CallAfter([this, id] {
+        if (pendingText_.erase(id) == 0 || exchanging_ || !FindControl(id)) return;
+        OnControlCommand(id);
+    });
 }
 
 wxWindow* CPropertyPanel::FindControl(int id) const { return FindChildByControlId(this, id); }

@@ -50,6 +50,7 @@
 
 #include <wx/panel.h>
 
+#include <set>
 #include <string>
 
 #include "platform/property_page.h"
@@ -139,7 +140,11 @@ protected:
 
 private:
     void OnCommandEvent(wxCommandEvent& e);
+    void OnTextEvent(wxCommandEvent& e);
 
     bool saving_ = false;
     bool exchanging_ = false;
+    // Text and combo boxes whose typed change waits to be sent as one
+    // command.
+    std::set<int> pendingText_;
 };

@@ -4,7 +4,8 @@
 the group folds away on a click; collapsed: pointing down), 6001 and 6002
 the property page's rotate buttons (anti-clockwise, clockwise), 6013 and
 6014 its flip buttons (vertically, horizontally), 6015 the control
-block page's picture of a block with copies on its panel; 606, 624,
+block page's picture of a block with copies on its panel; 355 the ohm
+sign beside the value box of the resistive parts; 606, 624,
 623 and 625 align the selection left, top, right and bottom, 615 makes it
 the same size; 607, 610, 622 and 621 the text box's bold, italic,
 underline and strike-out; 609 and 616 bring to front and send to back. The
@@ -182,6 +183,21 @@ def letter(name, text, slant, underline=False, strike=False):
     s.write_to_png(os.path.join(HERE, name))
 
 
+def ohm(name):
+    """The ohm sign, as the unit beside a value box (Liberation Sans)."""
+    s, c = surface(12, 14, KEY)
+    c.set_source_rgb(0, 0, 0)
+    c.select_font_face('Liberation Sans', cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_NORMAL)
+    c.set_font_size(12)
+    options = cairo.FontOptions()
+    options.set_antialias(cairo.ANTIALIAS_NONE)
+    c.set_font_options(options)
+    extents = c.text_extents("\u03a9")
+    c.move_to((12 - extents.width) / 2 - extents.x_bearing, 11)
+    c.show_text("\u03a9")
+    s.write_to_png(os.path.join(HERE, name))
+
+
 def order(name, front):
     """Two overlapping squares; the one in front is filled."""
     s, c = surface(20, 20, KEY)
@@ -213,3 +229,4 @@ order("616.png", False)
 flip("6013.png", vertical=True)
 flip("6014.png", vertical=False)
 block_picture("6015.png")
+ohm("355.png")

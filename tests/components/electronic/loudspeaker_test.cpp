@@ -129,6 +129,47 @@ TEST_F(LoudSpeakerTest, RecordingFillsTheSampleThenPausesTheDesignOnce) {
     EXPECT_TRUE(state->IsSampleReady());
 }
 
+// The first recorded step asks the scope for the sound curve, once. A
+// scope that starts its recording then resets the design's time base,
+// which empties the sample: recording goes on with the next step, and an
+// emptied sample is never taken for a full one.
+TEST_F(LoudSpeakerTest, TheFirstRecordedStepStartsTheScopesSoundCurve) {
+    static int calls = 0;
+    static bool resets = false;
+    SoundScopeHooks& hooks = GetSoundScopeHooks();
+    const SoundScopeHooks kept = hooks;
+    hooks.startSoundCurve = [](CCircuit& d) {
+        ++calls;
+        // Only a scope not recording yet starts, with a new time base.
+        if (resets && calls == 1) d.ResetTimeBase(true);
+    };
+    const struct {
+        const char* what;
+        bool resets;
+        int calls, kept;
+    } cases[] = {
+        {"the scope records already", false, 1, 4},
+        {"the scope starts recording", true, 2, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLoudSpeaker* s = AddSpeaker();
+        design->soundSampleLength = 100;
+        design->autoPlayLength = 0;
+        design->soundRecording = 1;
+        calls = 0;
+        resets = c.resets;
+        for (int k = 0; k < 4; ++k) Step(*s, 1.0);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(s->Sample().Count(), c.kept);
+        EXPECT_EQ(design->IsPaused(), 0);
+        EXPECT_EQ(Shown(kIdsRecordingFinished), 0);
+        ASSERT_TRUE(design->RemoveBySearch(s));
+        delete s;
+    }
+    hooks = kept;
+}
+
 TEST_F(LoudSpeakerTest, NoRoomShowsTheMemoryMessageOnceAndRecordsNothing) {
     CLoudSpeaker* s = AddSpeaker();
     design->soundSampleLength = CSoundSample::kMaxSamples + 1;

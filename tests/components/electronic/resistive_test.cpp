@@ -14,6 +14,7 @@
 #include "components/electronic/resistive.h"
 #include "core/explode.h"
 #include "electronic_fixture.h"
+#include "support/core/fake_property_page.h"
 #include "text/value_label.h"
 
 namespace {
@@ -362,6 +363,25 @@ TEST_F(ResistiveTest, DefaultChildrenFollowTheFormOfThePart) {
     ASSERT_NE(slider, nullptr);
     EXPECT_TRUE(slider->IsPictorial());
     EXPECT_EQ(slider->bounds.Size(), CSize(170, 38));
+}
+
+// The resistive parts show the ohm sign in place of the unit text where
+// their page has the unit control, and leave a page without it alone.
+TEST_F(ResistiveTest, ThePageShowsTheOhmSignWhereItHasTheUnitControl) {
+    std::vector<CComponent*> parts = {Add(new CResistor), Add(new CVResistor), Add(new CPot), Add(new CLDR_Lamp),
+                                      Add(new CThermistor)};
+    for (CComponent* part : parts) {
+        part->CreateDefaultChildren();
+        SCOPED_TRACE(part->GetRuntimeClass()->m_lpszClassName);
+        FakePropertyPage withUnit;
+        withUnit.AddControl(kIdUnitPlaceholder);
+        part->InitPropertyPage(&withUnit);
+        EXPECT_EQ(withUnit.controls[kIdUnitPlaceholder].bitmap, kBitmapOhmSign);
+        FakePropertyPage without;
+        part->InitPropertyPage(&without);
+        for (const auto& call : without.calls)
+            EXPECT_TRUE(call.id != kIdUnitPlaceholder || call.kind == FakePropertyPage::CallKind::kHas);
+    }
 }
 
 TEST_F(ResistiveTest, RatingsComeFromEachClassText) {
