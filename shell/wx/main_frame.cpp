@@ -203,6 +203,7 @@ void CMainFrame::OnMenu(wxCommandEvent& event) {
 
 bool CMainFrame::OwnCommand(int id) {
     if (SidePaneCommand(id)) return true;
+    if (HomeAndFolderCommand(id)) return true;
     if (HandleDesktopPrintHelpCommand(*this, id)) return true;
     switch (id) {
         case kCmdToolbar: ShowToolbarRequest(kCmdToolbar); return true;
@@ -211,17 +212,6 @@ bool CMainFrame::OwnCommand(int id) {
                 bar->Show(!bar->IsShown());
                 PostSizeEvent();
             }
-            return true;
-        case kCmdModelsFolder:
-        case kCmdBlocksFolder:
-        case kCmdRefreshFolders:
-            // The folder dialog and the folder pages act on the side pane,
-            // which this window does not have yet.
-            return true;
-        case kCmdResetFolders:
-            WriteModelsPath("");
-            WriteBlocksPath("");
-            sidePane_.ReloadFolders();
             return true;
         case kCmdNew: app_.OnFileNew(); return true;
         case kCmdOpen: app_.OnFileOpen(); return true;
