@@ -4,6 +4,7 @@
 
 #include "core/registry.h"
 #include "platform/string_table.h"
+#include "shell/parts_library.h"
 
 const std::vector<CommandRow>& CommandTable() {
     static const std::vector<CommandRow> table = {
@@ -123,7 +124,7 @@ std::vector<InsertItem> InsertMenuItems() {
     for (int i = 0; i < registry.Count(); ++i) {
         const CPartRegistryEntry& row = registry.Row(i);
         if (row.commandId < kCmdPartFirst || row.commandId > kCmdPartLast) continue;
-        if (!row.factory && !row.PartClass() && !row.Replacement()) continue;
+        if (!CanMakePart(row)) continue;
         const CommandTexts texts = SplitCommandString(LoadStringResource(row.commandId));
         if (texts.tip.empty()) continue;
         if (std::any_of(items.begin(), items.end(), [&](const InsertItem& it) { return it.id == row.commandId; })) continue;

@@ -257,6 +257,8 @@ void MakeNamesDistinct(InsertMenuNode& node) {
 
 }  // namespace
 
+bool CanMakePart(const CPartRegistryEntry& row) { return row.factory || row.PartClass() || row.Replacement(); }
+
 std::span<const PartsLibraryRow> PartsLibraryTable() { return kTable; }
 
 std::string PartsLibraryText(const PartsLibraryRow& row) {

@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+struct CPartRegistryEntry;
+
+// Whether a registry row can make a part (through the view, its class or
+// its replacement): a class that is not linked in makes nothing.
+bool CanMakePart(const CPartRegistryEntry& row);
+
 struct PartsLibraryRow {
     int folderTextId;  // string-table id of a folder's text; 0 for an entry
     int bitmapId;      // the row's 24 x 24 picture

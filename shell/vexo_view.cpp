@@ -694,6 +694,8 @@ void CVexoView::OnDestroy() {
         v.activeView = nullptr;
         if (GetServices().stepHost == &stepHost_) GetServices().stepHost = v.hostBeforeViews;
         if (Ctx().view == this) Ctx().view = nullptr;
+        // No view is active now: the Parts page greys its entries.
+        TheMainFrame().UpdateSideBar(nullptr);
     }
     design_ = nullptr;
 }

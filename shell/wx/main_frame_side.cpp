@@ -14,7 +14,9 @@
 #include "shell/wx/view_canvas.h"
 #include "ui/property_protocol.h"
 #include "ui/wx/control_bar.h"
+#include "shell/wx/cursors.h"
 #include "ui/wx/page_template.h"
+#include "ui/wx/parts_pane.h"
 #include "ui/wx/side_tool_bar.h"
 
 namespace {
@@ -64,6 +66,12 @@ int CMainFrame::TemplateWidth(int templateId) const {
 bool CMainFrame::SideBarExists() const { return sideToolBar_ != nullptr; }
 
 bool CMainFrame::CreateSideBar() {
+    // The side pages' trees drop their items on the design views' windows.
+    CDraggableTreeCtrl::SetViewLookup([](wxWindow* window) -> CVexoView* {
+        auto* canvas = dynamic_cast<CViewCanvas*>(window);
+        return canvas ? canvas->GetView() : nullptr;
+    });
+    CDraggableTreeCtrl::SetNoDropCursor(GetCursorById(5));
     auto* bar = new CSideToolBar;
     if (!bar->Create(this)) {
         delete bar;

@@ -26,7 +26,12 @@ Properties run: the voltage divider's 4.7k resistor is clicked, its page
 shows in the side pane, "22" is typed into its value box; the design
 saved then converts with the resistor at 22k.
 
-usage: desktop.py VEXO SOURCE_DIR OUT_DIR [VEXO_BENCH] [--only open|build|flash|properties]
+Parts run: on the voltage divider a new user walks the Parts page with the
+arrow keys to "Resistor" (which adds nothing), clicks it, and a click on
+the sheet puts the resistor down; the design saved then converts with
+three resistors.
+
+usage: desktop.py VEXO SOURCE_DIR OUT_DIR [VEXO_BENCH] [--only open|build|flash|properties|parts]
        (under tests/gui/run_gui.sh)"""
 import os
 import re
@@ -459,6 +464,56 @@ if only in (None, 'properties'):
         values = sorted(p['values'].get('resistance') for p in parts_of(xml) if p['class'] == 'resistor')
         check(code == 0 and values == ['10000', '22000'],
               'the saved design converts with the typed value taken: 22k (%s)' % values)
+
+if only in (None, 'parts'):
+    # --- Parts run: a new user adds a resistor from the Parts page ---
+    SELECTED = 'rgb(53,132,228)'  # the selected tree row's background
+    parts_save = os.path.join(out, 'parts-added.wzn')
+    if os.path.exists(parts_save):
+        os.remove(parts_save)
+    proc, app, frame = start(design)
+    try:
+        x0, y0, w, h = wait_for(lambda: design_canvas(frame), 20)
+        # The page's first folder: a click on it sends nothing, and the tree
+        # takes the keys (they go to the window under the pointer).
+        xdo('mousemove', '--sync', x0 // 2, y0 + 14)
+        xdo('click', 1)
+        for key in ('Right', 'Down', 'Down', 'Down', 'Down', 'Right', 'Down'):
+            xdo('key', key)
+
+        def selected_row():
+            path = shot('40-parts-selected.png')
+            res = subprocess.run(['convert', path, '-crop', '%dx%d+0+%d' % (x0, h, y0), '+repage',
+                                  '-fill', 'black', '+opaque', SELECTED, '-format', '%@', 'info:'],
+                                 capture_output=True, text=True)
+            m = re.match(r'(\d+)x(\d+)\+(\d+)\+(\d+)', res.stdout.strip())
+            if not m or int(m.group(1)) < 20 or not 10 <= int(m.group(2)) <= 40:
+                return None
+            bw, bh, bx, by = (int(v) for v in m.groups())
+            return bx + bw // 2, y0 + by + bh // 2
+        row = wait_for(selected_row, 10)
+        if check(row is not None, 'the arrow keys select an entry of the Parts page'):
+            xdo('mousemove', '--sync', *row)
+            xdo('click', 1)
+            # The new resistor follows the pointer onto the sheet; a click
+            # puts it down.
+            target = (x0 + w // 2, y0 + h // 2 + 120)
+            for i in range(1, 7):
+                xdo('mousemove', '--sync', row[0] + (target[0] - row[0]) * i // 6, row[1] + (target[1] - row[1]) * i // 6)
+            time.sleep(0.3)
+            xdo('click', 1)
+            shot('41-parts-added.png')
+        save_as(app, frame, parts_save)
+        quit_program(proc, frame, 'parts run')
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    if os.path.exists(parts_save):
+        code, xml = convert(parts_save)
+        resistors = [p for p in parts_of(xml) if p['class'] == 'resistor']
+        check(code == 0 and len(resistors) == 3,
+              'the saved design holds the two resistors and the one added (%d)' % len(resistors))
 
 if only in (None, 'flash'):
     # --- Third run: the Flash viewer example plays its movie over the design ---

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -34,6 +35,7 @@
 #include "ui/wx/control_ids.h"
 #include "ui/wx/group_box.h"
 #include "ui/wx/number_boxes.h"
+#include "ui/wx/parts_pane.h"
 #include "ui/wx/side_tool_bar.h"
 
 namespace fs = std::filesystem;
@@ -282,6 +284,210 @@ TEST_F(PanesGuiTest, DeletingTheShownPartBringsBackTheToolBar) {
     Pump(200);
     EXPECT_EQ(Bar(), nullptr);
     EXPECT_TRUE(Main().SideToolBar()->IsShown());
+}
+
+// --- The Parts page ---
+
+class PartsPageGuiTest : public PanesGuiTest {
+protected:
+    CPartsPane* Parts() { return Main().SideToolBar()->Parts(); }
+    CDraggableTreeCtrl* Tree() { return Parts()->Tree(); }
+    wxTreeItemId Item(const char* text) {
+        const wxTreeItemId item = Tree()->FindItemByText(text);
+        EXPECT_TRUE(item.IsOk()) << text;
+        return item;
+    }
+    // Opens the item's folders and answers the centre of its text on the
+    // screen.
+    wxPoint ItemCentre(const char* text) {
+        const wxTreeItemId item = Item(text);
+        Tree()->EnsureVisible(item);
+        Pump(200);
+        wxRect r;
+        EXPECT_TRUE(Tree()->GetBoundingRect(item, r, true)) << text;
+        return Tree()->ClientToScreen(r.GetPosition() + r.GetSize() / 2);
+    }
+    void ClickAt(const wxPoint& screen) {
+        sim.MouseMove(screen);
+        Pump(100);
+        sim.MouseClick();
+        Pump(300);
+    }
+    wxPoint SheetPoint(int x, int y) { return frame->GetDesignCanvas()->ClientToScreen(wxPoint(x, y)); }
+    // Whether the item's picture is greyed: every drawn pixel a light grey.
+    bool IsGreyed(const char* text) {
+        const int row = Parts()->RowOf(Item(text));
+        const wxImage image = Parts()->Images()->GetBitmap(row).ConvertToImage();
+        int drawn = 0;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x) {
+                const int r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
+                if (image.HasMask() && r == image.GetMaskRed() && g == image.GetMaskGreen() && b == image.GetMaskBlue())
+                    continue;
+                if (r == 255 && g == 255 && b == 255) continue;
+                ++drawn;
+                if (r != g || g != b || r < 191) return false;
+            }
+        EXPECT_GT(drawn, 0) << text << " has an empty picture";
+        return true;
+    }
+    std::set<CPart*> PartsOf(const char* cls) {
+        std::set<CPart*> found;
+        CPartIterator it(design);
+        while (CPart* p = it.Next())
+            if (std::string(p->GetRuntimeClass()->m_lpszClassName) == cls) found.insert(p);
+        return found;
+    }
+    int PartCount(CCircuit* d, const char* cls = nullptr) {
+        int n = 0;
+        CPartIterator it(d);
+        while (CPart* p = it.Next())
+            if (!cls || std::string(p->GetRuntimeClass()->m_lpszClassName) == cls) ++n;
+        return n;
+    }
+};
+
+TEST_F(PartsPageGuiTest, EntriesAreGreyedWithoutADesignAndFoldersNever) {
+    ASSERT_NE(Parts(), nullptr);
+    EXPECT_EQ(Main().SideToolBar()->Sheet()->GetPageText(0), "Parts");
+    const char* folders[] = {"Electronics (analog)", "Passive Components", "General", "Programming"};
+    const char* entries[] = {"Resistor", "Probe", "Text box", "Start", "555 timer"};
+    for (const char* f : folders) EXPECT_FALSE(IsGreyed(f)) << f;
+    for (const char* e : entries) EXPECT_FALSE(IsGreyed(e)) << e;
+    Tree()->EnsureVisible(Item("Resistor"));
+    Shoot("parts-page.png", Parts());
+
+    Main().CloseAllDocuments(false);
+    Pump(400);
+    ASSERT_EQ(ViewCtx().activeView, nullptr);
+    for (const char* f : folders) EXPECT_FALSE(IsGreyed(f)) << f;
+    for (const char* e : entries) EXPECT_TRUE(IsGreyed(e)) << e;
+    Shoot("parts-page-no-design.png", Parts());
+    // A click on a greyed entry sends nothing (there is nothing to take it).
+    ClickAt(ItemCentre("Resistor"));
+
+    // A design again: the entries come back.
+    ASSERT_TRUE(desktop->App().OpenDocumentFile(Example("voltage-divider.wzn")));
+    Pump(400);
+    for (const char* e : entries) EXPECT_FALSE(IsGreyed(e)) << e;
+}
+
+TEST_F(PartsPageGuiTest, OneClickAddsOneResistorAndFoldersAndKeysAddNone) {
+    const int resistors = PartCount(design, "CResistor");
+    const int parts = PartCount(design);
+    // Folder clicks send nothing.
+    ClickAt(ItemCentre("Electronics (analog)"));
+    ClickAt(ItemCentre("Passive Components"));
+    EXPECT_EQ(PartCount(design), parts);
+
+    // A click on the entry makes one resistor that follows the pointer; a
+    // click on the sheet puts it down.
+    const std::set<CPart*> old = PartsOf("CResistor");
+    ClickAt(ItemCentre("Resistor"));
+    sim.MouseMove(SheetPoint(300, 250));
+    Pump(200);
+    sim.MouseMove(SheetPoint(320, 260));
+    Pump(200);
+    sim.MouseClick();
+    Pump(300);
+    EXPECT_EQ(PartCount(design, "CResistor"), resistors + 1);
+    EXPECT_EQ(PartCount(design), parts + 1);
+    // It lies where the sheet was clicked.
+    for (CPart* p : PartsOf("CResistor")) {
+        if (old.count(p)) continue;
+        const CPoint scroll = view->GetDeviceScrollPosition();
+        const CPoint centre = p->bounds.CenterPoint();
+        EXPECT_NEAR(centre.x - scroll.x, 320, 60);
+        EXPECT_NEAR(centre.y - scroll.y, 260, 60);
+    }
+
+    // Walking the tree with the arrow keys sends nothing.
+    const wxTreeItemId before = Tree()->GetSelection();
+    sim.MouseMove(Tree()->ClientToScreen(wxPoint(Tree()->GetClientSize().x / 2, Tree()->GetClientSize().y - 10)));
+    Tree()->SetFocus();
+    Pump(200);
+    for (int key : {WXK_DOWN, WXK_DOWN, WXK_UP, WXK_DOWN}) {
+        sim.Char(key);
+        Pump(150);
+    }
+    EXPECT_NE(Tree()->GetSelection(), before);
+    EXPECT_EQ(PartCount(design), parts + 1);
+}
+
+TEST_F(PartsPageGuiTest, DragAddsOnceOnEnteringTheViewAndALockedDesignRefuses) {
+    const int resistors = PartCount(design, "CResistor");
+    wxPoint start = ItemCentre("Resistor");
+    auto dragFromEntry = [&] {
+        sim.MouseMove(start);
+        Pump(100);
+        sim.MouseDown();
+        Pump(100);
+        for (int step = 1; step <= 6; ++step) {
+            sim.MouseMove(start + wxPoint(2 * step, 3 * step));
+            Pump(60);
+        }
+    };
+
+    dragFromEntry();
+    ASSERT_TRUE(Tree()->IsDragging());
+    sim.MouseMove(SheetPoint(250, 300));
+    Pump(200);
+    // Dropped as the pointer entered the view; moving on adds nothing.
+    EXPECT_FALSE(Tree()->IsDragging());
+    sim.MouseMove(SheetPoint(300, 320));
+    Pump(200);
+    sim.MouseUp();
+    Pump(200);
+    sim.MouseClick();
+    Pump(300);
+    EXPECT_EQ(PartCount(design, "CResistor"), resistors + 1);
+
+    // Over a locked design the pointer says no and nothing is added. (The
+    // placed resistor's properties took the strip: the pages come back.)
+    Main().ShowPartProperties(nullptr, view);
+    Pump(200);
+    ASSERT_TRUE(Main().SideToolBar()->IsShown());
+    design->SetStoredFlags(design->GetStoredFlags() | kFileLocked);
+    dragFromEntry();
+    ASSERT_TRUE(Tree()->IsDragging());
+    EXPECT_FALSE(Tree()->IsDragImageHidden());
+    sim.MouseMove(SheetPoint(250, 300));
+    Pump(200);
+    EXPECT_TRUE(Tree()->IsDragging());
+    EXPECT_TRUE(Tree()->IsDragImageHidden());
+    // Back over the page: the picture shows again.
+    sim.MouseMove(start + wxPoint(0, 40));
+    Pump(200);
+    EXPECT_FALSE(Tree()->IsDragImageHidden());
+    sim.MouseUp();
+    Pump(200);
+    EXPECT_FALSE(Tree()->IsDragging());
+    EXPECT_EQ(PartCount(design, "CResistor"), resistors + 1);
+    design->SetStoredFlags(design->GetStoredFlags() & ~kFileLocked);
+}
+
+TEST_F(PartsPageGuiTest, SelectionComesBackByTextAfterTheSheetIsRebuilt) {
+    auto* host = new wxFrame(nullptr, wxID_ANY, "bars", wxPoint(700, 0), wxSize(300, 700));
+    host->Show();
+    auto* bar = new CSideToolBar;
+    ASSERT_TRUE(bar->Create(host));
+    Pump(100);
+    CDraggableTreeCtrl* tree = bar->Parts()->Tree();
+    const wxTreeItemId item = tree->FindItemByText("555 TIMER");
+    ASSERT_TRUE(item.IsOk());
+    tree->SelectItem(item);
+    bar->DestroyBar();
+    Pump(100);
+
+    bar = new CSideToolBar;
+    ASSERT_TRUE(bar->Create(host));
+    Pump(100);
+    tree = bar->Parts()->Tree();
+    ASSERT_TRUE(tree->GetSelection().IsOk());
+    EXPECT_EQ(tree->GetItemText(tree->GetSelection()), "555 timer");
+    EXPECT_TRUE(tree->IsVisible(tree->GetSelection()));
+    host->Destroy();
+    Pump(100);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/wx/page_template.h"
+#include "ui/wx/parts_pane.h"
 
 CSidePropertySheet::CSidePropertySheet(wxWindow* parent)
     : wxNotebook(parent, wxID_ANY, wxPoint(0, 0), wxSize(std::max(parent->GetClientSize().x, 100), std::max(parent->GetClientSize().y, 100))) {
@@ -55,6 +56,8 @@ bool CSideToolBar::CreatePages() {
     blocks_ = new CBlocksPane(sheet_);
     space_ = new CSpacePane(sheet_);
     AddPages();
+    // The entry selected before the sheet was last destroyed.
+    parts_->Tree()->RestoreSelection();
     if (activePage_ < static_cast<int>(sheet_->GetPageCount())) sheet_->SetSelection(activePage_);
     sheet_->PostRelayout();
     return true;

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "ui/wx/side_page.h"
+
 class CCircuit;
 class CDocumentView;
 
@@ -24,23 +26,8 @@ private:
     bool relayoutPosted_ = false;
 };
 
-// One tab page.
-class CSidePage : public wxPanel {
-public:
-    CSidePage(wxWindow* parent, const wxString& title) : wxPanel(parent, wxID_ANY), title_(title) {}
-    const wxString& Title() const { return title_; }
-
-private:
-    wxString title_;
-};
-
-class CPartsPane : public CSidePage {
-public:
-    explicit CPartsPane(wxWindow* parent) : CSidePage(parent, "Parts") {}
-    // Greys the items the view cannot take (nothing yet).
-    void RefreshFor(CDocumentView* view) { lastView = view; Refresh(); }
-    CDocumentView* lastView = nullptr;
-};
+// The Parts page (ui/wx/parts_pane.h).
+class CPartsPane;
 
 class CBooksPane : public CSidePage {
 public:
