@@ -24,6 +24,7 @@
 #include "shell/wx/desktop_print.h"
 #include "shell/wx/vexo_frame.h"
 #include "shell/wx/view_routing.h"
+#include "ui/wx/books_pane.h"
 #include "ui/wx/wx_strings.h"
 
 namespace {
@@ -88,6 +89,7 @@ CMainFrame::CMainFrame(CVexoApp& app)
     InstallDesktopPrintAndHelp(this);
     // The side pane left of the document windows, showing its tool bar.
     Bind(wxEVT_SIZE, [this](wxSizeEvent&) { LayoutSidePane(); });
+    InstallFilePaneActions();
     sidePane_.Attach(this);
     sidePane_.HidePartProperties();
 }
@@ -100,6 +102,7 @@ bool CMainFrame::Destroy() {
 }
 
 CMainFrame::~CMainFrame() {
+    CFilePane::SetFileActions({});
     RemoveDesktopPrintAndHelp(this);
     if (&TheMainFrame() == this) SetMainFrameLink(nullptr);
 }

@@ -114,6 +114,8 @@ private:
     // Home (the home box) and the Models and Blocks folder commands
     // (shell/wx/main_frame_home.cpp).
     bool HomeAndFolderCommand(int id);
+    // What the Models and Blocks pages do with a design file.
+    void InstallFilePaneActions();
     void SidePaneUpdate(CmdUI& ui);
     void RefreshPartFor(CPart* part);
 

@@ -14,6 +14,7 @@
 #include "shell/wx/main_frame.h"
 #include "shell/wx/vexo_frame.h"
 #include "ui/wx/about_box.h"
+#include "ui/wx/books_pane.h"
 #include "ui/wx/choose_folder_dialog.h"
 
 namespace {
@@ -96,4 +97,11 @@ bool CMainFrame::HomeAndFolderCommand(int id) {
             return true;
         default: return false;
     }
+}
+
+void CMainFrame::InstallFilePaneActions() {
+    CFilePane::FileActions actions;
+    actions.openDocument = [this](const std::string& path) { app_.OpenDocumentFile(path); };
+    actions.addModule = [](CVexoView* view, const std::string& path) { view->AddModuleFromFile(path); };
+    CFilePane::SetFileActions(std::move(actions));
 }

@@ -39,7 +39,7 @@ bool CChooseFolderDlg::OnInitDialog() {
 void CChooseFolderDlg::OnOK() {
     if (!tree_) return;
     const wxTreeItemId item = tree_->GetSelection();
-    if (!item.IsOk()) return;
+    if (!item.IsOk() || !tree_->IsSelected(item)) return;
     const std::string folder = ChosenFolderOf(tree_->GetItemPath(item));
     if (folder.empty()) return;
     chosen_ = folder;
