@@ -19,7 +19,8 @@ CChooseFolderDlg::CChooseFolderDlg(wxWindow* parent) : CCenteredDialog(parent, "
     if (!Ok()) return;
     tree_ = new CFileBrowseCtrl(this, kTreeId, 0,
                                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE | wxBORDER_SUNKEN);
-    wxXmlResource::Get()->AttachUnknownControl("tree_233", tree_, this);
+    // The tree's place in the template, in dialog units.
+    tree_->SetSize(wxRect(ConvertDialogToPixels(wxPoint(7, 14)), ConvertDialogToPixels(wxSize(136, 124))));
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
 }
 
