@@ -30,7 +30,8 @@ std::string ConfiguredFolder(const char* key, int folderNameId) {
     std::string value = settings.GetString(kPathsSection, key).value_or(std::string());
     if (value.size() > kMaxPathLength) value.resize(kMaxPathLength);
     if (!value.empty() && FolderExists(value)) return value;
-    const std::string candidate = GetProgramDirectory() + LoadStringResource(folderNameId) + "/";
+    const std::string name = LoadStringResource(folderNameId);
+    const std::string candidate = FindProgramDataRoot(name) + name + "/";
     return FolderExists(candidate) ? candidate : value;
 }
 
@@ -75,6 +76,19 @@ std::string GetProgramDirectory() {
     std::string dir = exe.parent_path().string();
     if (dir.empty() || dir.back() != '/') dir += '/';
     return dir;
+}
+
+std::string FindProgramDataRoot(const std::string& name) {
+    const std::string program = GetProgramDirectory();
+    std::error_code ec;
+    if (name.empty() || fs::is_directory(fs::path(program) / name, ec)) return program;
+    // A program in a folder of the build tree (tools, tests) finds the
+    // folders of the program beside it.
+    const fs::path parent = fs::path(program).parent_path().parent_path();
+    if (fs::is_directory(parent / name, ec)) return parent.string() + "/";
+    const fs::path shared = fs::path(program) / ".." / "share" / "vexo";
+    if (fs::is_directory(shared / name, ec)) return shared.lexically_normal().string() + "/";
+    return program;
 }
 
 std::string GetSettingsFilePath() { return SettingsFilePath(kSettingsFileName); }

@@ -17,12 +17,19 @@
 // found.
 std::string GetProgramDirectory();
 
+// The folder that holds the program's own folder `name` (help pages,
+// Models, Blocks), ending in '/': the program's folder, else the folder
+// above the build tree's program folder (tools and tests), else the
+// installed share/vexo; the program's folder when none holds it.
+std::string FindProgramDataRoot(const std::string& name);
+
 // Where the program's settings file ("zenbrook.ini") lives.
 std::string GetSettingsFilePath();
 
 // The configured Models and Blocks folders (settings file, section
 // "Paths"); when none is set or it does not exist, the program folder's
-// "Models" ("Blocks") folder when that exists, else the value read.
+// "Models" ("Blocks") folder (FindProgramDataRoot) when that exists, else
+// the value read.
 std::string GetModelsPath();
 std::string GetBlocksPath();
 bool WriteModelsPath(const std::string& path);

@@ -260,10 +260,10 @@ void CVexoDoc::ExportTerminalDefinitions(const std::string& folder, const std::s
 void CVexoDoc::ShowLoadWarnings(const std::string& path) {
     const std::vector<std::string>& warnings = Ui().Warnings();
     if (warnings.empty()) return;
-    std::string text = "Warnings generated when opening simulation: " + path;
-    for (const std::string& w : warnings) text += "\n" + w;
+    std::string text;
+    for (const std::string& w : warnings) text += (text.empty() ? "" : "\n") + w;
     Ui().ClearWarnings();
-    ShowMessage(text);
+    Ui().ShowLoadWarnings(path, text);
 }
 
 bool CVexoDoc::OnSaveDocument(const std::string& path) {

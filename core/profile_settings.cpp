@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/settings_file.h"
+#include "platform/text_encoding.h"
 
 namespace {
 constexpr size_t kMaxLetterChars = 19;
@@ -27,7 +28,8 @@ std::string FormatLetterInt(int value) {
         magnitude /= 26;
     }
     if (value < 0) letters += '-';
-    std::reverse(letters.begin(), letters.end());
+    // Written least significant first, read most significant first.
+    ReverseStringInPlace(letters.data());
     return letters;
 }
 

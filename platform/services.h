@@ -79,6 +79,12 @@ public:
     // The system's warning sound (the buzzer without a sound device).
     // Nothing headless.
     virtual void Beep() {}
+    // The warnings collected while the design at `path` was opened, one a
+    // line. The default shows them as a message (headless: standard error)
+    // under the line "Warnings generated when opening simulation: PATH".
+    virtual void ShowLoadWarnings(const std::string& path, const std::string& text) {
+        MessageBox("Warnings generated when opening simulation: " + path + "\n" + text, MessageStyle::Ok, MessageAnswer::Ok);
+    }
 
 protected:
     std::vector<std::string> warnings_;

@@ -1,5 +1,7 @@
 #include "platform/text_encoding.h"
 
+#include <utility>
+
 namespace {
 // Code points of the bytes 0x80-0x9F; 0 where the code page leaves the byte
 // undefined (it then maps to the C1 control of the same value).
@@ -96,4 +98,12 @@ std::string Utf16ToUtf8(const std::u16string& u) {
         AppendUtf8(out, cp);
     }
     return out;
+}
+
+char* ReverseStringInPlace(char* text) {
+    if (!text) return text;
+    char* last = text;
+    while (*last) ++last;
+    for (char* first = text; first < last--; ++first) std::swap(*first, *last);
+    return text;
 }

@@ -19,3 +19,8 @@ std::string Utf16ToUtf8(const std::u16string& units);
 
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t cp);
+
+// Reverses a NUL-terminated text in place (the first and last characters
+// swap, then the second and the second-to-last, ...) and answers it; a
+// null or empty text stays as it is.
+char* ReverseStringInPlace(char* text);

@@ -103,19 +103,7 @@ std::string ResolveHelpAddress(const std::string& address) {
     return fs::exists(page, ec) ? page.string() : file;
 }
 
-std::string GetHelpRootDirectory() {
-    namespace fs = std::filesystem;
-    const std::string program = GetProgramDirectory();
-    std::error_code ec;
-    if (fs::is_directory(fs::path(program) / kHelpFolderName, ec)) return program;
-    // A program in a folder of the build tree (tools, tests) finds the
-    // pages of the program beside it.
-    const fs::path parent = fs::path(program).parent_path().parent_path();
-    if (fs::is_directory(parent / kHelpFolderName, ec)) return parent.string() + "/";
-    const fs::path shared = fs::path(program) / ".." / "share" / "vexo";
-    if (fs::is_directory(shared / kHelpFolderName, ec)) return shared.lexically_normal().string() + "/";
-    return program;
-}
+std::string GetHelpRootDirectory() { return FindProgramDataRoot(kHelpFolderName); }
 
 std::string GetHelpFilePath() { return GetHelpRootDirectory() + kHelpFolderName + "/" + kHelpStartPage; }
 

@@ -1,12 +1,12 @@
 #include "shell/wx/desktop_print.h"
 
+#include <wx/app.h>
 #include <wx/display.h>
 #include <wx/html/htmlwin.h>
 #include <wx/sysopt.h>
 #include <wx/mdi.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
-#include <wx/textdlg.h>
 #include <wx/weakref.h>
 
 #include <map>
@@ -25,6 +25,7 @@
 #include "shell/vexo_view.h"
 #include "shell/wx/main_frame.h"
 #include "shell/wx/vexo_frame.h"
+#include "ui/wx/shell_dialogs.h"
 #include "ui/wx/wx_bitmaps.h"
 #include "ui/wx/wx_strings.h"
 
@@ -236,11 +237,11 @@ PrintHost* g_savedPrintHost = nullptr;
 HelpWindowHost* g_savedHelpHost = nullptr;
 bool g_contextHelpMode = false;
 
-// The picture-folder question until the dialogs bring their own.
-bool AskPictureFolder(std::string& folder) {
-    wxTextEntryDialog dialog(nullptr, "Folder for every picture of the design (empty: .\\Pictures\\Common\\)", "Picture Folder");
-    if (dialog.ShowModal() != wxID_OK) return false;
-    folder = ToUtf8(dialog.GetValue());
+// Dialog 387 "New Pictures Path": the new folder of every picture.
+bool AskNewPicturesPath(std::string& folder) {
+    CNewAllPicturesPathDlg dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    if (!dialog.Ok() || dialog.ShowModal() != wxID_OK) return false;
+    folder = dialog.NewPath();
     return true;
 }
 
@@ -270,7 +271,7 @@ void InstallDesktopPrintAndHelp(CMainFrame* frame) {
     g_helpWindows = std::make_unique<CWxHelpWindows>(frame);
     g_savedPrintHost = SetPrintHost(g_printHost.get());
     g_savedHelpHost = SetHelpWindowHost(g_helpWindows.get());
-    SetPictureFolderDialog(AskPictureFolder);
+    SetPictureFolderDialog(AskNewPicturesPath);
 }
 
 void RemoveDesktopPrintAndHelp(CMainFrame* frame) {

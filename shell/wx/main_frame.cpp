@@ -25,6 +25,7 @@
 #include "shell/wx/space_view_link.h"
 #include "shell/wx/vexo_frame.h"
 #include "shell/wx/view_routing.h"
+#include "ui/wx/books_pane.h"
 #include "ui/wx/wx_strings.h"
 
 namespace {
@@ -90,6 +91,7 @@ CMainFrame::CMainFrame(CVexoApp& app)
     // The side pane left of the document windows, showing its tool bar.
     Bind(wxEVT_SIZE, [this](wxSizeEvent&) { LayoutSidePane(); });
     InstallSpaceViewLink(this);
+    InstallFilePaneActions();
     sidePane_.Attach(this);
     sidePane_.HidePartProperties();
 }
@@ -102,6 +104,7 @@ bool CMainFrame::Destroy() {
 }
 
 CMainFrame::~CMainFrame() {
+    CFilePane::SetFileActions({});
     RemoveDesktopPrintAndHelp(this);
     RemoveSpaceViewLink(this);
     if (&TheMainFrame() == this) SetMainFrameLink(nullptr);
@@ -206,6 +209,7 @@ void CMainFrame::OnMenu(wxCommandEvent& event) {
 
 bool CMainFrame::OwnCommand(int id) {
     if (SidePaneCommand(id)) return true;
+    if (HomeAndFolderCommand(id)) return true;
     if (HandleDesktopPrintHelpCommand(*this, id)) return true;
     switch (id) {
         case kCmdToolbar: ShowToolbarRequest(kCmdToolbar); return true;
@@ -214,17 +218,6 @@ bool CMainFrame::OwnCommand(int id) {
                 bar->Show(!bar->IsShown());
                 PostSizeEvent();
             }
-            return true;
-        case kCmdModelsFolder:
-        case kCmdBlocksFolder:
-        case kCmdRefreshFolders:
-            // The folder dialog and the folder pages act on the side pane,
-            // which this window does not have yet.
-            return true;
-        case kCmdResetFolders:
-            WriteModelsPath("");
-            WriteBlocksPath("");
-            sidePane_.ReloadFolders();
             return true;
         case kCmdNew: app_.OnFileNew(); return true;
         case kCmdOpen: app_.OnFileOpen(); return true;

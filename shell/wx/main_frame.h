@@ -111,6 +111,11 @@ private:
     void LoadRecentFiles();
     void SaveRecentFiles();
     bool SidePaneCommand(int id);
+    // Home (the home box) and the Models and Blocks folder commands
+    // (shell/wx/main_frame_home.cpp).
+    bool HomeAndFolderCommand(int id);
+    // What the Models and Blocks pages do with a design file.
+    void InstallFilePaneActions();
     void SidePaneUpdate(CmdUI& ui);
     void RefreshPartFor(CPart* part);
 

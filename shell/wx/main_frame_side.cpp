@@ -14,6 +14,8 @@
 #include "shell/wx/vexo_frame.h"
 #include "shell/wx/view_canvas.h"
 #include "ui/property_protocol.h"
+#include "ui/wx/blocks_pane.h"
+#include "ui/wx/books_pane.h"
 #include "ui/wx/control_bar.h"
 #include "shell/wx/cursors.h"
 #include "ui/wx/page_template.h"
@@ -129,10 +131,10 @@ bool CMainFrame::ModelsPageExists() const { return sideToolBar_ && sideToolBar_-
 
 bool CMainFrame::BlocksPageExists() const { return sideToolBar_ && sideToolBar_->IsPageShown(CSideToolBar::kBlocks); }
 
-void CMainFrame::RootModelsPage(const std::string& path) { sideToolBar_->Models()->SetFolder(path); }
-void CMainFrame::SelectModelsItem(const std::string& path) { sideToolBar_->Models()->SelectFile(path); }
-void CMainFrame::RootBlocksPage(const std::string& path) { sideToolBar_->Blocks()->SetFolder(path); }
-void CMainFrame::SelectBlocksItem(const std::string& path) { sideToolBar_->Blocks()->SelectFile(path); }
+void CMainFrame::RootModelsPage(const std::string& path) { sideToolBar_->Models()->SetFolder(path, false, true, true); }
+void CMainFrame::SelectModelsItem(const std::string& path) { sideToolBar_->Models()->SetFolder(path, true, false, false); }
+void CMainFrame::RootBlocksPage(const std::string& path) { sideToolBar_->Blocks()->SetFolder(path, false, true, true); }
+void CMainFrame::SelectBlocksItem(const std::string& path) { sideToolBar_->Blocks()->SetFolder(path, true, false, false); }
 std::string CMainFrame::ModelsFolder() const { return GetModelsPath(); }
 std::string CMainFrame::BlocksFolder() const { return GetBlocksPath(); }
 

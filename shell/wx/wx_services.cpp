@@ -17,6 +17,7 @@
 #include "shell/view_context.h"
 #include "ui/wx/sound_dialogs.h"
 #include "ui/wx/copy_data_dialog.h"
+#include "ui/wx/shell_dialogs.h"
 #include "ui/wx/wx_strings.h"
 
 namespace {
@@ -201,3 +202,12 @@ bool CWxClipboard::GetFormat(const std::string& name, std::vector<uint8_t>& out)
 }
 
 bool CWxClipboard::GetPng(std::vector<uint8_t>& out) const { return GetFormat(kPngFormat, out); }
+
+void CWxUiService::ShowLoadWarnings(const std::string& path, const std::string& text) {
+    CFileOpenWarningsDlg dialog(nullptr, path, text);
+    if (!dialog.Ok()) {
+        UiService::ShowLoadWarnings(path, text);
+        return;
+    }
+    dialog.ShowModal();
+}

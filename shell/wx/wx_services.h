@@ -30,6 +30,8 @@ public:
     // Dialog 305 "Sound Sampling"; its sample-rate button sends the active
     // view the sample-rate command.
     bool ChooseSampleSettings(int& sampleLength, int& autoPlayMilliseconds, int sampleRate) override;
+    // Dialog 462 "Warnings" with the file's name and its warnings.
+    void ShowLoadWarnings(const std::string& path, const std::string& text) override;
 
 private:
     std::function<void(const std::string&)> statusSink_;

@@ -54,15 +54,20 @@ TEST_F(AppServicesTest, ProgramDirectoryIsTheFolderOfThisProgram) {
 
 TEST_F(AppServicesTest, SettingsFileAndConfiguredFolders) {
     EXPECT_EQ(GetSettingsFilePath(), dir + "/zenbrook.ini");
-    // Nothing configured, and no Models folder beside the program: empty.
-    EXPECT_EQ(GetModelsPath(), "");
+    // Nothing configured: the Models folder beside the program (in the
+    // build tree, beside the help pages), which holds the first model.
+    const std::string shipped = FindProgramDataRoot("Models") + "Models/";
+    EXPECT_EQ(GetModelsPath(), shipped);
+    EXPECT_TRUE(fs::exists(shipped + "Start Here.wzn")) << shipped;
+    EXPECT_EQ(FindProgramDataRoot("Models"), FindProgramDataRoot("WebHelp"));
     const std::string models = dir + "/my models";
     fs::create_directory(models);
     ASSERT_TRUE(WriteModelsPath(models));
     ASSERT_TRUE(WriteBlocksPath(dir + "/missing"));
     EXPECT_EQ(GetModelsPath(), models);
-    // A configured folder that does not exist is answered as it stands.
-    EXPECT_EQ(GetBlocksPath(), dir + "/missing");
+    // A configured folder that does not exist gives way to the program's.
+    EXPECT_EQ(GetBlocksPath(), FindProgramDataRoot("Blocks") + "Blocks/");
+    EXPECT_TRUE(fs::is_directory(GetBlocksPath()));
     std::ifstream in(dir + "/zenbrook.ini");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("[Paths]"), std::string::npos) << text;

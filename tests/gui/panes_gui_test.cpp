@@ -43,6 +43,21 @@
 #include "ui/wx/parts_pane.h"
 #include "ui/wx/side_tool_bar.h"
 #include "ui/wx/space_pane.h"
+#include "app/app_services.h"
+#include "platform/services.h"
+#include "shell/context_help.h"
+#include "shell/view_imports.h"
+#include "ui/wx/about_box.h"
+#include "ui/wx/blocks_pane.h"
+#include "ui/wx/books_pane.h"
+#include "ui/wx/choose_folder_dialog.h"
+#include "ui/wx/file_tree_draggable.h"
+#include "ui/wx/hyperlink.h"
+#include "ui/wx/shell_dialogs.h"
+#include <wx/button.h>
+#include <wx/notebook.h>
+#include <wx/xrc/xmlres.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 using gui_harness::Pump;
@@ -652,3 +667,304 @@ TEST_F(PartsPageGuiTest, SelectionComesBackByTextAfterTheSheetIsRebuilt) {
 }  // namespace
 
 int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_panes"); }
+
+// --- The Models and Blocks pages, the folder chooser and the shell's dialogs ---
+
+namespace {
+
+// Messages are counted instead of shown while a modal command runs.
+class CountingUi : public UiService {
+public:
+    MessageAnswer MessageBox(const std::string& text, MessageStyle, MessageAnswer answer) override {
+        messages.push_back(text);
+        return answer;
+    }
+    std::vector<std::string> messages;
+};
+
+// Runs `act` on the first top-level window of type T once it shows.
+template <class T, class F>
+void WhenShown(F act, int tries = 100) {
+    wxTheApp->CallAfter([act, tries] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<T*>(w); dialog && dialog->IsShown()) {
+                act(dialog);
+                return;
+            }
+        if (tries > 0) {
+            wxMilliSleep(20);
+            WhenShown<T>(act, tries - 1);
+        }
+    });
+}
+
+std::string WithoutSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+class FolderPagesGuiTest : public PanesGuiTest {
+protected:
+    CBooksPane* Models() { return Main().SideToolBar()->Models(); }
+    CBlocksPane* Blocks() { return Main().SideToolBar()->Blocks(); }
+    void ShowPage(wxWindow* page) {
+        wxNotebook* sheet = Main().SideToolBar()->Sheet();
+        sheet->SetSelection(static_cast<size_t>(sheet->FindPage(page)));
+        Pump(300);
+    }
+    wxTreeItemId Child(CDraggableFileStructure* tree, const wxTreeItemId& parent, const std::string& name) {
+        auto* item = tree->Logic().FindChildByName(tree->Binding().View().FirstChild(parent.GetID()), name);
+        return wxTreeItemId(item);
+    }
+    wxTreeItemId Top(wxTreeCtrl* tree) {
+        wxTreeItemIdValue cookie;
+        return tree->GetFirstChild(tree->GetRootItem(), cookie);
+    }
+    wxPoint ItemCentre(wxTreeCtrl* tree, const wxTreeItemId& item) {
+        wxRect r;
+        tree->GetBoundingRect(item, r, true);
+        return tree->ClientToScreen(r.GetPosition() + r.GetSize() / 2);
+    }
+    // The design files the Models page opened and the blocks it added.
+    void CountActions() {
+        CFilePane::FileActions real = CFilePane::Actions();
+        CFilePane::FileActions counting;
+        counting.openDocument = [this, real](const std::string& path) {
+            opened.push_back(path);
+            real.openDocument(path);
+        };
+        counting.addModule = [this, real](CVexoView* v, const std::string& path) {
+            added.push_back(path);
+            real.addModule(v, path);
+        };
+        CFilePane::SetFileActions(counting);
+    }
+    std::vector<std::string> opened, added;
+};
+
+TEST_F(FolderPagesGuiTest, ModelsOpenAPickedFileOnceAndBlocksAreDraggedOntoTheView) {
+    CountActions();
+    CDraggableFileStructure* tree = Models()->Tree();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->Logic().RootPath(), WithoutSlash(GetModelsPath()));
+    EXPECT_TRUE(fs::exists(GetModelsPath() + "Start Here.wzn"));
+    ShowPage(Models());
+    const wxTreeItemId electronics = Child(tree, Top(tree), "Electronics");
+    ASSERT_TRUE(electronics.IsOk());
+    tree->Logic().Expand(electronics.GetID());
+    Pump(200);
+    Shoot("models-page.png", Models());
+    // A click on a file opens it once.
+    const wxTreeItemId divider = Child(tree, electronics, "red-led.wzn");
+    ASSERT_TRUE(divider.IsOk());
+    EXPECT_EQ(tree->GetItemText(divider), "red-led");
+    sim.MouseMove(ItemCentre(tree, divider));
+    Pump(100);
+    sim.MouseClick();
+    Pump(600);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], GetModelsPath() + "Electronics/red-led.wzn");
+    // The arrow key onto the next file opens that one too.
+    tree->SetFocus();
+    tree->SetFocusedItem(divider);
+    Pump(300);
+    const size_t before = opened.size();
+    sim.Char(WXK_DOWN);
+    Pump(600);
+    ASSERT_EQ(opened.size(), before + 1);
+    EXPECT_EQ(opened.back(), GetModelsPath() + "Electronics/transistor-switch.wzn");
+    // A Models folder that does not exist: the program's folder.
+    Models()->SetFolder("/nonexistent/models", false, true, true);
+    EXPECT_EQ(tree->Logic().RootPath(), WithoutSlash(GetProgramDirectory()));
+    Models()->SetFolder(GetModelsPath(), false, true, true);
+
+    // Blocks: the tool tip, and a block dragged onto the design is added once.
+    CDraggableFileStructure* blocks = Blocks()->Tree();
+    ASSERT_NE(blocks, nullptr);
+    EXPECT_EQ(blocks->GetToolTipText().utf8_string(), "Drag blocks onto space to add");
+    ShowPage(Blocks());
+    Shoot("blocks-page.png", Blocks());
+    const wxTreeItemId led = Child(blocks, Top(blocks), "LED.wzn");
+    ASSERT_TRUE(led.IsOk());
+    EXPECT_TRUE(Blocks()->IsItemEnabled(led, view));
+    EXPECT_FALSE(Models()->IsItemEnabled(divider, view));
+    frame = Main().GetActiveDocumentFrame();
+    CViewCanvas* canvas = frame->GetDesignCanvas();
+    sim.MouseMove(ItemCentre(blocks, led));
+    Pump(100);
+    sim.MouseDown();
+    Pump(100);
+    const wxPoint start = ItemCentre(blocks, led);
+    const wxPoint target = canvas->GetScreenRect().GetPosition() + canvas->GetSize() / 2;
+    for (int step = 1; step <= 10; ++step) {
+        sim.MouseMove(start + (target - start) * step / 10);
+        Pump(60);
+    }
+    sim.MouseUp();
+    Pump(400);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].rfind(WithoutSlash(GetBlocksPath()) + "/", 0), 0u) << added[0];
+    EXPECT_EQ(IsDesignFile(added[0]), 2) << added[0];
+}
+
+TEST_F(FolderPagesGuiTest, TheFolderLastOpenedComesBackWithTheSideToolBar) {
+    CDraggableFileStructure* tree = Models()->Tree();
+    const wxTreeItemId mechanisms = Child(tree, Top(tree), "Mechanisms");
+    ASSERT_TRUE(mechanisms.IsOk());
+    // Expanded by a click on its button, as the user does.
+    tree->Expand(mechanisms);
+    Pump(200);
+    EXPECT_EQ(Models()->CurrentFolder(), GetModelsPath() + "Mechanisms");
+    // The pages go off and on again.
+    ASSERT_TRUE(Main().RouteCommand(kCmdModelsPane));
+    Pump(200);
+    ASSERT_TRUE(Main().RouteCommand(kCmdModelsPane));
+    Pump(400);
+    tree = Models()->Tree();
+    ASSERT_TRUE(tree->GetSelection().IsOk());
+    EXPECT_EQ(tree->GetItemPath(tree->GetSelection()), GetModelsPath() + "Mechanisms");
+}
+
+TEST_F(FolderPagesGuiTest, FolderChooserFollowsNewFoldersAndSetsTheModelsFolder) {
+    const fs::path base = fs::path(std::getenv("VEXO_GUI_TMP") ? std::getenv("VEXO_GUI_TMP") : "/tmp") / "chooser";
+    fs::create_directories(base / "start" / "old");
+    ASSERT_TRUE(WriteModelsPath((base / "start").string()));
+    CountingUi ui;
+    UiService* saved = std::exchange(GetServices().ui, &ui);
+    bool checked = false;
+    WhenShown<CChooseFolderDlg>([&](CChooseFolderDlg* dialog) {
+        CFileBrowseCtrl* tree = dialog->Tree();
+        const wxTreeItemId start = tree->GetSelection();
+        ASSERT_TRUE(start.IsOk());
+        EXPECT_EQ(tree->GetItemPath(start), (base / "start").string());
+        // An open branch shows a folder made meanwhile.
+        tree->Logic().Expand(start.GetID());
+        fs::create_directories(base / "start" / "new");
+        wxTreeItemId made;
+        for (int i = 0; i < 100 && !made.IsOk(); ++i) {
+            Pump(50);
+            made = wxTreeItemId(tree->Logic().FindChildByName(tree->Binding().View().FirstChild(start.GetID()), "new"));
+        }
+        EXPECT_TRUE(made.IsOk());
+        EXPECT_GT(tree->Binding().WatchCount(), 0u);
+        Shoot("dialog-405.png", dialog);
+        // OK without a selection does nothing.
+        tree->UnselectAll();
+        dialog->OnOK();
+        EXPECT_TRUE(dialog->IsModal());
+        if (made.IsOk()) tree->SelectItem(made);
+        dialog->OnOK();
+        EXPECT_EQ(dialog->ChosenFolder(), (base / "start" / "new").string() + "/");
+        EXPECT_EQ(tree->Binding().WatchCount(), 0u);
+        checked = true;
+        if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    });
+    ASSERT_TRUE(Main().RouteCommand(kCmdModelsFolder));
+    GetServices().ui = saved;
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(GetModelsPath(), (base / "start" / "new").string() + "/");
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{LoadStringResource(36607)}));
+    EXPECT_EQ(Models()->Tree()->Logic().RootPath(), (base / "start" / "new").string());
+    // The reset roots both pages at the program's folders.
+    ASSERT_TRUE(WriteBlocksPath((base / "start").string()));
+    Blocks()->SetFolder(GetBlocksPath(), false, true, true);
+    ASSERT_TRUE(Main().RouteCommand(kCmdResetFolders));
+    EXPECT_EQ(Models()->Tree()->Logic().RootPath(), WithoutSlash(FindProgramDataRoot("Models") + "Models"));
+    EXPECT_EQ(Blocks()->Tree()->Logic().RootPath(), WithoutSlash(FindProgramDataRoot("Blocks") + "Blocks"));
+}
+
+TEST_F(FolderPagesGuiTest, HomeBoxOffersOnlyOkWithADesignAndActsOnEachChoiceWithout) {
+    ScriptedProcessRunner runner;
+    ProcessRunner* savedRunner = std::exchange(GetServices().processRunner, &runner);
+    WhenShown<CAboutBox>([&](CAboutBox* box) {
+        auto* examples = dynamic_cast<wxButton*>(box->FindWindow(XRCID("button_38369")));
+        ASSERT_NE(examples, nullptr);
+        EXPECT_EQ(examples->GetLabel(), "OK");
+        EXPECT_FALSE(box->FindWindow(XRCID("button_38372"))->IsShown());
+        EXPECT_FALSE(box->FindWindow(XRCID("button_38368"))->IsShown());
+        EXPECT_EQ(box->GetTitle().utf8_string(), "About vexo v401");
+        Shoot("dialog-100.png", box);
+        // The help link opens the help pages.
+        ASSERT_NE(box->HelpLink(), nullptr);
+        box->HelpLink()->Click();
+        wxCommandEvent click(wxEVT_BUTTON, examples->GetId());
+        click.SetEventObject(examples);
+        examples->GetEventHandler()->ProcessEvent(click);
+    });
+    const size_t documents = desktop->App().GetDocuments().size();
+    ASSERT_TRUE(Main().RouteCommand(kCmdHome));
+    EXPECT_EQ(desktop->App().GetDocuments().size(), documents);
+    ASSERT_FALSE(runner.started.empty());
+    EXPECT_EQ(runner.started[0].argv.back(), GetHelpFilePath());
+
+    // Without a design: each button's choice is carried out.
+    frame->Close();
+    Pump(400);
+    ASSERT_EQ(Main().GetActiveDocumentFrame(), nullptr);
+    const std::pair<const char*, int> choices[] = {{"button_38372", 1}, {"button_38369", 3}, {"button_38368", 2}};
+    for (const auto& [name, result] : choices) {
+        runner.started.clear();
+        int seen = -1;
+        const std::string button = name;
+        WhenShown<CAboutBox>([&seen, button](CAboutBox* box) {
+            EXPECT_TRUE(box->FindWindow(XRCID(button.c_str()))->IsShown());
+            wxWindow* b = box->FindWindow(XRCID(button.c_str()));
+            wxCommandEvent click(wxEVT_BUTTON, b->GetId());
+            click.SetEventObject(b);
+            b->GetEventHandler()->ProcessEvent(click);
+            seen = box->Result();
+        });
+        const size_t before = desktop->App().GetDocuments().size();
+        ASSERT_TRUE(Main().RouteCommand(kCmdHome));
+        Pump(400);
+        EXPECT_EQ(seen, result) << button;
+        if (result == 1 || result == 3) EXPECT_EQ(desktop->App().GetDocuments().size(), before + 1) << button;
+        if (result == 3) EXPECT_EQ(desktop->App().GetDocuments().back()->GetPathName(), FindProgramDataRoot("Models") + "Models/Start Here.wzn");
+        if (result == 2) {
+            ASSERT_FALSE(runner.started.empty());
+            EXPECT_EQ(runner.started[0].argv.back(), GetHelpRootDirectory() + "quickstart.html");
+        }
+        while (CVexoFrame* open = Main().GetActiveDocumentFrame()) {
+            open->Close();
+            Pump(400);
+        }
+    }
+    GetServices().processRunner = savedRunner;
+}
+
+TEST_F(FolderPagesGuiTest, WarningsDialogScrollsALongTextAndThePicturesPathDialogFeedsItsCommand) {
+    std::string text;
+    for (int i = 1; i <= 60; ++i) text += "Warning line " + std::to_string(i) + (i < 60 ? "\n" : "");
+    {
+        CFileOpenWarningsDlg dialog(&Main(), "/tmp/design.wzn", text);
+        ASSERT_TRUE(dialog.Ok());
+        dialog.Show();
+        Pump(300);
+        wxTextCtrl* edit = dialog.WarningsEdit();
+        ASSERT_NE(edit, nullptr);
+        EXPECT_FALSE(edit->IsEditable());
+        EXPECT_EQ(edit->GetNumberOfLines(), 60);
+        // More lines than the box shows: it scrolls.
+        EXPECT_GT(edit->GetNumberOfLines() * edit->GetCharHeight(), edit->GetClientSize().y);
+        Shoot("dialog-462.png", &dialog);
+        dialog.Hide();
+    }
+    std::vector<std::string> asked;
+    PictureFolderDialog real = SetPictureFolderDialog({});
+    SetPictureFolderDialog([&](std::string& folder) {
+        const bool ok = real(folder);
+        asked.push_back(folder);
+        return ok;
+    });
+    WhenShown<CNewAllPicturesPathDlg>([&](CNewAllPicturesPathDlg* dialog) {
+        dialog->SetNewPath(".\\Pics\\");
+        Shoot("dialog-387.png", dialog);
+        dialog->EndModal(wxID_OK);
+    });
+    Main().RouteCommand(kCmdPictureFolderAll);
+    Pump(200);
+    SetPictureFolderDialog(real);
+    EXPECT_EQ(asked, (std::vector<std::string>{".\\Pics\\"}));
+}

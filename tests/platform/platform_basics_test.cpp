@@ -149,3 +149,13 @@ TEST(SaturateTest, ConversionsHoldAtTheEndsOfTheRange) {
     EXPECT_EQ(ParseLeadingInt("+12ab"), 12);
     EXPECT_EQ(ParseLeadingInt("x12"), 0);
 }
+
+TEST(TextEncoding, ReverseStringInPlaceSwapsFromBothEnds) {
+    const std::pair<std::string, std::string> cases[] = {{"abc", "cba"}, {"abcd", "dcba"}, {"a", "a"}, {"", ""}};
+    for (const auto& [in, out] : cases) {
+        std::string text = in;
+        EXPECT_EQ(ReverseStringInPlace(text.data()), text.data()) << in;
+        EXPECT_EQ(text, out) << in;
+    }
+    EXPECT_EQ(ReverseStringInPlace(nullptr), nullptr);
+}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/wx/blocks_pane.h"
+#include "ui/wx/books_pane.h"
 #include "ui/wx/page_template.h"
 #include "ui/wx/parts_pane.h"
 #include "ui/wx/space_pane.h"
@@ -103,7 +105,8 @@ void CSideToolBar::DestroyBar() {
         const int selected = sheet_->GetSelection();
         activePage_ = selected == wxNOT_FOUND ? 0 : selected;
     }
-    if (models_) models_->ClearTree();
-    if (blocks_) blocks_->ClearTree();
+    // The closing trees no longer move the pages' current folders.
+    if (models_) models_->ClearInitialised();
+    if (blocks_) blocks_->ClearInitialised();
     Destroy();
 }

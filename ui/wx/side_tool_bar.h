@@ -29,20 +29,9 @@ private:
 // The Parts page (ui/wx/parts_pane.h).
 class CPartsPane;
 
-class CBooksPane : public CSidePage {
-public:
-    explicit CBooksPane(wxWindow* parent, const wxString& title = "Models") : CSidePage(parent, title) {}
-    void SetFolder(const std::string& path) { folder = path; }
-    void SelectFile(const std::string& path) { selected = path; }
-    void ClearTree() { selected.clear(); }
-    std::string folder;
-    std::string selected;
-};
-
-class CBlocksPane : public CBooksPane {
-public:
-    explicit CBlocksPane(wxWindow* parent) : CBooksPane(parent, "Blocks") {}
-};
+// The Models and Blocks pages (ui/wx/books_pane.h, ui/wx/blocks_pane.h).
+class CBooksPane;
+class CBlocksPane;
 
 // The Space page (ui/wx/space_pane.h).
 class CSpacePane;
