@@ -497,8 +497,9 @@ void SelectListText(PropertyPageHost& page, int controlId, const std::string& te
 }
 
 void ReplaceOrderButtons(PropertyPageHost& page) {
-    page.ReplaceWithPanelButton(kIdBringToFront, 609, 0);
-    page.ReplaceWithPanelButton(kIdSendToBack, 616, 0);
+    // Pages of the labels' kin (write and input boxes, viewers) have none.
+    if (page.HasControl(kIdBringToFront)) page.ReplaceWithPanelButton(kIdBringToFront, 609, 0);
+    if (page.HasControl(kIdSendToBack)) page.ReplaceWithPanelButton(kIdSendToBack, 616, 0);
 }
 
 namespace {
@@ -537,7 +538,8 @@ void CTextLabel::InitPropertyPage(PropertyPageHost* page) {
         shownSize_ = SizeShown(charFormat);
         SelectListText(*page, kIdLabelSize, shownSize_);
     }
-    for (const auto& b : kEffectButtons) page->ReplaceWithPanelButton(b.id, b.picture, 1);
+    for (const auto& b : kEffectButtons)
+        if (page->HasControl(b.id)) page->ReplaceWithPanelButton(b.id, b.picture, 1);
     ReplaceOrderButtons(*page);
 }
 
