@@ -712,11 +712,18 @@ if only in (None, 'edits'):
         blown = wait_for(lambda: count_colour(shot('46-fuse.png'), 'black', body) == 0, 20)
         check(blown, 'the fuse blows: its body turns grey')
         label = (x0 + load['pos'][0] - scroll[0] - 14, y0 + load['pos'][1] - scroll[1])
-        xdo('mousemove', '--sync', *label)
-        xdo('click', 1)
-        field = wait_for(lambda: app.findChild(lambda n: n.roleName == 'text' and n.showing
-                                               and abs(centre(n)[1] - label[1]) < 12, retry=False,
-                                               requireResult=False), 10)
+
+        def label_editor():
+            return app.findChild(lambda n: n.roleName == 'text' and n.showing and abs(centre(n)[1] - label[1]) < 12,
+                                 retry=False, requireResult=False)
+
+        def click_label():
+            # While the explosion plays out the sheet takes no clicks: the
+            # user clicks again.
+            xdo('mousemove', '--sync', *label)
+            xdo('click', 1)
+            return wait_for(label_editor, 2)
+        field = wait_for(click_label, 20)
         if check(field is not None, 'the load\'s value label opens its editor'):
             xdo('key', 'ctrl+a')
             xdo('type', '1k')
