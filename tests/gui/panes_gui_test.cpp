@@ -792,6 +792,12 @@ TEST_F(FolderPagesGuiTest, ModelsOpenAPickedFileOnceAndBlocksAreDraggedOntoTheVi
     EXPECT_FALSE(Models()->IsItemEnabled(divider, view));
     frame = Main().GetActiveDocumentFrame();
     CViewCanvas* canvas = frame->GetDesignCanvas();
+    // A click on a block adds nothing: blocks are dragged.
+    sim.MouseMove(ItemCentre(blocks, led));
+    Pump(100);
+    sim.MouseClick();
+    Pump(300);
+    EXPECT_TRUE(added.empty());
     sim.MouseMove(ItemCentre(blocks, led));
     Pump(100);
     sim.MouseDown();

@@ -116,7 +116,7 @@ void CDraggableTreeCtrl::OnButtonUp(wxMouseEvent& event) {
         const wxTreeItemId under = HitTest(event.GetPosition(), flags);
         if (under == pressed && GetItemWord(pressed) != 0 && CanDragItem(pressed, true)) {
             pressed_ = pressed;
-            DropOnView(ViewCtx().activeView);
+            ClickOnView(ViewCtx().activeView);
             pressed_ = wxTreeItemId();
         }
     }

@@ -55,6 +55,9 @@ public:
     // keyboard focus to the view and sends it the item's data word as a
     // command, as a menu would.
     virtual void DropOnView(CVexoView* view);
+    // A click (press and release on one item) gives the item to the
+    // active view as a drop does; trees whose items only drag do nothing.
+    virtual void ClickOnView(CVexoView* view) { DropOnView(view); }
     // Whether the item can be clicked or dragged: allow, and the owning
     // page's IsItemEnabled(item, active view).
     virtual bool CanDragItem(const wxTreeItemId& item, bool allow);

@@ -30,6 +30,9 @@ public:
     // The pressed design file goes to the page's DropFile; the keyboard
     // focus stays.
     void DropOnView(CVexoView* view) override;
+    // A click on a design file selects it (the page acts on the
+    // selection); only a drag hands it to a view.
+    void ClickOnView(CVexoView*) override {}
 
     void FolderExpandedOrCollapsed(const std::string& path) override;
     void DesignFileSelected(FolderTreeView::Item item, const std::string& path) override;
