@@ -14,24 +14,6 @@
 
 namespace {
 
-struct FourProbes {
-    FourProbes() {
-        InstallProbeHooks();
-        design->InitDefaults();
-        host.scopeRecording = true;
-        for (int k = 0; k < 4; ++k) {
-            const CRect r(96 + 64 * k, 96, 128 + 64 * k, 128);
-            design->AddChild(new CMeasured(r));
-            probes[k] = AddProbeAt(*design, r.CenterPoint());
-        }
-    }
-    UiService ui;
-    HeadlessStepHost host;
-    ServiceScope scope{&ui, nullptr, &host};
-    std::unique_ptr<CCircuit> design = std::make_unique<CCircuit>();
-    CProbe* probes[4] = {};
-};
-
 void BM_RecordFourProbesOfThreeQuantities(benchmark::State& state) {
     FourProbes f;
     for (CProbe* p : f.probes)

@@ -19,16 +19,9 @@
 
 namespace {
 
-struct ScopeOnFourProbes {
+// The four probes with a scope bound to their design, both traces on.
+struct ScopeOnFourProbes : FourProbes {
     ScopeOnFourProbes() {
-        InstallProbeHooks();
-        design->InitDefaults();
-        host.scopeRecording = true;
-        for (int k = 0; k < 4; ++k) {
-            const CRect r(96 + 64 * k, 96, 128 + 64 * k, 128);
-            design->AddChild(new CMeasured(r));
-            AddProbeAt(*design, r.CenterPoint());
-        }
         // Every ring filled, so that each step has its samples.
         for (int i = 0; i < CProbe::kRingSize; ++i) design->RecordSamples();
         host.scopeRecording = false;
@@ -42,10 +35,6 @@ struct ScopeOnFourProbes {
         scope.Bind(design.get());
         scope.StartRefreshTimer();
     }
-    UiService ui;
-    HeadlessStepHost host;
-    ServiceScope services{&ui, nullptr, &host};
-    std::unique_ptr<CCircuit> design = std::make_unique<CCircuit>();
     CScope scope;
 };
 
