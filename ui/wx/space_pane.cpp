@@ -22,9 +22,6 @@ CSpacePane::ViewFinder& Finder() {
     return find;
 }
 
-// The plain edits whose every keystroke goes into the design.
-bool IsPlainEdit(int id) { return id == sp::kTitle || id == sp::kLinkPath || id == sp::kHighestQuestion; }
-
 }  // namespace
 
 CSpacePanel::CSpacePanel(wxWindow* parent)
@@ -40,12 +37,6 @@ CSpacePanel::CSpacePanel(wxWindow* parent)
     Bind(wxEVT_SCROLLWIN_PAGEDOWN, &CSpacePanel::OnScroll, this);
     Bind(wxEVT_SCROLLWIN_THUMBTRACK, &CSpacePanel::OnScroll, this);
     Bind(wxEVT_SCROLLWIN_THUMBRELEASE, &CSpacePanel::OnScroll, this);
-    Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
-        auto* source = dynamic_cast<wxWindow*>(e.GetEventObject());
-        const int id = source ? ControlIdOf(source) : 0;
-        if (!IsPlainEdit(id) || IsExchanging()) return;
-        rules_.OnControlCommand(id);
-    });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         UpdateScrollBar(GetClientSize().y);
         e.Skip();
