@@ -52,6 +52,10 @@ using gui_harness::Pump;
 
 namespace {
 
+// Text, borders and check marks bring dozens of colours; a blank window
+// has one, a frame drawn round it a few.
+constexpr int kPlainFillColours = 8;
+
 std::string Example(const char* name) { return std::string(VEXO_SOURCE_DIR) + "/examples/" + name; }
 
 // The shown top-level window of the class, or null.
@@ -125,24 +129,39 @@ void Choose(wxChoice* choice, int index) {
     Pump(50);
 }
 
-// The dialog as the screen shows it, into the build tree's shot folder.
+// The number of distinct colours in a picture file (0 when it cannot be
+// read); a window whose controls were never drawn is one plain fill.
+int Colours(const std::string& png) {
+    return std::atoi(gui_harness::Capture("convert '" + png + "' -format %k info: 2>/dev/null").c_str());
+}
+
+// The window as the screen shows it, into the build tree's shot folder; the
+// shot must show the window's controls, not a plain fill.
 std::string Shoot(wxWindow* w, const std::string& name) {
-    w->Raise();
-    // A dialog just shown is drawn once the server has mapped it.
-    for (int round = 0; round < 4; ++round) {
-        w->Refresh();
-        w->Update();
-        Pump(250);
-    }
     const fs::path shots = fs::path(VEXO_BINARY_DIR) / "tests" / "gui-shots";
     fs::create_directories(shots);
     const std::string shot = (shots / name).string();
-    const wxRect r = w->GetScreenRect();
-    EXPECT_EQ(std::system(("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-                           "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + shot)
-                              .c_str()),
-              0);
+    w->Raise();
+    // Under the virtual display a dialog just shown paints its own
+    // background but leaves its controls undrawn until input reaches it:
+    // the pointer goes onto the window, as the user's would. A loaded
+    // machine may take a few rounds.
+    wxUIActionSimulator pointer;
+    int colours = 0;
+    for (int round = 0; round < 10 && colours <= kPlainFillColours; ++round) {
+        const wxRect r = w->GetScreenRect();
+        pointer.MouseMove(r.GetBottomRight() - wxPoint(2 + round, 2));
+        w->Refresh();
+        w->Update();
+        Pump(250);
+        EXPECT_EQ(std::system(("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
+                               "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + shot)
+                                  .c_str()),
+                  0);
+        colours = Colours(shot);
+    }
     EXPECT_TRUE(fs::exists(shot));
+    EXPECT_GT(colours, kPlainFillColours) << name << " shows no controls";
     return shot;
 }
 
