@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app/vexo_doc.h"
 #include "core/circuit.h"
 #include "core/part.h"
 #include "gui_harness.h"
@@ -41,10 +42,12 @@
 #include "text/question_dialogs.h"
 #include "text/rtf/rtf_reader.h"
 #include "text/text_label.h"
+#include "text/text_part.h"
 #include "ui/wx/buttons.h"
 #include "ui/wx/colour_button.h"
 #include "ui/wx/control_bar.h"
 #include "ui/wx/control_ids.h"
+#include "ui/wx/font_dialog.h"
 #include "ui/wx/question_windows.h"
 
 namespace fs = std::filesystem;
@@ -536,6 +539,67 @@ TEST_F(QuestionDialogsGuiTest, ResultsShowTheCountsOfTheQuestionSet) {
         ASSERT_TRUE(met);
         EXPECT_EQ(shown, c.counts);
     }
+}
+
+// "Font Rescale Factor" (command 38002) sets the factor command 38001
+// scales the labels' font sizes by: a factor out of range is refused with
+// the dialog kept open, and Cancel keeps the factor the labels are scaled by.
+TEST_F(QuestionDialogsGuiTest, RescaleFactorIsTypedCheckedAndScalesTheLabelsSizes) {
+    GetTextContext().rescaleFactor = 1.28;
+    feedback->rtf.SetBlock("{\\rtf1\\ansi\\fs20 Type your answer\\par}", kRtfFormatRtf);
+    const auto factorBox = [](CFontRescaleDlgWindow& w) {
+        return static_cast<wxTextCtrl*>(w.Control(CFontRescaleDlgWindow::kIdFactor));
+    };
+    bool met = WhileOpen<CFontRescaleDlgWindow>([&] { Main().RouteCommand(kCmdFontRescaleFactor); },
+                                               [&](CFontRescaleDlgWindow& w) {
+        EXPECT_EQ(w.GetTitle().utf8_string(), "Font Rescale Factor");
+        ASSERT_NE(factorBox(w), nullptr);
+        EXPECT_EQ(factorBox(w)->GetValue().utf8_string(), "1.28");
+        // Zero or below would leave the labels without a size; the bounds
+        // themselves are taken (checked below on a fresh dialog).
+        for (const char* typed : {"0", "-2", "0.009", "100.5", "1e3", "abc", ""}) {
+            SCOPED_TRACE(typed);
+            factorBox(w)->SetValue(typed);
+            scripted->messages.clear();
+            EXPECT_FALSE(w.PressOk());
+            EXPECT_TRUE(w.IsModal());
+            EXPECT_EQ(scripted->messages.size(), 1u);
+            EXPECT_EQ(GetTextContext().rescaleFactor, 1.28);
+        }
+        factorBox(w)->SetValue("2");
+        Shoot(&w, "dialog-467.png");
+        EXPECT_TRUE(w.PressOk());
+    });
+    ASSERT_TRUE(met);
+    EXPECT_EQ(GetTextContext().rescaleFactor, 2.0);
+    // The dialog only sets the factor; the labels change on command 38001.
+    EXPECT_EQ(feedback->rtf.GetBlock(), "{\\rtf1\\ansi\\fs20 Type your answer\\par}");
+    Main().RouteCommand(kCmdScaleLabelFonts);
+    EXPECT_EQ(feedback->rtf.GetBlock(), "{\\rtf1\\ansi\\fs40 Type your answer\\par}");
+
+    // Cancel after typing keeps the factor.
+    met = WhileOpen<CFontRescaleDlgWindow>([&] { Main().RouteCommand(kCmdFontRescaleFactor); },
+                                          [&](CFontRescaleDlgWindow& w) {
+        EXPECT_EQ(factorBox(w)->GetValue().utf8_string(), "2");
+        factorBox(w)->SetValue("3");
+        w.EndModal(wxID_CANCEL);
+    });
+    ASSERT_TRUE(met);
+    EXPECT_EQ(GetTextContext().rescaleFactor, 2.0);
+    EXPECT_EQ(feedback->rtf.GetBlock(), "{\\rtf1\\ansi\\fs40 Type your answer\\par}");
+
+    // The bounds are accepted.
+    for (const char* typed : {"0.01", "100"}) {
+        SCOPED_TRACE(typed);
+        met = WhileOpen<CFontRescaleDlgWindow>([&] { Main().RouteCommand(kCmdFontRescaleFactor); },
+                                              [&](CFontRescaleDlgWindow& w) {
+            factorBox(w)->SetValue(typed);
+            EXPECT_TRUE(w.PressOk());
+        });
+        ASSERT_TRUE(met);
+        EXPECT_EQ(GetTextContext().rescaleFactor, std::atof(typed));
+    }
+    ResetTextContext();
 }
 
 TEST_F(QuestionDialogsGuiTest, TextPagesShowTheirButtonsAndTheColourButtonRecoloursTheBox) {
