@@ -145,10 +145,11 @@ std::string Shoot(wxWindow* w, const std::string& name) {
     fs::create_directories(shots);
     const std::string shot = (shots / name).string();
     w->Raise();
-    // Under the virtual display a dialog just shown paints its own
-    // background but leaves its controls undrawn until input reaches it:
-    // the pointer goes onto the window, as the user's would. A loaded
-    // machine may take a few rounds.
+    // Under the virtual display a modal dialog just shown can paint its
+    // background and leave its controls undrawn until the input simulator
+    // has reached the display: the pointer goes onto the window, as the
+    // user's would, and the shot is taken again (a loaded machine may take a
+    // few rounds) until it shows more than a plain fill.
     wxUIActionSimulator pointer;
     int colours = 0;
     for (int round = 0; round < 10 && colours <= kPlainFillColours; ++round) {
