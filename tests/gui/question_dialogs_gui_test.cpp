@@ -1,11 +1,11 @@
 // The question dialogs and the text pages on the desktop under a virtual
 // display, over examples/questions.wzn: "Text Box Options " from a label's
 // "Q&A...", "Picture Questions and Answers", "Picture Options" and
-// "Question Results" (command 34205), the remark editor's font, and the
-// text box's colour button. Modal dialogs are driven from CallAfter;
-// messages are answered by a scripted UI service. Screenshots of the four
-// dialogs and of pages 513, 540 and 544 stay in the build tree
-// (tests/gui-shots/).
+// "Question Results" (command 34205), the remark editor's font, the text
+// box's colour button, and "Font Rescale Factor" (command 38002). Modal
+// dialogs are driven from a timer inside their modal loop; messages are
+// answered by a scripted UI service. Screenshots of the five dialogs and of
+// pages 513, 540 and 544 stay in the build tree (tests/gui-shots/).
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/checkbox.h>
