@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/xrc/xmlres.h>
 #include <wx/evtloop.h>
@@ -43,7 +44,9 @@
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
 #include "shell/wx/cursors.h"
+#include "ui/wx/control_bar.h"
 #include "ui/wx/control_ids.h"
+#include "ui/wx/side_tool_bar.h"
 #include "ui/wx/xrc_templates.h"
 #include "gui_harness.h"
 #include "shell/wx/desktop.h"
@@ -900,6 +903,59 @@ TEST_F(DesktopGuiTest, TheGraphPaneShowsTheChargingCurveGrowing) {
     EXPECT_FALSE(frame->IsGraphPaneShown());
     EXPECT_FALSE(pane->IsShown());
     EXPECT_FALSE(rows.IsDraggable());
+}
+
+// A click on the shown graph pane brings the scope's settings into the
+// property bar (page 543); its y "Unit:" list offers the volt's prefixes,
+// and "mV" picked there turns the 10 V axis into a 10 mV one.
+TEST_F(DesktopGuiTest, AClickOnTheGraphPaneShowsTheScopeSettingsPage) {
+    CVexoFrame* frame = Open(Example("rc-probe.wzn"));
+    ASSERT_NE(frame, nullptr);
+    CScopeWindow* pane = frame->GetGraphPane();
+    ASSERT_TRUE(Main().RouteCommand(kCmdGraph));
+    Pump(300);
+    ASSERT_TRUE(pane->IsShown());
+    EXPECT_EQ(Main().PropertyBar(), nullptr);
+
+    wxUIActionSimulator sim;
+    sim.MouseMove(pane->GetScreenRect().GetPosition() + pane->GetSize() / 2);
+    Pump(100);
+    sim.MouseClick();
+    // On a loaded machine the click arrives a while later.
+    for (int i = 0; i < 40 && !Main().PropertyBar(); ++i) Pump(50);
+    CVexoControlBar* bar = Main().PropertyBar();
+    ASSERT_NE(bar, nullptr) << "the click on the graph pane showed no page";
+    CScopeToolbar& settings = pane->Scope().Settings();
+    EXPECT_EQ(bar->TemplateId(), 543);
+    EXPECT_EQ(bar->Part(), &settings);
+    EXPECT_FALSE(Main().SideToolBar()->IsShown());
+
+    constexpr int kYUnit = 45349;
+    auto* unit = dynamic_cast<wxChoice*>(FindChildByControlId(bar, kYUnit));
+    ASSERT_NE(unit, nullptr);
+    std::vector<std::string> items;
+    for (unsigned i = 0; i < unit->GetCount(); ++i) items.push_back(unit->GetString(i).utf8_string());
+    EXPECT_NE(std::find(items.begin(), items.end(), "mV"), items.end()) << ::testing::PrintToString(items);
+    EXPECT_EQ(unit->GetStringSelection(), "V");
+    double lo = 0, hi = 0;
+    pane->Scope().Model()->YRange(0, lo, hi);
+    EXPECT_DOUBLE_EQ(hi, 10.0);
+
+    // "mV" picked as a click in the open list does: the axis keeps its
+    // mantissa, the graph takes the new range and the list shows it still.
+    const int milli = unit->FindString("mV", true);
+    ASSERT_NE(milli, wxNOT_FOUND);
+    unit->SetSelection(milli);
+    wxCommandEvent picked(wxEVT_CHOICE, unit->GetId());
+    picked.SetEventObject(unit);
+    picked.SetInt(milli);
+    unit->GetEventHandler()->ProcessEvent(picked);
+    Pump(300);
+    EXPECT_NEAR(settings.Trace(0).yMaximum.GetValue(), 0.01, 1e-12);
+    pane->Scope().Model()->YRange(0, lo, hi);
+    EXPECT_NEAR(hi, 0.01, 1e-12);
+    ASSERT_EQ(Main().PropertyBar(), bar);
+    EXPECT_EQ(unit->GetStringSelection(), "mV");
 }
 
 // Page 543's template loads and holds every control the scope settings
