@@ -46,6 +46,7 @@
 #include "shell/wx/cursors.h"
 #include "ui/wx/control_bar.h"
 #include "ui/wx/control_ids.h"
+#include "ui/wx/group_box.h"
 #include "ui/wx/side_tool_bar.h"
 #include "ui/wx/xrc_templates.h"
 #include "gui_harness.h"
@@ -929,6 +930,16 @@ TEST_F(DesktopGuiTest, AClickOnTheGraphPaneShowsTheScopeSettingsPage) {
     EXPECT_EQ(bar->TemplateId(), 543);
     EXPECT_EQ(bar->Part(), &settings);
     EXPECT_FALSE(Main().SideToolBar()->IsShown());
+    // The page is laid out: no two of its controls cover each other.
+    std::vector<wxWindow*> controls;
+    for (wxWindow* w : bar->GetChildren())
+        if (w->IsShown() && !dynamic_cast<CDlgGroupBox*>(w)) controls.push_back(w);
+    EXPECT_GT(controls.size(), 60u);
+    for (size_t i = 0; i < controls.size(); ++i)
+        for (size_t j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(controls[i]->GetRect().Intersects(controls[j]->GetRect()))
+                << ControlIdOf(controls[i]) << " \"" << controls[i]->GetLabel() << "\" covers " << ControlIdOf(controls[j])
+                << " \"" << controls[j]->GetLabel() << "\"";
 
     constexpr int kYUnit = 45349;
     auto* unit = dynamic_cast<wxChoice*>(FindChildByControlId(bar, kYUnit));
