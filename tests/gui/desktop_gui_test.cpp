@@ -49,6 +49,7 @@
 #include "ui/wx/group_box.h"
 #include "ui/wx/side_tool_bar.h"
 #include "ui/wx/xrc_templates.h"
+#include "desktop_fixture.h"
 #include "gui_harness.h"
 #include "shell/wx/desktop.h"
 #include "shell/wx/desktop_print.h"
@@ -84,7 +85,7 @@ private:
     int id_;
 };
 
-int Shell(const std::string& command) { return std::system(command.c_str()); }
+using gui_desktop::Shell;
 
 // The first resistor of the design, or null.
 CPart* FirstResistor(CCircuit* design) {
@@ -106,32 +107,14 @@ void CallAfterModal(std::function<void(wxDialog*)> act) {
     });
 }
 
-std::string Example(const char* name) { return std::string(VEXO_SOURCE_DIR) + "/examples/" + name; }
+using gui_desktop::Example;
 
-class DesktopGuiTest : public ::testing::Test {
+class DesktopGuiTest : public gui_desktop::DesktopFixture {
 protected:
-    void SetUp() override {
-        ResetViewContext();
-        const char* base = std::getenv("VEXO_GUI_TMP");
-        dir = fs::path(base ? base : fs::temp_directory_path().string()) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(dir);
-        gui_harness::WatchGtkComplaints();
-        desktop = std::make_unique<CDesktop>(out, err);
-        ASSERT_TRUE(desktop->Start({}));
-        Pump(200);
-    }
-    void TearDown() override {
-        desktop->Shutdown();
-        Pump(50);
-        desktop.reset();
-        EXPECT_EQ(gui_harness::GtkComplaints(), 0) << "GTK reported criticals or warnings for the program's windows";
-    }
-    CMainFrame& Main() { return *desktop->MainFrame(); }
     CVexoFrame* Active() { return Main().GetActiveDocumentFrame(); }
     // Opens a design and waits until its window is painted.
     CVexoFrame* Open(const std::string& path) {
-        EXPECT_NE(desktop->App().OpenDocumentFile(path), nullptr) << path;
-        Pump(400);
+        EXPECT_TRUE(DesktopFixture::Open(path)) << path;
         return Active();
     }
     // The design view's pixels as the screen shows them.
@@ -148,10 +131,6 @@ protected:
                   0);
         return out;
     }
-
-    fs::path dir;
-    std::ostringstream out, err;
-    std::unique_ptr<CDesktop> desktop;
 };
 
 TEST_F(DesktopGuiTest, MainFrameTitleToolbarAndANewDocumentWindow) {
@@ -944,8 +923,7 @@ TEST_F(DesktopGuiTest, AClickOnTheGraphPaneShowsTheScopeSettingsPage) {
     constexpr int kYUnit = 45349;
     auto* unit = dynamic_cast<wxChoice*>(FindChildByControlId(bar, kYUnit));
     ASSERT_NE(unit, nullptr);
-    std::vector<std::string> items;
-    for (unsigned i = 0; i < unit->GetCount(); ++i) items.push_back(unit->GetString(i).utf8_string());
+    const std::vector<std::string> items = gui_desktop::Entries(unit);
     EXPECT_NE(std::find(items.begin(), items.end(), "mV"), items.end()) << ::testing::PrintToString(items);
     EXPECT_EQ(unit->GetStringSelection(), "V");
     double lo = 0, hi = 0;
@@ -954,13 +932,7 @@ TEST_F(DesktopGuiTest, AClickOnTheGraphPaneShowsTheScopeSettingsPage) {
 
     // "mV" picked as a click in the open list does: the axis keeps its
     // mantissa, the graph takes the new range and the list shows it still.
-    const int milli = unit->FindString("mV", true);
-    ASSERT_NE(milli, wxNOT_FOUND);
-    unit->SetSelection(milli);
-    wxCommandEvent picked(wxEVT_CHOICE, unit->GetId());
-    picked.SetEventObject(unit);
-    picked.SetInt(milli);
-    unit->GetEventHandler()->ProcessEvent(picked);
+    ASSERT_TRUE(gui_desktop::PickEntry(unit, "mV"));
     Pump(300);
     EXPECT_NEAR(settings.Trace(0).yMaximum.GetValue(), 0.01, 1e-12);
     pane->Scope().Model()->YRange(0, lo, hi);
