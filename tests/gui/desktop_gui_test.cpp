@@ -939,6 +939,28 @@ TEST_F(DesktopGuiTest, AClickOnTheGraphPaneShowsTheScopeSettingsPage) {
     EXPECT_NEAR(hi, 0.01, 1e-12);
     ASSERT_EQ(Main().PropertyBar(), bar);
     EXPECT_EQ(unit->GetStringSelection(), "mV");
+
+    // The page is taller than the bar: the scroll bar reaches its last
+    // check box and brings the title back.
+    ASSERT_GT(bar->GetScrollRange(wxVERTICAL), bar->GetScrollThumb(wxVERTICAL));
+    wxWindow* title = FindChildByControlId(bar, 152);
+    wxWindow* last = FindChildByControlId(bar, 45009);
+    ASSERT_TRUE(title && last);
+    const int titleTop = title->GetPosition().y;
+    EXPECT_GT(last->GetRect().GetBottom(), bar->GetClientSize().y);
+    for (wxEventType type : {wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_TOP}) {
+        wxScrollWinEvent scroll(type, 0, wxVERTICAL);
+        scroll.SetEventObject(bar);
+        bar->GetEventHandler()->ProcessEvent(scroll);
+        Pump(100);
+        if (type == wxEVT_SCROLLWIN_BOTTOM) {
+            EXPECT_LE(last->GetRect().GetBottom(), bar->GetClientSize().y);
+            EXPECT_GT(last->GetPosition().y, 0);
+            EXPECT_LT(title->GetPosition().y, 0);
+        } else {
+            EXPECT_EQ(title->GetPosition().y, titleTop);
+        }
+    }
 }
 
 // Page 543's template loads and holds every control the scope settings
