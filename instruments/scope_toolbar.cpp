@@ -33,7 +33,9 @@ const bool kSettingsPartMakerInstalled = [] {
 CScopeToolbar& CCircuit::GetScopeSettings() { return static_cast<CScopeToolbar&>(GetScopeFields()); }
 void CCircuit::AttachScopeSettings(CScopeToolbar* open) { AttachScopeFields(open); }
 
-CScopeToolbar::CScopeToolbar() = default;
+// The settings are never attached to a design as a part, so the page is
+// chosen here: without it the property bar has no page to show them on.
+CScopeToolbar::CScopeToolbar() { ChoosePropertyPage(); }
 
 CScopeToolbar::~CScopeToolbar() = default;
 

@@ -20,8 +20,9 @@ bool CSidePane::ShowPartProperties(int templateId, CPart* part) {
     }
     if (host_->PropertyBarExists()) host_->DestroyPropertyBar();
     if (!host_->CreatePropertyBar(templateId, part)) {
-        propertiesShown_ = false;
-        host_->RecalcLayout();
+        // No page to show: the tool bar comes back rather than leaving the
+        // strip empty.
+        HidePartProperties();
         return false;
     }
     host_->SetPropertyBarWidth(hidden_ ? 0 : width_);

@@ -32,6 +32,7 @@
 #include "core/circuit.h"
 #include "core/design_file.h"
 #include "core/part.h"
+#include "desktop_fixture.h"
 #include "gui_harness.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
@@ -59,43 +60,19 @@
 
 namespace fs = std::filesystem;
 using gui_harness::Pump;
+using namespace gui_desktop;
 using KX_CHIP::CChip;
 
 namespace {
 
-int Shell(const std::string& command) { return std::system(command.c_str()); }
-
-fs::path ShotFolder() {
-    const fs::path dir = fs::path(VEXO_BINARY_DIR) / "tests" / "gui-shots" / "chip-pages";
-    fs::create_directories(dir);
-    return dir;
-}
-
-// The screen's rectangle of a window, into the shot folder.
-std::string ShootRect(const std::string& name, const wxRect& r) {
-    const std::string screen = (ShotFolder() / ("screen-" + name)).string();
-    const std::string shot = (ShotFolder() / name).string();
-    EXPECT_EQ(Shell("import -window root " + screen), 0);
-    EXPECT_EQ(Shell("convert " + screen + " -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
-                    std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + shot),
-              0);
-    fs::remove(screen);
-    return shot;
-}
+// The chip pages' screenshots: a folder of their own in the shot folder.
+fs::path ChipShots() { return ShotFolder("chip-pages"); }
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-template <class T>
-T* FirstOf(CCircuit* design, const std::function<bool(T*)>& wanted = {}) {
-    CPartIterator it(design);
-    while (CPart* p = it.Next())
-        if (auto* t = dynamic_cast<T*>(p); t && (!wanted || wanted(t))) return t;
-    return nullptr;
 }
 
 // Runs `act` every 50 ms of the event loop until it answers true.
@@ -141,27 +118,15 @@ std::string WriteChipDesign(const fs::path& dir) {
     return path;
 }
 
-class ChipPagesGuiTest : public ::testing::Test {
+class ChipPagesGuiTest : public DesktopFixture {
 protected:
     void SetUp() override {
-        ResetViewContext();
-        const char* base = std::getenv("VEXO_GUI_TMP");
-        dir = fs::path(base ? base : fs::temp_directory_path().string()) /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        gui_harness::WatchGtkComplaints();
-        desktop = std::make_unique<CDesktop>(out, err);
-        ASSERT_TRUE(desktop->Start({}));
+        DesktopFixture::SetUp();
+        if (HasFatalFailure()) return;
         // The whole screen, so that the chip's long page shows whole.
         Main().SetSize(wxRect(0, 0, 1280, 1000));
         Pump(200);
-        ASSERT_TRUE(desktop->App().OpenDocumentFile(WriteChipDesign(dir)));
-        Pump(400);
-        frame = Main().GetActiveDocumentFrame();
-        ASSERT_NE(frame, nullptr);
-        view = frame->GetDesignView();
-        design = view->GetDesign();
+        ASSERT_TRUE(Open(WriteChipDesign(dir)));
         chip = FirstOf<CChip>(design);
         head = FirstOf<CFlowStart>(design);
         ASSERT_TRUE(chip && head);
@@ -170,43 +135,13 @@ protected:
     }
     void TearDown() override {
         uiScope.reset();
-        desktop->Shutdown();
-        Pump(50);
-        desktop.reset();
-        EXPECT_EQ(gui_harness::GtkComplaints(), 0) << "GTK reported criticals or warnings";
-    }
-    CMainFrame& Main() { return *desktop->MainFrame(); }
-    CVexoControlBar* Bar() { return Main().PropertyBar(); }
-    template <class T>
-    T* Control(int id) {
-        return Bar() ? dynamic_cast<T*>(FindChildByControlId(Bar(), id)) : nullptr;
-    }
-    wxPoint OnScreen(CPoint p) {
-        const CPoint scroll = view->GetDeviceScrollPosition();
-        return frame->GetDesignCanvas()->ClientToScreen(wxPoint(p.x - scroll.x, p.y - scroll.y));
-    }
-    // Events, then the idle pass that enables the bar's controls.
-    void Settle(int ms = 300) {
-        Pump(ms);
-        wxTheApp->ProcessIdle();
-        Pump(50);
-    }
-    void ClickAt(wxPoint p) {
-        sim.MouseMove(p);
-        Pump(100);
-        sim.MouseClick();
-        Settle();
+        DesktopFixture::TearDown();
     }
     // Handles events until the condition holds (a click can take a while
     // to arrive on a loaded machine); false when it never did.
     bool WaitFor(const std::function<bool()>& condition, int turns = 60) {
         for (int i = 0; i < turns && !condition(); ++i) Settle(50);
         return condition();
-    }
-    void ClickPart(CPart* part) { ClickAt(OnScreen(part->bounds.CenterPoint())); }
-    void ClickWindow(wxWindow* w) {
-        ASSERT_NE(w, nullptr);
-        ClickAt(w->GetScreenRect().GetPosition() + w->GetSize() / 2);
     }
     // Toggles a check box as the toolkit reports a click on it (a pointer
     // click on a box the bar has just enabled is not always taken under
@@ -222,40 +157,16 @@ protected:
         box->GetEventHandler()->ProcessEvent(e);
         Settle(200);
     }
-    // Picks the list entry with the text, as a click in the open list does.
-    void Choose(int id, const std::string& text) {
-        auto* combo = Control<wxComboBox>(id);
-        ASSERT_NE(combo, nullptr) << id;
-        const int i = combo->FindString(wxString::FromUTF8(text.c_str()), true);
-        ASSERT_NE(i, wxNOT_FOUND) << text << " is not offered in " << id;
-        combo->SetSelection(i);
-        wxCommandEvent e(wxEVT_COMBOBOX, combo->GetId());
-        e.SetEventObject(combo);
-        e.SetInt(i);
-        combo->GetEventHandler()->ProcessEvent(e);
-        Settle(200);
-    }
     std::string Selected(int id) {
         auto* combo = Control<wxComboBox>(id);
         return combo ? std::string(combo->GetStringSelection().utf8_str()) : "(no list)";
     }
-    std::vector<std::string> Items(int id) {
-        std::vector<std::string> items;
-        if (auto* combo = Control<wxComboBox>(id))
-            for (unsigned i = 0; i < combo->GetCount(); ++i) items.emplace_back(combo->GetString(i).utf8_str());
-        return items;
-    }
-    // Clicks into an edit, replaces its text and leaves it with Tab.
+    using DesktopFixture::TypeInto;
+    // Clicks into the bar's edit, replaces its text and leaves it with Tab.
     void TypeInto(int id, const char* text) {
         auto* edit = Control<wxTextCtrl>(id);
         ASSERT_NE(edit, nullptr) << id;
-        ClickWindow(edit);
-        edit->SelectAll();
-        Pump(100);
-        sim.Text(text);
-        Pump(200);
-        sim.Char(WXK_TAB);
-        Settle();
+        TypeInto(edit, text);
     }
     // Shows the part's page as the view does when the part is clicked: the
     // bar for the part, then the side pane's refresh writes it again.
@@ -272,24 +183,17 @@ protected:
         Bar()->Update();
         Pump(300);
         const wxRect r = Bar()->GetScreenRect().Union(frame->GetDesignCanvas()->GetScreenRect());
-        ShootRect(name, r);
+        ShootRect(ChipShots() / name, r);
     }
     std::string Label(int id) {
-        wxWindow* w = FindChildByControlId(Bar(), id);
+        wxWindow* w = BarControl(id);
         return w ? std::string(w->GetLabel().utf8_str()) : "(none)";
     }
 
-    fs::path dir;
-    std::ostringstream out, err;
-    std::unique_ptr<CDesktop> desktop;
-    CVexoFrame* frame = nullptr;
-    CVexoView* view = nullptr;
-    CCircuit* design = nullptr;
     CChip* chip = nullptr;
     CFlowStart* head = nullptr;
     ScriptedUiService ui;
     std::unique_ptr<ServiceScope> uiScope;
-    wxUIActionSimulator sim;
 };
 
 TEST_F(ChipPagesGuiTest, FamilyTypePortAndProgrammerThroughTheBar) {
@@ -313,31 +217,31 @@ TEST_F(ChipPagesGuiTest, FamilyTypePortAndProgrammerThroughTheBar) {
     ClickWindow(Control<wxRadioButton>(KX_CHIP::kChipFamilyPic));
     EXPECT_EQ(chip->typeName, "PIC16F872");
     EXPECT_EQ(Selected(KX_CHIP::kChipTypeList), "PIC16F872");
-    EXPECT_EQ(Items(KX_CHIP::kChipTypeList).size(), 6u);
+    EXPECT_EQ(Entries(KX_CHIP::kChipTypeList).size(), 6u);
     EXPECT_TRUE(chip->InputTerminals().size() != inputsBefore || chip->bounds != boundsBefore)
         << "the pins on the sheet were not rebuilt";
     ShootPage("chip-pic.png");
 
     // COM3 and "MadLab PICLAB" on a PIC16F84 are stored.
-    Choose(KX_CHIP::kChipTypeList, "PIC16F84");
+    Pick(KX_CHIP::kChipTypeList, "PIC16F84");
     EXPECT_EQ(chip->typeName, "PIC16F84");
     Pump(300);
     EXPECT_TRUE(Control<wxComboBox>(KX_CHIP::kChipProgrammerList)->IsThisEnabled());
-    Choose(KX_CHIP::kChipComPortList, "COM3");
-    Choose(KX_CHIP::kChipProgrammerList, "MadLab PICLAB");
+    Pick(KX_CHIP::kChipComPortList, "COM3");
+    Pick(KX_CHIP::kChipProgrammerList, "MadLab PICLAB");
     EXPECT_EQ(design->programmerPort, 3);
     EXPECT_EQ(design->programmer, "MadLab PICLAB");
 
     // COM3 on a PICAXE08 stores the programmer "PICAXE", whatever the
     // design held before (here as a design from elsewhere would).
     ClickWindow(Control<wxRadioButton>(KX_CHIP::kChipFamilyPicaxe));
-    Choose(KX_CHIP::kChipTypeList, "PICAXE08");
+    Pick(KX_CHIP::kChipTypeList, "PICAXE08");
     EXPECT_EQ(chip->typeName, "PICAXE08");
     Pump(300);
     EXPECT_FALSE(Control<wxComboBox>(KX_CHIP::kChipProgrammerList)->IsThisEnabled());
     design->programmerPort = 1;
     design->programmer = "Revolution Programmer";
-    Choose(KX_CHIP::kChipComPortList, "COM3");
+    Pick(KX_CHIP::kChipComPortList, "COM3");
     EXPECT_EQ(design->programmerPort, 3);
     EXPECT_EQ(design->programmer, LoadStringResource(1053));
 
@@ -412,10 +316,10 @@ TEST_F(ChipPagesGuiTest, BlockPagesOnThePins) {
     ASSERT_NE(output, nullptr);
     Show(output);
     EXPECT_EQ(Bar()->TemplateId(), 679);
-    const std::vector<std::string> pins = Items(kOutputPinCombo);
+    const std::vector<std::string> pins = Entries(kOutputPinCombo);
     ASSERT_GE(pins.size(), 2u);
-    Choose(kOutputPinCombo, pins[1]);
-    Choose(kOutputActionCombo, "Toggle ");
+    Pick(kOutputPinCombo, pins[1]);
+    Pick(kOutputActionCombo, "Toggle ");
     EXPECT_EQ(output->pinName, pins[1]);
     EXPECT_NE(output->text.find("Toggle " + pins[1]), std::string::npos) << output->text;
     std::string program;
@@ -438,7 +342,7 @@ TEST_F(ChipPagesGuiTest, BlockPagesOnThePins) {
     ASSERT_NE(motor, nullptr);
     Show(motor);
     EXPECT_EQ(Bar()->TemplateId(), 644);
-    Choose(kMotorDirectionCombo, "Backwards");
+    Pick(kMotorDirectionCombo, "Backwards");
     EXPECT_NE(motor->text.find("Backwards"), std::string::npos) << motor->text;
     ShootPage("page-644.png");
 
@@ -472,11 +376,11 @@ TEST_F(ChipPagesGuiTest, BlockPagesOnThePins) {
     // One sheet of the family's pages.
     std::string command = "montage -font Liberation-Sans -pointsize 10";
     for (const char* page : {"645", "679", "643", "644", "675", "682"}) {
-        const fs::path shot = ShotFolder() / (std::string("page-") + page + ".png");
+        const fs::path shot = ChipShots() / (std::string("page-") + page + ".png");
         if (!fs::exists(shot)) continue;  // the chip's page comes from its own test
         command += std::string(" -label ") + page + " " + shot.string();
     }
-    command += " -tile x1 -geometry +6+6 " + (ShotFolder() / "chip-and-pins.png").string();
+    command += " -tile x1 -geometry +6+6 " + (ChipShots() / "chip-and-pins.png").string();
     EXPECT_EQ(Shell(command), 0) << command;
 }
 
@@ -533,7 +437,7 @@ TEST_F(ProgrammingGuiTest, ProgramThenYesShowsItsStepsAndCompletes) {
             shot = true;
             d->Refresh();
             d->Update();
-            ShootRect("dialog-587.png", d->GetScreenRect());
+            ShootRect(ChipShots() / "dialog-587.png", d->GetScreenRect());
         }
         return false;
     });
@@ -627,7 +531,7 @@ TEST_F(ChipPagesGuiTest, ExportDialogListsChoosesAndSaves) {
             for (unsigned i = 0; i < d->LanguageList()->GetCount(); ++i)
                 languages.emplace_back(d->LanguageList()->GetString(i).utf8_str());
             EXPECT_EQ(d->LanguageList()->GetStringSelection(), "BASIC (STAMP)");
-            if (c.written) ShootRect("dialog-561.png", d->GetScreenRect());
+            if (c.written) ShootRect(ChipShots() / "dialog-561.png", d->GetScreenRect());
             wxWindow* button = d->FindWindow(c.button);
             sim.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
             sim.MouseClick();

@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/xrc/xmlres.h>
 #include <wx/evtloop.h>
@@ -43,8 +44,12 @@
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
 #include "shell/wx/cursors.h"
+#include "ui/wx/control_bar.h"
 #include "ui/wx/control_ids.h"
+#include "ui/wx/group_box.h"
+#include "ui/wx/side_tool_bar.h"
 #include "ui/wx/xrc_templates.h"
+#include "desktop_fixture.h"
 #include "gui_harness.h"
 #include "shell/wx/desktop.h"
 #include "shell/wx/desktop_print.h"
@@ -80,7 +85,7 @@ private:
     int id_;
 };
 
-int Shell(const std::string& command) { return std::system(command.c_str()); }
+using gui_desktop::Shell;
 
 // The first resistor of the design, or null.
 CPart* FirstResistor(CCircuit* design) {
@@ -102,32 +107,14 @@ void CallAfterModal(std::function<void(wxDialog*)> act) {
     });
 }
 
-std::string Example(const char* name) { return std::string(VEXO_SOURCE_DIR) + "/examples/" + name; }
+using gui_desktop::Example;
 
-class DesktopGuiTest : public ::testing::Test {
+class DesktopGuiTest : public gui_desktop::DesktopFixture {
 protected:
-    void SetUp() override {
-        ResetViewContext();
-        const char* base = std::getenv("VEXO_GUI_TMP");
-        dir = fs::path(base ? base : fs::temp_directory_path().string()) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(dir);
-        gui_harness::WatchGtkComplaints();
-        desktop = std::make_unique<CDesktop>(out, err);
-        ASSERT_TRUE(desktop->Start({}));
-        Pump(200);
-    }
-    void TearDown() override {
-        desktop->Shutdown();
-        Pump(50);
-        desktop.reset();
-        EXPECT_EQ(gui_harness::GtkComplaints(), 0) << "GTK reported criticals or warnings for the program's windows";
-    }
-    CMainFrame& Main() { return *desktop->MainFrame(); }
     CVexoFrame* Active() { return Main().GetActiveDocumentFrame(); }
     // Opens a design and waits until its window is painted.
     CVexoFrame* Open(const std::string& path) {
-        EXPECT_NE(desktop->App().OpenDocumentFile(path), nullptr) << path;
-        Pump(400);
+        EXPECT_TRUE(DesktopFixture::Open(path)) << path;
         return Active();
     }
     // The design view's pixels as the screen shows them.
@@ -144,10 +131,6 @@ protected:
                   0);
         return out;
     }
-
-    fs::path dir;
-    std::ostringstream out, err;
-    std::unique_ptr<CDesktop> desktop;
 };
 
 TEST_F(DesktopGuiTest, MainFrameTitleToolbarAndANewDocumentWindow) {
@@ -900,6 +883,84 @@ TEST_F(DesktopGuiTest, TheGraphPaneShowsTheChargingCurveGrowing) {
     EXPECT_FALSE(frame->IsGraphPaneShown());
     EXPECT_FALSE(pane->IsShown());
     EXPECT_FALSE(rows.IsDraggable());
+}
+
+// A click on the shown graph pane brings the scope's settings into the
+// property bar (page 543); its y "Unit:" list offers the volt's prefixes,
+// and "mV" picked there turns the 10 V axis into a 10 mV one.
+TEST_F(DesktopGuiTest, AClickOnTheGraphPaneShowsTheScopeSettingsPage) {
+    CVexoFrame* frame = Open(Example("rc-probe.wzn"));
+    ASSERT_NE(frame, nullptr);
+    CScopeWindow* pane = frame->GetGraphPane();
+    ASSERT_TRUE(Main().RouteCommand(kCmdGraph));
+    Pump(300);
+    ASSERT_TRUE(pane->IsShown());
+    EXPECT_EQ(Main().PropertyBar(), nullptr);
+
+    wxUIActionSimulator sim;
+    sim.MouseMove(pane->GetScreenRect().GetPosition() + pane->GetSize() / 2);
+    Pump(100);
+    sim.MouseClick();
+    // On a loaded machine the click arrives a while later.
+    for (int i = 0; i < 40 && !Main().PropertyBar(); ++i) Pump(50);
+    CVexoControlBar* bar = Main().PropertyBar();
+    ASSERT_NE(bar, nullptr) << "the click on the graph pane showed no page";
+    CScopeToolbar& settings = pane->Scope().Settings();
+    EXPECT_EQ(bar->TemplateId(), 543);
+    EXPECT_EQ(bar->Part(), &settings);
+    EXPECT_FALSE(Main().SideToolBar()->IsShown());
+    // The page is laid out: no two of its controls cover each other.
+    std::vector<wxWindow*> controls;
+    for (wxWindow* w : bar->GetChildren())
+        if (w->IsShown() && !dynamic_cast<CDlgGroupBox*>(w)) controls.push_back(w);
+    EXPECT_GT(controls.size(), 60u);
+    for (size_t i = 0; i < controls.size(); ++i)
+        for (size_t j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(controls[i]->GetRect().Intersects(controls[j]->GetRect()))
+                << ControlIdOf(controls[i]) << " \"" << controls[i]->GetLabel() << "\" covers " << ControlIdOf(controls[j])
+                << " \"" << controls[j]->GetLabel() << "\"";
+
+    constexpr int kYUnit = 45349;
+    auto* unit = dynamic_cast<wxChoice*>(FindChildByControlId(bar, kYUnit));
+    ASSERT_NE(unit, nullptr);
+    const std::vector<std::string> items = gui_desktop::Entries(unit);
+    EXPECT_NE(std::find(items.begin(), items.end(), "mV"), items.end()) << ::testing::PrintToString(items);
+    EXPECT_EQ(unit->GetStringSelection(), "V");
+    double lo = 0, hi = 0;
+    pane->Scope().Model()->YRange(0, lo, hi);
+    EXPECT_DOUBLE_EQ(hi, 10.0);
+
+    // "mV" picked as a click in the open list does: the axis keeps its
+    // mantissa, the graph takes the new range and the list shows it still.
+    ASSERT_TRUE(gui_desktop::PickEntry(unit, "mV"));
+    Pump(300);
+    EXPECT_NEAR(settings.Trace(0).yMaximum.GetValue(), 0.01, 1e-12);
+    pane->Scope().Model()->YRange(0, lo, hi);
+    EXPECT_NEAR(hi, 0.01, 1e-12);
+    ASSERT_EQ(Main().PropertyBar(), bar);
+    EXPECT_EQ(unit->GetStringSelection(), "mV");
+
+    // The page is taller than the bar: the scroll bar reaches its last
+    // check box and brings the title back.
+    ASSERT_GT(bar->GetScrollRange(wxVERTICAL), bar->GetScrollThumb(wxVERTICAL));
+    wxWindow* title = FindChildByControlId(bar, 152);
+    wxWindow* last = FindChildByControlId(bar, 45009);
+    ASSERT_TRUE(title && last);
+    const int titleTop = title->GetPosition().y;
+    EXPECT_GT(last->GetRect().GetBottom(), bar->GetClientSize().y);
+    for (wxEventType type : {wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_TOP}) {
+        wxScrollWinEvent scroll(type, 0, wxVERTICAL);
+        scroll.SetEventObject(bar);
+        bar->GetEventHandler()->ProcessEvent(scroll);
+        Pump(100);
+        if (type == wxEVT_SCROLLWIN_BOTTOM) {
+            EXPECT_LE(last->GetRect().GetBottom(), bar->GetClientSize().y);
+            EXPECT_GT(last->GetPosition().y, 0);
+            EXPECT_LT(title->GetPosition().y, 0);
+        } else {
+            EXPECT_EQ(title->GetPosition().y, titleTop);
+        }
+    }
 }
 
 // Page 543's template loads and holds every control the scope settings

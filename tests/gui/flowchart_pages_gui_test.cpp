@@ -25,6 +25,7 @@
 #include "core/design_file.h"
 #include "core/part.h"
 #include "core/terminal.h"
+#include "desktop_fixture.h"
 #include "gui_harness.h"
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -50,16 +51,9 @@
 
 namespace fs = std::filesystem;
 using gui_harness::Pump;
+using namespace gui_desktop;
 
 namespace {
-
-template <class C>
-C* FirstOf(CCircuit* design) {
-    CPartIterator it(design);
-    while (CPart* p = it.Next())
-        if (auto* c = dynamic_cast<C*>(p)) return c;
-    return nullptr;
-}
 
 // A flowchart of one block of each kind the round trips need, with a BASIC
 // viewer beside it: start, assignment, decision, send, sound, analog read,
@@ -124,34 +118,8 @@ BranchDesign BuildBranch() {
     return b;
 }
 
-class FlowchartPagesGuiTest : public ::testing::Test {
+class FlowchartPagesGuiTest : public DesktopFixture {
 protected:
-    void SetUp() override {
-        gui_harness::WatchGtkComplaints();
-        ResetViewContext();
-        dir = fs::temp_directory_path() / ("vexo-flowpages-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        desktop = std::make_unique<CDesktop>(out, err);
-        ASSERT_TRUE(desktop->Start({}));
-        Pump(200);
-    }
-    void TearDown() override {
-        desktop->Shutdown();
-        Pump(50);
-        desktop.reset();
-        fs::remove_all(dir);
-        EXPECT_EQ(gui_harness::GtkComplaints(), 0);
-    }
-    // Opens a design file; false when the desktop shows no design.
-    bool Open(const std::string& path) {
-        if (!desktop->App().OpenDocumentFile(path)) return false;
-        Pump(400);
-        frame = Main().GetActiveDocumentFrame();
-        if (!frame) return false;
-        view = frame->GetDesignView();
-        design = view->GetDesign();
-        return design != nullptr;
-    }
     // Saves a design made in code and opens it as a user would.
     bool OpenMade(CCircuit& made, const std::string& name) {
         const std::string path = (dir / name).string();
@@ -162,47 +130,30 @@ protected:
         }
         return Open(path);
     }
-    CMainFrame& Main() { return *desktop->MainFrame(); }
-    CVexoControlBar* Bar() { return Main().PropertyBar(); }
-    template <class T>
-    T* Control(int id) {
-        return Bar() ? dynamic_cast<T*>(FindChildByControlId(Bar(), id)) : nullptr;
-    }
     std::string Text(int id) { return Bar() ? Bar()->GetControlText(id) : std::string(); }
     // Clicks the middle of a part on the sheet; the bar must show it.
     void Select(CPart* part) {
-        const CPoint scroll = view->GetDeviceScrollPosition();
-        const CPoint centre = part->bounds.CenterPoint();
-        CViewCanvas* canvas = frame->GetDesignCanvas();
-        sim.MouseMove(canvas->ClientToScreen(wxPoint(centre.x - scroll.x, centre.y - scroll.y)));
-        Pump(100);
-        sim.MouseClick();
-        Pump(300);
+        ClickPart(part);
         bool several = false;
         CPart* picked = view->GetSelectedPart(several);
+        const CPoint centre = part->bounds.CenterPoint();
+        const CPoint scroll = view->GetDeviceScrollPosition();
         ASSERT_NE(Bar(), nullptr) << "clicked " << centre.x << "," << centre.y << " scroll " << scroll.x << ","
                                   << scroll.y << " picked "
                                   << (picked ? picked->GetRuntimeClass()->m_lpszClassName : "nothing");
         ASSERT_EQ(Bar()->Part(), part) << part->GetRuntimeClass()->m_lpszClassName;
         ASSERT_EQ(Bar()->TemplateId(), part->propertyPageId);
     }
-    void ClickWindow(wxWindow* w) {
-        ASSERT_NE(w, nullptr);
-        sim.MouseMove(w->GetScreenRect().GetPosition() + w->GetSize() / 2);
-        Pump(100);
-        sim.MouseClick();
-        Pump(300);
-    }
     // The edit a user types into: a number box's, a name box's, or the
     // plain text box itself.
     wxTextCtrl* EditOf(int id) {
-        wxWindow* w = Bar() ? FindChildByControlId(Bar(), id) : nullptr;
+        wxWindow* w = BarControl(id);
         if (auto* spin = dynamic_cast<CEditBoxWithSpinner*>(w)) return spin->Edit().Control();
         if (auto* text = dynamic_cast<CEditBoxTextNum*>(w)) return text->Edit().Control();
         return dynamic_cast<wxTextCtrl*>(w);
     }
     bool IsRed(int id) {
-        wxWindow* w = Bar() ? FindChildByControlId(Bar(), id) : nullptr;
+        wxWindow* w = BarControl(id);
         if (auto* box = dynamic_cast<CNumberBoxBase*>(w)) return box->HasError();
         if (auto* entry = dynamic_cast<wxTextCtrl*>(w)) return entry->GetForegroundColour() == wxColour(255, 0, 0);
         ADD_FAILURE() << "no box " << id;
@@ -212,13 +163,7 @@ protected:
     void Type(int id, const char* text) {
         wxTextCtrl* edit = EditOf(id);
         ASSERT_NE(edit, nullptr) << id;
-        ClickWindow(edit);
-        edit->SelectAll();
-        Pump(100);
-        sim.Text(text);
-        Pump(200);
-        sim.Char(WXK_TAB);
-        Pump(300);
+        TypeInto(edit, text);
     }
     // Pastes a whole entry over the box's text: one change, where typing
     // would make one for each key (and each is taken when it is valid).
@@ -232,36 +177,7 @@ protected:
         sim.Char(WXK_TAB);
         Pump(300);
     }
-    // Picks an entry of a combo box by its text, as a choice from its list.
-    void Pick(int id, const std::string& entry) {
-        auto* combo = Control<wxComboBox>(id);
-        ASSERT_NE(combo, nullptr) << id;
-        const int index = combo->FindString(wxString::FromUTF8(entry), true);
-        ASSERT_NE(index, wxNOT_FOUND) << "\"" << entry << "\" in " << id;
-        combo->SetSelection(index);
-        wxCommandEvent e(wxEVT_COMBOBOX, combo->GetId());
-        e.SetEventObject(combo);
-        e.SetInt(index);
-        combo->GetEventHandler()->ProcessEvent(e);
-        Pump(200);
-    }
-    std::vector<std::string> Entries(int id) {
-        std::vector<std::string> all;
-        if (auto* combo = Control<wxComboBox>(id))
-            for (unsigned i = 0; i < combo->GetCount(); ++i) all.push_back(combo->GetString(i).utf8_string());
-        return all;
-    }
-    void Shoot(const std::string& name) {
-        const fs::path shots = fs::path(VEXO_BINARY_DIR) / "tests" / "gui-shots";
-        fs::create_directories(shots);
-        Pump(200);
-        const wxRect r = Bar()->GetScreenRect();
-        const std::string shot = (shots / name).string();
-        EXPECT_EQ(std::system(("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-                               "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + shot)
-                                  .c_str()),
-                  0);
-    }
+    void Shoot(const std::string& name) { DesktopFixture::Shoot(Bar(), ShotFolder() / name); }
     // One tick of the step timer, on the test's clock.
     void Tick() {
         clock.Advance(static_cast<uint64_t>(design->GetStepPeriod()));
@@ -276,21 +192,14 @@ protected:
         ASSERT_EQ(frame->GetDesignCanvas()->StepTimerPeriod(), design->GetStepPeriod());
     }
 
-    std::ostringstream out, err;
-    std::unique_ptr<CDesktop> desktop;
-    fs::path dir;
-    CVexoFrame* frame = nullptr;
-    CVexoView* view = nullptr;
-    CCircuit* design = nullptr;
     ManualClock clock;
-    wxUIActionSimulator sim;
 };
 
 // The blinking-LED example: its first wait shows page 575 with the chip's
 // rounding; a typed time renames the block and, stepped by the timer,
 // lengthens the LED's lit half to the steps the new time takes.
 TEST_F(FlowchartPagesGuiTest, TheBlinkExamplesWaitTimeSetsHowLongTheLedStaysLit) {
-    ASSERT_TRUE(Open(std::string(VEXO_SOURCE_DIR) + "/examples/flowchart-blink.wzn"));
+    ASSERT_TRUE(Open(Example("flowchart-blink.wzn")));
     auto* chip = FirstOf<KX_CHIP::CChip>(design);
     ASSERT_NE(chip, nullptr);
     // The wait after the switching-on block: the first in the flowchart.

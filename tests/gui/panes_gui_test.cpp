@@ -24,6 +24,7 @@
 #include "core/circuit.h"
 #include "core/component.h"
 #include "core/part.h"
+#include "desktop_fixture.h"
 #include "gui_harness.h"
 #include "shell/command_table.h"
 #include "shell/vexo_view.h"
@@ -61,99 +62,25 @@
 
 namespace fs = std::filesystem;
 using gui_harness::Pump;
+using namespace gui_desktop;
 
 namespace {
 
-int Shell(const std::string& command) { return std::system(command.c_str()); }
-
-std::string Example(const char* name) { return std::string(VEXO_SOURCE_DIR) + "/examples/" + name; }
-
-CComponent* FirstOfClass(CCircuit* design, const char* cls) {
-    CPartIterator it(design);
-    while (CPart* p = it.Next())
-        if (std::string(p->GetRuntimeClass()->m_lpszClassName) == cls) return static_cast<CComponent*>(p);
-    return nullptr;
-}
-
-class PanesGuiTest : public ::testing::Test {
+// The voltage divider example open, its first resistor at hand.
+class PanesGuiTest : public DesktopFixture {
 protected:
     void SetUp() override {
-        ResetViewContext();
-        desktop = std::make_unique<CDesktop>(out, err);
-        ASSERT_TRUE(desktop->Start({}));
-        Pump(200);
-        ASSERT_TRUE(desktop->App().OpenDocumentFile(Example("voltage-divider.wzn")));
-        Pump(400);
-        frame = Main().GetActiveDocumentFrame();
-        ASSERT_NE(frame, nullptr);
-        view = frame->GetDesignView();
-        design = view->GetDesign();
-        resistor = FirstOfClass(design, "CResistor");
+        DesktopFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(Open(Example("voltage-divider.wzn")));
+        resistor = static_cast<CComponent*>(FirstOfClassName(design, "CResistor"));
         ASSERT_NE(resistor, nullptr);
     }
-    void TearDown() override {
-        desktop->Shutdown();
-        Pump(50);
-        desktop.reset();
-    }
-    CMainFrame& Main() { return *desktop->MainFrame(); }
-    CVexoControlBar* Bar() { return Main().PropertyBar(); }
-    template <class T>
-    T* Control(int id) {
-        return Bar() ? dynamic_cast<T*>(FindChildByControlId(Bar(), id)) : nullptr;
-    }
-    // Clicks the centre of a part on the sheet.
-    void ClickPart(CPart* part) {
-        const CPoint scroll = view->GetDeviceScrollPosition();
-        const CPoint centre = part->bounds.CenterPoint();
-        CViewCanvas* canvas = frame->GetDesignCanvas();
-        sim.MouseMove(canvas->ClientToScreen(wxPoint(centre.x - scroll.x, centre.y - scroll.y)));
-        Pump(100);
-        sim.MouseClick();
-        Pump(300);
-    }
-    void ClickWindow(wxWindow* w) {
-        sim.MouseMove(w->GetScreenRect().GetPosition() + w->GetSize() / 2);
-        Pump(100);
-        sim.MouseClick();
-        Pump(300);
-    }
-    // Clicks into an edit, replaces its text and leaves it with Tab.
-    void TypeInto(wxTextCtrl* edit, const char* text) {
-        ClickWindow(edit);
-        edit->SelectAll();
-        Pump(100);
-        sim.Text(text);
-        Pump(200);
-        sim.Char(WXK_TAB);
-        Pump(300);
-    }
-    // The bar as the screen shows it, into the build tree's shot folder.
-    std::string Shoot(const std::string& name, wxWindow* w) {
-        const fs::path dirShots = fs::path(VEXO_BINARY_DIR) / "tests" / "gui-shots";
-        fs::create_directories(dirShots);
-        const std::string screen = (dirShots / ("screen-" + name)).string();
-        const std::string shot = (dirShots / name).string();
-        w->Refresh();
-        w->Update();
-        Pump(300);
-        const wxRect r = w->GetScreenRect();
-        EXPECT_EQ(Shell("import -window root " + screen), 0);
-        EXPECT_EQ(Shell("convert " + screen + " -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
-                        std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + shot),
-                  0);
-        fs::remove(screen);
-        return shot;
-    }
+    // A window as the screen shows it, into the build tree's shot folder.
+    std::string Shoot(const std::string& name, wxWindow* w) { return DesktopFixture::Shoot(w, ShotFolder() / name); }
     double Value() { return static_cast<CValue*>(resistor->GetValueChild())->number.GetValue(); }
 
-    std::ostringstream out, err;
-    std::unique_ptr<CDesktop> desktop;
-    CVexoFrame* frame = nullptr;
-    CVexoView* view = nullptr;
-    CCircuit* design = nullptr;
     CComponent* resistor = nullptr;
-    wxUIActionSimulator sim;
 };
 
 TEST_F(PanesGuiTest, ClickedResistorShowsItsPageAndATypedValueChangesIt) {
@@ -323,8 +250,8 @@ public:
 class SpacePaneGuiTest : public PanesGuiTest {
 protected:
     void SetUp() override {
-        gui_harness::WatchGtkComplaints();
         PanesGuiTest::SetUp();
+        if (HasFatalFailure()) return;
         CSideToolBar* tools = Main().SideToolBar();
         ASSERT_NE(tools, nullptr);
         const int index = tools->Sheet()->FindPage(tools->Space());
@@ -333,10 +260,6 @@ protected:
         Pump(300);
         panel = tools->Space()->Panel();
         ASSERT_NE(panel, nullptr);
-    }
-    void TearDown() override {
-        EXPECT_EQ(gui_harness::GtkComplaints(), 0) << "GTK reported criticals or warnings";
-        PanesGuiTest::TearDown();
     }
     template <class T>
     T* SpaceControl(int id) {
@@ -480,12 +403,6 @@ protected:
         wxRect r;
         EXPECT_TRUE(Tree()->GetBoundingRect(item, r, true)) << text;
         return Tree()->ClientToScreen(r.GetPosition() + r.GetSize() / 2);
-    }
-    void ClickAt(const wxPoint& screen) {
-        sim.MouseMove(screen);
-        Pump(100);
-        sim.MouseClick();
-        Pump(300);
     }
     wxPoint SheetPoint(int x, int y) { return frame->GetDesignCanvas()->ClientToScreen(wxPoint(x, y)); }
     // Whether the item's picture is greyed: every drawn pixel a light grey.

@@ -166,10 +166,22 @@ TEST_F(SidePaneFixture, RefreshWritesOnlyTheShownPartAndNotDuringAnExchange) {
 }
 
 TEST_F(SidePaneFixture, FailedBarLeavesNoPropertiesShown) {
+    host.tool.width = 260;
     host.failPropertyBar = true;
     EXPECT_FALSE(pane.ShowPartProperties(506, &a));
     EXPECT_FALSE(pane.IsPropertiesShown());
     EXPECT_FALSE(host.prop.exists);
+    // The strip is not left empty: the tool bar is back at its width.
+    EXPECT_TRUE(host.tool.enabled);
+    EXPECT_TRUE(host.tool.shown);
+    EXPECT_EQ(host.tool.width, 260);
+    // A bar shown before goes, and the tool bar takes its place.
+    host.failPropertyBar = false;
+    ASSERT_TRUE(pane.ShowPartProperties(506, &a));
+    host.failPropertyBar = true;
+    EXPECT_FALSE(pane.ShowPartProperties(507, &b));
+    EXPECT_FALSE(host.prop.exists);
+    EXPECT_TRUE(host.tool.shown);
 }
 
 TEST_F(SidePaneFixture, PageAndFolderCallsReachTheToolBar) {

@@ -45,14 +45,6 @@ CVexoControlBar::CVexoControlBar(wxWindow* parent, int templateId, CPart* part, 
     Bind(VEXO_EVT_COLOUR_ACCEPTED, [this](wxCommandEvent& e) {
         if (part_) pp::DispatchCommand(part_, *this, e.GetInt());
     });
-    Bind(wxEVT_SCROLLWIN_TOP, &CVexoControlBar::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_BOTTOM, &CVexoControlBar::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_LINEUP, &CVexoControlBar::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_LINEDOWN, &CVexoControlBar::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_PAGEUP, &CVexoControlBar::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_PAGEDOWN, &CVexoControlBar::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_THUMBTRACK, &CVexoControlBar::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_THUMBRELEASE, &CVexoControlBar::OnScroll, this);
     Bind(wxEVT_SIZE, &CVexoControlBar::OnSizeEvent, this);
     Bind(wxEVT_UPDATE_UI, &CVexoControlBar::OnUpdateUi, this);
     Bind(wxEVT_LEFT_DOWN, &CVexoControlBar::OnMouse, this);
@@ -67,6 +59,7 @@ CVexoControlBar* CVexoControlBar::CreateForPart(wxWindow* parent, int templateId
     auto* bar = new CVexoControlBar(parent, templateId, part, std::move(links));
     bar->Hide();
     bar->templateSize_ = MoveTemplateControls(loaded, bar);
+    bar->scroll_.SetTemplateHeight(bar->templateSize_.y);
     if (!bar->CreatePropertyControls()) {
         bar->part_ = nullptr;
         bar->Destroy();
@@ -201,31 +194,7 @@ void CVexoControlBar::DestroyBar() {
     Destroy();
 }
 
-void CVexoControlBar::UpdateScrollBar(int visibleHeight) {
-    if (visibleHeight < 1 || scrollGuard_) return;
-    scrollGuard_ = true;
-    const pp::ScrollRange r =
-        pp::ComputeScrollRange(templateSize_.y, CollapsedGroupHeights(*this), visibleHeight, scrollPos_);
-    if (r.position != scrollPos_) {
-        ScrollWindow(0, scrollPos_ - r.position);
-        scrollPos_ = r.position;
-    }
-    if (r.showBar) SetScrollbar(wxVERTICAL, scrollPos_, visibleHeight, r.contentHeight);
-    else SetScrollbar(wxVERTICAL, 0, 0, 0);
-    scrollGuard_ = false;
-}
-
-void CVexoControlBar::OnScroll(wxScrollWinEvent& e) {
-    if (e.GetOrientation() != wxVERTICAL) return;
-    const int limit = GetScrollRange(wxVERTICAL) - GetScrollThumb(wxVERTICAL);
-    const int next = pp::ScrollTo(ScrollCodeOf(e.GetEventType()), scrollPos_, e.GetPosition(), templateSize_.y,
-                                  GetClientSize().y, limit);
-    if (next == scrollPos_) return;
-    ScrollWindow(0, scrollPos_ - next);
-    scrollPos_ = next;
-    SetScrollPos(wxVERTICAL, scrollPos_);
-    Refresh();
-}
+void CVexoControlBar::UpdateScrollBar(int visibleHeight) { scroll_.Update(visibleHeight); }
 
 void CVexoControlBar::FitTitle(int clientWidth) {
     auto* title = dynamic_cast<wxStaticText*>(FindControl(pp::kTitleId));

@@ -14,6 +14,7 @@
 
 #include "ui/property_protocol.h"
 #include "ui/wx/property_panel.h"
+#include "ui/wx/template_scroll.h"
 
 class CPart;
 
@@ -76,7 +77,6 @@ private:
     void ReplaceGroupBoxes();
     void MakeTitle();
     std::map<int, int> GroupStates() const;
-    void OnScroll(wxScrollWinEvent& e);
     void OnSizeEvent(wxSizeEvent& e);
     void OnUpdateUi(wxUpdateUIEvent& e);
     void OnMouse(wxMouseEvent& e);
@@ -84,10 +84,9 @@ private:
     int width_ = 0;
     CPart* part_ = nullptr;
     wxSize templateSize_;
-    bool scrollGuard_ = false;
     bool dragging_ = false;
     int templateId_ = 0;
     wxFont titleFont_;
-    int scrollPos_ = 0;
     Links links_;
+    CTemplateScroll scroll_{*this, CTemplateScroll::Move::Window};
 };

@@ -29,14 +29,6 @@ CSpacePanel::CSpacePanel(wxWindow* parent)
                      wxSize(std::max(parent->GetClientSize().x, 100), std::max(parent->GetClientSize().y, 100)),
                      wxTAB_TRAVERSAL | wxVSCROLL) {
     rules_.SetActiveViewFinder([] { return Finder() ? Finder()(nullptr) : nullptr; });
-    Bind(wxEVT_SCROLLWIN_TOP, &CSpacePanel::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_BOTTOM, &CSpacePanel::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_LINEUP, &CSpacePanel::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_LINEDOWN, &CSpacePanel::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_PAGEUP, &CSpacePanel::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_PAGEDOWN, &CSpacePanel::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_THUMBTRACK, &CSpacePanel::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_THUMBRELEASE, &CSpacePanel::OnScroll, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         UpdateScrollBar(GetClientSize().y);
         e.Skip();
@@ -49,6 +41,7 @@ void CSpacePanel::CreateControls() {
     wxPanel* loaded = LoadPageTemplate(this, sp::kTemplateId);
     if (!loaded) return;
     templateSize_ = MoveTemplateControls(loaded, this);
+    scroll_.SetTemplateHeight(templateSize_.y);
     // Number boxes in ascending ids, so that the tab order follows the
     // template's; the disabled marker chooses the spin box.
     std::vector<std::pair<int, wxWindow*>> boxes;
@@ -118,36 +111,7 @@ int CSpacePanel::ContentHeight() const {
 }
 
 void CSpacePanel::UpdateScrollBar(int visibleHeight) {
-    if (visibleHeight < 1 || scrollGuard_ || !created_) return;
-    scrollGuard_ = true;
-    const pp::ScrollRange r =
-        pp::ComputeScrollRange(templateSize_.y, CollapsedGroupHeights(*this), visibleHeight, scrollPos_);
-    if (r.position != scrollPos_) ScrollContent(r.position);
-    if (r.showBar) SetScrollbar(wxVERTICAL, scrollPos_, visibleHeight, r.contentHeight);
-    else SetScrollbar(wxVERTICAL, 0, 0, 0);
-    scrollGuard_ = false;
-}
-
-void CSpacePanel::OnScroll(wxScrollWinEvent& e) {
-    if (e.GetOrientation() != wxVERTICAL) return;
-    const int limit = GetScrollRange(wxVERTICAL) - GetScrollThumb(wxVERTICAL);
-    const int next = pp::ScrollTo(ScrollCodeOf(e.GetEventType()), scrollPos_, e.GetPosition(), templateSize_.y,
-                                  GetClientSize().y, limit);
-    if (next == scrollPos_) return;
-    ScrollContent(next);
-    SetScrollPos(wxVERTICAL, scrollPos_);
-}
-
-void CSpacePanel::ScrollContent(int position) {
-    // Each control moves by itself: GTK's scrolling of the whole window
-    // would also place the controls that a collapsed group hides.
-    const int delta = scrollPos_ - position;
-    scrollPos_ = position;
-    for (wxWindow* child : GetChildren()) {
-        const wxPoint at = child->GetPosition();
-        child->Move(at.x, at.y + delta);
-    }
-    Refresh();
+    if (created_) scroll_.Update(visibleHeight);
 }
 
 // --- The tab page ---

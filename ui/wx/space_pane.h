@@ -8,6 +8,7 @@
 
 #include "ui/space_page.h"
 #include "ui/wx/property_panel.h"
+#include "ui/wx/template_scroll.h"
 #include "ui/wx/side_tool_bar.h"
 
 class CCircuit;
@@ -19,7 +20,7 @@ public:
     CSpacePage& Rules() { return rules_; }
     // The template's size in pixels.
     wxSize TemplateSize() const { return templateSize_; }
-    int ScrollPosition() const { return scrollPos_; }
+    int ScrollPosition() const { return scroll_.Position(); }
     // The height of the content as shown now (collapsed groups give back
     // their space), and the scroll range for the visible height.
     int ContentHeight() const;
@@ -47,14 +48,13 @@ protected:
 
 private:
     void CreateControls();
-    void OnScroll(wxScrollWinEvent& e);
-    void ScrollContent(int position);
 
     CSpacePage rules_{*this};
     wxSize templateSize_;
     bool created_ = false;
-    bool scrollGuard_ = false;
-    int scrollPos_ = 0;
+    // GTK's scrolling of the whole window would also place the controls
+    // that a collapsed group hides: each control moves by itself.
+    CTemplateScroll scroll_{*this, CTemplateScroll::Move::EachControl};
 };
 
 class CSpacePane : public CSidePage {

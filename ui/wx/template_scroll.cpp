@@ -1,0 +1,52 @@
+#include "ui/wx/template_scroll.h"
+
+#include <wx/window.h>
+
+#include "ui/property_protocol.h"
+#include "ui/wx/group_box.h"
+#include "ui/wx/property_panel.h"
+
+namespace pp = property_protocol;
+
+CTemplateScroll::CTemplateScroll(wxWindow& page, Move move) : page_(page), move_(move) {
+    for (const wxEventTypeTag<wxScrollWinEvent>& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
+                             wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK,
+                             wxEVT_SCROLLWIN_THUMBRELEASE})
+        page_.Bind(type, &CTemplateScroll::OnScroll, this);
+}
+
+void CTemplateScroll::Update(int visibleHeight) {
+    if (visibleHeight < 1 || updating_) return;
+    updating_ = true;
+    const pp::ScrollRange r =
+        pp::ComputeScrollRange(templateHeight_, CollapsedGroupHeights(page_), visibleHeight, position_);
+    if (r.position != position_) MoveTo(r.position);
+    if (r.showBar) page_.SetScrollbar(wxVERTICAL, position_, visibleHeight, r.contentHeight);
+    else page_.SetScrollbar(wxVERTICAL, 0, 0, 0);
+    updating_ = false;
+}
+
+void CTemplateScroll::OnScroll(wxScrollWinEvent& e) {
+    if (e.GetOrientation() != wxVERTICAL) return;
+    const int limit = page_.GetScrollRange(wxVERTICAL) - page_.GetScrollThumb(wxVERTICAL);
+    const int next = pp::ScrollTo(ScrollCodeOf(e.GetEventType()), position_, e.GetPosition(), templateHeight_,
+                                  page_.GetClientSize().y, limit);
+    if (next == position_) return;
+    MoveTo(next);
+    page_.SetScrollPos(wxVERTICAL, position_);
+    page_.Refresh();
+}
+
+void CTemplateScroll::MoveTo(int position) {
+    const int delta = position_ - position;
+    position_ = position;
+    if (move_ == Move::Window) {
+        page_.ScrollWindow(0, delta);
+        return;
+    }
+    for (wxWindow* child : page_.GetChildren()) {
+        const wxPoint at = child->GetPosition();
+        child->Move(at.x, at.y + delta);
+    }
+    page_.Refresh();
+}
