@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 #ifndef VEXO_PICTURES_DIR
 #define VEXO_PICTURES_DIR "resources/pictures"
@@ -44,6 +45,10 @@ bool InRange(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
 bool ParsePictureManifest(std::string_view text, const std::string& directory, const std::string& name,
                           std::vector<CVisualDescription>* out, std::string* error) {
     std::vector<CVisualDescription> sets;
+    // The ids and classes of the lines so far (the classes as they stand in
+    // the text, which outlives the parse).
+    std::unordered_set<int> ids;
+    std::unordered_set<std::string_view> classes;
     int lineNumber = 0;
     size_t pos = 0;
     while (pos <= text.size()) {
@@ -99,10 +104,16 @@ bool ParsePictureManifest(std::string_view text, const std::string& directory, c
                 return fail("unknown or bad option: " + std::string(t[k]));
             }
         }
-        for (const CVisualDescription& other : sets) {
-            if (other.setId == d.setId) return fail("set id used twice: " + std::to_string(d.setId));
-            if (!d.className.empty() && other.className == d.className) return fail("class named twice: " + d.className);
-        }
+        // The earlier lines are looked through only when one of them has
+        // the set id or the class, to name the first such line's clash.
+        const bool idSeen = !ids.insert(d.setId).second;
+        const bool classSeen = !d.className.empty() && !classes.insert(t[0]).second;
+        if (idSeen || classSeen)
+            for (const CVisualDescription& other : sets) {
+                if (other.setId == d.setId) return fail("set id used twice: " + std::to_string(d.setId));
+                if (!d.className.empty() && other.className == d.className)
+                    return fail("class named twice: " + d.className);
+            }
         sets.push_back(std::move(d));
     }
     if (out) *out = std::move(sets);
@@ -158,7 +169,12 @@ bool CPictureLibrary::ReadManifest(const std::string& directory, std::string* er
             }
         }
     const size_t first = sets_.size();
-    for (CVisualDescription& d : sets) sets_.push_back(std::make_unique<CVisual>(std::move(d)));
+    for (CVisualDescription& d : sets) {
+        sets_.push_back(std::make_unique<CVisual>(std::move(d)));
+        CVisual* added = sets_.back().get();
+        byId_.emplace(added->GetDescription().setId, added);
+        if (!added->GetDescription().className.empty()) byClass_.emplace(added->GetDescription().className, added);
+    }
     // Pictorial alternates may name sets of any manifest read so far.
     for (size_t i = first; i < sets_.size(); ++i)
         if (int alt = sets_[i]->GetDescription().pictorialSetId)
@@ -176,17 +192,15 @@ void CPictureLibrary::EnsureProgramManifest() {
 
 CVisual* CPictureLibrary::FindSet(int setId) {
     EnsureProgramManifest();
-    for (const auto& s : sets_)
-        if (s->GetDescription().setId == setId) return s.get();
-    return nullptr;
+    const auto found = byId_.find(setId);
+    return found == byId_.end() ? nullptr : found->second;
 }
 
 CVisual* CPictureLibrary::FindClass(std::string_view className) {
     EnsureProgramManifest();
     if (className.empty()) return nullptr;
-    for (const auto& s : sets_)
-        if (s->GetDescription().className == className) return s.get();
-    return nullptr;
+    const auto found = byClass_.find(className);
+    return found == byClass_.end() ? nullptr : found->second;
 }
 
 std::vector<CVisual*> CPictureLibrary::AllSets() {
