@@ -373,8 +373,11 @@ TEST(SolverEquivalence, LinkForestIsKeptWhileTheLinksStay) {
         EXPECT_EQ(own.passes, dense.passes);
         EXPECT_EQ(own.switches.size(), dense.switches.size());
         EXPECT_EQ(dense.forestBuilds, static_cast<uint64_t>(c.steps));
-        if (c.builds) EXPECT_EQ(own.forestBuilds, c.builds);
-        else EXPECT_LT(own.forestBuilds, static_cast<uint64_t>(c.steps) / 10);
+        if (c.builds) {
+            EXPECT_EQ(own.forestBuilds, c.builds);
+        } else {
+            EXPECT_LT(own.forestBuilds, static_cast<uint64_t>(c.steps) / 10);
+        }
     }
     // The switch made a difference: closed, it ties its two nodes.
     auto switched = SwitchedLadder();
