@@ -1,5 +1,6 @@
 #include "graphics/visual/picture_library.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -14,8 +15,8 @@
 namespace {
 constexpr size_t kMaxManifestBytes = 1 << 20;
 
-std::vector<std::string_view> Tokens(std::string_view line) {
-    std::vector<std::string_view> out;
+void Tokens(std::string_view line, std::vector<std::string_view>& out) {
+    out.clear();
     size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
@@ -23,7 +24,6 @@ std::vector<std::string_view> Tokens(std::string_view line) {
         while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
         if (i > start) out.push_back(line.substr(start, i - start));
     }
-    return out;
 }
 
 bool ParseNumber(std::string_view t, int64_t* value) {
@@ -49,6 +49,11 @@ bool ParsePictureManifest(std::string_view text, const std::string& directory, c
     // the text, which outlives the parse).
     std::unordered_set<int> ids;
     std::unordered_set<std::string_view> classes;
+    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    sets.reserve(lines);
+    ids.reserve(lines);
+    classes.reserve(lines);
+    std::vector<std::string_view> t;
     int lineNumber = 0;
     size_t pos = 0;
     while (pos <= text.size()) {
@@ -58,7 +63,7 @@ bool ParsePictureManifest(std::string_view text, const std::string& directory, c
         pos = end + 1;
         ++lineNumber;
         if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        std::vector<std::string_view> t = Tokens(line);
+        Tokens(line, t);
         if (t.empty()) continue;
         const std::string where = name + ":" + std::to_string(lineNumber);
         auto fail = [&](const std::string& why) {
@@ -147,10 +152,12 @@ bool CPictureLibrary::ReadManifest(const std::string& directory, std::string* er
         if (error) *error = "cannot open " + path;
         return false;
     }
+    // Read as it comes, up to one byte past the limit (a buffer of the
+    // limit's size would be cleared first, which costs more than the read).
     std::string text;
-    text.resize(kMaxManifestBytes + 1);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
+    char chunk[16384];
+    while (text.size() <= kMaxManifestBytes && in.read(chunk, sizeof chunk).gcount() > 0)
+        text.append(chunk, static_cast<size_t>(in.gcount()));
     if (text.size() > kMaxManifestBytes) {
         if (error) *error = path + ": too large";
         return false;
