@@ -79,7 +79,9 @@ bool CMatrix::Allocate(unsigned n) {
         }
         m_nodeCount = n;
     }
-    ResetNodeArrays();
+    // A forest that may be kept keeps its node arrays until BuildLinkForest
+    // knows whether it is kept (collecting the links reads none of them).
+    if (!m_forestKept) ResetNodeArrays();
     std::fill(m_solution.begin(), m_solution.end(), 0.0);
     m_links.clear();
     m_taken = 0;
@@ -132,6 +134,10 @@ void CMatrix::Free() {
     release(m_carrySrcRow);
     release(m_carrySrcVal);
     release(m_lastNodeOf);
+    release(m_forestLinks);
+    m_forestKept = false;
+    m_orderValid = false;
+    m_maxDepth = 0;
     m_carryKept = false;
     m_numberingSame = false;
     release(m_b);
@@ -273,6 +279,16 @@ void CMatrix::BuildAdjacency() {
 
 void CMatrix::BuildLinkForest() {
     const unsigned n = m_nodeCount;
+    if (KeepLinkForest()) {
+        // The unknowns are those the forest numbered when it was built.
+        m_untied = static_cast<unsigned>(m_lastNodeOf.size());
+        m_numberingSame = true;
+        m_mode = kStampSystem;
+        return;
+    }
+    ++m_forestBuilds;
+    m_orderValid = false;
+    bool groundedAny = false;
     // Grounding a loop rewires at least one link that was not already of
     // ratio 1, so rebuilds are bounded by the link count; the limit only
     // guards against that reasoning failing on non-finite ratios.
@@ -288,6 +304,7 @@ void CMatrix::BuildLinkForest() {
             }
         }
         if (!grounded) break;
+        groundedAny = true;
     }
     // Number the unknowns: the untied nodes besides the reference.
     unsigned u = 0;
@@ -302,6 +319,43 @@ void CMatrix::BuildLinkForest() {
     if (!m_numberingSame) m_lastNodeOf.assign(m_nodeOf.begin(), m_nodeOf.begin() + u);
     m_untied = u;
     m_mode = kStampSystem;
+    m_forestKept = false;
+    if (!groundedAny) NoteLinkForest();
+}
+
+void CMatrix::NoteLinkForest() {
+    // Every link is a tree link when the forest has as many tree links as
+    // links: no link closed a loop, so no offset or ratio took part in
+    // shaping the forest, and the same ends give the same forest.
+    size_t treeLinks = 0;
+    for (unsigned k = 1; k < m_nodeCount; ++k)
+        if (m_parent[k] >= 0) ++treeLinks;
+    if (treeLinks != m_links.size()) return;
+    m_forestLinks.resize(m_links.size());
+    for (size_t i = 0; i < m_links.size(); ++i) m_forestLinks[i] = {m_links[i].stampedA, m_links[i].stampedB};
+    OrderByDepth();
+    m_forestKept = true;
+}
+
+bool CMatrix::KeepLinkForest() {
+    if (!m_forestKept || m_override || m_links.size() != m_forestLinks.size()) return false;
+    for (size_t i = 0; i < m_links.size(); ++i)
+        if (m_links[i].stampedA != m_forestLinks[i].a || m_links[i].stampedB != m_forestLinks[i].b) return false;
+    // Each tied node from its parent, as the walk down the tree takes it.
+    const uint32_t tied = m_maxDepth ? m_bucket[m_maxDepth + 1] : 0;
+    for (uint32_t i = 0; i < tied; ++i) {
+        const unsigned m = m_order[i];
+        const CIdeal& l = m_links[static_cast<size_t>(m_parent[m])];
+        const unsigned k = OtherEnd(l, m);
+        if (m == l.nodeB) {
+            m_offset[m] = l.offset + m_offset[k] * l.ratio;
+            m_ratio[m] = m_ratio[k] * l.ratio;
+        } else {
+            m_offset[m] = (m_offset[k] - l.offset) / l.ratio;
+            m_ratio[m] = m_ratio[k] / l.ratio;
+        }
+    }
+    return true;
 }
 
 bool CMatrix::CarryStamps() {
@@ -442,23 +496,32 @@ void CMatrix::GroundLoop(size_t link, unsigned k, unsigned m) {
     }
 }
 
-void CMatrix::DistributeLinkCurrents() {
+void CMatrix::OrderByDepth() {
     const unsigned n = m_nodeCount;
     // Tied nodes by depth, each depth in increasing node order.
     unsigned maxDepth = 0;
     for (unsigned k = 1; k < n; ++k) maxDepth = std::max<unsigned>(maxDepth, m_depth[k]);
+    m_maxDepth = maxDepth;
+    m_orderValid = true;
+    if (maxDepth == 0) return;
+    std::vector<uint32_t>& start = m_bucket;
+    std::fill(start.begin(), start.begin() + maxDepth + 2, 0u);
+    for (unsigned k = 1; k < n; ++k)
+        if (m_depth[k]) ++start[m_depth[k] + 1];
+    for (unsigned d = 0; d <= maxDepth; ++d) start[d + 1] += start[d];
+    // Depth d's nodes go to [start[d], start[d + 1]), in node order.
+    for (unsigned k = 1; k < n; ++k)
+        if (m_depth[k]) m_order[start[m_depth[k]]++] = k;
+    // The fill moved each start to the next depth's; shift back.
+    for (unsigned d = maxDepth + 1; d > 0; --d) start[d] = start[d - 1];
+    start[0] = 0;
+}
+
+void CMatrix::DistributeLinkCurrents() {
+    if (!m_orderValid) OrderByDepth();
+    const unsigned maxDepth = m_maxDepth;
     if (maxDepth > 0) {
-        std::vector<uint32_t>& start = m_bucket;
-        std::fill(start.begin(), start.begin() + maxDepth + 2, 0u);
-        for (unsigned k = 1; k < n; ++k)
-            if (m_depth[k]) ++start[m_depth[k] + 1];
-        for (unsigned d = 0; d <= maxDepth; ++d) start[d + 1] += start[d];
-        // Depth d's nodes go to [start[d], start[d + 1]), in node order.
-        for (unsigned k = 1; k < n; ++k)
-            if (m_depth[k]) m_order[start[m_depth[k]]++] = k;
-        // The fill moved each start to the next depth's; shift back.
-        for (unsigned d = maxDepth + 1; d > 0; --d) start[d] = start[d - 1];
-        start[0] = 0;
+        const std::vector<uint32_t>& start = m_bucket;
         for (unsigned d = maxDepth; d >= 1; --d) {
             const uint32_t end = start[d + 1];
             for (uint32_t i = start[d]; i < end; ++i) {

@@ -121,8 +121,16 @@ public:
     [[nodiscard]] bool Allocate(unsigned n);
     // Releases everything.
     void Free();
-    // Builds the tie forest from the collected links; mode 1.
+    // Builds the tie forest from the collected links; mode 1. When the
+    // links join the same nodes in the same order as those the forest was
+    // last built from, and that forest closed no loop, the forest is kept
+    // and only the tied nodes' ratios and offsets are carried down it again
+    // (the sources' values may have changed): the numbers are those of a
+    // build. Not while another method of solving is set.
     void BuildLinkForest();
+    // How many times BuildLinkForest built the forest anew (a kept forest
+    // does not count).
+    uint64_t GetForestBuildCount() const { return m_forestBuilds; }
     // Empties the system and right-hand side for the next stamp pass.
     void Clear();
     // Solves the stamped system; node values in GetSolution().
@@ -262,6 +270,13 @@ private:
     void TakeLinkCurrent(unsigned A, unsigned B, double* accA, double* accB);
     // Link-forest helpers.
     void BuildAdjacency();
+    // True (with the offsets carried down the kept forest) when the links
+    // collected are those the kept forest was built from.
+    bool KeepLinkForest();
+    // Notes the forest just built for KeepLinkForest.
+    void NoteLinkForest();
+    // The tied nodes by depth into m_order and m_bucket.
+    void OrderByDepth();
     // Walks one tree from its start node; false when a loop had to be
     // grounded and the forest must be rebuilt.
     bool WalkTree(unsigned start, bool allowGround);
@@ -320,6 +335,20 @@ private:
     std::vector<uint32_t> m_scan;    // per node: next position to examine
     std::vector<uint32_t> m_order;   // nodes sorted by depth (link currents)
     std::vector<uint32_t> m_bucket;  // per depth: first position in m_order
+    unsigned m_maxDepth = 0;         // of the tied nodes in m_order
+    bool m_orderValid = false;       // m_order and m_bucket follow the forest
+
+    // The forest kept from step to step: the ends of every link it was
+    // built from, and whether it may be kept (it closed no loop, so its
+    // shape follows the ends alone). m_order then lists its tied nodes
+    // with every parent before its children.
+    struct ForestLink {
+        uint16_t a = 0;
+        uint16_t b = 0;
+    };
+    std::vector<ForestLink> m_forestLinks;
+    bool m_forestKept = false;
+    uint64_t m_forestBuilds = 0;
 
 
     // The system over the unknowns.

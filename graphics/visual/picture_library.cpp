@@ -1,10 +1,12 @@
 #include "graphics/visual/picture_library.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 #ifndef VEXO_PICTURES_DIR
 #define VEXO_PICTURES_DIR "resources/pictures"
@@ -13,8 +15,8 @@
 namespace {
 constexpr size_t kMaxManifestBytes = 1 << 20;
 
-std::vector<std::string_view> Tokens(std::string_view line) {
-    std::vector<std::string_view> out;
+void Tokens(std::string_view line, std::vector<std::string_view>& out) {
+    out.clear();
     size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
@@ -22,7 +24,6 @@ std::vector<std::string_view> Tokens(std::string_view line) {
         while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
         if (i > start) out.push_back(line.substr(start, i - start));
     }
-    return out;
 }
 
 bool ParseNumber(std::string_view t, int64_t* value) {
@@ -44,6 +45,15 @@ bool InRange(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
 bool ParsePictureManifest(std::string_view text, const std::string& directory, const std::string& name,
                           std::vector<CVisualDescription>* out, std::string* error) {
     std::vector<CVisualDescription> sets;
+    // The ids and classes of the lines so far (the classes as they stand in
+    // the text, which outlives the parse).
+    std::unordered_set<int> ids;
+    std::unordered_set<std::string_view> classes;
+    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    sets.reserve(lines);
+    ids.reserve(lines);
+    classes.reserve(lines);
+    std::vector<std::string_view> t;
     int lineNumber = 0;
     size_t pos = 0;
     while (pos <= text.size()) {
@@ -53,7 +63,7 @@ bool ParsePictureManifest(std::string_view text, const std::string& directory, c
         pos = end + 1;
         ++lineNumber;
         if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        std::vector<std::string_view> t = Tokens(line);
+        Tokens(line, t);
         if (t.empty()) continue;
         const std::string where = name + ":" + std::to_string(lineNumber);
         auto fail = [&](const std::string& why) {
@@ -99,10 +109,16 @@ bool ParsePictureManifest(std::string_view text, const std::string& directory, c
                 return fail("unknown or bad option: " + std::string(t[k]));
             }
         }
-        for (const CVisualDescription& other : sets) {
-            if (other.setId == d.setId) return fail("set id used twice: " + std::to_string(d.setId));
-            if (!d.className.empty() && other.className == d.className) return fail("class named twice: " + d.className);
-        }
+        // The earlier lines are looked through only when one of them has
+        // the set id or the class, to name the first such line's clash.
+        const bool idSeen = !ids.insert(d.setId).second;
+        const bool classSeen = !d.className.empty() && !classes.insert(t[0]).second;
+        if (idSeen || classSeen)
+            for (const CVisualDescription& other : sets) {
+                if (other.setId == d.setId) return fail("set id used twice: " + std::to_string(d.setId));
+                if (!d.className.empty() && other.className == d.className)
+                    return fail("class named twice: " + d.className);
+            }
         sets.push_back(std::move(d));
     }
     if (out) *out = std::move(sets);
@@ -136,10 +152,12 @@ bool CPictureLibrary::ReadManifest(const std::string& directory, std::string* er
         if (error) *error = "cannot open " + path;
         return false;
     }
+    // Read as it comes, up to one byte past the limit (a buffer of the
+    // limit's size would be cleared first, which costs more than the read).
     std::string text;
-    text.resize(kMaxManifestBytes + 1);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
+    char chunk[16384];
+    while (text.size() <= kMaxManifestBytes && in.read(chunk, sizeof chunk).gcount() > 0)
+        text.append(chunk, static_cast<size_t>(in.gcount()));
     if (text.size() > kMaxManifestBytes) {
         if (error) *error = path + ": too large";
         return false;
@@ -158,7 +176,12 @@ bool CPictureLibrary::ReadManifest(const std::string& directory, std::string* er
             }
         }
     const size_t first = sets_.size();
-    for (CVisualDescription& d : sets) sets_.push_back(std::make_unique<CVisual>(std::move(d)));
+    for (CVisualDescription& d : sets) {
+        sets_.push_back(std::make_unique<CVisual>(std::move(d)));
+        CVisual* added = sets_.back().get();
+        byId_.emplace(added->GetDescription().setId, added);
+        if (!added->GetDescription().className.empty()) byClass_.emplace(added->GetDescription().className, added);
+    }
     // Pictorial alternates may name sets of any manifest read so far.
     for (size_t i = first; i < sets_.size(); ++i)
         if (int alt = sets_[i]->GetDescription().pictorialSetId)
@@ -176,17 +199,15 @@ void CPictureLibrary::EnsureProgramManifest() {
 
 CVisual* CPictureLibrary::FindSet(int setId) {
     EnsureProgramManifest();
-    for (const auto& s : sets_)
-        if (s->GetDescription().setId == setId) return s.get();
-    return nullptr;
+    const auto found = byId_.find(setId);
+    return found == byId_.end() ? nullptr : found->second;
 }
 
 CVisual* CPictureLibrary::FindClass(std::string_view className) {
     EnsureProgramManifest();
     if (className.empty()) return nullptr;
-    for (const auto& s : sets_)
-        if (s->GetDescription().className == className) return s.get();
-    return nullptr;
+    const auto found = byClass_.find(className);
+    return found == byClass_.end() ? nullptr : found->second;
 }
 
 std::vector<CVisual*> CPictureLibrary::AllSets() {

@@ -24,9 +24,11 @@
 // added at run time.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "graphics/visual/visual.h"
@@ -64,6 +66,9 @@ private:
     bool ReadManifest(const std::string& directory, std::string* error);
 
     std::vector<std::unique_ptr<CVisual>> sets_;
+    // The sets by id and by class.
+    std::unordered_map<int, CVisual*> byId_;
+    std::map<std::string, CVisual*, std::less<>> byClass_;
     std::vector<std::string> directories_;
     bool programManifestTried_ = false;
     std::string error_;

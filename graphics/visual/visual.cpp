@@ -188,10 +188,8 @@ void CVisual::SetOrientationMask(uint32_t mask) {
     // Orientations allowed after loading are made when first asked for.
     if (loaded_)
         for (int k = 1; k < 8; ++k)
-            if (!present_[static_cast<size_t>(k)] && TestBitAt(k, desc_.orientationMask)) {
-                bitmaps_[static_cast<size_t>(k)] = Generate(k);
-                present_[static_cast<size_t>(k)] = !bitmaps_[static_cast<size_t>(k)].IsEmpty();
-            }
+            if (!present_[static_cast<size_t>(k)] && TestBitAt(k, desc_.orientationMask))
+                made_[static_cast<size_t>(k)] = false;
 }
 
 CSize CVisual::GetFrameSize(int orientation) const {
@@ -264,8 +262,9 @@ bool CVisual::LoadBitmaps() {
             }
             continue;
         }
-        bitmaps_[slot] = Generate(k);
-        present_[slot] = !bitmaps_[slot].IsEmpty();
+        // Turned from the upright picture when first asked for: placing a
+        // part's terminals reads only the upright picture.
+        made_[slot] = false;
     }
     return true;
 }
@@ -274,6 +273,13 @@ const CVisualBitmap* CVisual::GetBitmap(int orientation) {
     if (orientation < 0 || orientation > 7 || !TestBitAt(orientation, desc_.orientationMask)) return nullptr;
     LoadBitmaps();
     const auto slot = static_cast<size_t>(orientation);
+    if (!made_[slot]) {
+        made_[slot] = true;
+        if (present_[0]) {
+            bitmaps_[slot] = Generate(orientation);
+            present_[slot] = !bitmaps_[slot].IsEmpty();
+        }
+    }
     return present_[slot] ? &bitmaps_[slot] : nullptr;
 }
 

@@ -223,6 +223,9 @@ private:
     CVisualDescription desc_;
     std::array<CVisualBitmap, 8> bitmaps_{};
     std::array<bool, 8> present_{};
+    // False for an allowed orientation whose picture is still to be turned
+    // from the upright one.
+    std::array<bool, 8> made_{true, true, true, true, true, true, true, true};
     // The background of each picture: the top-left pixel of the upright
     // picture, or of an orientation's own picture (a turned picture keeps
     // the upright picture's, whatever lands in its corner).

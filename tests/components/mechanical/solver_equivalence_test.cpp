@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "components/electronic/contacts.h"
 #include "components/electronic/diodes.h"
 #include "components/electronic/generators.h"
 #include "components/electronic/reactive.h"
@@ -58,6 +59,7 @@ struct Trace {
     uint64_t factorisations = 0;
     uint64_t rowsFactorised = 0;
     unsigned unknowns = 0;
+    uint64_t forestBuilds = 0;
 };
 
 struct Recorder {
@@ -102,6 +104,7 @@ Trace RunDesign(CCircuit& design, int steps, bool dense, const Edit& edit = null
     design.modelSwitchObserver = nullptr;
     t.factorisations = design.GetSolver().GetFactorisationCount();
     t.rowsFactorised = design.GetSolver().GetRowsFactorised();
+    t.forestBuilds = design.GetSolver().GetForestBuildCount();
     t.unknowns = design.GetSolver().GetUntiedCount();
     return t;
 }
@@ -316,6 +319,74 @@ std::vector<Case> EditedCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EditedDesigns, KeptStep, testing::ValuesIn(EditedCases()), CaseName);
+
+// A ladder with a switch across its fourth capacitor, open at first.
+std::unique_ptr<CCircuit> SwitchedLadder() {
+    auto design = MakeRcLadder(12);
+    CStepCapacitor* c = PartsOf<CStepCapacitor>(*design).at(3);
+    auto* sw = new CSPST;
+    sw->AttachToCircuit(design.get());
+    sw->GetTerminal(0)->node = c->GetTerminal(0)->node;
+    sw->GetTerminal(1)->node = c->GetTerminal(1)->node;
+    design->AddChild(sw);
+    return design;
+}
+
+// The switch closed before step 10 and opened again before step 20, as the
+// user's click leaves it: only its state changes, not the design's parts.
+void FlipSwitch(CCircuit& design, int step) {
+    if (step == 10 || step == 20) PartsOf<CSPST>(design).front()->displayState = step == 10 ? 1 : 0;
+}
+
+// The ideal links' forest is kept from step to step while the links
+// collected join the same nodes in the same order, and built again when a
+// link comes or goes; the oracle builds it anew in every step. Values,
+// currents, passes and switches agree bit for bit either way.
+TEST(SolverEquivalence, LinkForestIsKeptWhileTheLinksStay) {
+    UiService quiet;
+    ServiceScope services(&quiet);
+    LinkStepComponentClasses();
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<CCircuit>()> build;
+        int steps;
+        Edit edit;
+        uint64_t builds;  // of the forest on the production path; 0: fewer than the steps
+    } cases[] = {
+        // Built, built again when the switch closes and when it opens.
+        {"switch closed and opened", SwitchedLadder, 30, FlipSwitch, 3},
+        // Sources whose values change in every step: the offsets move, the
+        // forest stays.
+        {"555 astable", [] { return BuildAstable(1000.0, 10000.0, 1e-6, 20000.0); }, 200, nullptr, 0},
+        {"inverter chain", [] { return BuildInverterChain(10); }, 60, nullptr, 0},
+        {"classroom", [] { return BuildClassroom(4); }, 60, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ownDesign = c.build();
+        auto denseDesign = c.build();
+        const Trace own = RunDesign(*ownDesign, c.steps, false, c.edit);
+        const Trace dense = RunDesign(*denseDesign, c.steps, true, c.edit);
+        ASSERT_EQ(own.values.size(), static_cast<size_t>(c.steps));
+        ExpectSame(own.values, dense.values, "node");
+        ExpectSame(own.currents, dense.currents, "terminal current");
+        EXPECT_EQ(own.passes, dense.passes);
+        EXPECT_EQ(own.switches.size(), dense.switches.size());
+        EXPECT_EQ(dense.forestBuilds, static_cast<uint64_t>(c.steps));
+        if (c.builds) {
+            EXPECT_EQ(own.forestBuilds, c.builds);
+        } else {
+            EXPECT_LT(own.forestBuilds, static_cast<uint64_t>(c.steps) / 10);
+        }
+    }
+    // The switch made a difference: closed, it ties its two nodes.
+    auto switched = SwitchedLadder();
+    auto plain = SwitchedLadder();
+    const Trace flipped = RunDesign(*switched, 15, false, FlipSwitch);
+    const Trace open = RunDesign(*plain, 15, false);
+    EXPECT_LT(flipped.unknowns, open.unknowns);
+    EXPECT_NE(flipped.values.back(), open.values.back());
+}
 
 // The step asks the diodes' models directly (core/junction_events.h):
 // the same transitions, passes, values and currents as asking every diode

@@ -930,3 +930,92 @@ TEST(MatrixTest, ControlledBranchesAndTiesGiveTheNumbersOfDenseElimination) {
 }
 
 }  // namespace
+
+namespace {
+
+// The forest kept from step to step gives the numbers of a forest built
+// anew, while the sources' values change from step to step: on a tree of
+// sources and gears it is built once; on links that close a loop
+// (consistent, with clashing offsets, or with ratios that ground it) it is
+// built in every step, as before.
+TEST(MatrixTest, KeptLinkForestGivesTheNumbersOfAForestBuiltAnew) {
+    UiService quiet;
+    ServiceScope scope(&quiet);
+    struct Network {
+        const char* name;
+        unsigned nodes;
+        // Adds the parts; the sources read *volts.
+        std::function<void(Circuit&, const double* volts)> build;
+        bool kept;
+    };
+    const Network networks[] = {
+        {"sources and gears in a tree", 6,
+         [](Circuit& c, const double* volts) {
+             c.Add([volts, a = c.T(1), b = c.T(0)](CMatrix& m) { m.AddIdealSource(*volts, a, b); });
+             c.Gear(1, 2, 2.5);
+             c.Add([volts, a = c.T(3), b = c.T(2)](CMatrix& m) { m.AddIdealSource(-0.5 * *volts, a, b); });
+             c.R(3, 4, 100.0);
+             c.R(4, 0, 220.0);
+             c.Short(4, 5);
+             c.R(5, 0, 330.0);
+         },
+         true},
+        {"two sources in parallel", 4,
+         [](Circuit& c, const double* volts) {
+             c.Add([volts, a = c.T(1), b = c.T(0)](CMatrix& m) { m.AddIdealSource(*volts, a, b); });
+             c.Add([volts, a = c.T(1), b = c.T(0)](CMatrix& m) { m.AddIdealSource(*volts, a, b); });
+             c.R(1, 2, 100.0);
+             c.R(2, 0, 100.0);
+             c.R(2, 3, 50.0);
+             c.R(3, 0, 50.0);
+         },
+         false},
+        {"sources that disagree", 3,
+         [](Circuit& c, const double* volts) {
+             c.Add([volts, a = c.T(1), b = c.T(0)](CMatrix& m) { m.AddIdealSource(*volts, a, b); });
+             c.V(1, 0, 3.0);
+             c.R(1, 2, 100.0);
+             c.R(2, 0, 100.0);
+         },
+         false},
+        {"gears whose ratios clash", 4,
+         [](Circuit& c, const double* volts) {
+             c.Gear(1, 2, 2.0);
+             c.Gear(2, 3, 3.0);
+             c.Gear(1, 3, 5.0);
+             c.Add([volts, a = c.T(1), b = c.T(0)](CMatrix& m) { m.AddBranch(0.0, 1e-3 * *volts, a, b, a, b); });
+             c.R(1, 0, 10.0);
+             c.R(3, 0, 10.0);
+         },
+         false},
+    };
+    constexpr int kSteps = 6;
+    for (const Network& n : networks) {
+        SCOPED_TRACE(n.name);
+        double volts = 1.0;
+        Circuit kept(n.nodes);
+        Circuit fresh(n.nodes);
+        kept.onePass = fresh.onePass = true;
+        n.build(kept, &volts);
+        n.build(fresh, &volts);
+        for (int s = 0; s < kSteps; ++s) {
+            volts = 1.0 + 0.75 * s;
+            fresh.m.Free();  // a forest built anew
+            const bool keptOk = kept.Step();
+            const bool freshOk = fresh.Step();
+            EXPECT_EQ(keptOk, freshOk);
+            for (unsigned k = 0; k < n.nodes; ++k) {
+                const double a = kept.v(k), b = fresh.v(k);
+                EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << "node " << k << " step " << s;
+                EXPECT_EQ(kept.m.GetDepth(k), fresh.m.GetDepth(k));
+            }
+            const std::vector<double> ka = kept.Accumulators(), fa = fresh.Accumulators();
+            ASSERT_EQ(ka.size(), fa.size());
+            for (size_t i = 0; i < ka.size(); ++i)
+                EXPECT_TRUE(ka[i] == fa[i] || (std::isnan(ka[i]) && std::isnan(fa[i]))) << "terminal " << i << " step " << s;
+        }
+        EXPECT_EQ(kept.m.GetForestBuildCount(), n.kept ? 1u : static_cast<uint64_t>(kSteps));
+    }
+}
+
+}  // namespace
