@@ -510,7 +510,10 @@ bool CCircuit::Step() {
                 const uint16_t before = counter;
                 c->CountInternalNodes(&counter);
                 if (counter < before) overflow = true;  // more nodes than 16 bits number
-                takeAccumulators(c);
+                // A part whose results the step reads itself leaves its
+                // accumulators empty at every accepted step (and a failed
+                // current pass empties them), so they need no emptying.
+                if (!plainRead) takeAccumulators(c);
             }
             for (CPart* p = flowObjects_ ? flowObjects_->firstChild : nullptr; p; p = p->next) {
                 CComponent* c = AsComponent(p);
