@@ -16,8 +16,10 @@
 #include "core/circuit_hooks.h"
 #include "core/companion_sources.h"
 #include "core/component.h"
+#include "core/context.h"
 #include "core/design_version.h"
 #include "core/explode.h"
+#include "core/flat_branches.h"
 #include "core/junction_events.h"
 #include "core/solver/matrix.h"
 #include "core/solver/state.h"
@@ -77,6 +79,7 @@ struct CCircuit::StepParts {
         const CPart* flowObjects = nullptr;
         uint16_t nextFreeNode = 0;
         double sampleRate = 0.0;
+        bool flat = true;
         bool operator==(const Key&) const = default;
     };
     Key key;
@@ -105,6 +108,24 @@ struct CCircuit::StepParts {
     std::vector<uint8_t> settledOnRead;
     // The same per active part.
     std::vector<uint8_t> activeSettled;
+    // Per component of the group: whether it takes part, reads its results
+    // the base way and every terminal is a plain CTerminal, so that the
+    // step reads them itself from readTerminals (from readAt[k] to
+    // readAt[k + 1]); and whether its rating check may be the plain one
+    // (CComponent::CheckPlainRatings).
+    std::vector<uint8_t> plainRead;
+    std::vector<uint32_t> readAt;
+    std::vector<CTerminal*> readTerminals;
+    std::vector<uint8_t> plainRatings;
+    // The branch currents computed from flat numbers (core/flat_branches.h):
+    // per active part the place of its branch in `branches`, or -1.
+    struct Branch {
+        FlatBranch numbers;
+        CTerminal* a = nullptr;
+        CTerminal* b = nullptr;
+    };
+    std::vector<Branch> branches;
+    std::vector<int32_t> branchAt;
     std::vector<CComponent*> flow;
     // The current accumulators of every part that takes part, emptied when
     // a step begins.
@@ -208,6 +229,17 @@ void RegisterCompanionSource(const CRuntimeClass* exactClass, CompanionSourceRea
 CompanionSourceReader FindCompanionSource(const CRuntimeClass* exactClass) {
     return FindClassReader<CompanionSourceReader>(exactClass);
 }
+
+namespace {
+bool flatStepData = true;
+}  // namespace
+
+void SetFlatStepData(bool on) { flatStepData = on; }
+bool FlatStepData() { return flatStepData; }
+
+void RegisterFlatBranch(const CRuntimeClass* exactClass, FlatBranchReader read) { RegisterClassReader(exactClass, read); }
+
+FlatBranchReader FindFlatBranch(const CRuntimeClass* exactClass) { return FindClassReader<FlatBranchReader>(exactClass); }
 
 const std::vector<CComponent*>& CCircuit::GetStepCapacitors() const {
     static const std::vector<CComponent*> none;
@@ -399,7 +431,7 @@ bool CCircuit::Step() {
         // marker to its child chain and so counts as a change.
         if (!stepParts_) stepParts_.reset(new StepParts);
         StepParts& sp = *stepParts_;
-        const StepParts::Key key{DesignVersion(), components_, flowObjects_, nextFreeNode_, sampleRate};
+        const StepParts::Key key{DesignVersion(), components_, flowObjects_, nextFreeNode_, sampleRate, FlatStepData()};
         if (!sp.compiled || !(sp.key == key)) {
             ++stepCompiles;
             for (std::vector<CComponent*>* list :
@@ -411,6 +443,12 @@ bool CCircuit::Step() {
             sp.junctions.clear();
             sp.settledOnRead.clear();
             sp.activeSettled.clear();
+            sp.plainRead.clear();
+            sp.readAt.assign(1, 0);
+            sp.readTerminals.clear();
+            sp.plainRatings.clear();
+            sp.branches.clear();
+            sp.branchAt.clear();
             sp.accumulators.clear();
             auto takeAccumulators = [&sp](CComponent* c) {
                 for (CTerminal* t : c->Terminals()) sp.accumulators.push_back(&t->CurrentAccumulator());
@@ -427,9 +465,32 @@ bool CCircuit::Step() {
                 const bool destroyed = c->IsDestroyed();
                 const uint8_t settled = !destroyed && (traits & CComponent::kStepPlainAccept);
                 sp.settledOnRead.push_back(settled);
+                bool plainRead = key.flat && !destroyed && (traits & (CComponent::kStepPlainAccept | CComponent::kStepPlainRead)) &&
+                                 c->GetCircuit() == this;
+                for (CTerminal* t : c->Terminals())
+                    if (!t || t->GetRuntimeClass() != RUNTIME_CLASS(CTerminal)) plainRead = false;
+                sp.plainRead.push_back(plainRead);
+                if (plainRead)
+                    for (CTerminal* t : c->Terminals()) sp.readTerminals.push_back(t);
+                sp.readAt.push_back(static_cast<uint32_t>(sp.readTerminals.size()));
+                sp.plainRatings.push_back(key.flat && settled ? static_cast<uint8_t>(c->HasPlainRatings()) : 0);
                 if (destroyed) continue;
                 sp.active.push_back(c);
                 sp.activeSettled.push_back(settled);
+                int32_t branchAt = -1;
+                if (FlatBranchReader read = key.flat ? FindFlatBranch(c->GetRuntimeClass()) : nullptr) {
+                    StepParts::Branch branch;
+                    if (c->GetTerminalCount() >= 2 && read(*c, branch.numbers) &&
+                        (branch.numbers.conductance != nullptr) != (branch.numbers.resistance != nullptr)) {
+                        branch.a = c->GetTerminal(0);
+                        branch.b = c->GetTerminal(1);
+                        if (branch.a && branch.b) {
+                            branchAt = static_cast<int32_t>(sp.branches.size());
+                            sp.branches.push_back(branch);
+                        }
+                    }
+                }
+                sp.branchAt.push_back(branchAt);
                 if (!(traits & CComponent::kStepNoPrepare)) sp.preparing.push_back(c);
                 if (!(traits & CComponent::kStepNoLinks)) sp.linking.push_back(c);
                 if (!(traits & CComponent::kStepNoEvents)) {
@@ -449,7 +510,10 @@ bool CCircuit::Step() {
                 const uint16_t before = counter;
                 c->CountInternalNodes(&counter);
                 if (counter < before) overflow = true;  // more nodes than 16 bits number
-                takeAccumulators(c);
+                // A part whose results the step reads itself leaves its
+                // accumulators empty at every accepted step (and a failed
+                // current pass empties them), so they need no emptying.
+                if (!plainRead) takeAccumulators(c);
             }
             for (CPart* p = flowObjects_ ? flowObjects_->firstChild : nullptr; p; p = p->next) {
                 CComponent* c = AsComponent(p);
@@ -529,6 +593,37 @@ bool CCircuit::Step() {
         for (CComponent* c : flow) c->PrepareStep();
         auto stampAll = [&] {
             for (CComponent* c : active) c->Stamp(m);
+            for (CComponent* c : flow) c->Stamp(m);
+        };
+        // The branch-current pass: the parts with a flat branch add their
+        // currents from their numbers, the others stamp; in list order, so
+        // that every sum is the one of a pass over every Stamp.
+        auto branchCurrents = [&] {
+            double* const ground = &GroundTerminal()->CurrentAccumulator();
+            const std::vector<int32_t>& branchAt = sp.branchAt;
+            for (size_t k = 0; k < active.size(); ++k) {
+                if (branchAt[k] >= 0) {
+                    const StepParts::Branch& b = sp.branches[static_cast<size_t>(branchAt[k])];
+                    const FlatBranch& x = b.numbers;
+                    double G;
+                    bool flat = true;
+                    if (x.conductance) {
+                        G = *x.conductance;
+                    } else {
+                        const double ohms = *x.resistance;
+                        flat = ohms > 0.0;  // else a short, which the part stamps as a link
+                        G = flat ? 1.0 / ohms : 0.0;
+                    }
+                    if (flat) {
+                        const unsigned nb = b.b->node;
+                        m.AddBranchCurrent(G, x.source ? *x.source : 0.0, b.a->node, nb, &b.a->CurrentAccumulator(),
+                                           &b.b->CurrentAccumulator());
+                        if (x.leak != 0.0) m.AddBranchCurrent(x.leak, 0.0, nb, 0, &b.b->CurrentAccumulator(), ground);
+                        continue;
+                    }
+                }
+                active[k]->Stamp(m);
+            }
             for (CComponent* c : flow) c->Stamp(m);
         };
         // Links are collected from the parts that may stamp them.
@@ -721,7 +816,7 @@ bool CCircuit::Step() {
         // one pass gives the branch currents and the link calls whose
         // currents follow from them.
         m.BeginBranchCurrents();
-        stampAll();
+        branchCurrents();
         if (!m.FinishCurrents()) {
             // The parts stamped other links than they had listed: the
             // currents are incomplete, so nothing is accepted.
@@ -749,10 +844,31 @@ void CCircuit::AcceptStep(const std::vector<CComponent*>& all, const std::vector
     const NodeSolution solution = GetSolution();
     // A part whose reading and after-solve are the base ones checks its
     // ratings right after reading (the check looks at the part alone).
-    const std::vector<uint8_t>& settledOnRead = stepParts_->settledOnRead;
+    const StepParts& sp = *stepParts_;
+    const std::vector<uint8_t>& settledOnRead = sp.settledOnRead;
+    const double low = logic_.lowInputLevel, high = logic_.highInputLevel;
+    const uint32_t drawFlags = DesignFlags(this);
     for (size_t k = 0; k < all.size(); ++k) {
-        all[k]->ReadTerminalResults(solution);
-        if (settledOnRead[k]) all[k]->AfterSolve();
+        if (sp.plainRead[k]) {
+            // CComponent::ReadTerminalResults of a part that is whole.
+            for (uint32_t r = sp.readAt[k]; r < sp.readAt[k + 1]; ++r) {
+                CTerminal* t = sp.readTerminals[r];
+                uint32_t redraw;
+                if (t->ownerDestroyed) {
+                    redraw = t->AcceptResult(solution, false, drawFlags, low, high);
+                } else {
+                    t->value = solution.At(t->node);
+                    t->current = t->accumulator;
+                    t->accumulator = 0.0;
+                    redraw = t->FollowResult(low, high);
+                }
+                if (redraw) t->RedrawParts(redraw, drawFlags);
+            }
+        } else {
+            all[k]->ReadTerminalResults(solution);
+        }
+        if (settledOnRead[k] && !(sp.plainRatings[k] && all[k]->CheckPlainRatings(sp.plainRatings[k] == 2)))
+            all[k]->AfterSolve();
     }
     for (CComponent* c : flow) c->ReadTerminalResults(solution);
     // The parts that took part in the step: a part is destroyed only by

@@ -261,6 +261,44 @@ void CComponent::CheckRatings(bool (*rated)(const CTerminal& terminal)) {
     if (IsDestroyed()) power = 0.0;
 }
 
+int CComponent::HasPlainRatings() {
+    double vPlus = 0.0, vMinus = 0.0;
+    if (terminals_.size() != 2 || !terminals_[0] || !terminals_[1] || GetSecondTerminal() != terminals_[1] ||
+        GetSupplyVoltage(vPlus, vMinus) == 1)
+        return 0;
+    return GetElementKind() == 0 ? 2 : 1;
+}
+
+bool CComponent::CheckPlainRatings(bool sumsPower) {
+    if (IsSelected()) return false;
+    CTerminal* const a = terminals_[0];
+    CTerminal* const b = terminals_[1];
+    const bool countsA = a->IsConnected();
+    const bool countsB = b->IsConnected();
+    // The same sums in the same order as CheckRatings.
+    double p = 0.0;
+    if ((DesignFlags(circuit) & kIndestructible) || pictorial) {
+        if (sumsPower && countsA) p += a->value * a->current;
+        if (sumsPower && countsB) p += b->value * b->current;
+        power = p;
+        return true;
+    }
+    const double vref = b->value;
+    for (CTerminal* t : {a, b}) {
+        if (!(t == a ? countsA : countsB)) continue;
+        if (countsB) {
+            const double d = t->value - vref;
+            if (d > maxV + kVoltageMargin || -d > maxRV + kVoltageMargin) return false;
+        }
+        if (std::fabs(t->current) > maxI + kCurrentMargin) return false;
+        if (sumsPower) p += t->value * t->current;
+    }
+    if (p > maxP) return false;
+    power = p;
+    if (p <= maxP) overPowerPending = 0;
+    return true;
+}
+
 // --- Simulation hooks ---
 
 void CComponent::CountInternalNodes(uint16_t*) {}

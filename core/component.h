@@ -141,6 +141,8 @@ public:
         // check reads the part alone), so the step may check the ratings
         // right after the part has read its results.
         kStepPlainAccept = 8,
+        // ReadTerminalResults is the base one (AfterSolve need not be).
+        kStepPlainRead = 16,
     };
     virtual uint32_t GetStepTraits();
 
@@ -217,6 +219,16 @@ public:
     void WriteSpiceNodes(std::ostream& out, int elementNumber) const;
     void WriteSpiceNodesReversed(std::ostream& out, int elementNumber) const;
     void WriteSpiceNodesAndValue(std::ostream& out, int elementNumber);
+    // Whether the base rating check may be done by CheckPlainRatings: a
+    // part with two terminals, the second its reference, fed from no
+    // supply; 2 when its power is summed (kind 0), 1 when not, 0 for no
+    // (asked when the step is compiled).
+    int HasPlainRatings();
+    // The base rating check of such a part while it changes nothing but
+    // the power and the pending over-power mark: true when done; false,
+    // with nothing changed, when the part is selected or a rating is
+    // exceeded, so that the whole check must run.
+    bool CheckPlainRatings(bool sumsPower);
     // Creates a destroyed-part marker over the component as its first child.
     void Destroy(double measured, double rating, int messageId, char unit);
 

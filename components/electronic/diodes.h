@@ -24,6 +24,8 @@ class CDiode : public CComponent {
 public:
     DECLARE_SERIAL(CDiode)
     CDiode();
+    // Its results are read the base way (an LED's too).
+    uint32_t GetStepTraits() override { return kStepPlainRead; }
 
     void AdaptFromLegacyClass(const CRuntimeClass* retired) override;
     void Stamp(CMatrix& matrix) override;

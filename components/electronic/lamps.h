@@ -92,6 +92,9 @@ public:
     enum Kind : int { kBar = 0, kBarAcross = 1, kPoint = 2 };
     static constexpr double kKnee = 1.75;
     static constexpr double kLitCurrent = 0.009995;
+    // It reads the display's terminals, which the display hands it (not
+    // a plain read of terminals of its own).
+    uint32_t GetStepTraits() override { return 0; }
 
     CSevenSegmentLED();
     ~CSevenSegmentLED() override;

@@ -7,6 +7,7 @@
 #include "core/circuit.h"
 #include "core/companion_sources.h"
 #include "core/context.h"
+#include "core/flat_branches.h"
 #include "core/terminal.h"
 #include "graphics/visual/visual.h"
 #include "platform/orientation.h"
@@ -104,6 +105,21 @@ const bool companionSourcesRegistered = [] {
         RegisterCompanionSource(cls, [](CComponent& part, CompanionSource& out) {
             auto& capacitor = static_cast<CCapacitor&>(part);
             out = {&capacitor.conductance, &capacitor.sourceCurrent};
+            return true;
+        });
+    return true;
+}();
+
+// The branch currents of the capacitors: the companion model's branch,
+// then the leak to the reference.
+const bool flatBranchesRegistered = [] {
+    for (const CRuntimeClass* cls : {RUNTIME_CLASS(CCapacitor), RUNTIME_CLASS(CECapacitor)})
+        RegisterFlatBranch(cls, [](CComponent& part, FlatBranch& out) {
+            auto& capacitor = static_cast<CCapacitor&>(part);
+            out = FlatBranch{};
+            out.conductance = &capacitor.conductance;
+            out.source = &capacitor.sourceCurrent;
+            out.leak = CCapacitor::kLeakConductance;
             return true;
         });
     return true;

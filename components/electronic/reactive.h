@@ -58,7 +58,7 @@ public:
     int GetElementKind() override;
     std::string& GetXmlClassName(std::string& out) override;
     void ExportXml(CXmlExporter& xml) override;
-    uint32_t GetStepTraits() override { return kStepNoLinks | kStepNoEvents; }
+    uint32_t GetStepTraits() override { return kStepNoLinks | kStepNoEvents | kStepPlainRead; }
 
     // --- What the capacitor adds, in slot order. ---
     // Brings the plates' picture up to the charge: the whole picture again

@@ -7,6 +7,7 @@
 #include "components/electronic/handles.h"
 #include "core/circuit.h"
 #include "core/context.h"
+#include "core/flat_branches.h"
 #include "core/part_pictures.h"
 #include "core/terminal.h"
 #include "graphics/primitives.h"
@@ -53,6 +54,18 @@ void DrawSelectionOn(CPart& part, const CRect& rect, uint32_t drawFlags) {
 // The recolouring of a destroyed component's picture.
 int DestroyedRecolour(CComponent& c) { return c.IsDestroyed() ? c.pictorial + 1 : 0; }
 
+
+// A resistor's branch current follows its label's value.
+const bool flatBranchRegistered = [] {
+    RegisterFlatBranch(RUNTIME_CLASS(CResistor), [](CComponent& part, FlatBranch& out) {
+        CValue* label = ValueLabelOf(part);
+        if (!label || !TwoTerminals(part)) return false;
+        out = FlatBranch{};
+        out.resistance = label->number.GetValueAddress();
+        return true;
+    });
+    return true;
+}();
 }  // namespace
 
 // --- CResistor ---

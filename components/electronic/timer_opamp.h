@@ -44,6 +44,8 @@ public:
     enum Pin : int { kVcc, kReset, kDischarge, kThreshold, kTrigger, kGround, kControl, kOutput, kPins };
 
     C555();
+    // Its results are read the base way.
+    uint32_t GetStepTraits() override { return kStepPlainRead; }
 
     void Stamp(CMatrix& matrix) override;
     bool StampsFollowOwnSwitches() override { return true; }

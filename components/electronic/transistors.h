@@ -60,6 +60,8 @@ public:
     static constexpr double kDefaultGain = 100.0;
 
     CNPN();
+    // Its results are read the base way (so are a PNP's).
+    uint32_t GetStepTraits() override { return kStepPlainRead; }
 
     void Serialize(CArchive& ar) override;
     void CreateDefaultChildren() override;

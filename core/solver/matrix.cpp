@@ -643,11 +643,7 @@ void CMatrix::Stamp(double G, double I, unsigned a, unsigned b, unsigned c, unsi
             m_srcVal.push_back(fd * source);
         }
     } else if (m_mode == kBranchCurrents) {
-        const double i = G * (m_solution[a] - m_solution[b]) + I;
-        if (accA.accumulator) *accA.accumulator += i;
-        if (accB.accumulator) *accB.accumulator -= i;
-        m_rhs[c] += i;
-        m_rhs[d] -= i;
+        BranchCurrent(G, I, a, b, c, d, accA.accumulator, accB.accumulator);
     }
 }
 

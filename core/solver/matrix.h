@@ -209,6 +209,13 @@ public:
     // accumulators are used; either may be null).
     void Stamp(double G, double I, unsigned a, unsigned b, unsigned c, unsigned d, TerminalRef accA, TerminalRef accB);
 
+    // In the branch-current pass: what Stamp(G, I, a, b, a, b, accA, accB)
+    // adds, for a step that computes the currents of plain branches from
+    // their numbers without asking the part to stamp.
+    void AddBranchCurrent(double G, double I, unsigned a, unsigned b, double* accA, double* accB) {
+        if (a >= m_nodeCount || b >= m_nodeCount) return;  // not nodes of this design
+        BranchCurrent(G, I, a, b, a, b, accA, accB);
+    }
     void AddConductance(double G, TerminalRef t1, TerminalRef t2);
     void AddConductanceNodes(double G, unsigned p, unsigned q);
     void AddBranch(double G, double I, TerminalRef t1, TerminalRef t2, TerminalRef t3, TerminalRef t4);
@@ -266,6 +273,14 @@ private:
     void ResetNodeArrays();
     void DistributeLinkCurrents();
     static void AddUnbounded(double current, double* accA, double* accB);
+    // The branch-current pass's share of one stamp.
+    void BranchCurrent(double G, double I, unsigned a, unsigned b, unsigned c, unsigned d, double* accA, double* accB) {
+        const double i = G * (m_solution[a] - m_solution[b]) + I;
+        if (accA) *accA += i;
+        if (accB) *accB -= i;
+        m_rhs[c] += i;
+        m_rhs[d] -= i;
+    }
     // The link-current share of one AddIdealLink call (mode 3).
     void TakeLinkCurrent(unsigned A, unsigned B, double* accA, double* accB);
     // Link-forest helpers.

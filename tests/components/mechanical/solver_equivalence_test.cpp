@@ -23,9 +23,12 @@
 #include "components/electronic/reactive.h"
 #include "components/electronic/resistive.h"
 #include "core/circuit.h"
+#include "core/class_links.h"
 #include "core/companion_sources.h"
 #include "core/component.h"
+#include "core/design_file.h"
 #include "core/design_version.h"
+#include "core/flat_branches.h"
 #include "core/headless_run.h"
 #include "core/junction_events.h"
 #include "core/solver/matrix.h"
@@ -529,10 +532,11 @@ TEST(SolverEquivalence, CompanionSourcesAreWrittenAsTheirStampsWouldBe) {
         EXPECT_EQ(viaSources.passes, viaStamps.passes);
     }
 
-    // In the settled RC ladder only the branch-current pass calls the
-    // capacitors' Stamp; a capacitor whose current is zero (the ladder at
-    // rest) is stamped in the system pass too, until its current tells
-    // which contributions follow it.
+    // In the settled RC ladder no pass calls the capacitors' Stamp (the
+    // branch currents come from their flat branches, core/flat_branches.h);
+    // a capacitor whose current is zero (the ladder at rest) is stamped in
+    // the system pass, until its current tells which contributions follow
+    // it.
     for (const double volts : {5.0, 0.0}) {
         SCOPED_TRACE(volts);
         auto design = MakeRcLadder(20, 1000.0, 1e-6, volts);
@@ -540,8 +544,127 @@ TEST(SolverEquivalence, CompanionSourcesAreWrittenAsTheirStampsWouldBe) {
         ASSERT_EQ(run.Run(3), 3);
         const uint64_t before = CStepCapacitor::stampCalls;
         ASSERT_EQ(run.Run(1), 1);
-        EXPECT_EQ(CStepCapacitor::stampCalls - before, volts != 0.0 ? 20u : 40u);
+        EXPECT_EQ(CStepCapacitor::stampCalls - before, volts != 0.0 ? 0u : 20u);
     }
+}
+
+// The step reads the plain parts' results, checks their ratings and
+// computes the resistors' and capacitors' branch currents from its own flat
+// lists (core/flat_branches.h). Every number and display state a part or
+// terminal holds after each step is, bit for bit, what the parts' own calls
+// give: on tied nodes (the source's), on terminals joined to nothing, for
+// a part destroyed by its rating, a part selected, the real parts of the
+// classroom and the example whose fuse blows.
+TEST(SolverEquivalence, FlatStepDataGivesWhatThePartsOwnCallsGive) {
+    UiService quiet;
+    ServiceScope services(&quiet);
+    LinkStepComponentClasses();
+    LinkElectronicClasses();
+    struct State {
+        std::vector<uint64_t> numbers;
+        std::vector<int64_t> codes;
+    };
+    auto bits = [](double v) {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    // Everything a step leaves in the parts and terminals.
+    auto snapshot = [&](CCircuit& design) {
+        State st;
+        const NodeSolution sol = design.GetSolution();
+        for (size_t k = 0; k < sol.count; ++k) st.numbers.push_back(bits(sol.values[k]));
+        CPartIterator it(&design);
+        while (CPart* p = it.Next()) {
+            auto* c = dynamic_cast<CComponent*>(p);
+            if (!c) continue;
+            st.numbers.push_back(bits(c->power));
+            st.codes.push_back(c->overPowerPending);
+            st.codes.push_back(c->IsDestroyed());
+            for (CTerminal* t : c->Terminals()) {
+                for (double v : {t->value, t->current, t->accumulator}) st.numbers.push_back(bits(v));
+                for (int64_t v : {int64_t{t->direction}, int64_t{t->markerCode}, int64_t{t->level},
+                                  int64_t{t->logicLevel}, int64_t{t->previousMarkerCode}, int64_t{t->previousLevel},
+                                  int64_t{t->ownerDestroyed}})
+                    st.codes.push_back(v);
+            }
+        }
+        return st;
+    };
+    auto example = [](const char* name) {
+        return [name] {
+            DesignLoadResult loaded = LoadDesignFile(std::string(VEXO_SOURCE_DIR) + "/examples/" + name);
+            EXPECT_NE(loaded.design, nullptr) << loaded.error;
+            return std::move(loaded.design);
+        };
+    };
+    auto selectSecondResistor = [](CCircuit& design, int step) {
+        if (step == 5) PartsOf<CStepResistor>(design).at(1)->selected = 1;
+        if (step == 9) PartsOf<CStepResistor>(design).at(1)->selected = 0;
+    };
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<CCircuit>()> build;
+        int steps;
+        Edit edit;
+        bool destroys;  // some part is destroyed by the end
+    } designs[] = {
+        {"rc ladder", [] { return MakeRcLadder(30); }, 30, selectSecondResistor, false},
+        {"floating parts", [] { return FloatingParts(); }, 10, nullptr, true},
+        {"part destroyed mid run", [] { return MakeRcLadder(8, 100.0, 1e-4); }, 24, LowerRating, true},
+        {"rc ladder, rate changed", [] { return MakeRcLadder(20); }, 40, ChangeRate, false},
+        {"classroom", [] { return BuildClassroom(4); }, 60, nullptr, false},
+        {"fuse-blows.wzn", example("fuse-blows.wzn"), 120, nullptr, true},
+        {"rc-charging.wzn", example("rc-charging.wzn"), 60, nullptr, false},
+        {"transistor-switch.wzn", example("transistor-switch.wzn"), 40, nullptr, false},
+    };
+    auto run = [&](CCircuit& design, int steps, const Edit& edit) {
+        std::vector<State> states;
+        ProcessRandom().Seed(1);
+        HeadlessRun runner(design);
+        for (int s = 0; s < steps; ++s) {
+            if (edit) edit(design, s);
+            if (runner.Run(1) != 1) break;
+            states.push_back(snapshot(design));
+        }
+        return states;
+    };
+    for (const auto& d : designs) {
+        SCOPED_TRACE(d.name);
+        auto flatDesign = d.build();
+        auto ownDesign = d.build();
+        ASSERT_TRUE(flatDesign && ownDesign);
+        const std::vector<State> flat = run(*flatDesign, d.steps, d.edit);
+        SetFlatStepData(false);
+        const std::vector<State> own = run(*ownDesign, d.steps, d.edit);
+        SetFlatStepData(true);
+        ASSERT_EQ(flat.size(), static_cast<size_t>(d.steps));
+        ASSERT_EQ(own.size(), flat.size());
+        for (size_t s = 0; s < flat.size(); ++s) {
+            ASSERT_EQ(flat[s].numbers, own[s].numbers) << "step " << s;
+            ASSERT_EQ(flat[s].codes, own[s].codes) << "step " << s;
+        }
+        bool destroyed = false;
+        CPartIterator it(flatDesign.get());
+        while (CPart* p = it.Next()) destroyed = destroyed || p->IsDestroyed();
+        EXPECT_EQ(destroyed, d.destroys);
+    }
+
+    // A settled step of the RC ladder calls no resistor's or capacitor's
+    // Stamp with the flat lists, and every one of them without.
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        SetFlatStepData(on);
+        auto design = MakeRcLadder(20);
+        HeadlessRun runner(*design);
+        ASSERT_EQ(runner.Run(3), 3);
+        const uint64_t resistors = CStepResistor::stampCalls, capacitors = CStepCapacitor::stampCalls;
+        ASSERT_EQ(runner.Run(1), 1);
+        EXPECT_EQ(CStepCapacitor::stampCalls - capacitors, on ? 0u : 20u);
+        EXPECT_LE(CStepResistor::stampCalls - resistors, on ? 2u : 22u);
+        EXPECT_GE(CStepResistor::stampCalls - resistors, on ? 0u : 20u);
+    }
+    SetFlatStepData(true);
 }
 
 // When one model switches, the pass after it factorises only from the first

@@ -5,6 +5,7 @@
 
 #include "core/circuit.h"
 #include "core/companion_sources.h"
+#include "core/flat_branches.h"
 #include "core/junction_events.h"
 #include "core/solver/matrix.h"
 #include "core/terminal.h"
@@ -144,11 +145,30 @@ struct StepCapacitorNumbers {
         out = {&c.conductance_, &c.source_};
         return true;
     }
+    // Its branch: the companion model between its two terminals.
+    static bool ReadBranch(CComponent& part, FlatBranch& out) {
+        auto& c = static_cast<CStepCapacitor&>(part);
+        if (c.Terminals().size() != 2) return false;
+        out = FlatBranch{};
+        out.conductance = &c.conductance_;
+        out.source = &c.source_;
+        return true;
+    }
 };
 
 namespace {
 const bool stepCapacitorNumbersRegistered = [] {
     RegisterCompanionSource(RUNTIME_CLASS(CStepCapacitor), &StepCapacitorNumbers::Read);
+    RegisterFlatBranch(RUNTIME_CLASS(CStepCapacitor), &StepCapacitorNumbers::ReadBranch);
+    // The resistor's branch follows its value, unless it follows the last
+    // solve.
+    RegisterFlatBranch(RUNTIME_CLASS(CStepResistor), [](CComponent& part, FlatBranch& out) {
+        auto& r = static_cast<CStepResistor&>(part);
+        if (r.followsSolution || r.Terminals().size() != 2) return false;
+        out = FlatBranch{};
+        out.resistance = &r.ohms;
+        return true;
+    });
     return true;
 }();
 }  // namespace
