@@ -203,6 +203,14 @@ protected:
         Pump(100);
     }
     int Steps() const { return counter.steps; }
+    // A step that met waiting events (keys, the redraw the change asked
+    // for) gave way to them and is retried by the view's next idle pass,
+    // which this does once the events are handled.
+    void RetryStep() {
+        Pump(100);
+        if (design->idleStepRequest) design->RunControl(CCircuit::kRunIdle);
+        Pump(50);
+    }
     // The idle pass that brings each control's state from the part (the
     // events loop of the tests runs none of its own).
     void Idle() {
@@ -507,9 +515,10 @@ TEST_F(RoundTripGuiTest, CartMassAndCollisionType) {
     EXPECT_EQ(Bar()->TemplateId(), 516);
     const double mass = carts->Cart1Mass();
     int steps = Steps();
-    TypeIntoBox(kIdCart1Mass, "500");
-    EXPECT_NEAR(carts->Cart1Mass(), 0.5, 1e-9) << "was " << mass;
-    EXPECT_EQ(Steps() - steps, StepsOfTyping("500"));
+    // The box shows the label's kilograms.
+    TypeIntoBox(kIdCart1Mass, "3");
+    EXPECT_NEAR(carts->Cart1Mass(), 3.0, 1e-9) << "was " << mass;
+    EXPECT_EQ(Steps() - steps, StepsOfTyping("3"));
 
     auto* combo = Control<wxComboBox>(kIdCollisionCombo);
     ASSERT_NE(combo, nullptr);
@@ -553,10 +562,15 @@ TEST_F(RoundTripGuiTest, TransistorGainTypedOrSetFromCodeAndTheFlipButtons) {
     Show(transistor);
     EXPECT_EQ(Bar()->TemplateId(), 584);
 
+    // A step of this design solves in several passes and gives way to
+    // waiting events, to be taken again on the next idle pass: at least
+    // one step, and never more than one a pass of the bar.
     int steps = Steps();
     TypeIntoBox(40011, "250");
+    RetryStep();
     EXPECT_DOUBLE_EQ(transistor->GetGain(), 250.0);
-    EXPECT_EQ(Steps() - steps, StepsOfTyping("250"));
+    EXPECT_GE(Steps() - steps, 1);
+    EXPECT_LE(Steps() - steps, StepsOfTyping("250"));
 
     // A value set from code shows once the bar is refreshed.
     auto* label = dynamic_cast<CValue*>(transistor->GetValueChild());
@@ -576,9 +590,12 @@ TEST_F(RoundTripGuiTest, TransistorGainTypedOrSetFromCodeAndTheFlipButtons) {
     EXPECT_TRUE(horizontal->Picture().PixelsEqual(LoadUiPicture(kFlipHorizontalBitmap)));
     EXPECT_FALSE(vertical->Picture().PixelsEqual(horizontal->Picture()));
     const int start = transistor->orientation;
+    steps = Steps();
     ClickWindow(vertical);
+    RetryStep();
     const int flipped = transistor->orientation;
     EXPECT_NE(flipped, start);
+    EXPECT_EQ(Steps() - steps, 1);
     ClickWindow(vertical);
     EXPECT_EQ(transistor->orientation, start);
     ClickWindow(Control<CPanelButton>(kFlipHorizontalButton));
