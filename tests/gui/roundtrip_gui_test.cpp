@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <vector>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -34,6 +36,7 @@
 #include "components/mechanical/sliding.h"
 #include "core/circuit.h"
 #include "core/component.h"
+#include "app/vexo_doc.h"
 #include "core/registry.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
@@ -53,6 +56,7 @@
 #include "text/value_label.h"
 #include "ui/wx/buttons.h"
 #include "ui/wx/control_bar.h"
+#include "ui/wx/group_box.h"
 #include "ui/wx/control_ids.h"
 #include "ui/wx/number_boxes.h"
 #include "ui/wx/wx_bitmaps.h"
@@ -633,6 +637,68 @@ TEST_F(RoundTripGuiTest, ControlBlockShowOffDropsThePanelCopy) {
     // On again: the copy comes back.
     ClickWindow(Control<wxCheckBox>(kIdBlockShow));
     EXPECT_EQ(block->PanelCopies().size(), copies);
+}
+
+// Every page of the electronic and mechanical parts as the bar shows it for
+// a part just placed (one design each): the title is the part's name, no
+// placeholder is left, and the shots and one sheet per family are kept in
+// tests/gui-shots/pages/ beside the templates' own (bar-NNN.png and
+// FAMILY-bar.png).
+TEST_F(RoundTripGuiTest, EveryPageOfTheTwoFamiliesAsTheBarShowsIt) {
+    const std::map<std::string, std::vector<std::pair<int, const char*>>> families = {
+        {"electronic",
+         {{550, "CVPulse"}, {551, "C741"}, {584, "CNPN"}, {577, "CCtrlBlock"}, {647, "CLightSensor"},
+          {648, "CTempSensor"}, {649, "CSoundSensor"}, {650, "CSystemMessage"}}},
+        {"mechanical", {{515, "CTwoCogs"}, {516, "CTrolleys"}, {583, "CVelSource"}}},
+    };
+    const fs::path dir = fs::path(VEXO_BINARY_DIR) / "tests" / "gui-shots" / "pages";
+    fs::create_directories(dir);
+    for (const auto& [family, pages] : families) {
+        std::string montage = "montage -font Liberation-Sans -pointsize 10";
+        for (const auto& [id, className] : pages) {
+            SCOPED_TRACE(className);
+            NewDesign();
+            CPart* part = Place<CPart>(className, wxPoint(300, 240));
+            ASSERT_NE(part, nullptr);
+            Main().ShowPartProperties(part, view);
+            Pump(300);
+            ASSERT_NE(Bar(), nullptr);
+            ASSERT_EQ(Bar()->Part(), part);
+            EXPECT_EQ(Bar()->TemplateId(), id);
+            // The title is the name, cut with "..." only where it does not fit.
+            const std::string name = part->GetDisplayName(), title = Bar()->TitleText();
+            EXPECT_FALSE(name.empty());
+            if (title != name) {
+                ASSERT_GE(title.size(), 3u) << title;
+                EXPECT_EQ(title.substr(title.size() - 3), "...") << title << " for " << name;
+                EXPECT_EQ(name.rfind(title.substr(0, title.size() - 3), 0), 0u) << title << " for " << name;
+            }
+            for (wxWindow* child : Bar()->GetChildren()) {
+                const int control = ControlIdOf(child);
+                if (control >= 40001 && control <= 44998)
+                    EXPECT_NE(dynamic_cast<CNumberBoxBase*>(child), nullptr) << control << " is still a placeholder";
+                if (control >= 46000 && control <= 46999)
+                    EXPECT_NE(dynamic_cast<CDlgGroupBox*>(child), nullptr) << control << " is still a placeholder";
+                if (control == 45011 || control == 45012 || control == kFlipVerticalButton ||
+                    control == kFlipHorizontalButton)
+                    EXPECT_NE(dynamic_cast<CPanelButton*>(child), nullptr) << control << " is still a placeholder";
+                if (control == kIdBlockPicture)
+                    EXPECT_NE(dynamic_cast<CStaticBitmap*>(child), nullptr) << control << " is still a placeholder";
+            }
+            const std::string shot = Shoot("bar-" + std::to_string(id) + ".png");
+            const fs::path kept = dir / ("bar-" + std::to_string(id) + ".png");
+            fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
+            montage += " -label " + std::to_string(id) + " " + kept.string();
+            // Closed unchanged, so that the next design is the only one.
+            static_cast<CVexoDoc*>(design->document)->SetModifiedFlag(false);
+            Main().RouteCommand(kCmdClose);
+            Pump(300);
+        }
+        const std::string sheet = (dir / (family + "-bar.png")).string();
+        montage += " -tile x1 -geometry +6+6 " + sheet;
+        EXPECT_EQ(std::system(montage.c_str()), 0) << montage;
+        EXPECT_TRUE(fs::exists(sheet));
+    }
 }
 
 }  // namespace
