@@ -1187,7 +1187,13 @@ void CCtrlBlock::InitPropertyPage(PropertyPageHost* page) {
     page->ClearList(kIdBlockContents);
     for (size_t i = 0; i < listed.size(); ++i)
         page->AddListItem(kIdBlockContents, listed[i]->GetName(true), static_cast<intptr_t>(i));
-    if (!listed.empty()) page->SetListSelection(kIdBlockContents, 0);
+    if (listed.empty()) return;
+    page->SetListSelection(kIdBlockContents, 0);
+    // The page was filled before the list had entries: "Show" and "Label"
+    // show the first entry now, or the next save would read an unticked
+    // "Show" and drop the entry's copy from the panel.
+    page->SetCheck(kIdBlockShow, listed.front()->panelFlag ? 1 : 0);
+    page->SetControlText(kIdBlockLabel, listed.front()->GetName());
 }
 
 std::vector<CBlockContent*> CCtrlBlock::ListedContents() const {
