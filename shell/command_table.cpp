@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/vexo_doc.h"
 #include "core/registry.h"
 #include "platform/string_table.h"
 #include "shell/parts_library.h"
@@ -84,6 +85,16 @@ const std::vector<CommandRow>& CommandTable() {
         {36008, 36008, "Measurement &Units...", "", MenuId::Options},
         {34193, 34193, "Default &Font...", "", MenuId::Options},
         {36012, 36012, "Sample Ra&te", "", MenuId::Options},
+    };
+    return table;
+}
+
+const std::vector<CommandRow>& AcceleratorOnlyCommands() {
+    static const std::vector<CommandRow> table = {
+        // Every text label's symbol fonts repaired; every label's font sizes
+        // scaled by the text scale factor.
+        {kCmdFixSymbolFonts, 0, "Fix Symbol Fonts", "Ctrl+Alt+S", MenuId::None},
+        {kCmdScaleLabelFonts, 0, "Scale Label Fonts", "Ctrl+Alt+T", MenuId::None},
     };
     return table;
 }

@@ -72,6 +72,10 @@ enum PrintHelpCommand : int {
 const std::vector<CommandRow>& CommandTable();
 const CommandRow* FindCommand(int id);
 
+// Commands reached only through their accelerators: no menu, no toolbar
+// button (menu MenuId::None).
+const std::vector<CommandRow>& AcceleratorOnlyCommands();
+
 // The toolbar's 22 entries in order; 0 is a separator.
 const std::vector<int>& ToolbarLayout();
 

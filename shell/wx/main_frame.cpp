@@ -1,5 +1,6 @@
 #include "shell/wx/main_frame.h"
 
+#include <wx/accel.h>
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "app/app_services.h"
 #include "core/circuit.h"
@@ -153,6 +155,14 @@ void CMainFrame::BuildMenus() {
         else menu->Append(ToWxId(row.id), label, help);
     }
     AppendInsertItems(*menus[MenuId::Insert], InsertMenuTree());
+    // The commands without a menu entry get their keys from the frame's
+    // accelerator table (keys the focused window leaves come up to it).
+    std::vector<wxAcceleratorEntry> keys;
+    for (const CommandRow& row : AcceleratorOnlyCommands()) {
+        wxAcceleratorEntry key;
+        if (key.FromString(FromUtf8(row.accel))) keys.emplace_back(key.GetFlags(), key.GetKeyCode(), ToWxId(row.id));
+    }
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
     fileMenu_ = menus[MenuId::File];
     auto* bar = new wxMenuBar;
     for (const auto& [id, title] : order) {

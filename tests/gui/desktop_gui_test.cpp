@@ -59,6 +59,7 @@
 #include "shell/wx/vexo_frame.h"
 #include "shell/wx/text_editor_window.h"
 #include "shell/wx/view_canvas.h"
+#include "text/rtf_data.h"
 #include "text/text_label.h"
 #include "text/value_label.h"
 #include "ui/wx/copy_data_dialog.h"
@@ -235,6 +236,68 @@ TEST_F(DesktopGuiTest, AClickSelectsThePartUnderThePointer) {
     sim.MouseClick();
     Pump(200);
     EXPECT_EQ(view->GetSelectedPart(several), nullptr);
+}
+
+// The first click on a part of a freshly opened design selects that part
+// alone and leaves the design unchanged.
+TEST_F(DesktopGuiTest, TheFirstClickSelectsOnePartAndChangesNothing) {
+    CVexoFrame* frame = Open(Example("transistor-switch.wzn"));
+    ASSERT_NE(frame, nullptr);
+    CVexoView* view = frame->GetDesignView();
+    CCircuit* design = view->GetDesign();
+    CPart* transistor = nullptr;
+    CPartIterator it(design);
+    while (CPart* p = it.Next())
+        if (std::string(p->GetRuntimeClass()->m_lpszClassName) == "CNPN") transistor = p;
+    ASSERT_NE(transistor, nullptr);
+    EXPECT_EQ(design->CountSelected(nullptr, false), 0);
+    EXPECT_FALSE(view->GetDocument()->IsModified());
+    const CPoint scroll = view->GetDeviceScrollPosition();
+    const CPoint centre = transistor->bounds.CenterPoint();
+    wxUIActionSimulator sim;
+    sim.MouseMove(frame->GetDesignCanvas()->ClientToScreen(wxPoint(centre.x - scroll.x, centre.y - scroll.y)));
+    Pump(100);
+    sim.MouseClick();
+    Pump(300);
+    bool several = false;
+    EXPECT_EQ(view->GetSelectedPart(several), transistor);
+    EXPECT_FALSE(several);
+    CPart* last = nullptr;
+    EXPECT_EQ(design->CountSelected(&last, false), 1);
+    EXPECT_EQ(last, transistor);
+    EXPECT_FALSE(view->GetDocument()->IsModified());
+    EXPECT_EQ(frame->GetTitle().utf8_string().find('*'), std::string::npos) << frame->GetTitle().utf8_string();
+}
+
+// The two label commands without a menu entry are reached by their keys
+// from the design view.
+TEST_F(DesktopGuiTest, CtrlAltSAndTRepairAndScaleTheLabelFonts) {
+    CVexoFrame* frame = Open(Example("voltage-divider.wzn"));
+    ASSERT_NE(frame, nullptr);
+    CVexoView* view = frame->GetDesignView();
+    CCircuit* design = view->GetDesign();
+    auto* label = new CTextLabel(design);
+    label->SetCircuit(design);
+    design->AddChild(label);
+    label->AttachToCircuit(design);
+    const std::string block = "{\\rtf1{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Symbol;}}\\fs20 W\\f1\\fs30 p}";
+    label->rtf.SetBlock(block, kRtfFormatRtf);
+    frame->GetDesignCanvas()->SetFocus();
+    Pump(200);
+    wxUIActionSimulator sim;
+    sim.Char('S', wxMOD_CONTROL | wxMOD_ALT);
+    Pump(300);
+    const std::string fixed = "{\\rtf1{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman\\fcharset2 Symbol;}}\\fs20 W\\f1\\fs30 p}";
+    EXPECT_EQ(label->rtf.GetBlock(), fixed) << "Ctrl+Alt+S";
+    ASSERT_EQ(GetTextContext().rescaleFactor, 1.28);
+    sim.Char('T', wxMOD_CONTROL | wxMOD_ALT);
+    Pump(300);
+    EXPECT_EQ(label->rtf.GetBlock(), "{\\rtf1{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman\\fcharset2 Symbol;}}\\fs25 W\\f1\\fs38 p}")
+        << "Ctrl+Alt+T";
+    // The plain keys stay with the view.
+    sim.Char('T', wxMOD_CONTROL);
+    Pump(300);
+    EXPECT_NE(label->rtf.GetBlock().find("\\fs25 W"), std::string::npos);
 }
 
 TEST_F(DesktopGuiTest, RatePaneThenPausedAfterPause) {
