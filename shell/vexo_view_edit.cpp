@@ -657,7 +657,7 @@ void CVexoView::SettleAfterDrop(int code, CPart* target) {
         } else {
             DropHolder(false);
             autoScrollStart_ = 0;
-            design_->ToggleEditSuspend(true);
+            if (suspended) design_->ToggleEditSuspend(true);
             selectRemaining();
         }
     } else {
@@ -702,7 +702,10 @@ void CVexoView::HandleDropCode(int code) {
         case 9: {
             DropHolder(false);
             autoScrollStart_ = 0;
-            design_->ToggleEditSuspend(true);
+            // Only a lifted selection suspended the editing: a click that
+            // moved nothing drops the part where it was, leaving the run
+            // going and the design unchanged.
+            if (suspended) design_->ToggleEditSuspend(true);
             if (!GetSelection()) {
                 CPart* last = nullptr;
                 if (CPart* block = design_->GetSingleSelectedCtrlBlock()) SelectPart(block, true);

@@ -267,6 +267,21 @@ TEST_F(DesktopGuiTest, TheFirstClickSelectsOnePartAndChangesNothing) {
     EXPECT_EQ(last, transistor);
     EXPECT_FALSE(view->GetDocument()->IsModified());
     EXPECT_EQ(frame->GetTitle().utf8_string().find('*'), std::string::npos) << frame->GetTitle().utf8_string();
+    EXPECT_EQ(design->GetFlags() & kEditSuspends, 0u) << "the click left the design in editing";
+    // A drag that moves the part is a change.
+    const CRect before = transistor->bounds;
+    const wxPoint from = frame->GetDesignCanvas()->ClientToScreen(wxPoint(centre.x - scroll.x, centre.y - scroll.y));
+    sim.MouseDown();
+    Pump(100);
+    for (int step = 1; step <= 6; ++step) {
+        sim.MouseMove(from + wxPoint(step * 10, 0));
+        Pump(60);
+    }
+    sim.MouseUp();
+    Pump(300);
+    EXPECT_GT(transistor->bounds.left, before.left);
+    EXPECT_TRUE(view->GetDocument()->IsModified());
+    EXPECT_EQ(design->GetFlags() & kEditSuspends, 0u) << "the drop left the design in editing";
 }
 
 // The two label commands without a menu entry are reached by their keys
