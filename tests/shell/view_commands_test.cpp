@@ -48,13 +48,13 @@ TEST_F(ViewCommandsTest, TheEditCommandsEnableTable) {
     row({"a new design, nothing selected, empty clipboard", 0, 0, 0, 0, 0});
     Click(a->bounds.CenterPoint());
     ASSERT_TRUE(view->OnCommand(kCmdCopy));
-    // The click committed the press (a drop where it was): one step back.
-    row({"a part selected, a design on the clipboard", 1, 0, 1, 1, 1});
+    // A click that moved nothing is no change: nothing to step back to.
+    row({"a part selected, a design on the clipboard", 0, 0, 1, 1, 1});
     Design()->ToggleFlags(kFileLocked);
     row({"locked", 0, 0, 0, 1, 0});
     Design()->ToggleFlags(kFileLocked);
     Design()->explosionHold = 1;
-    row({"held", 1, 0, 0, 0, 0});
+    row({"held", 0, 0, 0, 0, 0});
     Design()->explosionHold = 0;
 }
 
