@@ -133,13 +133,14 @@ void ForgetPartInViews(const void* part) {
 void CVexoView::ForgetPart(const void* part) {
     if (clickedWire_ == part) clickedWire_ = nullptr;
     // A selection borrows its parts: one deleted by its owner (a control
-    // block rebuilding its panel) ends the selection, so nothing draws or
-    // reads it later. The part is being destroyed: only its address is
-    // compared.
+    // block rebuilding its panel) leaves the selection empty, so nothing
+    // draws or reads it later. The holder itself stays: a command may be
+    // working through it (deleting the selection). The part is being
+    // destroyed: only its address is compared.
     if (!holder_ || !holder_->IsSelectionHolder()) return;
     for (int g : {kGroupComponents, kGroupFlowObjects, kGroupProbes, kGroupWires, kGroupOthers})
         if (CPart* group = holder_->GetGroup(g); group && group->firstChild == part) {
-            DropHolder(false);
+            holder_->ReplaceGroupContents(nullptr);
             return;
         }
 }

@@ -228,7 +228,8 @@ public:
     bool DeselectPart(CPart* part);
     bool DeselectAll(bool plain, bool notify);
     bool DropHolder(bool notify);
-    // The part is being destroyed: the selection, if it holds it, ends.
+    // The part is being destroyed: the selection, if it holds it, is
+    // emptied.
     void ForgetPart(const void* part);
     CCircuit* GetSelection();
     CPart* GetSelectedPart(bool& several) override;

@@ -644,7 +644,7 @@ TEST_F(RoundTripGuiTest, ControlBlockShowOffDropsThePanelCopy) {
     EXPECT_EQ(Steps() - steps, 1);
     // The deleted copy left the selection; the view draws without it and
     // the bar keeps the block.
-    EXPECT_EQ(view->GetSelection(), nullptr);
+    EXPECT_TRUE(!view->GetSelection() || !view->GetSelection()->GetFirstPart());
     frame->GetDesignCanvas()->Refresh();
     frame->GetDesignCanvas()->Update();
     Pump(200);
