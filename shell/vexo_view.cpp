@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "core/circuit.h"
 #include "core/circuit_size_manager.h"
@@ -111,7 +112,41 @@ ScopeLink* GetActiveScope() {
 
 // --- Life ---
 
+namespace {
+
+// Every view alive, told when a part goes away under it.
+std::vector<CVexoView*>& LiveViews() {
+    static std::vector<CVexoView*> views;
+    return views;
+}
+
+}  // namespace
+
+void ForgetPartInViews(const void* part) {
+    if (!part) return;
+    ViewContext& v = ViewCtx();
+    if (v.hoveredPart == part) v.hoveredPart = nullptr;
+    if (v.previousHovered == part) v.previousHovered = nullptr;
+    for (CVexoView* view : LiveViews()) view->ForgetPart(part);
+}
+
+void CVexoView::ForgetPart(const void* part) {
+    if (clickedWire_ == part) clickedWire_ = nullptr;
+    // A selection borrows its parts: one deleted by its owner (a control
+    // block rebuilding its panel) leaves the selection empty, so nothing
+    // draws or reads it later. The holder itself stays: a command may be
+    // working through it (deleting the selection). The part is being
+    // destroyed: only its address is compared.
+    if (!holder_ || !holder_->IsSelectionHolder()) return;
+    for (int g : {kGroupComponents, kGroupFlowObjects, kGroupProbes, kGroupWires, kGroupOthers})
+        if (CPart* group = holder_->GetGroup(g); group && group->firstChild == part) {
+            holder_->ReplaceGroupContents(nullptr);
+            return;
+        }
+}
+
 CVexoView::CVexoView(ViewWindow* window) : window_(window ? window : &NullViewWindow()), stepHost_(*this) {
+    LiveViews().push_back(this);
     ViewContext& v = ViewCtx();
     v.hoveredPart = nullptr;
     v.hoverFlag = false;
@@ -125,6 +160,7 @@ CVexoView::CVexoView(ViewWindow* window) : window_(window ? window : &NullViewWi
 }
 
 CVexoView::~CVexoView() {
+    std::erase(LiveViews(), this);
     ViewContext& v = ViewCtx();
     if (v.activeView == this) OnDestroy();
     if (v.captureView == this) v.captureView = nullptr;

@@ -228,6 +228,9 @@ public:
     bool DeselectPart(CPart* part);
     bool DeselectAll(bool plain, bool notify);
     bool DropHolder(bool notify);
+    // The part is being destroyed: the selection, if it holds it, is
+    // emptied.
+    void ForgetPart(const void* part);
     CCircuit* GetSelection();
     CPart* GetSelectedPart(bool& several) override;
     void ShowPropertiesFor(CPart* part, bool keepIfSame, bool noPart);
@@ -514,3 +517,7 @@ ScopeLink* GetActiveScope();
 // a control block's page); null without either.
 class CComponent;
 CVexoView* GetComponentView(const CComponent* part);
+
+// A part is being destroyed (by its owner or with its design): every view
+// lets go of it (its selection, the clicked wire, the hovered part).
+void ForgetPartInViews(const void* part);

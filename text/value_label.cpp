@@ -463,7 +463,11 @@ int COpampSupply::PlaceBeside(int side, CPart* anchor, CPart* owner, const CPoin
 }
 
 int DDX_ValueBox(PropertyExchange& dx, int controlId, CValue& value, const CNumber::Range* customRange) {
-    return DDX_NumberBox(dx, controlId, value.number, &value, customRange);
+    // The value's number carries its prefix: a box with a prefix field
+    // beside it shows it (1 kg as 1.00 and k), else the mantissa alone
+    // would read as a different value. A box without one leaves the
+    // prefix as it is.
+    return DDX_NumberUnitsBox(dx, controlId, value.number, &value, customRange);
 }
 
 int DDX_ValueUnitsBox(PropertyExchange& dx, int controlId, CValue& value, const CNumber::Range* customRange) {

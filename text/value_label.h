@@ -181,8 +181,9 @@ private:
     CPart* owner_ = nullptr;  // the op-amp; not owned
 };
 
-// Exchanges a label's number with a number box (and, for the Units form, its
-// SI-prefix field) as DDX_NumberBox and DDX_NumberUnitsBox do, with the label
-// as the number's owner, so its text follows what was typed.
+// Exchanges a label's number with a number box and its SI-prefix field as
+// DDX_NumberUnitsBox does, with the label as the number's owner, so its text
+// follows what was typed. Both forms show the prefix: the mantissa alone
+// would be another value.
 int DDX_ValueBox(PropertyExchange& dx, int controlId, CValue& value, const CNumber::Range* customRange = nullptr);
 int DDX_ValueUnitsBox(PropertyExchange& dx, int controlId, CValue& value, const CNumber::Range* customRange = nullptr);

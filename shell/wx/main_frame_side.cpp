@@ -216,6 +216,7 @@ void CMainFrame::ShowPartProperties(CPart* part, CDocumentView* view) {
 
 void CMainFrame::HidePartPropertiesFor(const void* part) {
     if (!part) return;
+    ForgetPartInViews(part);
     sidePane_.HidePartPropertiesFor(part);
     if (shownPart_ == part) shownPart_ = nullptr;
 }

@@ -522,6 +522,10 @@ TEST_F(RoundTripGuiTest, CartMassAndCollisionType) {
     // The box shows the label's kilograms.
     TypeIntoBox(kIdCart1Mass, "3");
     EXPECT_NEAR(carts->Cart1Mass(), 3.0, 1e-9) << "was " << mass;
+    // With its prefix: 3 kg is 3.00 and k, not a blank (3 g).
+    auto* massBox = Control<CEditBoxWithUnits>(kIdCart1Mass);
+    ASSERT_NE(massBox, nullptr);
+    EXPECT_EQ(massBox->GetPrefix(), U'k');
     EXPECT_EQ(Steps() - steps, StepsOfTyping("3"));
 
     auto* combo = Control<wxComboBox>(kIdCollisionCombo);
@@ -614,8 +618,12 @@ TEST_F(RoundTripGuiTest, ControlBlockShowOffDropsThePanelCopy) {
     auto* block = First<CCtrlBlock>();
     ASSERT_NE(block, nullptr);
     ASSERT_FALSE(block->PanelCopies().empty());
-    // Clicked on its title bar, clear of the panel's copies.
-    ShowAt(block, CPoint(block->bounds.CenterPoint().x, block->bounds.top + 6));
+    // Clicked on a copy in its panel, as a user would: the selection holds
+    // the copy, which the block deletes when it rebuilds its panel.
+    CPart* copy = block->PanelCopies().front();
+    ShowAt(block, copy->bounds.CenterPoint());
+    ASSERT_NE(view->GetSelection(), nullptr);
+    ASSERT_EQ(view->GetSelection()->GetFirstPart(), copy);
     EXPECT_EQ(Bar()->TemplateId(), 577);
     // The first content's "Show" and label are on the page from the start,
     // so that a change elsewhere on the page keeps its copy.
@@ -634,6 +642,14 @@ TEST_F(RoundTripGuiTest, ControlBlockShowOffDropsThePanelCopy) {
     EXPECT_FALSE(show->GetValue());
     EXPECT_EQ(block->PanelCopies().size(), copies - 1);
     EXPECT_EQ(Steps() - steps, 1);
+    // The deleted copy left the selection; the view draws without it and
+    // the bar keeps the block.
+    EXPECT_TRUE(!view->GetSelection() || !view->GetSelection()->GetFirstPart());
+    frame->GetDesignCanvas()->Refresh();
+    frame->GetDesignCanvas()->Update();
+    Pump(200);
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_EQ(Bar()->Part(), block);
     // On again: the copy comes back.
     ClickWindow(Control<wxCheckBox>(kIdBlockShow));
     EXPECT_EQ(block->PanelCopies().size(), copies);
