@@ -109,9 +109,14 @@ TEST_F(TextStateTest, NumberBoxesOfALabelKeepItsTextInStep) {
     CValue c(10.0, 1.0, ' ', "V", kPlaceRight, kOwner, CNumber::kCustomRangeKind);
     const CNumber::Range bounds{1, 50, kPrefixNone, kPrefixKilo};
     page.text[kBox] = "80";
+    page.prefix[kBox] = "";  // the box's prefix field is read too: no prefix
     EXPECT_EQ(DDX_ValueBox(page, kBox, c, &bounds), kNumberClamped);
     EXPECT_EQ(c.GetString(), "50V");
     EXPECT_TRUE(page.red[kBox]);
+    page.text[kBox] = "80";
+    page.prefix[kBox] = "M";
+    EXPECT_EQ(DDX_ValueBox(page, kBox, c, &bounds), kNumberRejected);  // 80 MV: above the page's prefixes
+    EXPECT_EQ(c.GetString(), "50kV");  // held at the page's top
     CNumber::ResetCustomRange();
 }
 
