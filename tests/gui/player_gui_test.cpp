@@ -126,9 +126,14 @@ TEST_F(PlayerGuiTest, TheMoviePlaysOverThePartAndItsButtonStopsIt) {
     EXPECT_EQ(player->GetSize(), wxSize(550, 400));
     ASSERT_TRUE(Player().Playing());
     const std::string a = Shoot("playing-1.png");
-    Pump(400);
-    const std::string b = Shoot("playing-2.png");
-    EXPECT_GT(Differing(a, b), 100) << "the square does not move";
+    // The movie runs on its own timer: on a busy machine a frame can take
+    // longer than one pump, so look again a few times before giving up.
+    long moved = 0;
+    for (int look = 0; look < 8 && moved <= 100; ++look) {
+        Pump(400);
+        moved = Differing(a, Shoot("playing-2.png"));
+    }
+    EXPECT_GT(moved, 100) << "the square does not move";
 
     // The button at 800, 6400 twips; then the pointer rests on the empty
     // stage so that the button shows its up state.
