@@ -853,16 +853,8 @@ void CCircuit::AcceptStep(const std::vector<CComponent*>& all, const std::vector
             // CComponent::ReadTerminalResults of a part that is whole.
             for (uint32_t r = sp.readAt[k]; r < sp.readAt[k + 1]; ++r) {
                 CTerminal* t = sp.readTerminals[r];
-                uint32_t redraw;
-                if (t->ownerDestroyed) {
-                    redraw = t->AcceptResult(solution, false, drawFlags, low, high);
-                } else {
-                    t->value = solution.At(t->node);
-                    t->current = t->accumulator;
-                    t->accumulator = 0.0;
-                    redraw = t->FollowResult(low, high);
-                }
-                if (redraw) t->RedrawParts(redraw, drawFlags);
+                if (const uint32_t redraw = t->AcceptResult(solution, false, drawFlags, low, high))
+                    t->RedrawParts(redraw, drawFlags);
             }
         } else {
             all[k]->ReadTerminalResults(solution);

@@ -295,7 +295,7 @@ bool CComponent::CheckPlainRatings(bool sumsPower) {
     }
     if (p > maxP) return false;
     power = p;
-    if (p <= maxP) overPowerPending = 0;
+    overPowerPending = 0;
     return true;
 }
 

@@ -227,11 +227,6 @@ uint32_t CTerminal::AcceptResult(const NodeSolution& solution, bool destroyed, u
         if (CTerminal* partner = GetDisplayPartner()) partner->markerCode = kMarkerPlain;
         flags = kRedrawDraw | kRedrawErasePartner | kRedrawDrawPartner;
     }
-    return flags | FollowResult(low, high);
-}
-
-uint32_t CTerminal::FollowResult(double low, double high) {
-    uint32_t flags = 0;
     if (UpdateCurrentDirection()) flags |= kRedrawArrow;
     previousMarkerCode = markerCode;
     previousLevel = level;

@@ -105,10 +105,6 @@ public:
     // terminal. Only such terminals count for a component's ratings.
     bool IsConnected() const;
     bool UpdateCurrentDirection();
-    // After the value and current of a step are taken, for a terminal whose
-    // owner is whole and was so at the step before: the current's direction
-    // and the indicator follow them; answers what to redraw.
-    uint32_t FollowResult(double low, double high);
     // Moving a wired part keeps its wires: before the part is lifted, the
     // terminal hands its place at its far end to a wire of no length (the
     // stub, answered; none when nothing is joined there) and lets go of
