@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 
 #include "core/circuit.h"
 #include "core/circuit_hooks.h"
@@ -128,6 +129,8 @@ void CProbe::ForgetPart(CPart* gone) {
     CPart::ForgetPart(gone);
 }
 
+int CProbe::PlanesFor(uint32_t mask) { return mask == kNoTarget ? 1 : std::popcount(mask); }
+
 void CProbe::AllocatePlanes(int count) {
     planeCount_ = std::max(count, 1);
     samples_.assign(static_cast<size_t>(planeCount_) * kRingSize, 0.0);
@@ -186,20 +189,31 @@ bool CProbe::FindTarget(CCircuit* circuit, CPart*& target, bool attachMode, CRec
     return true;
 }
 
-void CProbe::AttachToTarget() {
+void CProbe::AttachToTarget() { AttachAt(true); }
+
+void CProbe::AttachAt(bool place) {
     if (!circuit_) return;
     CPart* found = nullptr;
     CRect attach;
     FindTarget(circuit_, found, true, attach);
     lifted_ = 0;
-    if (!attach.IsRectEmpty()) {
+    if (!place) {
+    } else if (!attach.IsRectEmpty()) {
         bounds = attach;
     } else if (CCircuit::IsNoDragAnimation()) {
         EraseRect(bounds);
+        // To the nearest grid point, rounding down below zero too, so that
+        // a probe on the grid stays where it is.
         const int g = DesignGrid(circuit_);
-        const int left = g > 0 ? g * ((bounds.left + g / 2) / g) + 1 : bounds.left;
-        const int top = g > 0 ? g * ((bounds.top + g / 2) / g) + 1 : bounds.top;
-        bounds = CRect(left, top, left + kPictureSize, top + kPictureSize);
+        const auto snap = [g](int v) {
+            if (g <= 0) return v;
+            const int shifted = v + g / 2;
+            return g * (shifted / g - (shifted % g < 0 ? 1 : 0)) + 1;
+        };
+        const int left = snap(bounds.left), top = snap(bounds.top);
+        // Only where the stored form can hold the moved frame.
+        if (left >= INT16_MIN && top >= INT16_MIN && left + kPictureSize <= INT16_MAX && top + kPictureSize <= INT16_MAX)
+            bounds = CRect(left, top, left + kPictureSize, top + kPictureSize);
     }
     MarkTarget(found, 0);
     const bool changed = found != target_;
@@ -208,12 +222,14 @@ void CProbe::AttachToTarget() {
     if (!found) {
         wireNode_ = 0;
         mask_ = kNoTarget;
+        // A probe on nothing records one plane of zeros, as when loaded.
+        if (planeCount_ != PlanesFor(kNoTarget)) AllocatePlanes(PlanesFor(kNoTarget));
         return;
     }
     const uint32_t mask = found->GetProbeQuantities(bounds.left, bounds.top);
     if (mask == mask_) return;
     mask_ = mask;
-    AllocatePlanes(std::popcount(mask));
+    AllocatePlanes(PlanesFor(mask));
     wireNode_ = 0;
     if (found->IsWire())
         if (auto* wire = dynamic_cast<CWire*>(found)) wireNode_ = wire->node;
@@ -371,7 +387,23 @@ void CProbe::AfterLoad(CCircuit* circuit, int pass) {
     CCircuit* own = circuit_ ? circuit_ : circuit;
     if (own && !own->IsSelectionHolder()) {
         circuit_ = own;
-        AttachToTarget();
+        // A probe that is moved while attaching (onto the grid, or onto its
+        // target's frame) has its tip somewhere else; what lies under the
+        // tip there is what the next load of the saved design would find,
+        // so it is looked for again now, until the probe stays put. One
+        // that keeps moving (a damaged file) stays where it was stored,
+        // on what lies under its tip there.
+        const CRect stored = bounds;
+        bool settled = false;
+        for (int tries = 0; tries < 4 && !settled; ++tries) {
+            const CRect before = bounds;
+            AttachAt(true);
+            settled = bounds == before;
+        }
+        if (!settled) {
+            bounds = stored;
+            AttachAt(false);
+        }
     }
 }
 
@@ -422,7 +454,7 @@ void CProbe::Serialize(CArchive& ar) {
     lifted_ = lifted ? 1 : 0;
     // The stored plane count is not trusted: the mask says how many planes
     // the probe records.
-    AllocatePlanes(std::popcount(mask_));
+    AllocatePlanes(PlanesFor(mask_));
     if (number > kSoundProbeNumber) {
         ar.AddWarning("a probe's colour number is out of range; it takes a free colour");
         number = static_cast<uint16_t>(circuit_ ? circuit_->FindFreeProbeColour() : 0);

@@ -94,6 +94,11 @@ protected:
 
 private:
     void SetTarget(CPart* target);
+    // Attaches to what lies under the tip; `place` moves the probe onto
+    // its target's frame, or onto the grid when there is none.
+    void AttachAt(bool place);
+    // How many planes a probe records for a mask: one for no target.
+    static int PlanesFor(uint32_t mask);
     void AllocatePlanes(int count);
     int PhysicalPosition(int index) const;
     int PlaneOf(uint32_t quantity) const;

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/circuit.h"
@@ -298,8 +299,8 @@ TEST_F(ProbeTest, TheStoredFormRoundTripsAndDamagedCountsLoadSmall) {
     EXPECT_EQ(reread->GetCircuit(), back.design.get());
     EXPECT_TRUE(back.design->IsProbeColourUsed(0));
 
-    // Plane count 65535 and colour 9: the planes follow the mask and the
-    // colour becomes the first free one, with a warning.
+    // Plane count 65535 and colour 9: the planes follow the mask (one for
+    // no target) and the colour becomes the first free one, with a warning.
     std::vector<uint8_t> bytes = stored.bytes;
     bytes[stored.number] = 9;
     bytes[stored.number + 12] = 0xFF;
@@ -310,9 +311,54 @@ TEST_F(ProbeTest, TheStoredFormRoundTripsAndDamagedCountsLoadSmall) {
     ASSERT_NE(group, nullptr);
     auto* probe = dynamic_cast<CProbe*>(group->firstChild);
     ASSERT_NE(probe, nullptr);
-    EXPECT_EQ(probe->PlaneCount(), 16);
+    EXPECT_EQ(probe->PlaneCount(), 1);
     EXPECT_EQ(probe->Number(), 0);
     EXPECT_FALSE(damaged.warnings.empty());
+}
+
+// Whatever one bit of a stored probe or of its target's frame says, the
+// design that loads saves to bytes that load and save to themselves again:
+// a probe that finds nothing where it was stored records one plane, one
+// moved onto the grid or onto its target's frame takes what lies under its
+// tip there at once, not on the next load, one that would keep moving
+// stays where it was stored, and the grid rounds below zero as above it.
+TEST_F(ProbeTest, ADamagedProbeSavesAsItsSavedFormLoads) {
+    const std::string path = std::string(VEXO_SOURCE_DIR) + "/examples/divider-probe.wzn";
+    DesignLoadResult original = LoadDesignFile(path);
+    ASSERT_NE(original.design, nullptr) << original.error;
+    const std::vector<uint8_t> bytes = SaveDesignToBytes(*original.design);
+    const char name[] = "CProbe";
+    const auto at = std::search(bytes.begin(), bytes.end(), name, name + 6);
+    ASSERT_NE(at, bytes.end());
+    // The probe's record: its frame, name, fields and the next part's start.
+    const size_t first = static_cast<size_t>(at - bytes.begin()) + 6;
+    std::vector<std::pair<size_t, size_t>> ranges{{first, std::min(bytes.size(), first + 48)}};
+    // The frame it took from its target is stored with the target too.
+    ASSERT_LE(first + 8, bytes.size());
+    const std::vector<uint8_t> frame(bytes.begin() + static_cast<long>(first), bytes.begin() + static_cast<long>(first) + 8);
+    for (auto f = std::search(bytes.begin(), bytes.end(), frame.begin(), frame.end()); f != bytes.end();
+         f = std::search(f + 1, bytes.end(), frame.begin(), frame.end()))
+        if (static_cast<size_t>(f - bytes.begin()) != first)
+            ranges.emplace_back(static_cast<size_t>(f - bytes.begin()), static_cast<size_t>(f - bytes.begin()) + 8);
+    ASSERT_GE(ranges.size(), 2u);
+    int loaded = 0;
+    for (const auto& [from, to] : ranges)
+        for (size_t i = from; i < to; ++i)
+            for (int bit = 0; bit < 8; ++bit) {
+                std::vector<uint8_t> damaged = bytes;
+                damaged[i] ^= static_cast<uint8_t>(1u << bit);
+                DesignLoadResult once = LoadDesignFromBytes(damaged.data(), damaged.size());
+                if (!once.design) continue;
+                ++loaded;
+                const std::vector<uint8_t> saved = SaveDesignToBytes(*once.design);
+                DesignLoadResult twice = LoadDesignFromBytes(saved.data(), saved.size());
+                ASSERT_NE(twice.design, nullptr) << "byte " << i << " bit " << bit << ": " << twice.error;
+                const std::vector<uint8_t> again = SaveDesignToBytes(*twice.design);
+                const auto differ = std::mismatch(again.begin(), again.end(), saved.begin(), saved.end());
+                EXPECT_TRUE(again == saved) << "byte " << i << " bit " << bit << ": saved again differs from byte "
+                                            << (differ.first - again.begin());
+            }
+    EXPECT_GT(loaded, 100);
 }
 
 TEST_F(ProbeTest, OlderFilesMeasureVoltageAndCurrent) {
