@@ -17,26 +17,9 @@ namespace {
 
 using namespace flowchart_test;
 
-class FlowOutputMotorTest : public FlowchartTest {
+class FlowOutputMotorTest : public HeadedFlowchartTest {
 protected:
-    void SetUp() override {
-        FlowchartTest::SetUp();
-        head = Add(new CFlowStart);
-    }
-    template <class C>
-    C* Block(C* block) {
-        Add(block)->SetStart(head);
-        return block;
-    }
-    KX_CHIP::CChip* PlaceChip(const std::string& type) {
-        auto* chip = new KX_CHIP::CChip;
-        chip->typeName = type;
-        Add(chip)->flowchartName = head->name;
-        return chip;
-    }
-    void Language(int language) { design->SetProgramLanguage(language == 0 ? "BASIC (STAMP)" : "BASIC (Revolution)"); }
     int Port(KX_CHIP::CChip* chip, const char* name) { return chip->GetPortValueByName(name); }
-    CFlowStart* head = nullptr;
 };
 
 TEST_F(FlowOutputMotorTest, ANewOutputBlockSwitchesItsOutputAndTogglesBack) {
