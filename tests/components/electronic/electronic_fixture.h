@@ -19,6 +19,7 @@
 #include "core/terminal.h"
 #include "platform/random.h"
 #include "platform/services.h"
+#include "support/core/part_search.h"
 #include "support/core/step_hosts.h"
 #include "support/electronic/electronic_designs.h"
 #include "platform/numbers/number.h"
@@ -131,14 +132,7 @@ inline std::unique_ptr<CCircuit> RoundTrip(CCircuit& d, std::vector<std::string>
 }
 
 // The first part of class C in the design (the n-th from 0), or null.
-template <class C>
-C* Find(CCircuit& d, int nth = 0) {
-    CPartIterator it(&d);
-    while (CPart* p = it.Next())
-        if (auto* c = dynamic_cast<C*>(p))
-            if (nth-- == 0) return c;
-    return nullptr;
-}
+using parttest::Find;
 
 // A part made for a retired class, as loading makes it: through the
 // registry (the registry must be built), not yet adapted.
