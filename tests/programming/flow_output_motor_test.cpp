@@ -206,16 +206,7 @@ TEST_F(FlowOutputMotorTest, OlderFilesChooseTheFormByTheirAction) {
         old.withValue = c.withValue;
         old.action = c.action;
         old.valueText = "7";
-        std::vector<uint8_t> bytes;
-        {
-            CArchive out(bytes);
-            Ctx().fileVersion = c.version;
-            out.WriteObject(&old);
-        }
-        CArchive in(bytes.data(), bytes.size());
-        std::unique_ptr<CObject> read(in.ReadObject());
-        Ctx().fileVersion = kThisFileVersion;
-        EXPECT_EQ(in.BytesLeft(), 0u);
+        std::unique_ptr<CObject> read = ReadBackObject(old, c.version);
         auto* loaded = dynamic_cast<CFlowOutput*>(read.get());
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(loaded->IsLegacyForm(), c.legacy);
@@ -380,16 +371,7 @@ TEST_F(FlowOutputMotorTest, MotorStoredForms) {
     old.motorCount = 3.0f;
     old.motorLabels = "changed";
     old.directionText = "Backwards";
-    std::vector<uint8_t> bytes;
-    {
-        CArchive out(bytes);
-        Ctx().fileVersion = 0x20B4;
-        out.WriteObject(&old);
-    }
-    CArchive in(bytes.data(), bytes.size());
-    std::unique_ptr<CObject> read(in.ReadObject());
-    Ctx().fileVersion = kThisFileVersion;
-    EXPECT_EQ(in.BytesLeft(), 0u);
+    std::unique_ptr<CObject> read = ReadBackObject(old, 0x20B4);
     auto* loaded = dynamic_cast<CFlowMotor*>(read.get());
     ASSERT_NE(loaded, nullptr);
     EXPECT_FLOAT_EQ(loaded->motorCount, 8.0f);
