@@ -15,6 +15,7 @@
 namespace flowchart_test {
 
 using electronic_test::Find;
+using electronic_test::ReadBackObject;
 using electronic_test::RoundTrip;
 using FlowchartTest = electronic_test::ElectronicTest;
 
