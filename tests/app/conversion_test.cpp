@@ -29,6 +29,7 @@
 #include "platform/services.h"
 #include "shell/vexo_view.h"
 #include "support/core/design_fixtures.h"
+#include "support/core/file_text.h"
 #include "support/core/net_fixtures.h"
 #include "support/core/test_components.h"
 #include "support/core/test_parts.h"
@@ -36,11 +37,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -81,8 +77,8 @@ ProcessResult RunProgram(const std::vector<std::string>& args, const std::string
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (stdoutFd < 0) result.out = ReadText(outPath);
-    result.err = ReadText(errPath);
+    if (stdoutFd < 0) result.out = ReadFileText(outPath);
+    result.err = ReadFileText(errPath);
     return result;
 }
 
@@ -140,7 +136,7 @@ TEST_F(ConversionTest, DesignsThatCannotBeOpenedGiveCode2AndOnePlainLine) {
     DesignFixture later;
     later.productEntry = 0x20C2;
     const std::string good = SavePlainDesign();
-    const std::string text = ReadText(good);
+    const std::string text = ReadFileText(good);
     std::vector<uint8_t> laterRecord(text.begin(), text.end());
     // The version record's word (0x20C1) raised past this version's.
     for (size_t i = 0; i + 1 < laterRecord.size(); ++i)
@@ -281,7 +277,7 @@ TEST_F(ConversionTest, TheShippedExampleConverts) {
 // document is valid.
 TEST_F(ConversionTest, ADamagedPortRoleConvertsToAValidDocument) {
     const std::string example = std::string(VEXO_SOURCE_DIR) + "/examples/flowchart-blink.wzn";
-    std::string bytes = ReadText(example);
+    std::string bytes = ReadFileText(example);
     // The stored port: name, digital 1, value 0, role 0, enabled 1.
     const std::string port("\x06Input7\x01\0\0\0\0\0\0\0\0\0\0\0\x01\0\0\0", 23);
     const size_t at = bytes.find(port);
@@ -328,14 +324,14 @@ TEST_F(ConversionTest, ConversionWritesNoFileAndLeavesTheDesignAlone) {
     ASSERT_EQ(::chmod(design.c_str(), 0444), 0);
     struct stat before {};
     ASSERT_EQ(::stat(design.c_str(), &before), 0);
-    const std::string bytes = ReadText(design);
+    const std::string bytes = ReadFileText(design);
     const ProcessResult r = RunProgram({design}, work);
     ASSERT_EQ(r.code, 0) << r.err;
     struct stat after {};
     ASSERT_EQ(::stat(design.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    EXPECT_EQ(ReadText(design), bytes);
+    EXPECT_EQ(ReadFileText(design), bytes);
     EXPECT_TRUE(fs::is_empty(work));
     EXPECT_FALSE(fs::exists(root + "/settings"));
 }

@@ -17,18 +17,12 @@
 #include "programming/chip/chip.h"
 #include "programming/flowchart/flow_blocks.h"
 #include "programming/flowchart/flow_start.h"
+#include "support/core/file_text.h"
 #include "support/flowchart/flowchart_designs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class FlowchartExportDocTest : public ::testing::Test {
 protected:
@@ -71,7 +65,7 @@ TEST_F(FlowchartExportDocTest, BasicWritesTheChosenFileAndStartsNothing) {
     const fs::path chosen = dir / "out.bas";
     ui.fileChoices = {chosen.string()};
     EXPECT_TRUE(doc.ExportFlowchartProgram(name, false));
-    EXPECT_EQ(ReadText(chosen), program);
+    EXPECT_EQ(ReadFileText(chosen), program);
     EXPECT_FALSE(program.empty());
     EXPECT_TRUE(runner.started.empty());
     ASSERT_EQ(ui.fileDialogs.size(), 1u);
@@ -84,7 +78,7 @@ TEST_F(FlowchartExportDocTest, BasicWritesTheChosenFileAndStartsNothing) {
     // A name that is not on the sheet: the export error text.
     ui.fileChoices = {chosen.string()};
     EXPECT_TRUE(doc.ExportFlowchartProgram("no such flowchart", false));
-    EXPECT_EQ(ReadText(chosen), "Error in export");
+    EXPECT_EQ(ReadFileText(chosen), "Error in export");
     std::ostringstream out;
     EXPECT_EQ(doc.WriteFlowchartExport(out, "no such flowchart"), 823);
 }
@@ -112,7 +106,7 @@ TEST_F(FlowchartExportDocTest, AssemblyOfAPicStartsTheExportToolInItsRunFolder) 
     EXPECT_EQ(r.argv[1], "-m5");
     EXPECT_EQ(r.argv.back(), "-f" + r.workFolder + "ZBExport.bas");
     EXPECT_FALSE(fs::exists(r.workFolder));
-    EXPECT_EQ(ReadText(chosen), "");
+    EXPECT_EQ(ReadFileText(chosen), "");
 }
 
 }  // namespace

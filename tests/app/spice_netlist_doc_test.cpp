@@ -14,19 +14,13 @@
 #include "export/spice_netlist.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
+#include "support/core/file_text.h"
 #include "support/core/net_fixtures.h"
 #include "support/core/test_components.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class SpiceNetlistDocTest : public ::testing::Test {
 protected:
@@ -67,10 +61,10 @@ TEST_F(SpiceNetlistDocTest, TheCommandAsksForANameAndWritesTheNetlistAndItsLibra
     EXPECT_EQ(ui.fileDialogs[0].filter, "Spice Netlist (*.cir)|*.cir||");
     EXPECT_EQ(ui.fileDialogs[0].defaultExtension, "cir");
     EXPECT_EQ(ui.fileDialogs[0].startName, (dir / "lamp.cir").string());
-    const std::string netlist = ReadText(target);
+    const std::string netlist = ReadFileText(target);
     EXPECT_EQ(netlist.rfind("**  Netlist - lamp.cir  **" + std::string(44, ' ') + "\n", 0), 0u);
     EXPECT_EQ(netlist.substr(netlist.size() - 4), ".END");
-    EXPECT_EQ(ReadText(target.parent_path() / "nom.lib"), std::string(SpiceModelLibrary()));
+    EXPECT_EQ(ReadFileText(target.parent_path() / "nom.lib"), std::string(SpiceModelLibrary()));
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -78,8 +72,8 @@ TEST_F(SpiceNetlistDocTest, ALibraryAlreadyBesideTheNetlistIsKept) {
     const std::string own = "* the user's own library\n";
     std::ofstream(dir / "nom.lib", std::ios::binary) << own;
     ASSERT_TRUE(doc.SaveSpiceNetlist((dir / "a.cir").string()));
-    EXPECT_EQ(ReadText(dir / "nom.lib"), own);
-    EXPECT_FALSE(ReadText(dir / "a.cir").empty());
+    EXPECT_EQ(ReadFileText(dir / "nom.lib"), own);
+    EXPECT_FALSE(ReadFileText(dir / "a.cir").empty());
 }
 
 TEST_F(SpiceNetlistDocTest, ATargetThatCannotBeWrittenShowsTheMessageAndWritesNothing) {

@@ -22,14 +22,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/core/file_text.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::string ReadAll(int fd) {
     std::string text;
@@ -169,7 +166,7 @@ TEST_F(ToolOutputTest, EveryToolWritesEveryKindOfOutputWholeOrFailsWithOneLine) 
         ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
         ToolRun r = RunTool(Tool(tool.name), tool.args(target), Stdout());
         EXPECT_EQ(r.code, 0) << r.err;
-        const std::string whole = ReadText(target);
+        const std::string whole = ReadFileText(target);
         EXPECT_TRUE(tool.whole(whole)) << whole.size() << " bytes";
         struct stat st {};
         ASSERT_EQ(::stat(target.c_str(), &st), 0);
@@ -183,7 +180,7 @@ TEST_F(ToolOutputTest, EveryToolWritesEveryKindOfOutputWholeOrFailsWithOneLine) 
         EXPECT_NE(r.code, 0);
         EXPECT_EQ(CountLines(r.err, tool.name), 1) << r.err;
         EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
-        EXPECT_EQ(ReadText(target), old);
+        EXPECT_EQ(ReadFileText(target), old);
         EXPECT_EQ(Listing(), before);
 
         // A missing folder and a folder are refused with one line.
@@ -271,7 +268,7 @@ TEST_F(ToolOutputTest, StandardOutputOnAFullDiskFailsEveryToolThatPrints) {
         // The same run with a working standard output succeeds.
         ToolRun r = RunTool(path, c.args, Stdout());
         EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_FALSE(ReadText(Stdout()).empty());
+        EXPECT_FALSE(ReadFileText(Stdout()).empty());
         r = RunTool(path, c.args, "/dev/full");
         EXPECT_EQ(r.code, c.code) << r.err;
         int lines = 0;

@@ -27,6 +27,7 @@
 #include "platform/random.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
+#include "support/core/file_text.h"
 #include "support/core/net_fixtures.h"
 #include "support/core/test_components.h"
 
@@ -340,12 +341,7 @@ TEST_F(ClipboardTest, ThePictureIsAPngOfTheRenderedSize) {
         out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     }
     const std::string command = "identify -format '%m %w %h' '" + path + "' 2>&1";
-    std::string answer;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[256];
-        while (size_t n = std::fread(buf, 1, sizeof buf, p)) answer.append(buf, n);
-        ::pclose(p);
-    }
+    const std::string answer = RunShellCommand(command).out;
     EXPECT_EQ(answer, "PNG " + std::to_string(bitmap.Width()) + " " + std::to_string(bitmap.Height()));
     std::filesystem::remove_all(pattern);
 }

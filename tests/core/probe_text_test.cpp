@@ -10,6 +10,7 @@
 #include "core/terminal.h"
 #include "instruments/probe.h"
 #include "platform/services.h"
+#include "support/core/part_search.h"
 #include "support/core/step_components.h"
 #include "support/core/step_designs.h"
 #include "support/core/step_hosts.h"
@@ -31,13 +32,7 @@ public:
     uint32_t offeredTicks = 0;
 };
 
-template <class C>
-C* Find(CCircuit& d) {
-    CPartIterator it(&d);
-    while (CPart* p = it.Next())
-        if (auto* c = dynamic_cast<C*>(p)) return c;
-    return nullptr;
-}
+using parttest::Find;
 
 class ProbeTextTest : public ::testing::Test {
 protected:

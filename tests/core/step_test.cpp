@@ -17,20 +17,14 @@
 #include "support/core/step_components.h"
 #include "support/core/step_designs.h"
 #include "support/core/net_fixtures.h"
+#include "support/core/part_search.h"
 #include "support/core/step_hosts.h"
 #include "support/core/test_components.h"
 #include "support/core/test_parts.h"
 
 namespace {
 
-template <class C>
-C* Find(CCircuit& d, int nth = 0) {
-    CPartIterator it(&d);
-    while (CPart* p = it.Next())
-        if (auto* c = dynamic_cast<C*>(p))
-            if (nth-- == 0) return c;
-    return nullptr;
-}
+using parttest::Find;
 
 double Across(CComponent* c) { return c->GetTerminal(0)->value - c->GetTerminal(1)->value; }
 

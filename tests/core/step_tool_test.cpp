@@ -24,6 +24,7 @@
 #include "core/headless_run.h"
 #include "core/terminal.h"
 #include "platform/services.h"
+#include "support/core/file_text.h"
 #include "support/core/step_components.h"
 #include "support/core/step_designs.h"
 
@@ -37,13 +38,6 @@ struct Result {
     int exitCode = -1;
     std::string out, err;
 };
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Runs the program with an argument vector (no shell); its standard output
 // and error go to files in `dir`.
@@ -66,8 +60,8 @@ Result RunTool(const std::vector<std::string>& args, const fs::path& dir) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-    r.out = ReadAll(out);
-    r.err = ReadAll(err);
+    r.out = ReadFileText(out);
+    r.err = ReadFileText(err);
     return r;
 }
 

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
+
+#include "support/core/file_text.h"
 
 namespace xmlcheck {
 
@@ -18,14 +21,9 @@ inline std::string GrammarPath() { return std::string(VEXO_SOURCE_DIR) + "/expor
 // Runs a shell command; answers its exit status and its output (standard
 // error included).
 inline int RunCapture(const std::string& command, std::string& output) {
-    output.clear();
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return -1;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    CommandOutput run = RunShellCommand(command + " 2>&1");
+    output = std::move(run.out);
+    return run.code;
 }
 
 // Empty when the document is well-formed and valid against the grammar;

@@ -51,6 +51,7 @@
 #include "shell/wx/main_frame.h"
 #include "shell/wx/vexo_frame.h"
 #include "shell/wx/view_canvas.h"
+#include "support/core/file_text.h"
 #include "support/electronic/electronic_designs.h"
 #include "support/flowchart/chip_designs.h"
 #include "ui/wx/control_bar.h"
@@ -67,13 +68,6 @@ namespace {
 
 // The chip pages' screenshots: a folder of their own in the shot folder.
 fs::path ChipShots() { return ShotFolder("chip-pages"); }
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Runs `act` every 50 ms of the event loop until it answers true.
 class Poller {
@@ -455,7 +449,7 @@ TEST_F(ProgrammingGuiTest, ProgramThenYesShowsItsStepsAndCompletes) {
     EXPECT_FALSE(frameEnabled) << "the other windows took input while the dialog showed";
     EXPECT_TRUE(Main().IsEnabled());
     EXPECT_EQ(Dialog(), nullptr);
-    EXPECT_NE(ReadText(plugIns + kPicprogTool + ".record").find("-fZBProg.bas"), std::string::npos);
+    EXPECT_NE(ReadFileText(plugIns + kPicprogTool + ".record").find("-fZBProg.bas"), std::string::npos);
 }
 
 TEST_F(ProgrammingGuiTest, CancelEndsTheToolAndClicksElsewhereDoNothing) {
@@ -549,7 +543,7 @@ TEST_F(ChipPagesGuiTest, ExportDialogListsChoosesAndSaves) {
     }
     std::ostringstream program;
     WriteFlowchartExport(design, program, head->GetTargetName());
-    EXPECT_EQ(ReadText(path), program.str());
+    EXPECT_EQ(ReadFileText(path), program.str());
     EXPECT_FALSE(program.str().empty());
 }
 

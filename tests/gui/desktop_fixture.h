@@ -142,6 +142,11 @@ protected:
     bool Open(const std::string& path) {
         if (!desktop->App().OpenDocumentFile(path)) return false;
         Pump(400);
+        return TakeActiveDesign();
+    }
+    // Takes the active window, its view and its design; false when the
+    // desktop shows no design.
+    bool TakeActiveDesign() {
         frame = Main().GetActiveDocumentFrame();
         if (!frame) return false;
         view = frame->GetDesignView();

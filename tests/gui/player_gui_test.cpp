@@ -12,6 +12,7 @@
 
 #include "core/circuit.h"
 #include "core/part.h"
+#include "desktop_fixture.h"
 #include "gui_harness.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
@@ -22,25 +23,13 @@
 #include "shell/wx/view_canvas.h"
 #include "swf/viewer/flash_viewer.h"
 
-namespace fs = std::filesystem;
-
 // GDK by name: the kind of a cursor, -1 for one made from a picture.
 extern "C" int gdk_cursor_get_cursor_type(void* cursor);
 using gui_harness::Capture;
-using gui_harness::Pump;
 
 namespace {
 
-int Shell(const std::string& command) { return std::system(command.c_str()); }
-
-std::string Example(const char* name) { return std::string(VEXO_SOURCE_DIR) + "/examples/" + name; }
-
-CFlashViewer* FindViewer(CCircuit* design) {
-    CPartIterator it(design);
-    while (CPart* p = it.Next())
-        if (auto* v = dynamic_cast<CFlashViewer*>(p)) return v;
-    return nullptr;
-}
+using namespace gui_desktop;
 
 // The "Flasky" child of the canvas.
 wxWindow* PlayerCanvasOf(wxWindow* canvas) {
@@ -49,32 +38,19 @@ wxWindow* PlayerCanvasOf(wxWindow* canvas) {
     return nullptr;
 }
 
-class PlayerGuiTest : public ::testing::Test {
+class PlayerGuiTest : public DesktopFixture {
 protected:
     void SetUp() override {
-        ResetViewContext();
-        const char* base = std::getenv("VEXO_GUI_TMP");
-        dir = fs::path(base ? base : fs::temp_directory_path().string()) /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(dir);
-        desktop = std::make_unique<CDesktop>(out, err);
-        ASSERT_TRUE(desktop->Start({}));
+        DesktopFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(Open(Example("flash-viewer.wzn")));
+        // The player window comes a while after the design's.
         Pump(200);
-        ASSERT_NE(desktop->App().OpenDocumentFile(Example("flash-viewer.wzn")), nullptr);
-        Pump(600);
-        frame = desktop->MainFrame()->GetActiveDocumentFrame();
-        ASSERT_NE(frame, nullptr);
-        view = frame->GetDesignView();
-        viewer = FindViewer(view->GetDesign());
+        viewer = FirstOf<CFlashViewer>(design);
         ASSERT_NE(viewer, nullptr);
         ASSERT_NE(viewer->GetControl(), nullptr);
         player = PlayerCanvasOf(frame->GetDesignCanvas());
         ASSERT_NE(player, nullptr) << "no player window on the view";
-    }
-    void TearDown() override {
-        desktop->Shutdown();
-        Pump(50);
-        desktop.reset();
     }
     swf::CNativePlayer& Player() { return viewer->GetControl()->Player(); }
     // The player window's pixels as the screen shows them.
@@ -100,7 +76,7 @@ protected:
         EXPECT_EQ(Shell("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y)), 0);
         Pump(200);
     }
-    void ClickAt(wxPoint client) {
+    void ClickPlayerAt(wxPoint client) {
         MoveTo(client);
         EXPECT_EQ(Shell("xdotool click 1"), 0);
         Pump(300);
@@ -110,11 +86,6 @@ protected:
         return v ? *v : "<none>";
     }
 
-    fs::path dir;
-    std::ostringstream out, err;
-    std::unique_ptr<CDesktop> desktop;
-    CVexoFrame* frame = nullptr;
-    CVexoView* view = nullptr;
     CFlashViewer* viewer = nullptr;
     wxWindow* player = nullptr;
 };
@@ -137,9 +108,9 @@ TEST_F(PlayerGuiTest, TheMoviePlaysOverThePartAndItsButtonStopsIt) {
 
     // The button at 800, 6400 twips; then the pointer rests on the empty
     // stage so that the button shows its up state.
-    ClickAt(wxPoint(60, 340));
+    ClickPlayerAt(wxPoint(60, 340));
     EXPECT_FALSE(Player().Playing());
-    ClickAt(wxPoint(500, 40));
+    ClickPlayerAt(wxPoint(500, 40));
     Pump(300);
     const int frameShown = Player().Root()->CurrentFrame() + 1;
     const std::string shown = Shoot("stopped.png");
@@ -154,7 +125,7 @@ TEST_F(PlayerGuiTest, TheMoviePlaysOverThePartAndItsButtonStopsIt) {
 }
 
 TEST_F(PlayerGuiTest, TypingFillsTheFieldsVariable) {
-    ClickAt(wxPoint(240, 340));
+    ClickPlayerAt(wxPoint(240, 340));
     ASSERT_NE(Player().FocusedField(), nullptr);
     ASSERT_EQ(Shell("xdotool type --delay 40 hello"), 0);
     Pump(400);

@@ -22,6 +22,7 @@
 #include "shell/command_table.h"
 #include "shell/view_context.h"
 #include "shell/vexo_view.h"
+#include "desktop_fixture.h"
 #include "gui_harness.h"
 #include "shell/wx/desktop.h"
 #include "shell/wx/desktop_print.h"
@@ -29,40 +30,18 @@
 #include "shell/wx/vexo_frame.h"
 #include "shell/wx/view_canvas.h"
 
-namespace fs = std::filesystem;
 using gui_harness::Capture;
-using gui_harness::Pump;
 
 namespace {
 
+using namespace gui_desktop;
 
-
-class PrintHelpGuiTest : public ::testing::Test {
+class PrintHelpGuiTest : public DesktopFixture {
 protected:
-    void SetUp() override {
-        ResetViewContext();
-        const char* base = std::getenv("VEXO_GUI_TMP");
-        dir = fs::path(base ? base : fs::temp_directory_path().string()) /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(dir);
-        desktop = std::make_unique<CDesktop>(out, err);
-        ASSERT_TRUE(desktop->Start({}));
-        Pump(200);
-    }
-    void TearDown() override {
-        desktop->Shutdown();
-        Pump(50);
-        desktop.reset();
-    }
-    CMainFrame& Main() { return *desktop->MainFrame(); }
     CVexoFrame* OpenDivider() {
-        EXPECT_NE(desktop->App().OpenDocumentFile(std::string(VEXO_SOURCE_DIR) + "/examples/voltage-divider.wzn"), nullptr);
-        Pump(400);
+        EXPECT_TRUE(Open(Example("voltage-divider.wzn")));
         return Main().GetActiveDocumentFrame();
     }
-    fs::path dir;
-    std::ostringstream out, err;
-    std::unique_ptr<CDesktop> desktop;
 };
 
 TEST_F(PrintHelpGuiTest, ThePreviewStopsTheRunWithoutPausingAndClosingItRunsAgain) {

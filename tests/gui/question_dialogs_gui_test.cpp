@@ -28,6 +28,7 @@
 #include "app/vexo_doc.h"
 #include "core/circuit.h"
 #include "core/part.h"
+#include "desktop_fixture.h"
 #include "gui_harness.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
@@ -50,16 +51,13 @@
 #include "ui/wx/font_dialog.h"
 #include "ui/wx/question_windows.h"
 
-namespace fs = std::filesystem;
-using gui_harness::Pump;
-
 namespace {
+
+using namespace gui_desktop;
 
 // Text, borders and check marks bring dozens of colours; a blank window
 // has one, a frame drawn round it a few.
 constexpr int kPlainFillColours = 8;
-
-std::string Example(const char* name) { return std::string(VEXO_SOURCE_DIR) + "/examples/" + name; }
 
 // The shown top-level window of the class, or null.
 template <class W>
@@ -80,8 +78,6 @@ std::vector<std::string> Keys(wxListCtrl* list) {
     return keys;
 }
 
-// A click on a button, check box or radio button, with the event the
-// toolkit sends for it.
 // The "Remark" column of a row ("" when there is no such row).
 std::string RemarkText(CQuestionDlgWindow& w, long row) {
     wxListCtrl* list = w.RemarkList();
@@ -89,6 +85,8 @@ std::string RemarkText(CQuestionDlgWindow& w, long row) {
     return list->GetItemText(row, 1).utf8_string();
 }
 
+// A click on a button, check box or radio button, with the event the
+// toolkit sends for it.
 void Click(wxWindow* w, wxEventType type = wxEVT_NULL) {
     ASSERT_NE(w, nullptr);
     if (type == wxEVT_NULL) {
@@ -138,64 +136,18 @@ int Colours(const std::string& png) {
     return std::atoi(gui_harness::Capture("convert '" + png + "' -format %k info: 2>/dev/null").c_str());
 }
 
-// The window as the screen shows it, into the build tree's shot folder; the
-// shot must show the window's controls, not a plain fill.
-std::string Shoot(wxWindow* w, const std::string& name) {
-    const fs::path shots = fs::path(VEXO_BINARY_DIR) / "tests" / "gui-shots";
-    fs::create_directories(shots);
-    const std::string shot = (shots / name).string();
-    w->Raise();
-    // Under the virtual display a modal dialog just shown can paint its
-    // background and leave its controls undrawn until the input simulator
-    // has reached the display: the pointer goes onto the window, as the
-    // user's would, and the shot is taken again (a loaded machine may take a
-    // few rounds) until it shows more than a plain fill.
-    wxUIActionSimulator pointer;
-    int colours = 0;
-    for (int round = 0; round < 10 && colours <= kPlainFillColours; ++round) {
-        const wxRect r = w->GetScreenRect();
-        pointer.MouseMove(r.GetBottomRight() - wxPoint(2 + round, 2));
-        w->Refresh();
-        w->Update();
-        Pump(250);
-        EXPECT_EQ(std::system(("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-                               "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + shot)
-                                  .c_str()),
-                  0);
-        colours = Colours(shot);
-    }
-    EXPECT_TRUE(fs::exists(shot));
-    EXPECT_GT(colours, kPlainFillColours) << name << " shows no controls";
-    return shot;
-}
-
-template <class T>
-T* FirstOf(CCircuit* design, const std::function<bool(T*)>& pick = nullptr) {
-    CPartIterator it(design);
-    while (CPart* p = it.Next())
-        if (auto* t = dynamic_cast<T*>(p); t && (!pick || pick(t))) return t;
-    return nullptr;
-}
-
 std::string Shown(CTextLabel* label) {
     const CRTFData& shown = label->GetDisplayRtf();
     if (shown.HasBlock() && (shown.GetFormat() & kRtfFormatRtf)) return RtfPlainText(shown.GetBlock());
     return shown.GetText();
 }
 
-class QuestionDialogsGuiTest : public ::testing::Test {
+class QuestionDialogsGuiTest : public DesktopFixture {
 protected:
     void SetUp() override {
-        ResetViewContext();
-        desktop = std::make_unique<CDesktop>(out, err);
-        ASSERT_TRUE(desktop->Start({}));
-        Pump(200);
-        ASSERT_TRUE(desktop->App().OpenDocumentFile(Example("questions.wzn")));
-        Pump(400);
-        frame = Main().GetActiveDocumentFrame();
-        ASSERT_NE(frame, nullptr);
-        view = frame->GetDesignView();
-        design = view->GetDesign();
+        DesktopFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(Open(Example("questions.wzn")));
         box = FirstOf<CTextLabel>(design, [](CTextLabel* l) { return (l->flags & kTextQuestionBox) != 0; });
         feedback = FirstOf<CTextLabel>(design, [](CTextLabel* l) {
             return !(l->flags & kTextQuestionBox) && l->GetFeedbackMode() == kFeedbackRemarks;
@@ -203,19 +155,35 @@ protected:
         ASSERT_TRUE(box && feedback);
         scripted = std::make_unique<ScriptedUiService>();
         scope = std::make_unique<ServiceScope>(scripted.get());
-        gui_harness::WatchGtkComplaints();
     }
     void TearDown() override {
-        EXPECT_EQ(gui_harness::GtkComplaints(), 0);
         GetQuestionDialogHooks().chooseFont = savedFont;
         scope.reset();
-        desktop->Shutdown();
-        Pump(50);
-        desktop.reset();
+        DesktopFixture::TearDown();
     }
-    CMainFrame& Main() { return *desktop->MainFrame(); }
-    CVexoControlBar* Bar() { return Main().PropertyBar(); }
-    wxWindow* BarControl(int id) { return Bar() ? FindChildByControlId(Bar(), id) : nullptr; }
+    // The window as the screen shows it, into the build tree's shot folder; the
+    // shot must show the window's controls, not a plain fill.
+    std::string Shoot(wxWindow* w, const std::string& name) {
+        const fs::path shot = ShotFolder() / name;
+        w->Raise();
+        // Under the virtual display a modal dialog just shown can paint its
+        // background and leave its controls undrawn until the input simulator
+        // has reached the display: the pointer goes onto the window, as the
+        // user's would, and the shot is taken again (a loaded machine may take a
+        // few rounds) until it shows more than a plain fill.
+        int colours = 0;
+        for (int round = 0; round < 10 && colours <= kPlainFillColours; ++round) {
+            const wxRect r = w->GetScreenRect();
+            sim.MouseMove(r.GetBottomRight() - wxPoint(2 + round, 2));
+            w->Refresh();
+            w->Update();
+            Pump(250);
+            colours = Colours(ShootRect(shot, r));
+        }
+        EXPECT_TRUE(fs::exists(shot));
+        EXPECT_GT(colours, kPlainFillColours) << name << " shows no controls";
+        return shot.string();
+    }
     // Shows the part's page in the bar.
     void ShowPage(CPart* part) {
         Main().ShowPartProperties(nullptr, view);
@@ -268,17 +236,11 @@ protected:
         Pump(100);
     }
 
-    std::ostringstream out, err;
-    std::unique_ptr<CDesktop> desktop;
     std::unique_ptr<ScriptedUiService> scripted;
     std::unique_ptr<ServiceScope> scope;
-    CVexoFrame* frame = nullptr;
-    CVexoView* view = nullptr;
-    CCircuit* design = nullptr;
     CTextLabel* box = nullptr;
     CTextLabel* feedback = nullptr;
     bool (*savedFont)(CharFormat&) = GetQuestionDialogHooks().chooseFont;
-    wxUIActionSimulator sim;
 };
 
 TEST_F(QuestionDialogsGuiTest, TheFeedbackLabelsRemarksAreListedAndANewRemarkAnswersAfterOK) {

@@ -43,6 +43,7 @@
 #include "graphics/bitmap.h"
 #include "instruments/scope.h"
 #include "instruments/scope_toolbar.h"
+#include "desktop_fixture.h"
 #include "gui_harness.h"
 #include "shell/command_table.h"
 #include "shell/vexo_view.h"
@@ -62,12 +63,9 @@
 #include "ui/wx/wx_bitmaps.h"
 #include "ui/wx/wx_strings.h"
 
-namespace fs = std::filesystem;
-using gui_harness::Pump;
-
 namespace {
 
-std::string Example(const char* name) { return std::string(VEXO_SOURCE_DIR) + "/examples/" + name; }
+using namespace gui_desktop;
 
 // Every step of the design asks its view's scope whether it records: the
 // count of those questions is the count of steps.
@@ -112,51 +110,20 @@ private:
     StepHost& inner_;
 };
 
-class RoundTripGuiTest : public ::testing::Test {
+class RoundTripGuiTest : public DesktopFixture {
 protected:
-    void SetUp() override {
-        gui_harness::WatchGtkComplaints();
-        ResetViewContext();
-        desktop = std::make_unique<CDesktop>(out, err);
-        ASSERT_TRUE(desktop->Start({}));
-        Pump(200);
-    }
     void TearDown() override {
         untimedScope.reset();
         untimed.reset();
         if (counted) counted->SetScopeLink(scopeBefore);
-        desktop->Shutdown();
-        Pump(50);
-        desktop.reset();
-        EXPECT_EQ(gui_harness::GtkComplaints(), 0) << "GTK reported criticals or warnings";
-    }
-    CMainFrame& Main() { return *desktop->MainFrame(); }
-    CVexoControlBar* Bar() { return Main().PropertyBar(); }
-    template <class T>
-    T* Control(int id) {
-        return Bar() ? dynamic_cast<T*>(FindChildByControlId(Bar(), id)) : nullptr;
-    }
-    void Bind() {
-        frame = Main().GetActiveDocumentFrame();
-        ASSERT_NE(frame, nullptr);
-        view = frame->GetDesignView();
-        design = view->GetDesign();
-        ASSERT_NE(design, nullptr);
+        DesktopFixture::TearDown();
     }
     void NewDesign() {
         ASSERT_TRUE(Main().RouteCommand(kCmdNew));
         Pump(300);
-        Bind();
+        ASSERT_TRUE(TakeActiveDesign());
     }
-    void Open(const char* example) {
-        ASSERT_TRUE(desktop->App().OpenDocumentFile(Example(example)));
-        Pump(400);
-        Bind();
-    }
-    wxPoint ScreenOf(CPoint logical) {
-        const CPoint s = view->GetDeviceScrollPosition();
-        return frame->GetDesignCanvas()->ClientToScreen(wxPoint(logical.x - s.x, logical.y - s.y));
-    }
+    void Open(const char* example) { ASSERT_TRUE(DesktopFixture::Open(Example(example))) << example; }
     // Places a part of the class from its insert command where the pointer
     // drops it (window coordinates of the design view), as from the menu.
     template <class T>
@@ -183,7 +150,7 @@ protected:
     void Show(CPart* part) { ShowAt(part, part ? part->bounds.CenterPoint() : CPoint()); }
     void ShowAt(CPart* part, CPoint at) {
         ASSERT_NE(part, nullptr);
-        sim.MouseMove(ScreenOf(at));
+        sim.MouseMove(OnScreen(at));
         Pump(100);
         sim.MouseClick();
         Pump(300);
@@ -222,24 +189,6 @@ protected:
         Pump(50);
     }
 
-    void ClickWindow(wxWindow* w) {
-        ASSERT_NE(w, nullptr);
-        sim.MouseMove(w->GetScreenRect().GetPosition() + w->GetSize() / 2);
-        Pump(100);
-        sim.MouseClick();
-        Pump(300);
-    }
-    // Clicks into an edit, replaces its text and leaves it with Tab.
-    void TypeInto(wxTextCtrl* edit, const char* text) {
-        ASSERT_NE(edit, nullptr);
-        ClickWindow(edit);
-        edit->SelectAll();
-        Pump(100);
-        sim.Text(text);
-        Pump(200);
-        sim.Char(WXK_TAB);
-        Pump(300);
-    }
     // The bar takes a typed value at every keystroke and once more when
     // the box loses the focus; each pass steps the design once.
     static int StepsOfTyping(const std::string& text) { return static_cast<int>(text.size()) + 1; }
@@ -249,32 +198,20 @@ protected:
         TypeInto(box->Edit().Control(), text);
     }
     // Picks the combo box's entry as a click in its open list does: the
-    // entry is selected and the box sends its choice.
+    // box takes the focus, the entry is selected and the box sends its
+    // choice, which it still shows afterwards.
     void Pick(int id, const wxString& entry) {
         auto* combo = Control<wxComboBox>(id);
         ASSERT_NE(combo, nullptr) << id;
-        const int index = combo->FindString(entry);
-        ASSERT_NE(index, wxNOT_FOUND) << entry;
         combo->SetFocus();
         Pump(100);
-        combo->SetSelection(index);
-        wxCommandEvent choice(wxEVT_COMBOBOX, combo->GetId());
-        choice.SetEventObject(combo);
-        choice.SetInt(index);
-        combo->GetEventHandler()->ProcessEvent(choice);
-        Pump(300);
+        DesktopFixture::Pick(id, entry.utf8_string());
+        if (HasFatalFailure()) return;
         ASSERT_EQ(combo->GetStringSelection(), entry);
-    }
-    template <class T>
-    T* First() {
-        CPartIterator it(design);
-        while (CPart* p = it.Next())
-            if (auto* t = dynamic_cast<T*>(p)) return t;
-        return nullptr;
     }
     // Clicks a check box or radio button of the bar as the user does.
     void ClickControl(int id) {
-        wxWindow* w = Bar() ? FindChildByControlId(Bar(), id) : nullptr;
+        wxWindow* w = BarControl(id);
         ASSERT_NE(w, nullptr) << id;
         ClickWindow(w);
     }
@@ -282,27 +219,8 @@ protected:
         auto* box = Control<CEditBoxWithSpinner>(id);
         return box ? std::string(box->Edit().Control()->GetValue().utf8_str()) : std::string("(none)");
     }
-    std::string Shoot(const std::string& name) {
-        const fs::path dir = fs::path(VEXO_BINARY_DIR) / "tests" / "gui-shots" / "roundtrip";
-        fs::create_directories(dir);
-        const std::string shot = (dir / name).string();
-        Bar()->Refresh();
-        Bar()->Update();
-        Pump(300);
-        const wxRect r = Bar()->GetScreenRect();
-        EXPECT_EQ(std::system(("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-                               "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + shot)
-                                  .c_str()),
-                  0);
-        return shot;
-    }
+    std::string Shoot(const std::string& name) { return DesktopFixture::Shoot(Bar(), ShotFolder("roundtrip") / name); }
 
-    std::ostringstream out, err;
-    std::unique_ptr<CDesktop> desktop;
-    CVexoFrame* frame = nullptr;
-    CVexoView* view = nullptr;
-    CCircuit* design = nullptr;
-    wxUIActionSimulator sim;
     StepCounter counter;
     std::unique_ptr<UntimedStepHost> untimed;
     std::unique_ptr<ServiceScope> untimedScope;
@@ -565,7 +483,7 @@ TEST_F(RoundTripGuiTest, VelocitySourceDirection) {
 
 TEST_F(RoundTripGuiTest, TransistorGainTypedOrSetFromCodeAndTheFlipButtons) {
     Open("transistor-switch.wzn");
-    auto* transistor = First<CNPN>();
+    auto* transistor = FirstOf<CNPN>(design);
     ASSERT_NE(transistor, nullptr);
     Show(transistor);
     EXPECT_EQ(Bar()->TemplateId(), 584);
@@ -615,7 +533,7 @@ TEST_F(RoundTripGuiTest, TransistorGainTypedOrSetFromCodeAndTheFlipButtons) {
 
 TEST_F(RoundTripGuiTest, ControlBlockShowOffDropsThePanelCopy) {
     Open("block-potentiometer.wzn");
-    auto* block = First<CCtrlBlock>();
+    auto* block = FirstOf<CCtrlBlock>(design);
     ASSERT_NE(block, nullptr);
     ASSERT_FALSE(block->PanelCopies().empty());
     // Clicked on a copy in its panel, as a user would: the selection holds
@@ -667,8 +585,7 @@ TEST_F(RoundTripGuiTest, EveryPageOfTheTwoFamiliesAsTheBarShowsIt) {
           {648, "CTempSensor"}, {649, "CSoundSensor"}, {650, "CSystemMessage"}}},
         {"mechanical", {{515, "CTwoCogs"}, {516, "CTrolleys"}, {583, "CVelSource"}}},
     };
-    const fs::path dir = fs::path(VEXO_BINARY_DIR) / "tests" / "gui-shots" / "pages";
-    fs::create_directories(dir);
+    const fs::path pagesDir = ShotFolder("pages");
     for (const auto& [family, pages] : families) {
         std::string montage = "montage -font Liberation-Sans -pointsize 10";
         for (const auto& [id, className] : pages) {
@@ -702,7 +619,7 @@ TEST_F(RoundTripGuiTest, EveryPageOfTheTwoFamiliesAsTheBarShowsIt) {
                     EXPECT_NE(dynamic_cast<CStaticBitmap*>(child), nullptr) << control << " is still a placeholder";
             }
             const std::string shot = Shoot("bar-" + std::to_string(id) + ".png");
-            const fs::path kept = dir / ("bar-" + std::to_string(id) + ".png");
+            const fs::path kept = pagesDir / ("bar-" + std::to_string(id) + ".png");
             fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
             montage += " -label " + std::to_string(id) + " " + kept.string();
             // Closed unchanged, so that the next design is the only one.
@@ -710,7 +627,7 @@ TEST_F(RoundTripGuiTest, EveryPageOfTheTwoFamiliesAsTheBarShowsIt) {
             Main().RouteCommand(kCmdClose);
             Pump(300);
         }
-        const std::string sheet = (dir / (family + "-bar.png")).string();
+        const std::string sheet = (pagesDir / (family + "-bar.png")).string();
         montage += " -tile x1 -geometry +6+6 " + sheet;
         EXPECT_EQ(std::system(montage.c_str()), 0) << montage;
         EXPECT_TRUE(fs::exists(sheet));

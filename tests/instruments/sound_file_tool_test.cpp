@@ -12,20 +12,13 @@
 #include <string>
 
 #include "platform/services.h"
+#include "support/core/file_text.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-std::string Capture(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return out;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
-}
+// What the command writes, its errors included.
+std::string Capture(const std::string& command) { return RunShellCommand(command + " 2>&1").out; }
 
 // The number after "label" in sox's output, or NaN.
 double Field(const std::string& text, const std::string& label) {

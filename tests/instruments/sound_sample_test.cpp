@@ -16,20 +16,13 @@
 #include "instruments/probe.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
+#include "support/core/file_text.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return out;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
-}
+// What the command writes, its errors included.
+std::string RunCommand(const std::string& command) { return RunShellCommand(command + " 2>&1").out; }
 
 std::vector<uint8_t> ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

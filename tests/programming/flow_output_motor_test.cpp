@@ -17,26 +17,9 @@ namespace {
 
 using namespace flowchart_test;
 
-class FlowOutputMotorTest : public FlowchartTest {
+class FlowOutputMotorTest : public HeadedFlowchartTest {
 protected:
-    void SetUp() override {
-        FlowchartTest::SetUp();
-        head = Add(new CFlowStart);
-    }
-    template <class C>
-    C* Block(C* block) {
-        Add(block)->SetStart(head);
-        return block;
-    }
-    KX_CHIP::CChip* PlaceChip(const std::string& type) {
-        auto* chip = new KX_CHIP::CChip;
-        chip->typeName = type;
-        Add(chip)->flowchartName = head->name;
-        return chip;
-    }
-    void Language(int language) { design->SetProgramLanguage(language == 0 ? "BASIC (STAMP)" : "BASIC (Revolution)"); }
     int Port(KX_CHIP::CChip* chip, const char* name) { return chip->GetPortValueByName(name); }
-    CFlowStart* head = nullptr;
 };
 
 TEST_F(FlowOutputMotorTest, ANewOutputBlockSwitchesItsOutputAndTogglesBack) {
@@ -223,16 +206,7 @@ TEST_F(FlowOutputMotorTest, OlderFilesChooseTheFormByTheirAction) {
         old.withValue = c.withValue;
         old.action = c.action;
         old.valueText = "7";
-        std::vector<uint8_t> bytes;
-        {
-            CArchive out(bytes);
-            Ctx().fileVersion = c.version;
-            out.WriteObject(&old);
-        }
-        CArchive in(bytes.data(), bytes.size());
-        std::unique_ptr<CObject> read(in.ReadObject());
-        Ctx().fileVersion = kThisFileVersion;
-        EXPECT_EQ(in.BytesLeft(), 0u);
+        std::unique_ptr<CObject> read = ReadBackObject(old, c.version);
         auto* loaded = dynamic_cast<CFlowOutput*>(read.get());
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(loaded->IsLegacyForm(), c.legacy);
@@ -397,16 +371,7 @@ TEST_F(FlowOutputMotorTest, MotorStoredForms) {
     old.motorCount = 3.0f;
     old.motorLabels = "changed";
     old.directionText = "Backwards";
-    std::vector<uint8_t> bytes;
-    {
-        CArchive out(bytes);
-        Ctx().fileVersion = 0x20B4;
-        out.WriteObject(&old);
-    }
-    CArchive in(bytes.data(), bytes.size());
-    std::unique_ptr<CObject> read(in.ReadObject());
-    Ctx().fileVersion = kThisFileVersion;
-    EXPECT_EQ(in.BytesLeft(), 0u);
+    std::unique_ptr<CObject> read = ReadBackObject(old, 0x20B4);
     auto* loaded = dynamic_cast<CFlowMotor*>(read.get());
     ASSERT_NE(loaded, nullptr);
     EXPECT_FLOAT_EQ(loaded->motorCount, 8.0f);

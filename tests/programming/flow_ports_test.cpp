@@ -19,26 +19,9 @@ namespace {
 using namespace flowchart_test;
 using KX_CHIP::CChip;
 
-class FlowPortsTest : public FlowchartTest {
+class FlowPortsTest : public HeadedFlowchartTest {
 protected:
-    void SetUp() override {
-        FlowchartTest::SetUp();
-        head = Add(new CFlowStart);
-    }
-    template <class C>
-    C* Block(C* block) {
-        Add(block)->SetStart(head);
-        return block;
-    }
-    CChip* PlaceChip(const std::string& type) {
-        auto* chip = new CChip;
-        chip->typeName = type;
-        Add(chip)->flowchartName = head->name;
-        return chip;
-    }
-    void Language(int language) { design->SetProgramLanguage(language == 0 ? "BASIC (STAMP)" : "BASIC (Revolution)"); }
     static std::string Lines(CFlowObject& block, int& error) { return block.GetBasicLines(error, nullptr); }
-    CFlowStart* head = nullptr;
 };
 
 TEST_F(FlowPortsTest, DigitalReadSumsTheHighInputsByPinNumber) {

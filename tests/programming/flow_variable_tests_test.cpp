@@ -11,19 +11,12 @@ namespace {
 
 using namespace flowchart_test;
 
-class FlowVariableTestsTest : public FlowchartTest {
+class FlowVariableTestsTest : public HeadedFlowchartTest {
 protected:
     void SetUp() override {
-        FlowchartTest::SetUp();
-        head = Add(new CFlowStart);
+        HeadedFlowchartTest::SetUp();
         head->AddVariable("x");
     }
-    template <class C>
-    C* Block(C* block) {
-        Add(block)->SetStart(head);
-        return block;
-    }
-    CFlowStart* head = nullptr;
 };
 
 TEST_F(FlowVariableTestsTest, AComparisonIsUnsignedAndTruncatesItsConstant) {

@@ -17,17 +17,8 @@ namespace {
 
 using namespace flowchart_test;
 
-class FlowVariablesTest : public FlowchartTest {
+class FlowVariablesTest : public HeadedFlowchartTest {
 protected:
-    void SetUp() override {
-        FlowchartTest::SetUp();
-        head = Add(new CFlowStart);
-    }
-    template <class C>
-    C* Block(C* block) {
-        Add(block)->SetStart(head);
-        return block;
-    }
     // x = a op b, each a number or (when it names one) a variable.
     CFlowVariable* Assignment(const std::string& a, const char* op, const std::string& b) {
         auto* v = Block(new CFlowVariable);
@@ -43,7 +34,6 @@ protected:
         v->ParseOldCaption(1);
         return v;
     }
-    CFlowStart* head = nullptr;
 };
 
 TEST_F(FlowVariablesTest, ArithmeticWithItsRangeMarks) {

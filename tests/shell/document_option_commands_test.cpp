@@ -27,6 +27,7 @@
 #include "instruments/sound_output.h"
 #include "platform/string_table.h"
 #include "shell/view_dialogs.h"
+#include "support/core/file_text.h"
 #include "text/question_dialogs.h"
 #include "text/question_range.h"
 #include "view_editing_fixture.h"
@@ -514,11 +515,6 @@ private:
 };
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST_F(CommandsTest, CloseAllFollowsTheAnswersAndStopsOnCancelOrAFailedSave) {
     struct Scenario {
         const char* name;
@@ -557,7 +553,7 @@ TEST_F(CommandsTest, CloseAllFollowsTheAnswersAndStopsOnCancelOrAFailedSave) {
         ASSERT_EQ(list.closed.size(), s.closed);
         for (size_t i = 0; i < s.closed; ++i) EXPECT_EQ(list.closed[i], paths[i]);
         EXPECT_GT(fs::file_size(paths[0]), 8u) << "Yes saved";
-        EXPECT_EQ(ReadText(paths[1]), "old") << "No discarded the changes";
+        EXPECT_EQ(ReadFileText(paths[1]), "old") << "No discarded the changes";
         const auto reports = std::count_if(ui.messages.begin(), ui.messages.end(),
                                            [](const std::string& m) { return m.rfind("Save changes", 0) != 0; });
         EXPECT_EQ(reports, s.thirdFails ? 1 : 0) << "the failed save says so";
@@ -585,7 +581,7 @@ TEST_F(CommandsTest, SaveAllSavesTheModifiedDocumentsOnly) {
         EXPECT_GT(fs::file_size(d->GetPathName()), 8u);
     }
     EXPECT_FALSE(b->IsModified());
-    EXPECT_EQ(ReadText(Path("b.wzn")), "untouched");
+    EXPECT_EQ(ReadFileText(Path("b.wzn")), "untouched");
 }
 
 class BlockPaneFrame : public ViewFrameLink {

@@ -82,6 +82,42 @@ protected:
         Press(logical, flags);
         Release(logical, flags);
     }
+    int WireCount() {
+        int n = 0;
+        for (CPart* w = Design()->GetGroup(kGroupWires)->firstChild; w; w = w->next) ++n;
+        return n;
+    }
+    // Adds a part by its command and drops it where its top-left reaches
+    // the point; the part stays selected.
+    template <typename T>
+    T* AddByCommand(int id, CPoint topLeft) {
+        EXPECT_TRUE(view->OnCommand(id));
+        CCircuit* holder = view->GetSelection();
+        if (!holder) return nullptr;
+        auto* part = dynamic_cast<T*>(holder->GetFirstPart());
+        if (!part) return nullptr;
+        const CPoint placing = view->DeviceToLogical(CPoint(0, 8));
+        const CPoint to = placing + CSize(topLeft.x - part->bounds.left, topLeft.y - part->bounds.top);
+        Move(to);
+        Click(to);
+        EXPECT_TRUE(Design()->ContainsPart(part));
+        return part;
+    }
+    // Draws from the terminal's end out to a row of its own, then across to
+    // the other end: two drags, the first ending in free space. Without
+    // moves, only the presses and releases reach the view (as when the
+    // toolkit leaves the moves out), the second drag ended by a click.
+    void Connect(CPoint from, CPoint to, int row, bool moves = true) {
+        Press(from);
+        if (moves) Move(CPoint(from.x, row));
+        Release(CPoint(from.x, row));
+        ASSERT_NE(Ctx().wireDraw.wire, nullptr) << "the path goes on from the row";
+        if (moves) Move(to);
+        else Press(to);
+        Release(to);
+        EXPECT_EQ(Ctx().wireDraw.wire, nullptr);
+        EXPECT_FALSE(window.HasCapture());
+    }
     int Enabled(int id) {
         FakeCmdUI ui(id);
         view->OnCmdMsg(id, kCmdCodeUpdate, &ui);

@@ -18,38 +18,14 @@ namespace {
 
 class ViewWiredParts : public shelltest::ViewEditingFixture {
 protected:
+    // Adds a part by its command, drops it and leaves nothing selected.
     template <typename T>
     T* AddByCommand(int id, CPoint topLeft) {
-        EXPECT_TRUE(view->OnCommand(id));
-        CCircuit* holder = view->GetSelection();
-        if (!holder) return nullptr;
-        auto* part = dynamic_cast<T*>(holder->GetFirstPart());
-        if (!part) return nullptr;
-        const CPoint placing = view->DeviceToLogical(CPoint(0, 8));
-        const CPoint to = placing + CSize(topLeft.x - part->bounds.left, topLeft.y - part->bounds.top);
-        Move(to);
-        Click(to);
-        EXPECT_TRUE(Design()->ContainsPart(part));
+        T* part = ViewEditingFixture::AddByCommand<T>(id, topLeft);
         view->DeselectAll(true, true);
         return part;
     }
-    int WireCount() {
-        int n = 0;
-        for (CPart* w = Design()->GetGroup(kGroupWires)->firstChild; w; w = w->next) ++n;
-        return n;
-    }
     static CPoint End(CComponent* c, int i) { return c->GetTerminal(i)->GetFarEnd(); }
-    // From the terminal's end out to a row of its own, then across to the
-    // other end: two drags, the first ending in free space.
-    void Connect(CPoint from, CPoint to, int row) {
-        Press(from);
-        Move(CPoint(from.x, row));
-        Release(CPoint(from.x, row));
-        ASSERT_NE(Ctx().wireDraw.wire, nullptr) << "the path goes on from the row";
-        Move(to);
-        Release(to);
-        EXPECT_EQ(Ctx().wireDraw.wire, nullptr);
-    }
     // Every wire's place.
     std::vector<CRect> WirePlaces() {
         std::vector<CRect> out;

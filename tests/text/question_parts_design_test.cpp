@@ -21,6 +21,7 @@
 #include "core/part_resize.h"
 #include "export/xml_check.h"
 #include "question_support.h"
+#include "support/core/file_text.h"
 #include "text/group_box.h"
 #include "text/picture.h"
 #include "text/text_label.h"
@@ -151,11 +152,6 @@ struct ProcessResult {
     std::string err;
 };
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // Runs build/vexo on the design from the folder `cwd`, without a display
 // and with settings from a folder of its own; the outputs are kept beside
 // `cwd`.
@@ -184,8 +180,8 @@ ProcessResult ConvertWithProgram(const std::string& design, const std::string& c
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return result;
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadText(outPath);
-    result.err = ReadText(errPath);
+    result.out = ReadFileText(outPath);
+    result.err = ReadFileText(errPath);
     return result;
 }
 
@@ -223,7 +219,7 @@ TEST_F(QuestionPartsDesignTest, LoadsWithPicturesBesideItAndTheProgramConvertsIt
     // The program converts the design from another folder: a valid
     // document, the missing picture named on standard error, the one in the
     // Pictures folder found, the design file left as it was.
-    const std::string saved = ReadText(path);
+    const std::string saved = ReadFileText(path);
     std::filesystem::create_directories(temp / "elsewhere");
     const ProcessResult r = ConvertWithProgram(path, temp / "elsewhere");
     EXPECT_EQ(r.code, 0) << r.err;
@@ -231,7 +227,7 @@ TEST_F(QuestionPartsDesignTest, LoadsWithPicturesBesideItAndTheProgramConvertsIt
     EXPECT_EQ(xmlcheck::Validate(r.out), "");
     EXPECT_NE(r.err.find("Cannot find file : .\\MISSING.BMP"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("PHOTO.BMP"), std::string::npos) << r.err;
-    EXPECT_EQ(ReadText(path), saved);
+    EXPECT_EQ(ReadFileText(path), saved);
 
     // Named relative to the folder the program runs in, the design is still
     // known by its folder, so its Pictures folder is searched.

@@ -16,6 +16,7 @@
 #include "core/registry.h"
 #include "platform/string_table.h"
 #include "shell/command_table.h"
+#include "support/core/file_text.h"
 
 namespace {
 
@@ -182,12 +183,9 @@ TEST(PartsLibrary, PicturesAre24By24) {
     std::string command = "identify -format '%w %h\\n'";
     for (int id : ids) command += " " + std::string(VEXO_SOURCE_DIR) + "/resources/library/" + std::to_string(id) + ".png";
     command += " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    EXPECT_EQ(pclose(pipe), 0) << out;
+    const CommandOutput identify = RunShellCommand(command);
+    const std::string& out = identify.out;
+    EXPECT_EQ(identify.code, 0) << out;
     std::string expected;
     for (size_t i = 0; i < ids.size(); ++i) expected += "24 24\n";
     EXPECT_EQ(out, expected);

@@ -17,8 +17,10 @@
 #include "core/design_file.h"
 #include "core/solver/matrix.h"
 #include "core/terminal.h"
+#include "platform/archive.h"
 #include "platform/random.h"
 #include "platform/services.h"
+#include "support/core/part_search.h"
 #include "support/core/step_hosts.h"
 #include "support/electronic/electronic_designs.h"
 #include "platform/numbers/number.h"
@@ -121,6 +123,30 @@ public:
     std::vector<int> states;
 };
 
+// The object written as a file of the version word and read back to its
+// last byte; the version word is this program's again afterwards.
+inline std::unique_ptr<CObject> ReadBackObject(CObject& object, uint16_t version) {
+    std::vector<uint8_t> bytes;
+    {
+        CArchive out(bytes);
+        Ctx().fileVersion = version;
+        out.WriteObject(&object);
+    }
+    CArchive in(bytes.data(), bytes.size());
+    std::unique_ptr<CObject> read(in.ReadObject());
+    Ctx().fileVersion = kThisFileVersion;
+    EXPECT_EQ(in.BytesLeft(), 0u);
+    return read;
+}
+// The same, read back as a C (null when it is none).
+template <class C>
+std::unique_ptr<C> ReadBackAs(CObject& object, uint16_t version) {
+    std::unique_ptr<CObject> read = ReadBackObject(object, version);
+    auto* c = dynamic_cast<C*>(read.get());
+    if (c) read.release();
+    return std::unique_ptr<C>(c);
+}
+
 // The design saved through the program's own writer and read again.
 inline std::unique_ptr<CCircuit> RoundTrip(CCircuit& d, std::vector<std::string>* warnings = nullptr) {
     const std::vector<uint8_t> bytes = SaveDesignToBytes(d);
@@ -131,14 +157,7 @@ inline std::unique_ptr<CCircuit> RoundTrip(CCircuit& d, std::vector<std::string>
 }
 
 // The first part of class C in the design (the n-th from 0), or null.
-template <class C>
-C* Find(CCircuit& d, int nth = 0) {
-    CPartIterator it(&d);
-    while (CPart* p = it.Next())
-        if (auto* c = dynamic_cast<C*>(p))
-            if (nth-- == 0) return c;
-    return nullptr;
-}
+using parttest::Find;
 
 // A part made for a retired class, as loading makes it: through the
 // registry (the registry must be built), not yet adapted.

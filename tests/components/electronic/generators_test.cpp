@@ -130,28 +130,12 @@ public:
     void Serialize(CArchive& ar) override { CComponent::Serialize(ar); }
 };
 
-std::unique_ptr<CVPulse> ReadBack(CVPulse& g, uint16_t version) {
-    std::vector<uint8_t> bytes;
-    {
-        CArchive out(bytes);
-        Ctx().fileVersion = version;
-        out.WriteObject(&g);
-    }
-    CArchive in(bytes.data(), bytes.size());
-    std::unique_ptr<CObject> read(in.ReadObject());
-    Ctx().fileVersion = kThisFileVersion;
-    EXPECT_EQ(in.BytesLeft(), 0u);
-    auto* pulse = dynamic_cast<CVPulse*>(read.get());
-    if (pulse) read.release();
-    return std::unique_ptr<CVPulse>(pulse);
-}
-
 TEST_F(GeneratorTest, OlderFilesGiveSquareWavesLaterOnesKeepTheType) {
     for (uint16_t version : {uint16_t{2}, uint16_t{3}}) {
         SCOPED_TRACE(version);
         COldFormGenerator old;
         old.SetSignalType(CVPulse::kTriangle);
-        std::unique_ptr<CVPulse> read = ReadBack(old, version);
+        std::unique_ptr<CVPulse> read = ReadBackAs<CVPulse>(old, version);
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(read->signalType, CVPulse::kSquare);
         EXPECT_EQ(read->displayState, CVPulse::kSquare);
@@ -159,7 +143,7 @@ TEST_F(GeneratorTest, OlderFilesGiveSquareWavesLaterOnesKeepTheType) {
     for (int type : {CVPulse::kSine, CVPulse::kSquare, CVPulse::kTriangle}) {
         CVPulse g;
         g.SetSignalType(type);
-        std::unique_ptr<CVPulse> read = ReadBack(g, kThisFileVersion);
+        std::unique_ptr<CVPulse> read = ReadBackAs<CVPulse>(g, kThisFileVersion);
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(read->signalType, type);
         EXPECT_EQ(read->displayState, type);

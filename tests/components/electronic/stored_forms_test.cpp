@@ -53,19 +53,7 @@ protected:
         part.DeleteChildren();
         part.AddChild(old);
         part.circuit = nullptr;
-        std::vector<uint8_t> bytes;
-        {
-            CArchive out(bytes);
-            Ctx().fileVersion = version;
-            out.WriteObject(&part);
-        }
-        CArchive in(bytes.data(), bytes.size());
-        std::unique_ptr<CObject> read(in.ReadObject());
-        Ctx().fileVersion = kThisFileVersion;
-        EXPECT_EQ(in.BytesLeft(), 0u);
-        auto* component = dynamic_cast<CComponent*>(read.get());
-        if (component) read.release();
-        return std::unique_ptr<CComponent>(component);
+        return ReadBackAs<CComponent>(part, version);
     }
 };
 

@@ -465,16 +465,7 @@ TEST_F(TransistorTest, OldFilesGetAGainLabelWithTheStoredGain) {
         old.DeleteChildren();
         if (c.destroyed) old.AddChild(new CExplode);
         old.circuit = nullptr;
-        std::vector<uint8_t> bytes;
-        {
-            CArchive out(bytes);
-            Ctx().fileVersion = c.version;
-            out.WriteObject(&old);
-        }
-        CArchive in(bytes.data(), bytes.size());
-        std::unique_ptr<CObject> read(in.ReadObject());
-        Ctx().fileVersion = kThisFileVersion;
-        EXPECT_EQ(in.BytesLeft(), 0u);
+        std::unique_ptr<CObject> read = ReadBackObject(old, c.version);
         auto* q = dynamic_cast<CNPN*>(read.get());
         ASSERT_NE(q, nullptr);
         EXPECT_EQ(q->GetGain(), c.gain);

@@ -80,18 +80,12 @@ TEST_F(ExampleTest, BenchToolPrintsTheAnglesOfTheClosedForm) {
         dir.Path());
     ASSERT_TRUE(r.started);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    std::istringstream lines(r.output);
-    std::string line;
     int flywheelTerminals = 0;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string cls;
-        unsigned number = 0, index = 0, node = 0;
-        double value = 0.0, current = 0.0;
-        if (!(fields >> cls >> number >> index >> node >> value >> current)) continue;
+    for (const BenchTerminalLine& t : ParseBenchOutput(r.output)) {
+        const auto& [cls, number, index] = t.key;
         if (cls != "CFlywheel") continue;
         ++flywheelTerminals;
-        EXPECT_NEAR(value, ClosedFormAngle(steps, rate), 1e-6) << line;
+        EXPECT_NEAR(t.value, ClosedFormAngle(steps, rate), 1e-6) << cls << " " << number << " " << index;
     }
     EXPECT_EQ(flywheelTerminals, 4);
 }

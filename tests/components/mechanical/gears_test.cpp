@@ -358,18 +358,9 @@ TEST_F(GearsTest, StoredFormsRoundTripAndOldFilesGetTheirKnobs) {
         SCOPED_TRACE(version);
         for (CGearDrive* drive : {static_cast<CGearDrive*>(&freePair), static_cast<CGearDrive*>(&freeChain)}) {
             const std::vector<uint8_t> bytes = SavePartTree(*drive, version, false, false);
-            Ctx().fileVersion = version;
-            std::unique_ptr<CPart> read;
-            try {
-                CArchive in(bytes.data(), bytes.size());
-                read.reset(ReadPartObject(in));
-            } catch (const CArchiveException& e) {
-                ADD_FAILURE() << e.what();
-            }
-            Ctx().fileVersion = kThisFileVersion;
+            const std::unique_ptr<CPart> read = ReadBackPart(bytes, version);
             auto* loaded = dynamic_cast<CGearDrive*>(read.get());
             ASSERT_NE(loaded, nullptr);
-            loaded->AfterLoad(nullptr, 0);
             EXPECT_EQ(loaded->GetTerminalCount(), 4);
             EXPECT_EQ(Knobs(*loaded), 2);
             EXPECT_EQ(loaded->cog2.Teeth(), drive->cog2.Teeth());

@@ -34,27 +34,21 @@ TEST_F(SlidingExampleTest, BenchToolPrintsThePlaceOfTheRecurrence) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const double expected =
         Oscillator::PlaceAfter(steps, kExampleMassKg, kExampleStiffness, 1000.0, kExampleMomentum, kEulerSteps);
-    std::istringstream lines(r.output);
-    std::string line;
-    std::map<unsigned, double> forces;
+    std::map<int, double> forces;
     int massTerminals = 0;
-    unsigned joint = 0;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string cls;
-        unsigned number = 0, index = 0, node = 0;
-        double value = 0.0, current = 0.0;
-        if (!(fields >> cls >> number >> index >> node >> value >> current)) continue;
-        forces[node] += current;
-        if (cls == "CSpringFixed") joint = node;
+    int joint = 0;
+    for (const BenchTerminalLine& t : ParseBenchOutput(r.output)) {
+        const auto& [cls, number, index] = t.key;
+        forces[t.node] += t.current;
+        if (cls == "CSpringFixed") joint = t.node;
         if (cls != "CMassComp") continue;
         ++massTerminals;
         // Printed with 9 significant digits.
-        EXPECT_NEAR(value, expected, 1e-9 * std::fabs(expected) + 1e-15) << line;
+        EXPECT_NEAR(t.value, expected, 1e-9 * std::fabs(expected) + 1e-15) << cls << " " << number << " " << index;
     }
     EXPECT_EQ(massTerminals, 2);
     // At the joint the spring's force and the mass's cancel.
-    ASSERT_NE(joint, 0u);
+    ASSERT_NE(joint, 0);
     EXPECT_NEAR(forces[joint], 0.0, 1e-6);
 }
 

@@ -16,6 +16,7 @@
 #include "programming/flowchart/flow_blocks.h"
 #include "programming/flowchart/flow_start.h"
 #include "programming/flowchart/flow_transfer.h"
+#include "support/core/file_text.h"
 #include "support/flowchart/flowchart_designs.h"
 
 namespace {
@@ -35,13 +36,6 @@ public:
         return lines;
     }
 };
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class TransferTest : public chip_test::ChipFixture {
 protected:
@@ -78,7 +72,7 @@ protected:
     void Configure(const std::string& tool, const std::string& settings) {
         std::ofstream(plugIns + tool + ".standin") << settings;
     }
-    std::string Recorded(const std::string& tool = kPicprogTool) const { return ReadText(plugIns + tool + ".record"); }
+    std::string Recorded(const std::string& tool = kPicprogTool) const { return ReadFileText(plugIns + tool + ".record"); }
     bool Started(const std::string& tool = kPicprogTool) const { return fs::exists(plugIns + tool + ".record"); }
     std::string RecordedLine(const std::string& key, const std::string& tool = kPicprogTool) const {
         std::istringstream lines(Recorded(tool));
@@ -108,7 +102,7 @@ TEST_F(TransferTest, APicaxe18xAtPortTwoIsProgrammedAndPasses) {
     // gone again.
     std::string program;
     head->GenerateProgram(program);
-    EXPECT_EQ(ReadText(plugIns + kPicprogTool + ".program"), program);
+    EXPECT_EQ(ReadFileText(plugIns + kPicprogTool + ".program"), program);
     const std::string cwd = RecordedLine("cwd");
     EXPECT_NE(cwd, fs::current_path().string());
     EXPECT_FALSE(fs::exists(cwd)) << cwd;
@@ -289,7 +283,7 @@ TEST_F(TransferTest, AssemblyExportCopiesTheWholeListing) {
     EXPECT_EQ(RecordedLine("args"), "-m5 -t28 -p16F873 -c1 -w5 -f" + cwd + "/ZBExport.bas");
     std::string program;
     head->GenerateProgram(program);
-    EXPECT_EQ(ReadText(plugIns + kPicprogTool + ".program"), program);
+    EXPECT_EQ(ReadFileText(plugIns + kPicprogTool + ".program"), program);
     EXPECT_FALSE(fs::exists(cwd));
     EXPECT_TRUE(ui.messages.empty());
 }

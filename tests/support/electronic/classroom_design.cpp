@@ -12,12 +12,6 @@
 
 namespace {
 
-template <class C>
-C* Valued(C* part, double mantissa, int prefix) {
-    SetLabelValue(*part, mantissa, prefix);
-    return part;
-}
-
 // Desks stand in a grid of rows; each desk lays its parts out in a row of
 // its own with a layout of its own, so that nothing of one desk meets
 // another's.
@@ -62,21 +56,7 @@ std::unique_ptr<CCircuit> BuildClassroom(int desks) {
     ElectronicLayout lay(*design);
     int column = 96;
     auto next = [&column] { return CPoint(column += 160, 400); };
-    auto* timer = lay.Place(new C555, next());
-    column += 160;
-    auto* rail = Valued(lay.Place(new CVoltRail, next()), 9.0, kPrefixNone);
-    auto* r1 = Valued(lay.Place(new CResistor, next()), 1.0, kPrefixKilo);
-    auto* r2 = Valued(lay.Place(new CResistor, next()), 6.8, kPrefixKilo);
-    auto* timing = Valued(lay.Place(new CCapacitor, next()), 100.0, kPrefixNano);
-    lay.Place(new CEarth, ElectronicLayout::FarEnd(*timing, 1));
-    lay.Tie(*rail, 0, *timer, C555::kVcc);
-    lay.Tie(*rail, 0, *timer, C555::kReset);
-    lay.Tie(*rail, 0, *r1, 0);
-    lay.Tie(*r1, 1, *timer, C555::kDischarge);
-    lay.Tie(*r1, 1, *r2, 0);
-    lay.Tie(*r2, 1, *timer, C555::kThreshold);
-    lay.Tie(*r2, 1, *timer, C555::kTrigger);
-    lay.Tie(*r2, 1, *timing, 0);
+    C555* timer = PlaceAstable555(lay, next);
     auto* series = Valued(lay.Place(new CResistor, next()), 470.0, kPrefixNone);
     auto* led = lay.Place(new CLED, ElectronicLayout::FarEnd(*series, 1));
     lay.Place(new CEarth, ElectronicLayout::FarEnd(*led, 1));

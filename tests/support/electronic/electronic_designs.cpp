@@ -14,6 +14,7 @@
 #include "components/electronic/reactive.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
+#include "components/electronic/timer_opamp.h"
 #include "core/terminal.h"
 #include "core/wire.h"
 #include "support/electronic/junction_spice.h"
@@ -27,6 +28,25 @@ std::unique_ptr<CCircuit> NewElectronicDesign() {
 
 void SetLabelValue(CComponent& part, double mantissa, int prefixIndex) {
     if (CValue* label = ValueLabelOf(part)) label->SetMantissa(mantissa, prefixIndex);
+}
+
+C555* PlaceAstable555(ElectronicLayout& lay, const std::function<CPoint()>& next) {
+    auto* timer = lay.Place(new C555, next());
+    next();
+    auto* rail = Valued(lay.Place(new CVoltRail, next()), 9.0, kPrefixNone);
+    auto* r1 = Valued(lay.Place(new CResistor, next()), 1.0, kPrefixKilo);
+    auto* r2 = Valued(lay.Place(new CResistor, next()), 6.8, kPrefixKilo);
+    auto* timing = Valued(lay.Place(new CCapacitor, next()), 100.0, kPrefixNano);
+    lay.Place(new CEarth, ElectronicLayout::FarEnd(*timing, 1));
+    lay.Tie(*rail, 0, *timer, C555::kVcc);
+    lay.Tie(*rail, 0, *timer, C555::kReset);
+    lay.Tie(*rail, 0, *r1, 0);
+    lay.Tie(*r1, 1, *timer, C555::kDischarge);
+    lay.Tie(*r1, 1, *r2, 0);
+    lay.Tie(*r2, 1, *timer, C555::kThreshold);
+    lay.Tie(*r2, 1, *timer, C555::kTrigger);
+    lay.Tie(*r2, 1, *timing, 0);
+    return timer;
 }
 
 CPoint ElectronicLayout::FarEnd(CComponent& part, int terminal) {

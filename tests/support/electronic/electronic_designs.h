@@ -5,6 +5,7 @@
 // that an outside simulator can check what the program computes.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "core/component.h"
 #include "platform/geometry.h"
 
+class C555;
 class CWire;
 
 // Lays parts out and joins whatever meets at a point: the first end at a
@@ -68,6 +70,17 @@ std::unique_ptr<CCircuit> NewElectronicDesign();
 // Sets the value of the part's label: mantissa and prefix index (4 none,
 // 5 kilo ...), keeping its display factor.
 void SetLabelValue(CComponent& part, double mantissa, int prefixIndex);
+// The part, its label's value set first.
+template <class C>
+C* Valued(C* part, double mantissa, int prefixIndex) {
+    SetLabelValue(*part, mantissa, prefixIndex);
+    return part;
+}
+
+// A 555 astable on a 9 V rail (1 k and 6.8 k, 100 nF to earth), its parts
+// placed at the points `next` gives in turn, one left free after the
+// timer. The timer's output and ground are the caller's to tie.
+C555* PlaceAstable555(ElectronicLayout& lay, const std::function<CPoint()>& next);
 
 // A terminal of a design as the vexo-bench tool names it: class name,
 // component number, terminal index.

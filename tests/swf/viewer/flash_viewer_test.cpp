@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "support/core/archive_bytes.h"
+#include "support/core/file_text.h"
 #include "support/core/part_fixtures.h"
 #include "support/swf/test_movies.h"
 #include "swf/viewer/flash_viewer.h"
@@ -261,22 +262,6 @@ TEST_F(FlashViewerTest, TheUsersPickMakesTheViewerOrNone) {
     hooks.chooseFile = saved;
 }
 
-// What a command writes on its standard output, and its exit code.
-struct CommandResult {
-    int code = -1;
-    std::string out;
-};
-CommandResult RunCommand(const std::string& command) {
-    CommandResult r;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-        const int status = pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return r;
-}
-
 TEST_F(FlashViewerTest, TheConverterWritesTheSameValidDocumentWithAndWithoutAViewer) {
     const auto save = [&](bool withViewer, const fs::path& path) {
         CCircuit d;
@@ -296,20 +281,20 @@ TEST_F(FlashViewerTest, TheConverterWritesTheSameValidDocumentWithAndWithoutAVie
     save(true, dir / "design" / "with.wzn");
     save(false, dir / "design" / "without.wzn");
     const std::string vexo = std::string(VEXO_BINARY_DIR) + "/vexo ";
-    const CommandResult with = RunCommand(vexo + (dir / "design" / "with.wzn").string() + " 2>/dev/null");
-    const CommandResult without = RunCommand(vexo + (dir / "design" / "without.wzn").string() + " 2>/dev/null");
+    const CommandOutput with = RunShellCommand(vexo + (dir / "design" / "with.wzn").string() + " 2>/dev/null");
+    const CommandOutput without = RunShellCommand(vexo + (dir / "design" / "without.wzn").string() + " 2>/dev/null");
     EXPECT_EQ(with.code, 0);
     EXPECT_EQ(without.code, 0);
     EXPECT_FALSE(with.out.empty());
     EXPECT_EQ(with.out, without.out);
     std::ofstream(dir / "with.xml") << with.out;
-    const CommandResult valid = RunCommand("xmllint --noout --relaxng " + std::string(VEXO_SOURCE_DIR) +
+    const CommandOutput valid = RunShellCommand("xmllint --noout --relaxng " + std::string(VEXO_SOURCE_DIR) +
                                  "/export/vexo-document.rng " + (dir / "with.xml").string() + " 2>&1");
     EXPECT_EQ(valid.code, 0) << valid.out;
 
     // Without its movie the converter says which file it misses.
     fs::remove(dir / "design" / "movie.swf");
-    const CommandResult missing = RunCommand(vexo + (dir / "design" / "with.wzn").string() + " 2>&1 >/dev/null");
+    const CommandOutput missing = RunShellCommand(vexo + (dir / "design" / "with.wzn").string() + " 2>&1 >/dev/null");
     EXPECT_EQ(missing.code, 0);
     EXPECT_NE(missing.out.find("Cannot find file : .\\movie.swf"), std::string::npos) << missing.out;
 }
@@ -317,24 +302,24 @@ TEST_F(FlashViewerTest, TheConverterWritesTheSameValidDocumentWithAndWithoutAVie
 TEST_F(FlashViewerTest, TheRendererShowsThePlayersFirstFrameInThePartsRectangle) {
     const std::string png = (dir / "design.png").string(), frame = (dir / "frame.png").string();
     const std::string example = std::string(VEXO_SOURCE_DIR) + "/examples/flash-viewer";
-    const CommandResult render =
-        RunCommand(std::string(VEXO_TOOLS_DIR) + "/vexo-render " + example + ".wzn " + png + " 2>&1");
+    const CommandOutput render =
+        RunShellCommand(std::string(VEXO_TOOLS_DIR) + "/vexo-render " + example + ".wzn " + png + " 2>&1");
     ASSERT_EQ(render.code, 0);
     // "... design area (left, top)-(right, bottom)": the picture's origin.
     int left = 0, top = 0;
     const size_t at = render.out.find("design area (");
     ASSERT_NE(at, std::string::npos) << render.out;
     ASSERT_EQ(std::sscanf(render.out.c_str() + at, "design area (%d, %d)", &left, &top), 2);
-    ASSERT_EQ(RunCommand(std::string(VEXO_TOOLS_DIR) + "/swf-render " + example + ".swf 1 " + frame + " 2>/dev/null").code,
+    ASSERT_EQ(RunShellCommand(std::string(VEXO_TOOLS_DIR) + "/swf-render " + example + ".swf 1 " + frame + " 2>/dev/null").code,
               0);
     // The example's viewer stands at (48, 72), 550 x 400.
     const std::string part = (dir / "part.png").string();
-    ASSERT_EQ(RunCommand("convert " + png + " -crop 550x400+" + std::to_string(48 - left) + "+" +
+    ASSERT_EQ(RunShellCommand("convert " + png + " -crop 550x400+" + std::to_string(48 - left) + "+" +
                          std::to_string(72 - top) + " +repage " + part).code,
               0);
-    const CommandResult diff = RunCommand("compare -metric AE -fuzz 3% " + part + " " + frame + " null: 2>&1");
+    const CommandOutput diff = RunShellCommand("compare -metric AE -fuzz 3% " + part + " " + frame + " null: 2>&1");
     EXPECT_LE(std::atol(diff.out.c_str()), 550 * 400 / 200) << diff.out;
-    EXPECT_EQ(RunCommand("identify -format '%wx%h' " + part).out, "550x400");
+    EXPECT_EQ(RunShellCommand("identify -format '%wx%h' " + part).out, "550x400");
 }
 
 }  // namespace
