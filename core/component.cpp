@@ -270,24 +270,20 @@ int CComponent::HasPlainRatings() {
     return GetElementKind() == 0 ? 2 : 1;
 }
 
-bool CComponent::CheckPlainRatings(bool sumsPower) {
-    if (IsSelected()) return false;
-    const CTerminal* const a = terminals_[0];
-    const CTerminal* const b = terminals_[1];
-    const bool countsA = a->IsConnected();
-    const bool countsB = b->IsConnected();
-    return SettlePlainRatings(a->value, a->current, b->value, b->current, countsA, countsB, sumsPower,
-                              (DesignFlags(circuit) & kIndestructible) != 0);
-}
-
-bool CComponent::SettlePlainRatings(double va, double ia, double vb, double ib, bool countsA, bool countsB,
-                                    bool sumsPower, bool indestructible) {
+namespace {
+// The base rating check of a part with two terminals, the second its
+// reference, fed from no supply, from its terminals' values and currents
+// and whether each is joined, once the part is known not to be selected:
+// true with the power and the pending mark set, false with nothing changed
+// when a rating is exceeded.
+bool SettlePlainRatings(CComponent& c, double va, double ia, double vb, double ib, bool countsA, bool countsB,
+                        bool sumsPower, bool indestructible) {
     // The same sums in the same order as CheckRatings.
     double p = 0.0;
-    if (indestructible || pictorial) {
+    if (indestructible || c.pictorial) {
         if (sumsPower && countsA) p += va * ia;
         if (sumsPower && countsB) p += vb * ib;
-        power = p;
+        c.power = p;
         return true;
     }
     const double vref = vb;
@@ -299,15 +295,26 @@ bool CComponent::SettlePlainRatings(double va, double ia, double vb, double ib, 
         if (!t.counts) continue;
         if (countsB) {
             const double d = t.value - vref;
-            if (d > maxV + kVoltageMargin || -d > maxRV + kVoltageMargin) return false;
+            if (d > c.maxV + kVoltageMargin || -d > c.maxRV + kVoltageMargin) return false;
         }
-        if (std::fabs(t.current) > maxI + kCurrentMargin) return false;
+        if (std::fabs(t.current) > c.maxI + kCurrentMargin) return false;
         if (sumsPower) p += t.value * t.current;
     }
-    if (p > maxP) return false;
-    power = p;
-    overPowerPending = 0;
+    if (p > c.maxP) return false;
+    c.power = p;
+    c.overPowerPending = 0;
     return true;
+}
+}  // namespace
+
+bool CComponent::CheckPlainRatings(bool sumsPower) {
+    if (IsSelected()) return false;
+    const CTerminal* const a = terminals_[0];
+    const CTerminal* const b = terminals_[1];
+    const bool countsA = a->IsConnected();
+    const bool countsB = b->IsConnected();
+    return SettlePlainRatings(*this, a->value, a->current, b->value, b->current, countsA, countsB, sumsPower,
+                              (DesignFlags(circuit) & kIndestructible) != 0);
 }
 
 bool CheckFlatRating(const FlatRating& row, const NodeSolution& solution, bool indestructible) {
@@ -334,7 +341,7 @@ bool CheckFlatRating(const FlatRating& row, const NodeSolution& solution, bool i
         ib -= i;
         if (x.leak != 0.0) ib += x.leak * (v[nb] - v[0]) + 0.0;
     }
-    return part.SettlePlainRatings(solution.At(na), ia, solution.At(nb), ib, row.countsA, row.countsB, row.sumsPower,
+    return SettlePlainRatings(part, solution.At(na), ia, solution.At(nb), ib, row.countsA, row.countsB, row.sumsPower,
                                    indestructible);
 }
 

@@ -229,11 +229,6 @@ public:
     // with nothing changed, when the part is selected or a rating is
     // exceeded, so that the whole check must run.
     bool CheckPlainRatings(bool sumsPower);
-    // The same check from the terminals' values and currents and whether
-    // each is joined (CheckPlainRatings and the step's flat rating table,
-    // core/flat_ratings.h); the selection is the caller's to ask.
-    bool SettlePlainRatings(double va, double ia, double vb, double ib, bool countsA, bool countsB, bool sumsPower,
-                            bool indestructible);
     // Creates a destroyed-part marker over the component as its first child.
     void Destroy(double measured, double rating, int messageId, char unit);
 
