@@ -240,6 +240,15 @@ void Classroom(benchmark::State& state) {
     RealTimeRun(state, [] { return BuildClassroom(); }, 2000, 0.0);
 }
 
+// An indicator board of LEDs, lamps, fuses and resistors (the parts whose
+// rating checks and displays follow every step), at its own rate.
+void Board(benchmark::State& state, int rows) {
+    UiService quiet;
+    ServiceScope scope(&quiet);
+    auto design = BuildIndicatorBoard(rows);
+    step_measure::MeasureSteps(state, *design);
+}
+
 // The time vexo-bench gives its steps, from its report on standard error.
 double ReportedStepSeconds(const std::string& output) {
     const size_t at = output.find(" steps in ");
@@ -362,6 +371,9 @@ const bool registered = [] {
             ->UseManualTime()
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
+    for (const int rows : {100, 500})
+        benchmark::RegisterBenchmark(("Step/board/" + std::to_string(rows)).c_str(), Board, rows)
+            ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("RealTime/555-tone/100", RealTimeSound)
         ->UseManualTime()
         ->Iterations(1)

@@ -20,6 +20,7 @@
 #include "core/design_version.h"
 #include "core/explode.h"
 #include "core/flat_branches.h"
+#include "core/flat_ratings.h"
 #include "core/junction_events.h"
 #include "core/solver/matrix.h"
 #include "core/solver/state.h"
@@ -117,6 +118,11 @@ struct CCircuit::StepParts {
     std::vector<uint32_t> readAt;
     std::vector<CTerminal*> readTerminals;
     std::vector<uint8_t> plainRatings;
+    // Per component of the group the place of its row in the flat rating
+    // table (core/flat_ratings.h), or -1: a plain rating check whose
+    // currents follow a flat branch, checked without the part's terminals.
+    std::vector<FlatRating> ratings;
+    std::vector<int32_t> ratingAt;
     // The branch currents computed from flat numbers (core/flat_branches.h):
     // per active part the place of its branch in `branches`, or -1.
     struct Branch {
@@ -447,6 +453,8 @@ bool CCircuit::Step() {
             sp.readAt.assign(1, 0);
             sp.readTerminals.clear();
             sp.plainRatings.clear();
+            sp.ratings.clear();
+            sp.ratingAt.clear();
             sp.branches.clear();
             sp.branchAt.clear();
             sp.accumulators.clear();
@@ -474,6 +482,7 @@ bool CCircuit::Step() {
                     for (CTerminal* t : c->Terminals()) sp.readTerminals.push_back(t);
                 sp.readAt.push_back(static_cast<uint32_t>(sp.readTerminals.size()));
                 sp.plainRatings.push_back(key.flat && settled ? static_cast<uint8_t>(c->HasPlainRatings()) : 0);
+                sp.ratingAt.push_back(-1);
                 if (destroyed) continue;
                 sp.active.push_back(c);
                 sp.activeSettled.push_back(settled);
@@ -491,6 +500,18 @@ bool CCircuit::Step() {
                     }
                 }
                 sp.branchAt.push_back(branchAt);
+                if (branchAt >= 0 && sp.plainRatings.back() && c->GetCircuit() == this) {
+                    FlatRating row;
+                    row.part = c;
+                    row.a = c->Terminals()[0];
+                    row.b = c->Terminals()[1];
+                    row.numbers = sp.branches[static_cast<size_t>(branchAt)].numbers;
+                    row.countsA = row.a->IsConnected();
+                    row.countsB = row.b->IsConnected();
+                    row.sumsPower = sp.plainRatings.back() == 2;
+                    sp.ratingAt.back() = static_cast<int32_t>(sp.ratings.size());
+                    sp.ratings.push_back(row);
+                }
                 if (!(traits & CComponent::kStepNoPrepare)) sp.preparing.push_back(c);
                 if (!(traits & CComponent::kStepNoLinks)) sp.linking.push_back(c);
                 if (!(traits & CComponent::kStepNoEvents)) {
@@ -848,6 +869,14 @@ void CCircuit::AcceptStep(const std::vector<CComponent*>& all, const std::vector
     const std::vector<uint8_t>& settledOnRead = sp.settledOnRead;
     const double low = logic_.lowInputLevel, high = logic_.highInputLevel;
     const uint32_t drawFlags = DesignFlags(this);
+    const bool indestructible = (drawFlags & kIndestructible) != 0;
+    // The plain rating check of part k: from the flat table, else from its
+    // terminals; false when the part must run its whole after-solve.
+    auto plainRatingsHold = [&](size_t k) {
+        if (const int32_t row = sp.ratingAt[k]; row >= 0)
+            return CheckFlatRating(sp.ratings[static_cast<size_t>(row)], solution, indestructible);
+        return sp.plainRatings[k] && all[k]->CheckPlainRatings(sp.plainRatings[k] == 2);
+    };
     for (size_t k = 0; k < all.size(); ++k) {
         if (sp.plainRead[k]) {
             // CComponent::ReadTerminalResults of a part that is whole.
@@ -859,8 +888,7 @@ void CCircuit::AcceptStep(const std::vector<CComponent*>& all, const std::vector
         } else {
             all[k]->ReadTerminalResults(solution);
         }
-        if (settledOnRead[k] && !(sp.plainRatings[k] && all[k]->CheckPlainRatings(sp.plainRatings[k] == 2)))
-            all[k]->AfterSolve();
+        if (settledOnRead[k] && !plainRatingsHold(k)) all[k]->AfterSolve();
     }
     for (CComponent* c : flow) c->ReadTerminalResults(solution);
     // The parts that took part in the step: a part is destroyed only by

@@ -12,6 +12,7 @@
 #include "core/circuit_hooks.h"
 #include "core/context.h"
 #include "core/explode.h"
+#include "core/flat_ratings.h"
 #include "core/part_archive.h"
 #include "core/terminal.h"
 #include "graphics/visual/visual.h"
@@ -269,34 +270,79 @@ int CComponent::HasPlainRatings() {
     return GetElementKind() == 0 ? 2 : 1;
 }
 
-bool CComponent::CheckPlainRatings(bool sumsPower) {
-    if (IsSelected()) return false;
-    CTerminal* const a = terminals_[0];
-    CTerminal* const b = terminals_[1];
-    const bool countsA = a->IsConnected();
-    const bool countsB = b->IsConnected();
+namespace {
+// The base rating check of a part with two terminals, the second its
+// reference, fed from no supply, from its terminals' values and currents
+// and whether each is joined, once the part is known not to be selected:
+// true with the power and the pending mark set, false with nothing changed
+// when a rating is exceeded.
+bool SettlePlainRatings(CComponent& c, double va, double ia, double vb, double ib, bool countsA, bool countsB,
+                        bool sumsPower, bool indestructible) {
     // The same sums in the same order as CheckRatings.
     double p = 0.0;
-    if ((DesignFlags(circuit) & kIndestructible) || pictorial) {
-        if (sumsPower && countsA) p += a->value * a->current;
-        if (sumsPower && countsB) p += b->value * b->current;
-        power = p;
+    if (indestructible || c.pictorial) {
+        if (sumsPower && countsA) p += va * ia;
+        if (sumsPower && countsB) p += vb * ib;
+        c.power = p;
         return true;
     }
-    const double vref = b->value;
-    for (CTerminal* t : {a, b}) {
-        if (!(t == a ? countsA : countsB)) continue;
+    const double vref = vb;
+    const struct {
+        double value, current;
+        bool counts;
+    } ends[2] = {{va, ia, countsA}, {vb, ib, countsB}};
+    for (const auto& t : ends) {
+        if (!t.counts) continue;
         if (countsB) {
-            const double d = t->value - vref;
-            if (d > maxV + kVoltageMargin || -d > maxRV + kVoltageMargin) return false;
+            const double d = t.value - vref;
+            if (d > c.maxV + kVoltageMargin || -d > c.maxRV + kVoltageMargin) return false;
         }
-        if (std::fabs(t->current) > maxI + kCurrentMargin) return false;
-        if (sumsPower) p += t->value * t->current;
+        if (std::fabs(t.current) > c.maxI + kCurrentMargin) return false;
+        if (sumsPower) p += t.value * t.current;
     }
-    if (p > maxP) return false;
-    power = p;
-    overPowerPending = 0;
+    if (p > c.maxP) return false;
+    c.power = p;
+    c.overPowerPending = 0;
     return true;
+}
+}  // namespace
+
+bool CComponent::CheckPlainRatings(bool sumsPower) {
+    if (IsSelected()) return false;
+    const CTerminal* const a = terminals_[0];
+    const CTerminal* const b = terminals_[1];
+    const bool countsA = a->IsConnected();
+    const bool countsB = b->IsConnected();
+    return SettlePlainRatings(*this, a->value, a->current, b->value, b->current, countsA, countsB, sumsPower,
+                              (DesignFlags(circuit) & kIndestructible) != 0);
+}
+
+bool CheckFlatRating(const FlatRating& row, const NodeSolution& solution, bool indestructible) {
+    CComponent& part = *row.part;
+    if (part.IsSelected()) return false;
+    const FlatBranch& x = row.numbers;
+    double G;
+    if (x.conductance) {
+        G = *x.conductance;
+    } else {
+        const double ohms = *x.resistance;
+        if (!(ohms > 0.0)) return false;  // a short, whose current is a link's
+        G = 1.0 / ohms;
+    }
+    // What the branch-current pass adds to the terminals' emptied
+    // accumulators (CMatrix::AddBranchCurrent), nothing for nodes beyond
+    // the solution.
+    const unsigned na = row.a->GetNode(), nb = row.b->GetNode();
+    double ia = 0.0, ib = 0.0;
+    if (na < solution.count && nb < solution.count && solution.values) {
+        const double* v = solution.values;
+        const double i = G * (v[na] - v[nb]) + (x.source ? *x.source : 0.0);
+        ia += i;
+        ib -= i;
+        if (x.leak != 0.0) ib += x.leak * (v[nb] - v[0]) + 0.0;
+    }
+    return SettlePlainRatings(part, solution.At(na), ia, solution.At(nb), ib, row.countsA, row.countsB, row.sumsPower,
+                                   indestructible);
 }
 
 // --- Simulation hooks ---

@@ -20,6 +20,7 @@
 #include "components/electronic/contacts.h"
 #include "components/electronic/diodes.h"
 #include "components/electronic/generators.h"
+#include "components/electronic/lamps.h"
 #include "components/electronic/reactive.h"
 #include "components/electronic/resistive.h"
 #include "core/circuit.h"
@@ -581,6 +582,7 @@ TEST(SolverEquivalence, FlatStepDataGivesWhatThePartsOwnCallsGive) {
             st.numbers.push_back(bits(c->power));
             st.codes.push_back(c->overPowerPending);
             st.codes.push_back(c->IsDestroyed());
+            st.codes.push_back(c->displayState);
             for (CTerminal* t : c->Terminals()) {
                 for (double v : {t->value, t->current, t->accumulator}) st.numbers.push_back(bits(v));
                 for (int64_t v : {int64_t{t->direction}, int64_t{t->markerCode}, int64_t{t->level},
@@ -598,6 +600,29 @@ TEST(SolverEquivalence, FlatStepDataGivesWhatThePartsOwnCallsGive) {
             return std::move(loaded.design);
         };
     };
+    // Over its power on one step only (pending, then cleared), on two steps
+    // in a row (destroyed on the second), the rating restored by then.
+    auto powerOver = [](CCircuit& design, int step) {
+        std::vector<CStepResistor*> r = PartsOf<CStepResistor>(design);
+        if (step == 5 || step == 10 || step == 11) r.at(step == 5 ? 1 : 3)->maxP = 0.0;
+        if (step == 6 || step == 12) r.at(step == 6 ? 1 : 3)->maxP = kUnrated;
+    };
+    // The real parts of the board: a resistor selected and let go, one
+    // made a short (its current is a link's), and, one at a time, an LED,
+    // a lamp and a fuse over their ratings.
+    auto boardEdits = [](CCircuit& design, int step) {
+        if (step == 2) PartsOf<CResistor>(design).at(0)->selected = 1;
+        if (step == 6) PartsOf<CResistor>(design).at(0)->selected = 0;
+        if (step == 3) SetLabelValue(*PartsOf<CResistor>(design).at(1), 0.0, kPrefixNone);
+        if (step == 8) PartsOf<CLED>(design).at(2)->maxI = 1e-3;
+        if (step == 10) PartsOf<CBulb>(design).at(3)->maxV = 1.0;
+        if (step == 12) SetLabelValue(*PartsOf<CFuse>(design).at(0), 1.0, kPrefixMilli);
+    };
+    auto indestructibleBoard = [] {
+        auto design = BuildIndicatorBoard(4);
+        design->SetStoredFlags(design->GetStoredFlags() | kIndestructible);
+        return design;
+    };
     auto selectSecondResistor = [](CCircuit& design, int step) {
         if (step == 5) PartsOf<CStepResistor>(design).at(1)->selected = 1;
         if (step == 9) PartsOf<CStepResistor>(design).at(1)->selected = 0;
@@ -612,6 +637,9 @@ TEST(SolverEquivalence, FlatStepDataGivesWhatThePartsOwnCallsGive) {
         {"rc ladder", [] { return MakeRcLadder(30); }, 30, selectSecondResistor, false},
         {"floating parts", [] { return FloatingParts(); }, 10, nullptr, true},
         {"part destroyed mid run", [] { return MakeRcLadder(8, 100.0, 1e-4); }, 24, LowerRating, true},
+        {"power over on two steps", [] { return MakeRcLadder(8, 100.0, 1e-4); }, 16, powerOver, true},
+        {"indicator board", [] { return BuildIndicatorBoard(5); }, 20, boardEdits, true},
+        {"indestructible board", indestructibleBoard, 20, boardEdits, false},
         {"rc ladder, rate changed", [] { return MakeRcLadder(20); }, 40, ChangeRate, false},
         {"classroom", [] { return BuildClassroom(4); }, 60, nullptr, false},
         {"fuse-blows.wzn", example("fuse-blows.wzn"), 120, nullptr, true},

@@ -1,6 +1,7 @@
 #include "support/electronic/classroom_design.h"
 
 #include "components/electronic/diodes.h"
+#include "components/electronic/lamps.h"
 #include "components/electronic/logic_gates.h"
 #include "components/electronic/reactive.h"
 #include "components/electronic/resistive.h"
@@ -63,6 +64,30 @@ std::unique_ptr<CCircuit> BuildClassroom(int desks) {
     lay.Tie(*timer, C555::kOutput, *series, 0);
     lay.Place(new CEarth, ElectronicLayout::FarEnd(*timer, C555::kGround));
     for (int k = 0; k < desks; ++k) AddDesk(*design, k);
+    design->UpdateSampleRate();
+    return design;
+}
+
+std::unique_ptr<CCircuit> BuildIndicatorBoard(int rows) {
+    auto design = NewElectronicDesign();
+    design->SetTitle("An indicator board");
+    constexpr int kRowsPerColumn = 40;
+    for (int r = 0; r < rows; ++r) {
+        ElectronicLayout lay(*design);
+        int column = 96 + (r / kRowsPerColumn) * 2000;
+        const int y = 400 + (r % kRowsPerColumn) * 400;
+        auto next = [&column, y] { return CPoint(column += 160, y); };
+        auto* rail = Valued(lay.Place(new CVoltRail, next()), 6.0, kPrefixNone);
+        auto* series = Valued(lay.Place(new CResistor, next()), 470.0, kPrefixNone);
+        auto* led = lay.Place(new CLED, ElectronicLayout::FarEnd(*series, 1));
+        lay.Place(new CEarth, ElectronicLayout::FarEnd(*led, 1));
+        column += 320;
+        auto* fuse = lay.Place(new CFuse, next());
+        auto* lamp = lay.Place(new CBulb, ElectronicLayout::FarEnd(*fuse, 1));
+        lay.Place(new CEarth, ElectronicLayout::FarEnd(*lamp, 1));
+        lay.Tie(*rail, 0, *series, 0);
+        lay.Tie(*rail, 0, *fuse, 0);
+    }
     design->UpdateSampleRate();
     return design;
 }

@@ -13,3 +13,8 @@
 // 5 V rail and 100 nF to earth) and the 555 astable of 10 parts. At the
 // rate the parts ask for. 90 desks make 1,000 parts.
 std::unique_ptr<CCircuit> BuildClassroom(int desks = 90);
+
+// `rows` rows of indicators, each fed from a 6 V rail of its own: a red
+// LED through 470 ohm, and a signal lamp through a fuse, both to earth.
+// At the rate the parts ask for.
+std::unique_ptr<CCircuit> BuildIndicatorBoard(int rows);
