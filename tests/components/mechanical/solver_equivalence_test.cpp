@@ -63,6 +63,7 @@ struct Trace {
     uint64_t rowsFactorised = 0;
     unsigned unknowns = 0;
     uint64_t forestBuilds = 0;
+    uint64_t rankOneUpdates = 0;
 };
 
 struct Recorder {
@@ -108,6 +109,7 @@ Trace RunDesign(CCircuit& design, int steps, bool dense, const Edit& edit = null
     t.factorisations = design.GetSolver().GetFactorisationCount();
     t.rowsFactorised = design.GetSolver().GetRowsFactorised();
     t.forestBuilds = design.GetSolver().GetForestBuildCount();
+    t.rankOneUpdates = design.GetSolver().GetRankOneUpdateCount();
     t.unknowns = design.GetSolver().GetUntiedCount();
     return t;
 }
@@ -313,6 +315,66 @@ TEST_P(KeptStep, FollowsEdits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, SolverEquivalence, testing::ValuesIn(kCases), CaseName);
+
+// With rank-one updates of the kept factors (a model switch whose change
+// of the system is one outer product corrects the solution instead of
+// refactorising), the numbers agree with elimination to rounding: within
+// 1e-9 of the oracle, relative to the oracle's value where that is above 1
+// (a floating node's 1e18 keeps its digits, not its units). Forced off,
+// the step is the oracle's bit for bit. Either way every step takes the
+// oracle's passes and switches the oracle's models in the same order.
+bool Near(double a, double b) { return Agree(a, b) || std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
+
+void ExpectNear(const std::vector<std::vector<double>>& own, const std::vector<std::vector<double>>& dense,
+                const char* what) {
+    ASSERT_EQ(own.size(), dense.size()) << what;
+    for (size_t s = 0; s < own.size(); ++s) {
+        ASSERT_EQ(own[s].size(), dense[s].size()) << what << " at step " << s;
+        for (size_t k = 0; k < own[s].size(); ++k)
+            ASSERT_TRUE(Near(own[s][k], dense[s][k]))
+                << what << " " << k << " at step " << s << ": " << own[s][k] << " against " << dense[s][k];
+    }
+}
+
+class RankOneUpdates : public testing::TestWithParam<Case> {};
+
+TEST_P(RankOneUpdates, ForcedOnAndOffAgreeWithDenseElimination) {
+    UiService quiet;
+    ServiceScope services(&quiet);
+    LinkStepComponentClasses();
+    const Case& c = GetParam();
+    auto denseDesign = c.build();
+    ASSERT_TRUE(denseDesign);
+    const Trace dense = RunDesign(*denseDesign, c.steps, true, c.edit);
+    for (CMatrix::RankOne mode : {CMatrix::RankOne::Off, CMatrix::RankOne::On}) {
+        const bool on = mode == CMatrix::RankOne::On;
+        SCOPED_TRACE(on ? "updates forced on" : "updates forced off");
+        auto design = c.build();
+        design->GetSolver().SetRankOneUpdates(mode);
+        const Trace own = RunDesign(*design, c.steps, false, c.edit);
+        ASSERT_EQ(own.values.size(), static_cast<size_t>(c.steps)) << "steps refused";
+        if (on) {
+            ExpectNear(own.values, dense.values, "node");
+            ExpectNear(own.currents, dense.currents, "terminal current");
+        } else {
+            ExpectSame(own.values, dense.values, "node");
+            ExpectSame(own.currents, dense.currents, "terminal current");
+            EXPECT_EQ(own.rankOneUpdates, 0u);
+        }
+        EXPECT_EQ(own.passes, dense.passes);
+        ASSERT_EQ(own.switches.size(), dense.switches.size());
+        for (size_t k = 0; k < own.switches.size(); ++k) {
+            EXPECT_EQ(own.switches[k].step, dense.switches[k].step) << "switch " << k;
+            EXPECT_EQ(own.switches[k].state, dense.switches[k].state) << "switch " << k;
+            EXPECT_TRUE(on ? Near(own.switches[k].input, dense.switches[k].input)
+                           : Agree(own.switches[k].input, dense.switches[k].input))
+                << "switch " << k << ": " << own.switches[k].input << " against " << dense.switches[k].input;
+        }
+        RecordProperty(on ? "rank_one_updates" : "rank_one_updates_off", static_cast<int>(own.rankOneUpdates));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, RankOneUpdates, testing::ValuesIn(kCases), CaseName);
 
 std::vector<Case> EditedCases() {
     std::vector<Case> edited;
