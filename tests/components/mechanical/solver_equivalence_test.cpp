@@ -410,9 +410,11 @@ TEST_P(RankOneUpdates, ForcedOnAndOffAgreeWithDenseElimination) {
                 << "switch " << k << ": " << own.switches[k].input << " against " << oracle.switches[k].input;
         }
         // The rows of diodes and transistors switch by rank-one changes.
-        if (on)
-            for (const char* row : kUpdatedRows)
+        if (on) {
+            for (const char* row : kUpdatedRows) {
                 if (std::string(row) == c.name) EXPECT_GT(own.rankOneUpdates, 0u);
+            }
+        }
     }
 }
 
