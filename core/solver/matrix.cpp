@@ -986,6 +986,24 @@ void CMatrix::ForwardBack(unsigned first, const double* b, double* fwd, double* 
 
 // --- rank-one updates --------------------------------------------------------
 
+namespace {
+// x, solved through the kept factors, through the first `count` updates in
+// turn (Sherman-Morrison): each subtracts its zhat times v^T x / sigma.
+// zhat of update i begins at i x stride.
+template <class Update>
+void CorrectThrough(const Update* updates, size_t count, const double* zhat, size_t stride, unsigned u, double* x) {
+    for (size_t i = 0; i < count; ++i) {
+        const Update& up = updates[i];
+        double dot = 0.0;
+        for (unsigned j = 0; j < up.count; ++j) dot += up.v[j] * x[up.col[j]];
+        if (dot == 0.0) continue;
+        const double f = dot / up.sigma;
+        const double* zi = zhat + i * stride;
+        for (unsigned a = 0; a < u; ++a) x[a] -= f * zi[a];
+    }
+}
+}  // namespace
+
 bool CMatrix::TryRankOneUpdate(unsigned first) {
     if (m_rankOne == RankOne::Off || m_passOverflow || m_passChanges.empty()) return false;
     const size_t k = m_updates.size();
@@ -1063,15 +1081,7 @@ bool CMatrix::TryRankOneUpdate(unsigned first) {
     for (unsigned a = 0; a < u; ++a) z[a] = -z[a];
     // Through the updates before this one: zhat = M^-1 u for the system
     // as it stands before this change.
-    for (size_t i = 0; i < k; ++i) {
-        const Update& before = m_updates[i];
-        double dot = 0.0;
-        for (unsigned j = 0; j < before.count; ++j) dot += before.v[j] * z[before.col[j]];
-        if (dot == 0.0) continue;
-        const double f = dot / before.sigma;
-        const double* zi = m_zhat.data() + i * unknowns;
-        for (unsigned a = 0; a < u; ++a) z[a] -= f * zi[a];
-    }
+    CorrectThrough(m_updates.data(), k, m_zhat.data(), unknowns, u, z);
     double vz = 0.0;
     for (unsigned j = 0; j < nc; ++j) vz += up.v[j] * z[cols[j]];
     up.sigma = 1.0 + vz;
@@ -1087,15 +1097,7 @@ void CMatrix::ApplyUpdates() {
     const size_t unknowns = m_nodeCount - 1;
     double* x = m_x.data();
     std::copy(m_y.begin(), m_y.begin() + u, x);
-    for (size_t i = 0; i < m_updates.size(); ++i) {
-        const Update& up = m_updates[i];
-        double dot = 0.0;
-        for (unsigned j = 0; j < up.count; ++j) dot += up.v[j] * x[up.col[j]];
-        if (dot == 0.0) continue;
-        const double f = dot / up.sigma;
-        const double* zi = m_zhat.data() + i * unknowns;
-        for (unsigned a = 0; a < u; ++a) x[a] -= f * zi[a];
-    }
+    CorrectThrough(m_updates.data(), m_updates.size(), m_zhat.data(), unknowns, u, x);
 }
 
 void CMatrix::CountEnvelopeWork() {
