@@ -412,7 +412,9 @@ TEST_P(RankOneUpdates, ForcedOnAndOffAgreeWithDenseElimination) {
         // The rows of diodes and transistors switch by rank-one changes.
         if (on) {
             for (const char* row : kUpdatedRows) {
-                if (std::string(row) == c.name) EXPECT_GT(own.rankOneUpdates, 0u);
+                if (std::string(row) == c.name) {
+                    EXPECT_GT(own.rankOneUpdates, 0u);
+                }
             }
         }
     }
