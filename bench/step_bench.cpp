@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,6 +29,7 @@
 #include "core/class_links.h"
 #include "core/design_file.h"
 #include "core/headless_run.h"
+#include "core/solver/matrix.h"
 #include "export/spice_netlist.h"
 #include "platform/services.h"
 #include "step_measure.h"
@@ -64,6 +66,18 @@ std::unique_ptr<CCircuit> LoadGenerated(const Design& d, std::string* savedPath 
     return std::move(loaded.design);
 }
 
+// STEP_BENCH_RANK_ONE=off|on|auto sets the solver's rank-one updates for
+// the in-process rows (unset: the solver's default), so that both can be
+// measured on the same build.
+void ApplyRankOneSetting(CCircuit& design) {
+    const char* v = std::getenv("STEP_BENCH_RANK_ONE");
+    if (!v) return;
+    const std::string mode = v;
+    if (mode == "off") design.GetSolver().SetRankOneUpdates(CMatrix::RankOne::Off);
+    else if (mode == "on") design.GetSolver().SetRankOneUpdates(CMatrix::RankOne::On);
+    else if (mode == "auto") design.GetSolver().SetRankOneUpdates(CMatrix::RankOne::Automatic);
+}
+
 void Steps(benchmark::State& state, Design d) {
     UiService quiet;
     ServiceScope scope(&quiet);
@@ -72,6 +86,7 @@ void Steps(benchmark::State& state, Design d) {
         state.SkipWithError("cannot make the design");
         return;
     }
+    ApplyRankOneSetting(*design);
     step_measure::MeasureSteps(state, *design);
 }
 
@@ -101,6 +116,7 @@ void Versus(benchmark::State& state, Design d, int steps) {
             state.SkipWithError("cannot make the design");
             return;
         }
+        ApplyRankOneSetting(*design);
         step_measure::CompareWithNgspice(state, *design, SpiceTransientDeck(*design, kRate, steps), steps);
     }
 }
@@ -173,6 +189,7 @@ void PartVersus(benchmark::State& state, const PartCircuit& c) {
             state.SkipWithError("cannot make the design");
             return;
         }
+        ApplyRankOneSetting(*design);
         if (c.reference == Reference::kJunctionDeck) {
             // From its operating point: from all nodes at zero ngspice's
             // first point does not converge on a long ladder.

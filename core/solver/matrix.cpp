@@ -20,6 +20,13 @@ bool g_memoryMessageShown = false;
 constexpr double kTolerance = 1e-6;
 constexpr double kZeroPivot = 1e-18;
 constexpr double kUnbounded = 1e30;
+// A rank-one update is refused when its pivot 1 + v^T z is smaller than
+// this against the larger of its terms (the update would cancel away the
+// digits the solution needs), and a change is taken as rank one when no
+// entry departs from the outer product by more than this against the
+// largest change.
+constexpr double kRankOnePivot = 1e-5;
+constexpr double kRankOneResidual = 1e-12;
 
 bool Within(double a, double b) { return std::fabs(a - b) < kTolerance; }
 
@@ -73,6 +80,8 @@ bool CMatrix::Allocate(unsigned n) {
             m_stampVal.reserve(16 * unknowns);
             m_srcRow.reserve(4 * unknowns);
             m_srcVal.reserve(4 * unknowns);
+            m_passChanges.reserve(kMaxPassChanges);
+            m_updates.reserve(kMaxRankOneUpdates);
         } catch (const std::bad_alloc&) {
             AllocationFailed();
             return false;
@@ -154,6 +163,16 @@ void CMatrix::Free() {
     release(m_fwd);
     release(m_fwdW);
     release(m_x);
+    release(m_zhat);
+    release(m_y);
+    release(m_uRhs);
+    release(m_zFwd);
+    release(m_zW);
+    release(m_factorWork);
+    release(m_forwardWork);
+    DropUpdates();
+    m_passChanges.clear();
+    m_passOverflow = false;
     m_factorValid = false;
     m_substValid = false;
     m_factorSize = 0;
@@ -371,6 +390,8 @@ bool CMatrix::CarryStamps() {
     // of Solve notes what the restamps change.
     m_kept = true;
     m_keptPatternChanged = false;
+    m_passChanges.clear();
+    m_passOverflow = false;
     return true;
 }
 
@@ -684,6 +705,32 @@ bool SameBits(double a, double b) {
 }
 }  // namespace
 
+void CMatrix::NoteChange(uint32_t stamp) {
+    for (const StampChange& c : m_passChanges)
+        if (c.stamp == stamp) return;  // the value it had at the last solve is noted
+    if (m_passChanges.size() == kMaxPassChanges) {
+        m_passOverflow = true;
+        return;
+    }
+    m_passChanges.push_back({stamp, m_factorVal[stamp]});
+}
+
+void CMatrix::SetRankOneUpdates(RankOne mode) {
+    m_rankOne = mode;
+    // The next solve factorises anew (and counts the envelope's work for
+    // the automatic setting).
+    m_kept = false;
+    m_factorValid = false;
+    m_substValid = false;
+    DropUpdates();
+}
+
+void CMatrix::DropUpdates() {
+    m_updates.clear();
+    m_yValid = false;
+    m_updateFirstRow = UINT32_MAX;
+}
+
 bool CMatrix::ReplaceRange(const StampRange& kept, const StampRange& fresh) {
     const size_t entries = m_stampPos.size() - fresh.entry;
     const size_t sources = m_srcRow.size() - fresh.source;
@@ -696,6 +743,7 @@ bool CMatrix::ReplaceRange(const StampRange& kept, const StampRange& fresh) {
             if (m_stampPos[fresh.entry + k] != m_factorPos[at]) {
                 m_keptPatternChanged = true;
             } else if (!SameBits(m_stampVal[fresh.entry + k], m_factorVal[at])) {
+                if (m_rankOne != RankOne::Off && !m_passOverflow) NoteChange(static_cast<uint32_t>(at));
                 m_factorVal[at] = m_stampVal[fresh.entry + k];
                 m_keptFirstRow = std::min(m_keptFirstRow, m_stampRow[at]);
             }
@@ -726,11 +774,16 @@ void CMatrix::Solve() {
         } else {
             // The first row whose factors must be computed again (u: none).
             unsigned first = 0;
+            bool noted = false;
             if (m_kept && m_factorValid && m_factorSize == u) {
                 // The stamps were kept from the last solve: the changes
                 // were noted as they were stamped.
-                if (m_keptPatternChanged) AnalysePattern();
-                else first = m_keptFirstRow;
+                if (m_keptPatternChanged) {
+                    AnalysePattern();
+                } else {
+                    first = m_keptFirstRow;
+                    noted = true;
+                }
             } else if (!m_factorValid || m_factorSize != u || m_stampPos != m_factorPos) {
                 AnalysePattern();
             } else {
@@ -747,13 +800,34 @@ void CMatrix::Solve() {
                         was[s] = now[s];
                     }
             }
-            if (first < u) FactoriseFrom(first);
+            // A change of one rank-one term keeps the factors; any other
+            // refactorises from the first row changed since they were made.
+            bool updated = false;
+            if (first < u) {
+                if (noted && TryRankOneUpdate(first)) {
+                    updated = true;
+                    first = u;
+                } else {
+                    first = std::min(first, m_updateFirstRow);
+                    FactoriseFrom(first);
+                }
+            }
             // The forward substitution starts at the first row whose
             // factors or right-hand side changed.
             unsigned from = 0;
             if (m_substValid)
                 while (from < first && SameBits(m_b[from], m_lastB[from])) ++from;
             if (from < u) Substitute(from);
+            if (!m_updates.empty() && (from < u || updated)) {
+                // m_x holds the kept factors' solution (the last solve's
+                // when the right-hand side did not change and no update was
+                // pending before).
+                if (from < u || !m_yValid) std::copy(m_x.begin(), m_x.begin() + u, m_y.begin());
+                m_yValid = true;
+                ApplyUpdates();
+            }
+            m_passChanges.clear();
+            m_passOverflow = false;
             m_kept = true;
             m_keptPatternChanged = false;
             m_keptFirstRow = u;
@@ -812,6 +886,8 @@ void CMatrix::AnalysePattern() {
     }
     m_lu.resize(total);
     m_norm.resize(total);
+    DropUpdates();
+    if (m_rankOne == RankOne::Automatic) CountEnvelopeWork();
     // The stamps by row (a counting sort keeps stamp order within a row, so
     // each entry is still summed in stamp order).
     // Row r's stamps are placed from rows[r + 1] on, which then ends at
@@ -865,11 +941,18 @@ void CMatrix::FactoriseFrom(unsigned first) {
         for (unsigned j = k + 1; j <= hi[k]; ++j) fk[j] = Fk[j] / pivot;
     }
     m_factorValid = true;
+    DropUpdates();
     m_rowsFactorised += u - first;
     ++m_factorisations;
 }
 
 void CMatrix::Substitute(unsigned first) {
+    ForwardBack(first, m_b.data(), m_fwd.data(), m_fwdW.data(), m_x.data());
+    std::copy(m_b.begin() + first, m_b.begin() + m_untied, m_lastB.begin() + first);
+    m_substValid = true;
+}
+
+void CMatrix::ForwardBack(unsigned first, const double* b, double* fwd, double* w, double* x) const {
     // The right-hand side goes through the same operations as in a full
     // elimination and in the same order, row by row: row k receives the
     // updates of pivots i < k in increasing i, then back substitution adds
@@ -880,10 +963,6 @@ void CMatrix::Substitute(unsigned first) {
     const uint32_t* hi = m_rowHi.data();
     const size_t* start = m_rowStart.data();
     const double* lu = m_lu.data();
-    const double* b = m_b.data();
-    double* fwd = m_fwd.data();
-    double* w = m_fwdW.data();
-    double* x = m_x.data();
     for (unsigned k = first; k < u; ++k) {
         const double* Fk = lu + start[k] - lo[k];
         double s = b[k];
@@ -894,8 +973,6 @@ void CMatrix::Substitute(unsigned first) {
         fwd[k] = s;
         w[k] = s / Fk[k];
     }
-    std::copy(b + first, b + u, m_lastB.begin() + first);
-    m_substValid = true;
     for (unsigned a = u; a-- > 0;) {
         const double* Fa = lu + start[a] - lo[a];
         double s = fwd[a];
@@ -904,5 +981,147 @@ void CMatrix::Substitute(unsigned first) {
             if (m != 0.0) s += x[j] * m;
         }
         x[a] = -s / Fa[a];
+    }
+}
+
+// --- rank-one updates --------------------------------------------------------
+
+namespace {
+// x, solved through the kept factors, through the first `count` updates in
+// turn (Sherman-Morrison): each subtracts its zhat times v^T x / sigma.
+// zhat of update i begins at i x stride.
+template <class Update>
+void CorrectThrough(const Update* updates, size_t count, const double* zhat, size_t stride, unsigned u, double* x) {
+    for (size_t i = 0; i < count; ++i) {
+        const Update& up = updates[i];
+        double dot = 0.0;
+        for (unsigned j = 0; j < up.count; ++j) dot += up.v[j] * x[up.col[j]];
+        if (dot == 0.0) continue;
+        const double f = dot / up.sigma;
+        const double* zi = zhat + i * stride;
+        for (unsigned a = 0; a < u; ++a) x[a] -= f * zi[a];
+    }
+}
+}  // namespace
+
+bool CMatrix::TryRankOneUpdate(unsigned first) {
+    if (m_rankOne == RankOne::Off || m_passOverflow || m_passChanges.empty()) return false;
+    const size_t k = m_updates.size();
+    if (k >= kMaxRankOneUpdates) return false;
+    const unsigned u = m_untied;
+    // The change of the system's entries since the last solve, over the
+    // rows and columns it touches. Each stamp's change is exact (new less
+    // old of one stamp); the entries it adds to are sums of many.
+    uint32_t rows[kRankOneSpan];
+    uint32_t cols[kRankOneSpan];
+    double D[kRankOneSpan][kRankOneSpan] = {};
+    unsigned nr = 0, nc = 0;
+    for (const StampChange& c : m_passChanges) {
+        const uint32_t pos = m_factorPos[c.stamp];
+        const uint32_t r = pos / u, col = pos % u;
+        unsigned ri = 0, ci = 0;
+        while (ri < nr && rows[ri] != r) ++ri;
+        if (ri == nr) {
+            if (nr == kRankOneSpan) return false;
+            rows[nr++] = r;
+        }
+        while (ci < nc && cols[ci] != col) ++ci;
+        if (ci == nc) {
+            if (nc == kRankOneSpan) return false;
+            cols[nc++] = col;
+        }
+        D[ri][ci] += m_factorVal[c.stamp] - c.was;
+    }
+    // u is the column of the largest change, v its row over that change.
+    unsigned r0 = 0, c0 = 0;
+    double largest = 0.0;
+    for (unsigned i = 0; i < nr; ++i)
+        for (unsigned j = 0; j < nc; ++j)
+            if (std::fabs(D[i][j]) > largest) {
+                largest = std::fabs(D[i][j]);
+                r0 = i;
+                c0 = j;
+            }
+    if (!(largest > 0.0) || !std::isfinite(largest)) return false;
+    Update up;
+    up.count = nc;
+    for (unsigned j = 0; j < nc; ++j) {
+        up.col[j] = cols[j];
+        up.v[j] = D[r0][j] / D[r0][c0];
+    }
+    for (unsigned i = 0; i < nr; ++i)
+        for (unsigned j = 0; j < nc; ++j)
+            if (!(std::fabs(D[i][j] - D[i][c0] * up.v[j]) <= kRankOneResidual * largest)) return false;
+    uint32_t zFirst = rows[0];
+    for (unsigned i = 1; i < nr; ++i) zFirst = std::min(zFirst, rows[i]);
+    if (m_rankOne == RankOne::Automatic) {
+        // The update: a substitution for z from its first row, k + 1
+        // corrections of z and of the solution; the refactorisation it
+        // saves starts at the first row changed since the factorisation.
+        const uint64_t update = m_forwardWork[zFirst] + m_backWork + 2 * (k + 1) * static_cast<uint64_t>(u);
+        if (update >= m_factorWork[std::min(first, m_updateFirstRow)]) return false;
+    }
+    // Scratch for the solves of z, obtained with the first update.
+    const size_t unknowns = m_nodeCount - 1;
+    if (m_zhat.size() < kMaxRankOneUpdates * unknowns) {
+        m_zhat.resize(kMaxRankOneUpdates * unknowns);
+        m_y.resize(unknowns);
+        m_uRhs.assign(unknowns, 0.0);
+        m_zFwd.resize(unknowns);
+        m_zW.resize(unknowns);
+    }
+    // z = M0^-1 u: the substitution solves M0 x = -b, so with b = u it
+    // gives -z. Its forward part starts at u's first row.
+    double* z = m_zhat.data() + k * unknowns;
+    for (unsigned i = 0; i < nr; ++i) m_uRhs[rows[i]] = D[i][c0];
+    std::fill(m_zFwd.begin(), m_zFwd.begin() + zFirst, 0.0);
+    std::fill(m_zW.begin(), m_zW.begin() + zFirst, 0.0);
+    ForwardBack(zFirst, m_uRhs.data(), m_zFwd.data(), m_zW.data(), z);
+    for (unsigned i = 0; i < nr; ++i) m_uRhs[rows[i]] = 0.0;
+    for (unsigned a = 0; a < u; ++a) z[a] = -z[a];
+    // Through the updates before this one: zhat = M^-1 u for the system
+    // as it stands before this change.
+    CorrectThrough(m_updates.data(), k, m_zhat.data(), unknowns, u, z);
+    double vz = 0.0;
+    for (unsigned j = 0; j < nc; ++j) vz += up.v[j] * z[cols[j]];
+    up.sigma = 1.0 + vz;
+    if (!(std::fabs(up.sigma) >= kRankOnePivot * std::max(1.0, std::fabs(vz)))) return false;
+    m_updates.push_back(up);
+    m_updateFirstRow = std::min(m_updateFirstRow, zFirst);
+    ++m_rankOneUpdates;
+    return true;
+}
+
+void CMatrix::ApplyUpdates() {
+    const unsigned u = m_untied;
+    const size_t unknowns = m_nodeCount - 1;
+    double* x = m_x.data();
+    std::copy(m_y.begin(), m_y.begin() + u, x);
+    CorrectThrough(m_updates.data(), m_updates.size(), m_zhat.data(), unknowns, u, x);
+}
+
+void CMatrix::CountEnvelopeWork() {
+    // Row k's elimination takes, for each pivot i in [lo[k], k), the hi[i] - i
+    // entries right of it, then normalises its own hi[k] - k; its forward
+    // substitution takes k - lo[k] products and the back substitution
+    // hi[k] - k. Prefix sums of hi[i] - i give the first in O(1) a row; the
+    // suffix sums are written over them from the last row up (row k reads
+    // only prefix entries at or before k).
+    const unsigned u = m_untied;
+    const uint32_t* lo = m_rowLo.data();
+    const uint32_t* hi = m_rowHi.data();
+    m_factorWork.assign(u + 1, 0);
+    m_forwardWork.assign(u + 1, 0);
+    uint64_t back = 0;
+    for (unsigned k = 0; k < u; ++k) {
+        m_factorWork[k] = back;
+        back += hi[k] - k;
+    }
+    m_backWork = back;
+    m_factorWork[u] = 0;
+    for (unsigned k = u; k-- > 0;) {
+        const uint64_t row = m_factorWork[k] - m_factorWork[lo[k]] + (hi[k] - k);
+        m_factorWork[k] = row + m_factorWork[k + 1];
+        m_forwardWork[k] = (k - lo[k]) + m_forwardWork[k + 1];
     }
 }

@@ -38,6 +38,17 @@
 // their factors (a row's factors depend only on its own entries and the
 // rows before it), and when no entry changed only the right-hand side is
 // substituted, forward from its first changed row.
+//
+// Rank-one updates: when the entries changed since the last solve form one
+// outer product u v^T (a conductance between two nodes, or between a node
+// and the reference, that a model switch changed), the solver may keep the
+// factors and correct the solution instead (Sherman-Morrison): one extra
+// substitution gives z = M0^-1 u for the change, and every later solve
+// takes the solution y of the kept factors and subtracts z (v^T y) /
+// (1 + v^T z) for each update in turn. Updates accumulate against the kept
+// factors up to a limit; a change that is not rank one, an update whose
+// pivot 1 + v^T z is small against its terms, or one past the limit
+// refactorises from the first row changed since the factorisation.
 #pragma once
 
 #include <concepts>
@@ -252,6 +263,25 @@ public:
     // at the first changed row counts only the rows from there).
     uint64_t GetRowsFactorised() const { return m_rowsFactorised; }
 
+    // --- rank-one updates of the kept factors ----------------------------
+
+    // Off: a change of entries always refactorises from its first row
+    // (the numbers are those of plain dense elimination, bit for bit).
+    // On: a rank-one change is an update of the kept factors whenever its
+    // pivot allows and fewer than kMaxRankOneUpdates are pending (the
+    // numbers then agree with elimination to rounding). Automatic: as On
+    // where the update costs less than the refactorisation it saves, by
+    // the envelope's operation counts.
+    enum class RankOne { Off, On, Automatic };
+    static constexpr unsigned kMaxRankOneUpdates = 8;
+    // Changing the setting drops pending updates (the next solve refactorises).
+    void SetRankOneUpdates(RankOne mode);
+    RankOne GetRankOneUpdates() const { return m_rankOne; }
+    // How many solves took a rank-one update in place of a refactorisation.
+    uint64_t GetRankOneUpdateCount() const { return m_rankOneUpdates; }
+    // Rank-one updates pending against the kept factors.
+    unsigned GetPendingUpdates() const { return static_cast<unsigned>(m_updates.size()); }
+
     // --- another method of solving, for comparisons ----------------------
 
     // The system over the unknowns as stamped: `count` stamps at positions
@@ -310,6 +340,20 @@ private:
     // Forward from row `first` (the rows before it keep their values), then
     // back; the unknowns' values in m_x.
     void Substitute(unsigned first);
+    // Forward from row `first` (rows before it keep their fwd and w),
+    // then back: x with M x = -b for the factors kept in m_lu.
+    void ForwardBack(unsigned first, const double* b, double* fwd, double* w, double* x) const;
+    // Whether the entries noted since the last solve (m_passChanges) are
+    // taken as a rank-one update of the kept factors; false leaves the
+    // factors to be computed again.
+    bool TryRankOneUpdate(unsigned first);
+    // m_x from m_y through the pending updates.
+    void ApplyUpdates();
+    void DropUpdates();
+    // Notes the value a stamp had at the last solve before a restamp changes it.
+    void NoteChange(uint32_t stamp);
+    // Operation counts of the envelope, for the automatic setting.
+    void CountEnvelopeWork();
 
     // Node count and mode.
     unsigned m_nodeCount = 0;
@@ -419,4 +463,40 @@ private:
     SolveOverride m_override = nullptr;
     void* m_overrideContext = nullptr;
     uint64_t m_factorisations = 0;
+
+    // Rank-one updates. The stamps whose values a restamp changed since
+    // the last solve, with the value each had then (at most
+    // kMaxPassChanges; more is no rank-one change).
+    static constexpr unsigned kMaxPassChanges = 16;
+    // Rows or columns that one rank-one change may touch (a branch between
+    // two tied nodes touches at most two of each).
+    static constexpr unsigned kRankOneSpan = 4;
+    struct StampChange {
+        uint32_t stamp = 0;
+        double was = 0.0;
+    };
+    std::vector<StampChange> m_passChanges;
+    bool m_passOverflow = false;
+    struct Update {
+        unsigned count = 0;  // entries of v
+        uint32_t col[kRankOneSpan] = {};
+        double v[kRankOneSpan] = {};
+        double sigma = 1.0;  // 1 + v^T zhat
+    };
+    RankOne m_rankOne = RankOne::Off;
+    std::vector<Update> m_updates;   // pending, in the order they were made
+    std::vector<double> m_zhat;      // per update: the factors' inverse before it, applied to its u
+    std::vector<double> m_y;         // the kept factors' solution for the present right-hand side
+    bool m_yValid = false;
+    std::vector<double> m_uRhs;      // a change's u over the unknowns (zero outside a solve of it)
+    std::vector<double> m_zFwd;
+    std::vector<double> m_zW;
+    unsigned m_updateFirstRow = 0;   // first row changed since the factorisation
+    uint64_t m_rankOneUpdates = 0;
+    // Per row, summed from that row to the last: the operations of a
+    // refactorisation and of a forward substitution; and those of a back
+    // substitution in all.
+    std::vector<uint64_t> m_factorWork;
+    std::vector<uint64_t> m_forwardWork;
+    uint64_t m_backWork = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -1016,6 +1017,224 @@ TEST(MatrixTest, KeptLinkForestGivesTheNumbersOfAForestBuiltAnew) {
         }
         EXPECT_EQ(kept.m.GetForestBuildCount(), n.kept ? 1u : static_cast<uint64_t>(kSteps));
     }
+}
+
+// --- rank-one updates of the kept factors -----------------------------------
+
+// A network of branches stamped as the step stamps them: each branch in a
+// range of its own, so that a later pass restamps only the branches that
+// changed (and the solver notes which entries did). A branch carries
+// G (v[a] - v[b]) + I from c to d.
+struct RangedNet {
+    struct Branch {
+        double G, I;
+        unsigned a, b, c, d;
+    };
+    unsigned nodes = 0;
+    std::vector<Branch> branches;
+    std::vector<CMatrix::StampRange> ranges;
+
+    void StampBranch(CMatrix& m, const Branch& x) const { m.Stamp(x.G, x.I, x.a, x.b, x.c, x.d, nullptr, nullptr); }
+    void First(CMatrix& m) {
+        ASSERT_TRUE(m.Allocate(nodes));
+        m.BuildLinkForest();
+        m.Clear();
+        ranges.clear();
+        for (const Branch& x : branches) {
+            ranges.push_back(m.OpenRange());
+            StampBranch(m, x);
+            m.CloseRange(ranges.back());
+        }
+        m.Solve();
+    }
+    // The next pass: the branches changed since the last solve stamp again.
+    void Pass(CMatrix& m, const std::vector<size_t>& changed) const {
+        for (size_t i : changed) {
+            const CMatrix::StampRange fresh = m.OpenRange();
+            StampBranch(m, branches[i]);
+            ASSERT_TRUE(m.ReplaceRange(ranges[i], fresh));
+        }
+        m.Solve();
+    }
+    std::vector<double> Values(const CMatrix& m) const {
+        return std::vector<double>(m.GetSolution(), m.GetSolution() + m.GetNodeCount());
+    }
+    // What a solver that never saw the earlier passes gives.
+    std::vector<double> Fresh() const {
+        CMatrix f;
+        RangedNet copy = *this;
+        copy.First(f);
+        return Values(f);
+    }
+};
+
+// A ladder of 30 nodes in node order: a series conductance from each node
+// to the next, a shunt to the reference at each, a source into each; then
+// a controlled branch sensing nodes 3 and 4 and feeding 8, a diode-like
+// branch (conductance and source) from 12 to 13, and node 31 held at the
+// reference by 1 S and joined to node 30 by 1 nS.
+RangedNet UpdateLadder() {
+    RangedNet net;
+    net.nodes = 32;
+    for (unsigned k = 1; k <= 30; ++k) {
+        if (k < 30) net.branches.push_back({1.0 / (100.0 + k), 0.0, k, k + 1, k, k + 1});  // 3(k-1)
+        net.branches.push_back({1.0 / (1000.0 * k), 0.0, k, 0, k, 0});
+        net.branches.push_back({0.0, 1e-3 * k, 0, 0, 0, k});
+    }
+    net.branches.push_back({2e-3, 0.0, 3, 4, 8, 0});
+    net.branches.push_back({1e-2, 0.5e-3, 12, 13, 12, 13});
+    net.branches.push_back({1.0, 0.0, 31, 0, 31, 0});
+    net.branches.push_back({1e-9, 0.0, 30, 31, 30, 31});
+    return net;
+}
+
+// Indices into UpdateLadder's branches.
+size_t Series(unsigned k) { return 3 * (k - 1); }
+size_t Shunt(unsigned k) { return k < 30 ? 3 * (k - 1) + 1 : 3 * 29; }
+constexpr size_t kControlled = 3 * 29 + 2;
+constexpr size_t kDiode = kControlled + 1;
+constexpr size_t kHold = kControlled + 2;
+
+// Within 1e-12 of the largest value, the solutions agree to rounding.
+void ExpectClose(const std::vector<double>& got, const std::vector<double>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    double scale = 0.0;
+    for (double w : want) scale = std::max(scale, std::fabs(w));
+    for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], want[k], 1e-12 * scale) << "node " << k;
+}
+
+// One change of one branch's conductance is a rank-one change of the
+// system: with the updates on, the solve keeps the factors and its
+// solution agrees with a fresh factorisation to rounding, wherever the
+// change lies (first row, middle, last row, a branch between two nodes or
+// to the reference, one that senses one pair of nodes and feeds another,
+// one whose source changes too). With them off the same change
+// refactorises and agrees bit for bit.
+TEST(MatrixTest, RankOneChangeUpdatesTheKeptFactors) {
+    struct Case {
+        const char* name;
+        size_t branch;
+        double gFactor;
+        double newI;  // NAN: unchanged
+    };
+    const Case cases[] = {
+        {"shunt at the first row", Shunt(1), 0.2, NAN},
+        {"series in the middle", Series(15), 3.0, NAN},
+        {"shunt at the last ladder row", Shunt(30), 50.0, NAN},
+        {"controlled branch", kControlled, -4.0, NAN},
+        {"conductance and its source", kDiode, 1e3, -0.7},
+    };
+    for (const Case& c : cases) {
+        for (CMatrix::RankOne mode : {CMatrix::RankOne::On, CMatrix::RankOne::Off}) {
+            const bool on = mode == CMatrix::RankOne::On;
+            SCOPED_TRACE(testing::Message() << c.name << (on ? ", updates on" : ", updates off"));
+            RangedNet net = UpdateLadder();
+            CMatrix m;
+            m.SetRankOneUpdates(mode);
+            net.First(m);
+            const uint64_t factorisations = m.GetFactorisationCount();
+            net.branches[c.branch].G *= c.gFactor;
+            if (!std::isnan(c.newI)) net.branches[c.branch].I = c.newI;
+            net.Pass(m, {c.branch});
+            const std::vector<double> fresh = net.Fresh();
+            EXPECT_EQ(m.GetRankOneUpdateCount(), on ? 1u : 0u);
+            EXPECT_EQ(m.GetFactorisationCount(), factorisations + (on ? 0u : 1u));
+            if (on) ExpectClose(net.Values(m), fresh);
+            else EXPECT_TRUE(BitEqual(net.Values(m), fresh));
+            // A later pass with new sources only goes on from the kept
+            // factors and the pending update.
+            for (unsigned k : {2u, 29u}) net.branches[3 * (k - 1) + 2].I *= -3.0;
+            net.Pass(m, {3 * 1 + 2, 3 * 28 + 2});
+            EXPECT_EQ(m.GetFactorisationCount(), factorisations + (on ? 0u : 1u));
+            if (on) ExpectClose(net.Values(m), net.Fresh());
+            else EXPECT_TRUE(BitEqual(net.Values(m), net.Fresh()));
+        }
+    }
+}
+
+// Changes that must not be taken as an update refactorise from the first
+// row changed since the factorisation, which gives the numbers of a fresh
+// solver bit for bit: two branches changed in one pass (rank two); a
+// pivot 1 + v^T z near zero (node 31 all but cut off from the reference,
+// so that the update would cancel nearly every digit); the update after
+// the last one that may be pending. Updates made before are dropped by
+// the refactorisation.
+TEST(MatrixTest, ChangesThatAreNoSafeUpdateRefactorise) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::pair<size_t, double>>> passes;  // per pass: branch, factor of its G
+        std::vector<uint64_t> updates;                                // the update count after each pass
+    };
+    std::vector<std::vector<std::pair<size_t, double>>> many;
+    std::vector<uint64_t> counts;
+    for (unsigned k = 0; k <= CMatrix::kMaxRankOneUpdates; ++k) {
+        many.push_back({{Series(2 + 3 * k), 2.0}});
+        counts.push_back(std::min<uint64_t>(k + 1, CMatrix::kMaxRankOneUpdates));
+    }
+    const Case cases[] = {
+        {"two branches in one pass", {{{Series(5), 2.0}, {Shunt(20), 3.0}}}, {0}},
+        {"an update then a rank-two pass", {{{Series(20), 2.0}}, {{Series(5), 2.0}, {Shunt(20), 3.0}}}, {1, 1}},
+        {"pivot near zero", {{{kHold, 1e-13}}}, {0}},
+        {"past the pending limit", many, counts},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RangedNet net = UpdateLadder();
+        CMatrix m;
+        m.SetRankOneUpdates(CMatrix::RankOne::On);
+        net.First(m);
+        for (size_t p = 0; p < c.passes.size(); ++p) {
+            SCOPED_TRACE(testing::Message() << "pass " << p);
+            const uint64_t updatesBefore = m.GetRankOneUpdateCount();
+            const uint64_t factorisations = m.GetFactorisationCount();
+            std::vector<size_t> changed;
+            for (const auto& [branch, factor] : c.passes[p]) {
+                net.branches[branch].G *= factor;
+                changed.push_back(branch);
+            }
+            net.Pass(m, changed);
+            EXPECT_EQ(m.GetRankOneUpdateCount(), c.updates[p]);
+            const std::vector<double> fresh = net.Fresh();
+            if (m.GetRankOneUpdateCount() == updatesBefore) {
+                EXPECT_EQ(m.GetFactorisationCount(), factorisations + 1);
+                EXPECT_EQ(m.GetPendingUpdates(), 0u);
+                EXPECT_TRUE(BitEqual(net.Values(m), fresh));
+            } else {
+                ExpectClose(net.Values(m), fresh);
+            }
+        }
+    }
+}
+
+// The automatic setting takes an update only where it costs less than the
+// refactorisation it saves: a change at the first row of a wide envelope
+// (the network's first node joined to every other) is an update, one at
+// the last row (nothing after it to eliminate again) refactorises.
+TEST(MatrixTest, AutomaticUpdatesWhereTheyCostLess) {
+    RangedNet net;
+    net.nodes = 41;
+    for (unsigned k = 2; k <= 40; ++k) {
+        net.branches.push_back({1.0 / (10.0 * k), 0.0, 1, k, 1, k});
+        net.branches.push_back({1.0 / (50.0 + k), 0.0, k - 1, k, k - 1, k});
+        net.branches.push_back({1e-3, 1e-3 * k, k, 0, k, 0});
+    }
+    net.branches.push_back({1e-2, 0.0, 1, 0, 1, 0});
+    const size_t firstRow = net.branches.size() - 1;
+    const size_t lastRow = net.branches.size() - 2;  // node 40 to the reference
+    CMatrix m;
+    m.SetRankOneUpdates(CMatrix::RankOne::Automatic);
+    net.First(m);
+    const uint64_t factorisations = m.GetFactorisationCount();
+    net.branches[lastRow].G *= 5.0;
+    net.Pass(m, {lastRow});
+    EXPECT_EQ(m.GetRankOneUpdateCount(), 0u);
+    EXPECT_EQ(m.GetFactorisationCount(), factorisations + 1);
+    EXPECT_TRUE(BitEqual(net.Values(m), net.Fresh()));
+    net.branches[firstRow].G *= 5.0;
+    net.Pass(m, {firstRow});
+    EXPECT_EQ(m.GetRankOneUpdateCount(), 1u);
+    EXPECT_EQ(m.GetFactorisationCount(), factorisations + 1);
+    ExpectClose(net.Values(m), net.Fresh());
 }
 
 }  // namespace
