@@ -8,6 +8,7 @@
 #include "core/component.h"
 #include "core/context.h"
 #include "core/orientation.h"
+#include "core/part_pictures.h"
 #include "core/part_geometry.h"
 #include "core/part_view.h"
 #include "core/terminal.h"
@@ -87,7 +88,7 @@ void CComponent::CreateTerminals(int kind) {
     // One terminal per mark: right edge, bottom, left, top; each goes to the
     // front of the chain, which leaves them in the anticlockwise order from
     // the right-hand end of the top edge.
-    const std::vector<CVisual::Mark> marks = visual_->FindMarks();
+    const std::vector<CVisual::Mark> marks = TerminalMarks(*visual_);
     for (const CVisual::Mark& m : marks) {
         const CPoint p = NearPointOf(m, size);
         AddTerminal(m.side, p.x, p.y, kind, 0);
@@ -106,7 +107,7 @@ void CComponent::CreateTerminals(int kind) {
 CPoint CComponent::FindReferenceOffset() {
     if (isBlockCopy || !visual_) return CPoint(0, 0);
     const CSize size = visual_->GetFrameSize(0);
-    const std::vector<CVisual::Mark> marks = visual_->FindMarks();
+    const std::vector<CVisual::Mark> marks = TerminalMarks(*visual_);
     const CPoint origin = marks.empty() ? CPoint(0, 0) : PointOutside(marks.back(), size);
     return SnapReferenceOffset(origin.x, origin.y, size);
 }

@@ -6,6 +6,7 @@
 #include "components/mechanical/mechanical_conventions.h"
 #include "core/circuit.h"
 #include "core/context.h"
+#include "core/part_pictures.h"
 #include "graphics/draw_types.h"
 #include "graphics/primitives.h"
 #include "graphics/visual/visual.h"
@@ -348,7 +349,7 @@ void CMechComp::CreateTerminals(int) {
     DeleteTerminals();
     CPoint last;
     int lastSide = -1;
-    for (const CVisual::Mark& m : v->FindMarks()) {
+    for (const CVisual::Mark& m : TerminalMarks(*v)) {
         CPoint p;
         int k = kWireLinear;
         switch (m.side) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "platform/file_io.h"
 #include "platform/orientation.h"
@@ -376,7 +377,13 @@ CVisualBitmap CVisual::GetFrame(int frame, int orientation, int recolour) {
     return copy;
 }
 
+void CVisual::SetKnownMarks(std::vector<Mark> marks) {
+    knownMarks_ = std::move(marks);
+    marksKnown_ = true;
+}
+
 std::vector<CVisual::Mark> CVisual::FindMarks() {
+    if (marksKnown_) return knownMarks_;
     std::vector<Mark> marks;
     const int w = desc_.frameWidth, h = desc_.frameHeight, i = desc_.markInset;
     if (!GetBitmap(0)) return marks;

@@ -208,7 +208,13 @@ public:
         int x;     // pixel of the mark
         int y;
     };
+    // Answers the marks set by SetKnownMarks when there are any, without
+    // loading the picture.
     std::vector<Mark> FindMarks();
+    // Marks that stand for those of the upright picture (read from a table
+    // made of the very same file), so that finding them loads nothing.
+    void SetKnownMarks(std::vector<Mark> marks);
+    bool MarksKnown() const { return marksKnown_; }
 
     // The nudge (x, y) of a rotation kind (0-19) for an orientation; (0, 0)
     // outside the table.
@@ -233,6 +239,8 @@ private:
     std::array<std::unique_ptr<CBitmap>, 8> device_{};
     bool loaded_ = false;
     bool fromMemory_ = false;
+    bool marksKnown_ = false;
+    std::vector<Mark> knownMarks_;
     std::string error_;
     CVisual* pictorial_ = nullptr;
 };

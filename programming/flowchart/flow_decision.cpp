@@ -4,6 +4,7 @@
 
 #include "core/circuit.h"
 #include "core/context.h"
+#include "core/part_pictures.h"
 #include "core/solver/matrix.h"
 #include "core/terminal.h"
 #include "graphics/visual/visual.h"
@@ -164,7 +165,9 @@ void CFlowTwoExit::CreateTerminals(int kind) {
     bounds = CRect(0, 0, size.cx, size.cy);
     if (isBlockCopy) return;
     DeleteTerminals();
-    const std::vector<CVisual::Mark> marks = MarksOf(*visual, orientation);
+    // The upright picture's marks are in the program's table; a turned
+    // block scans its own picture.
+    const std::vector<CVisual::Mark> marks = orientation == 0 ? TerminalMarks(*visual) : MarksOf(*visual, orientation);
     for (const CVisual::Mark& m : marks) {
         CPoint p(m.x, m.y);
         if (m.side == 1) p.x = size.cx;

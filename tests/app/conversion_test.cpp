@@ -49,9 +49,11 @@ struct ProcessResult {
     std::string err;
 };
 
-// Runs build/vexo with the arguments in `cwd`, without a display. Standard
-// output goes to `stdoutFd` when one is given (then `out` stays empty).
-ProcessResult RunProgram(const std::vector<std::string>& args, const std::string& cwd, int stdoutFd = -1) {
+// Runs build/vexo (or `program`) with the arguments in `cwd`, without a
+// display. Standard output goes to `stdoutFd` when one is given (then `out`
+// stays empty).
+ProcessResult RunProgram(const std::vector<std::string>& args, const std::string& cwd, int stdoutFd = -1,
+                         const std::string& program = std::string(VEXO_BINARY_DIR) + "/vexo") {
     const std::string outPath = cwd + "/../stdout.txt", errPath = cwd + "/../stderr.txt";
     ProcessResult result;
     const pid_t pid = ::fork();
@@ -66,7 +68,7 @@ ProcessResult RunProgram(const std::vector<std::string>& args, const std::string
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        std::vector<std::string> all{std::string(VEXO_BINARY_DIR) + "/vexo"};
+        std::vector<std::string> all{program};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : all) argv.push_back(a.data());
@@ -251,6 +253,59 @@ TEST_F(ConversionTest, TheDesktopStartNeedsADisplayAndAnExactFirstArgument) {
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(xmlcheck::Validate(r.out), "");
     }
+}
+
+// The converter carries no toolkit: it hands `-desktop` over to the desktop
+// program beside it. The dynamic loader's list of the files it maps shows
+// the toolkit's libraries only on the desktop's road (which then finds no
+// display), and a converter without its desktop program still converts but
+// says in one line that the desktop cannot start.
+TEST_F(ConversionTest, TheConverterLoadsNoToolkitAndHandsTheDesktopOver) {
+    const std::string design = SavePlainDesign();
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        bool toolkit;  // whether the toolkit's libraries are mapped
+    };
+    const Case cases[] = {
+        {{design}, 0, false},
+        {{"-Embedding", design}, 1, false},
+        {{"-desktop", design}, 1, true},
+    };
+    const std::string trace = root + "/loader.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        ::setenv("LD_DEBUG", "files", 1);
+        ::setenv("LD_DEBUG_OUTPUT", trace.c_str(), 1);
+        const ProcessResult r = RunProgram(c.args, work);
+        ::unsetenv("LD_DEBUG");
+        ::unsetenv("LD_DEBUG_OUTPUT");
+        EXPECT_EQ(r.code, c.code) << r.err;
+        // The loader writes one file per process id: the desktop keeps the
+        // converter's process, so both images' maps go to the one file.
+        std::string maps;
+        for (const auto& entry : fs::directory_iterator(root))
+            if (entry.path().filename().string().rfind("loader.txt.", 0) == 0) {
+                maps += ReadText(entry.path().string());
+                fs::remove(entry.path());
+            }
+        ASSERT_NE(maps.find("file=libc.so.6"), std::string::npos) << "no loader trace";
+        for (const char* library : {"file=libwx_", "file=libgtk-3.so", "file=libgdk-3.so", "file=libportaudio.so"})
+            EXPECT_EQ(maps.find(library) != std::string::npos, c.toolkit) << library;
+    }
+    // A converter alone in a folder of its own.
+    const std::string lone = root + "/lone";
+    fs::create_directory(lone);
+    std::error_code ec;
+    fs::create_hard_link(std::string(VEXO_BINARY_DIR) + "/vexo", lone + "/vexo", ec);
+    if (ec) fs::copy_file(std::string(VEXO_BINARY_DIR) + "/vexo", lone + "/vexo");
+    const ProcessResult converted = RunProgram({design}, work, -1, lone + "/vexo");
+    EXPECT_EQ(converted.code, 0) << converted.err;
+    EXPECT_EQ(xmlcheck::Validate(converted.out), "");
+    const ProcessResult r = RunProgram({"-desktop", design}, work, -1, lone + "/vexo");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vexo: cannot start the desktop program " + lone + "/vexo-desktop: No such file or directory\n");
 }
 
 TEST_F(ConversionTest, APartThatCannotBeExportedGivesCode0x20) {
