@@ -286,7 +286,7 @@ TEST_F(ConversionTest, TheConverterLoadsNoToolkitAndHandsTheDesktopOver) {
         std::string maps;
         for (const auto& entry : fs::directory_iterator(root))
             if (entry.path().filename().string().rfind("loader.txt.", 0) == 0) {
-                maps += ReadText(entry.path().string());
+                maps += ReadFileText(entry.path().string());
                 fs::remove(entry.path());
             }
         ASSERT_NE(maps.find("file=libc.so.6"), std::string::npos) << "no loader trace";
