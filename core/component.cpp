@@ -11,6 +11,7 @@
 #include "core/circuit.h"
 #include "core/circuit_hooks.h"
 #include "core/context.h"
+#include "core/design_version.h"
 #include "core/explode.h"
 #include "core/part_archive.h"
 #include "core/terminal.h"
@@ -83,7 +84,10 @@ void CComponent::ReleaseTerminalNodes() {
         circuit->FreeNode(a);
         // The design renumbers its own parts; this component may have left it.
         for (size_t j = 0; j < terminals_.size(); ++j)
-            if (!done[j] && terminals_[j]->node == top) terminals_[j]->node = static_cast<uint16_t>(a);
+            if (!done[j] && terminals_[j]->node == top && top != a) {
+                terminals_[j]->node = static_cast<uint16_t>(a);
+                NoteDesignChange();
+            }
     }
 }
 
@@ -193,7 +197,7 @@ void CComponent::CheckRatings(bool (*rated)(const CTerminal& terminal)) {
         power = 0.0;
         if (elementKind == 0)
             for (CTerminal* t : terminals_)
-                if (counts(t)) power += t->value * t->current;
+                if (counts(t)) power += t->Value() * t->Current();
     } else {
         // Whether the part is destroyed is asked once, and again only after
         // a rating destroyed it.
@@ -210,7 +214,7 @@ void CComponent::CheckRatings(bool (*rated)(const CTerminal& terminal)) {
         CTerminal* const reference = GetSecondTerminal();
         const bool referenceCounts = counts(reference);
         if (referenceCounts) {
-            vref = reference->value;
+            vref = reference->Value();
             haveRef = true;
             absolute = n > 2;
         }
@@ -219,7 +223,7 @@ void CComponent::CheckRatings(bool (*rated)(const CTerminal& terminal)) {
         if (!haveRef && !supply && n > 2)
             for (CTerminal* t : terminals_)
                 if (counts(t)) {
-                    vref = t->value;
+                    vref = t->Value();
                     haveRef = true;
                     absolute = true;
                     break;
@@ -232,17 +236,17 @@ void CComponent::CheckRatings(bool (*rated)(const CTerminal& terminal)) {
         for (CTerminal* t : terminals_) {
             if (destroyed || !(t == reference ? referenceCounts : counts(t))) continue;
             if (supply) {
-                if (t->value - vPlus > maxRV + kVoltageMargin) destroy(t->value - vPlus, maxRV, kMsgAboveSupply, 'V');
-                else if (vMinus - t->value > maxRV + kVoltageMargin) destroy(vMinus - t->value, maxRV, kMsgBelowSupply, 'V');
+                if (t->Value() - vPlus > maxRV + kVoltageMargin) destroy(t->Value() - vPlus, maxRV, kMsgAboveSupply, 'V');
+                else if (vMinus - t->Value() > maxRV + kVoltageMargin) destroy(vMinus - t->Value(), maxRV, kMsgBelowSupply, 'V');
             } else if (haveRef) {
-                double d = t->value - vref;
+                double d = t->Value() - vref;
                 if (absolute) d = std::fabs(d);
                 if (d > maxV + kVoltageMargin) destroy(d, maxV, kMsgPeakVoltage, 'V');
                 else if (-d > maxRV + kVoltageMargin) destroy(-d, maxRV, kMsgPeakReverseVoltage, 'V');
             }
-            if (!destroyed && std::fabs(t->current) > maxI + kCurrentMargin)
-                destroy(std::fabs(t->current), maxI, kMsgPeakCurrent, 'A');
-            if (elementKind == 0) p += t->value * t->current;
+            if (!destroyed && std::fabs(t->Current()) > maxI + kCurrentMargin)
+                destroy(std::fabs(t->Current()), maxI, kMsgPeakCurrent, 'A');
+            if (elementKind == 0) p += t->Value() * t->Current();
         }
         power = p;
         if (p > maxP && !destroyed) {
@@ -278,20 +282,20 @@ bool CComponent::CheckPlainRatings(bool sumsPower) {
     // The same sums in the same order as CheckRatings.
     double p = 0.0;
     if ((DesignFlags(circuit) & kIndestructible) || pictorial) {
-        if (sumsPower && countsA) p += a->value * a->current;
-        if (sumsPower && countsB) p += b->value * b->current;
+        if (sumsPower && countsA) p += a->Value() * a->Current();
+        if (sumsPower && countsB) p += b->Value() * b->Current();
         power = p;
         return true;
     }
-    const double vref = b->value;
+    const double vref = b->Value();
     for (CTerminal* t : {a, b}) {
         if (!(t == a ? countsA : countsB)) continue;
         if (countsB) {
-            const double d = t->value - vref;
+            const double d = t->Value() - vref;
             if (d > maxV + kVoltageMargin || -d > maxRV + kVoltageMargin) return false;
         }
-        if (std::fabs(t->current) > maxI + kCurrentMargin) return false;
-        if (sumsPower) p += t->value * t->current;
+        if (std::fabs(t->Current()) > maxI + kCurrentMargin) return false;
+        if (sumsPower) p += t->Value() * t->Current();
     }
     if (p > maxP) return false;
     power = p;
@@ -413,8 +417,8 @@ uint32_t CComponent::GetProbeQuantities(int, int) { return terminals_.size() == 
 double CComponent::GetProbeValue(uint32_t quantity, int, int) {
     CTerminal* first = GetFirstTerminal();
     switch (quantity) {
-        case 1: return first ? first->value - GetSecondTerminal()->value : 0.0;
-        case 2: return first ? first->current : 0.0;
+        case 1: return first ? first->Value() - GetSecondTerminal()->Value() : 0.0;
+        case 2: return first ? first->Current() : 0.0;
         case 1024: return power;
         default: return 0.0;
     }
@@ -467,7 +471,7 @@ int CComponent::Describe(std::string& text, int mode, CCircuit* design, int x, i
     EngineeringFormat plain;
     const bool two = terminals_.size() == 2;
     if (two) {
-        const double i = terminals_[0]->current;
+        const double i = terminals_[0]->Current();
         if (i < -999) text += "----";
         else if (i > 999) text += "++++";
         else text += FormatEngineeringValue(i, plain);
