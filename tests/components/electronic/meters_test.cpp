@@ -377,7 +377,7 @@ TEST_F(MotorTest, TheRotorAdvancesAtMostThreeFramesAStep) {
     int previous = -1;
     bool moved = false;
     for (int step = 0; step < 200; ++step) {
-        motor->GetTerminal(0)->Value() = 1000.0;  // far beyond what the clamp lets through
+        motor->GetTerminal(0)->SetValue(1000.0);  // far beyond what the clamp lets through
         motor->GetTerminal(1)->SetValue(0.0);
         motor->AfterSolve();
         motor->PrepareStep();
