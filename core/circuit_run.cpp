@@ -150,14 +150,12 @@ struct CCircuit::StepParts {
     // Stamps kept from step to step (CComponent::KeptStampInput): per
     // stamper the number its stamps follow (null: stamped again in every
     // step), the bits it had and whether its stamps involved no tied node
-    // when it last stamped, and where its terminals' nodes are noted in
-    // keptNodes (from keptNodesAt[i] to keptNodesAt[i + 1]).
+    // when it last stamped. Its terminals' nodes need no check: every
+    // renumbering of a node moves the design version, so the nodes are
+    // those the step was compiled with.
     std::vector<const double*> keptInput;
     std::vector<double> keptWas;
     std::vector<uint8_t> keptUntied;
-    std::vector<uint32_t> keptNodesAt;
-    std::vector<const CTerminal*> keptTerminals;
-    std::vector<int> keptNodes;
     // Right-hand sides written from step to step (core/companion_sources.h):
     // per stamper the number they follow (null: none; the entries follow
     // keptInput) and whether the coefficients of its contributions are
@@ -564,8 +562,6 @@ bool CCircuit::Step() {
             sp.keptInput.assign(sp.stampers.size(), nullptr);
             sp.keptWas.assign(sp.stampers.size(), 0.0);
             sp.keptUntied.assign(sp.stampers.size(), 0);
-            sp.keptNodesAt.assign(1, 0);
-            sp.keptTerminals.clear();
             sp.sourceInput.assign(sp.stampers.size(), nullptr);
             sp.sourceKnown.assign(sp.stampers.size(), 0);
             for (size_t i = 0; i < sp.stampers.size(); ++i) {
@@ -579,11 +575,7 @@ bool CCircuit::Step() {
                             sp.sourceInput[i] = numbers.source;
                         }
                     }
-                if (sp.keptInput[i])
-                    for (const CTerminal* t : c->Terminals()) sp.keptTerminals.push_back(t);
-                sp.keptNodesAt.push_back(static_cast<uint32_t>(sp.keptTerminals.size()));
             }
-            sp.keptNodes.assign(sp.keptTerminals.size(), 0);
             sp.rangesValid = false;
             sp.compiled = true;
             sp.key = key;
@@ -665,8 +657,6 @@ bool CCircuit::Step() {
             if (!sp.keptInput[i]) return;
             sp.keptWas[i] = *sp.keptInput[i];
             sp.keptUntied[i] = m.GetTiedStampCount() == tiedBefore;
-            for (uint32_t k = sp.keptNodesAt[i]; k < sp.keptNodesAt[i + 1]; ++k)
-                sp.keptNodes[k] = sp.keptTerminals[k]->node;
         };
         // A part whose right-hand side follows a number of its own learns
         // from its stamps which contributions are the number and which its
@@ -732,19 +722,16 @@ bool CCircuit::Step() {
             return true;
         };
         // Whether a part's stamps of the last pass hold still: they followed
-        // a kept number that has its bits, on nodes its terminals still
-        // have, none of them tied (a companion model's right-hand side
-        // aside, which is then written from its own number).
+        // a kept number that has its bits, none of their nodes tied (a
+        // companion model's right-hand side aside, which is then written
+        // from its own number); the nodes are those of the compiled step.
         auto stampsHold = [&](size_t i) {
             const double* input = sp.keptInput[i];
             if (!input || !sp.keptUntied[i]) return false;
             uint64_t now, was;
             std::memcpy(&now, input, sizeof now);
             std::memcpy(&was, &sp.keptWas[i], sizeof was);
-            if (now != was) return false;
-            for (uint32_t k = sp.keptNodesAt[i]; k < sp.keptNodesAt[i + 1]; ++k)
-                if (sp.keptNodes[k] != sp.keptTerminals[k]->node) return false;
-            return true;
+            return now == was;
         };
         // The first pass of a step from the stamps of the step before: only
         // the parts whose stamps may have changed stamp again, in list

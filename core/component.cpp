@@ -11,6 +11,7 @@
 #include "core/circuit.h"
 #include "core/circuit_hooks.h"
 #include "core/context.h"
+#include "core/design_version.h"
 #include "core/explode.h"
 #include "core/flat_ratings.h"
 #include "core/part_archive.h"
@@ -84,7 +85,10 @@ void CComponent::ReleaseTerminalNodes() {
         circuit->FreeNode(a);
         // The design renumbers its own parts; this component may have left it.
         for (size_t j = 0; j < terminals_.size(); ++j)
-            if (!done[j] && terminals_[j]->node == top) terminals_[j]->node = static_cast<uint16_t>(a);
+            if (!done[j] && terminals_[j]->node == top && top != a) {
+                terminals_[j]->node = static_cast<uint16_t>(a);
+                NoteDesignChange();
+            }
     }
 }
 
@@ -194,7 +198,7 @@ void CComponent::CheckRatings(bool (*rated)(const CTerminal& terminal)) {
         power = 0.0;
         if (elementKind == 0)
             for (CTerminal* t : terminals_)
-                if (counts(t)) power += t->value * t->current;
+                if (counts(t)) power += t->Value() * t->Current();
     } else {
         // Whether the part is destroyed is asked once, and again only after
         // a rating destroyed it.
@@ -211,7 +215,7 @@ void CComponent::CheckRatings(bool (*rated)(const CTerminal& terminal)) {
         CTerminal* const reference = GetSecondTerminal();
         const bool referenceCounts = counts(reference);
         if (referenceCounts) {
-            vref = reference->value;
+            vref = reference->Value();
             haveRef = true;
             absolute = n > 2;
         }
@@ -220,7 +224,7 @@ void CComponent::CheckRatings(bool (*rated)(const CTerminal& terminal)) {
         if (!haveRef && !supply && n > 2)
             for (CTerminal* t : terminals_)
                 if (counts(t)) {
-                    vref = t->value;
+                    vref = t->Value();
                     haveRef = true;
                     absolute = true;
                     break;
@@ -233,17 +237,17 @@ void CComponent::CheckRatings(bool (*rated)(const CTerminal& terminal)) {
         for (CTerminal* t : terminals_) {
             if (destroyed || !(t == reference ? referenceCounts : counts(t))) continue;
             if (supply) {
-                if (t->value - vPlus > maxRV + kVoltageMargin) destroy(t->value - vPlus, maxRV, kMsgAboveSupply, 'V');
-                else if (vMinus - t->value > maxRV + kVoltageMargin) destroy(vMinus - t->value, maxRV, kMsgBelowSupply, 'V');
+                if (t->Value() - vPlus > maxRV + kVoltageMargin) destroy(t->Value() - vPlus, maxRV, kMsgAboveSupply, 'V');
+                else if (vMinus - t->Value() > maxRV + kVoltageMargin) destroy(vMinus - t->Value(), maxRV, kMsgBelowSupply, 'V');
             } else if (haveRef) {
-                double d = t->value - vref;
+                double d = t->Value() - vref;
                 if (absolute) d = std::fabs(d);
                 if (d > maxV + kVoltageMargin) destroy(d, maxV, kMsgPeakVoltage, 'V');
                 else if (-d > maxRV + kVoltageMargin) destroy(-d, maxRV, kMsgPeakReverseVoltage, 'V');
             }
-            if (!destroyed && std::fabs(t->current) > maxI + kCurrentMargin)
-                destroy(std::fabs(t->current), maxI, kMsgPeakCurrent, 'A');
-            if (elementKind == 0) p += t->value * t->current;
+            if (!destroyed && std::fabs(t->Current()) > maxI + kCurrentMargin)
+                destroy(std::fabs(t->Current()), maxI, kMsgPeakCurrent, 'A');
+            if (elementKind == 0) p += t->Value() * t->Current();
         }
         power = p;
         if (p > maxP && !destroyed) {
@@ -313,7 +317,7 @@ bool CComponent::CheckPlainRatings(bool sumsPower) {
     const CTerminal* const b = terminals_[1];
     const bool countsA = a->IsConnected();
     const bool countsB = b->IsConnected();
-    return SettlePlainRatings(*this, a->value, a->current, b->value, b->current, countsA, countsB, sumsPower,
+    return SettlePlainRatings(*this, a->Value(), a->Current(), b->Value(), b->Current(), countsA, countsB, sumsPower,
                               (DesignFlags(circuit) & kIndestructible) != 0);
 }
 
@@ -459,8 +463,8 @@ uint32_t CComponent::GetProbeQuantities(int, int) { return terminals_.size() == 
 double CComponent::GetProbeValue(uint32_t quantity, int, int) {
     CTerminal* first = GetFirstTerminal();
     switch (quantity) {
-        case 1: return first ? first->value - GetSecondTerminal()->value : 0.0;
-        case 2: return first ? first->current : 0.0;
+        case 1: return first ? first->Value() - GetSecondTerminal()->Value() : 0.0;
+        case 2: return first ? first->Current() : 0.0;
         case 1024: return power;
         default: return 0.0;
     }
@@ -513,7 +517,7 @@ int CComponent::Describe(std::string& text, int mode, CCircuit* design, int x, i
     EngineeringFormat plain;
     const bool two = terminals_.size() == 2;
     if (two) {
-        const double i = terminals_[0]->current;
+        const double i = terminals_[0]->Current();
         if (i < -999) text += "----";
         else if (i > 999) text += "++++";
         else text += FormatEngineeringValue(i, plain);

@@ -6,6 +6,7 @@
 #include "core/circuit.h"
 #include "core/component.h"
 #include "core/context.h"
+#include "core/design_version.h"
 
 IMPLEMENT_SERIAL(CTerminal, CWire, 2)
 IMPLEMENT_SERIAL(CCBRailTerminal, CTerminal, 2)
@@ -155,8 +156,8 @@ void CTerminal::SetMarkerStyle(bool on) { markerCode = on ? kMarkerFixedPicture 
 
 bool CTerminal::UpdateCurrentDirection() {
     int d = kDirectionNone;
-    if (current >= kCurrentDeadBand || current <= -kCurrentDeadBand) {
-        const bool positive = current > 0;
+    if (Current() >= kCurrentDeadBand || Current() <= -kCurrentDeadBand) {
+        const bool positive = Current() > 0;
         const bool straight = orientation == 0 || orientation == 3;
         d = (positive == straight) ? kDirectionIncreasing : kDirectionDecreasing;
     }
@@ -167,9 +168,9 @@ bool CTerminal::UpdateCurrentDirection() {
 
 bool CTerminal::UpdateIndicator(double low, double high) {
     if (markerCode == kMarkerNone || markerCode == kMarkerFixedPicture) return false;
-    const int logic = value < low ? kLogicLow : value > high ? kLogicHigh : kLogicBetween;
-    int colour = value >= -0.495 ? kMarkerPositive : kMarkerNegative;
-    double magnitude = std::fabs(value);
+    const int logic = Value() < low ? kLogicLow : Value() > high ? kLogicHigh : kLogicBetween;
+    int colour = Value() >= -0.495 ? kMarkerPositive : kMarkerNegative;
+    double magnitude = std::fabs(Value());
     if (!(magnitude <= 1000.0)) magnitude = 1000.0;  // also for NaN
     int newLevel = static_cast<int>(magnitude + 0.505);
     if (newLevel >= 9) {
@@ -206,8 +207,8 @@ CTerminal* CTerminal::GetDisplayPartner() {
 }
 
 uint32_t CTerminal::AcceptResult(const NodeSolution& solution, bool destroyed, uint32_t, double low, double high) {
-    value = solution.At(node);
-    current = accumulator;
+    SetValue(solution.At(node));
+    SetCurrent(accumulator);
     accumulator = 0.0;
     if (destroyed) {
         // Redrawn once when the owner goes; nothing on later steps.
@@ -251,18 +252,18 @@ void CTerminal::RedrawParts(uint32_t redraw, uint32_t drawFlags) {
 bool CTerminal::GatherNetValues(double& v, double& i, CWire* from, CWire* from2, const NodeSolution& solution,
                                 GatherWalk* walk) {
     if (!from) {
-        v = value;
-        i = FarEndIsEnd() ? -current : current;
+        v = Value();
+        i = FarEndIsEnd() ? -Current() : Current();
         return true;
     }
     if (IsElectricalWireKind(kind)) {
         CWire::GatherNetValues(v, i, from, from2, solution, walk);
-        i += current;
+        i += Current();
         return true;
     }
-    if (value != 0.0 || current != 0.0) {
-        v = value;
-        i = current;
+    if (Value() != 0.0 || Current() != 0.0) {
+        v = Value();
+        i = Current();
         return true;
     }
     return CWire::GatherNetValues(v, i, from, from2, solution, walk);
@@ -340,7 +341,10 @@ void CTerminal::Disconnect(CCircuit* circuit) {
     // What stays joined keeps the net's number; the terminal takes a new one.
     if (remains && circuit) {
         const int fresh = circuit->AllocateNode();
-        if (fresh > 0) node = static_cast<uint16_t>(fresh);
+        if (fresh > 0) {
+            node = static_cast<uint16_t>(fresh);
+            NoteDesignChange();
+        }
     }
 }
 
@@ -361,7 +365,10 @@ void CTerminal::DetachConnections(CCircuit* circuit) {
         // one, which its owner gives back when it goes.
         if (remains && circuit) {
             const int fresh = circuit->AllocateNode();
-            if (fresh > 0) node = static_cast<uint16_t>(fresh);
+            if (fresh > 0) {
+                node = static_cast<uint16_t>(fresh);
+                NoteDesignChange();
+            }
         }
     }
     CPart::DetachConnections(circuit);
@@ -472,7 +479,7 @@ void CTerminal::Serialize(CArchive& ar) {
             CWire::Serialize(ar);
         }
         if (v <= 2) ar << static_cast<uint16_t>(OldWireDirection(orientation));
-        ar << static_cast<uint16_t>(markerCode + (hadArea ? 0 : 100)) << value << current;
+        ar << static_cast<uint16_t>(markerCode + (hadArea ? 0 : 100)) << Value() << Current();
         if (v > 3) ar << static_cast<uint16_t>(ownerDestroyed);
         if (HasProductNibble(v)) ar << uint16_t{0};
         if (IsFileVersionAtLeast(v, 0x10B3, 0x20B1)) ar << static_cast<uint32_t>(ownerTag);
@@ -487,7 +494,7 @@ void CTerminal::Serialize(CArchive& ar) {
     ar >> w;
     const bool withArea = w < 100;
     markerCode = withArea ? w : w - 100;
-    ar >> value >> current;
+    ar >> value_ >> current_;
     ownerDestroyed = 0;
     if (v > 3) {
         ar >> w;

@@ -118,7 +118,6 @@ public:
     // The far end relative to the owner's reference point, turned back by
     // the owner's orientation (independent of how the owner is turned).
     CPoint GetOwnerRelativePoint(CCircuit* circuit);
-    void SetCurrent(double value) { current = value; }
     // Places the terminal: near end at the point, the far end by its length
     // outwards from its side, joined to `farLink` (or free).
     void PlaceAt(CPoint nearPoint, CWire* farLink);
@@ -128,6 +127,14 @@ public:
     // Re-places the click area over the terminal.
     void PlaceClickArea();
     CDummyPart* GetClickArea() const;
+
+    // The node's value after the last accepted step, and the current that
+    // flowed into the component through the terminal in it. Every reader
+    // goes through these; a write goes through the setters.
+    double Value() const { return value_; }
+    double Current() const { return current_; }
+    void SetValue(double v) { value_ = v; }
+    void SetCurrent(double i) { current_ = i; }
 
     // The solver's view of a terminal.
     unsigned GetNode() const { return node; }
@@ -139,8 +146,6 @@ public:
     void SetPendingPartner(CWire* partner);
 
     // --- Fields. ---
-    double value = 0.0;
-    double current = 0.0;
     int32_t markerCode = kMarkerPlain;
     int32_t ownerDestroyed = 0;
     double accumulator = 0.0;
@@ -155,6 +160,8 @@ protected:
     void ForgetPart(CPart* gone) override;
 
 private:
+    double value_ = 0.0;
+    double current_ = 0.0;
     CComponent* owner_ = nullptr;     // the component whose child this is; not owned
     CWire* pendingPartner_ = nullptr;  // joined at the far end when the owner is dropped
 };

@@ -10,6 +10,7 @@
 
 #include "core/circuit.h"
 #include "core/context.h"
+#include "core/design_version.h"
 #include "core/part_pictures.h"
 #include "core/terminal.h"
 #include "graphics/primitives.h"
@@ -415,16 +416,23 @@ int CWire::DrawJunction() {
 // --- Nodes (the simple ones; nets are in wire_net.cpp) ---
 
 void CWire::RenumberNode(int from, int to) {
-    if (node == from) node = static_cast<uint16_t>(to);
+    if (node == from && from != to) {
+        node = static_cast<uint16_t>(to);
+        NoteDesignChange();
+    }
     CPart::RenumberNode(from, to);
 }
 
 void CWire::RemapNodes(const std::vector<uint16_t>& to) {
-    if (node < to.size()) node = to[node];
+    if (node < to.size() && to[node] != node) {
+        node = to[node];
+        NoteDesignChange();
+    }
     CPart::RemapNodes(to);
 }
 
 void CWire::ClearNodeNumbers() {
+    if (node != 0) NoteDesignChange();
     node = 0;
     CPart::ClearNodeNumbers();
 }

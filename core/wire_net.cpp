@@ -7,6 +7,7 @@
 
 #include "core/circuit.h"
 #include "core/context.h"
+#include "core/design_version.h"
 #include "core/terminal.h"
 #include "core/wire.h"
 #include "core/wire_net.h"
@@ -45,6 +46,7 @@ void CWire::SetNetNode(int n) {
     while (!stack.empty()) {
         CWire* w = stack.back();
         stack.pop_back();
+        if (w->node != n) NoteDesignChange();
         w->node = static_cast<uint16_t>(n);
         for (CWire* l : {w->startLink_, w->endLink_})
             if (l && seen.Visit(l)) stack.push_back(l);
@@ -289,6 +291,7 @@ void CWire::DetachConnections(CCircuit* circuit) {
         } else if (!remains[0] && !remains[1] && old > 0 && old < circuit->GetNextFreeNode()) {
             // Nothing of the net is left: its number goes back.
             node = 0;
+            NoteDesignChange();
             circuit->FreeNode(old);
         }
     }
@@ -392,7 +395,11 @@ bool RenumberNetsIfInconsistent(CCircuit& circuit) {
         } else {
             n = 0;  // more nets than numbers: what is left shares the reference
         }
-        for (CWire* w : net) w->node = static_cast<uint16_t>(n);
+        for (CWire* w : net)
+            if (w->node != n) {
+                w->node = static_cast<uint16_t>(n);
+                NoteDesignChange();
+            }
     }
     circuit.SetNextFreeNode(next);
     return true;

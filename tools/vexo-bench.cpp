@@ -154,7 +154,7 @@ int Run(int argc, char** argv) {
         for (long s = 0; s < std::min<long>(steps, 1L << 30); ++s) {
             if (run.Run(1) != 1) break;
             ++accepted;
-            out += fmt::format("{}\t{:.9g}\n", accepted, traced->value);
+            out += fmt::format("{}\t{:.9g}\n", accepted, traced->Value());
         }
     } else if (steps > 0) {
         accepted = run.Run(static_cast<int>(std::min<long>(steps, 1L << 30)));
@@ -179,8 +179,8 @@ int Run(int argc, char** argv) {
         const char* name = c->GetRuntimeClass()->m_lpszClassName;
         for (int t = 0; t < c->GetTerminalCount(); ++t) {
             const CTerminal* term = c->GetTerminal(t);
-            out += fmt::format("{}\t{}\t{}\t{}\t{:.9g}\t{:.9g}\n", name, c->componentNumber, t, term->node, term->value,
-                               term->current);
+            out += fmt::format("{}\t{}\t{}\t{}\t{:.9g}\t{:.9g}\n", name, c->componentNumber, t, term->node, term->Value(),
+                               term->Current());
         }
     }
     // A failed write is found when the output is checked at the end.

@@ -320,7 +320,7 @@ void CRelaySPDT::AfterSolve() {
     CComponent::AfterSolve();
     const int a = CoilTerminal();
     if (IsDestroyed() || a + 1 >= GetTerminalCount()) return;
-    UpdateContact(GetTerminal(a)->value - GetTerminal(a + 1)->value);
+    UpdateContact(GetTerminal(a)->Value() - GetTerminal(a + 1)->Value());
 }
 
 void CRelaySPDT::UpdateContact(double coilVoltage) {

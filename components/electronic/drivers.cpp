@@ -139,7 +139,7 @@ void C293::Stamp(CMatrix& m) {
     if (GetTerminalCount() < 7) return;
     CTerminal* vcc = GetTerminal(kVcc);
     CTerminal* gnd = GetTerminal(kGnd);
-    const bool enabled = GetTerminal(kEnable)->value > InputThreshold(*this) && Connected(vcc) && Connected(gnd);
+    const bool enabled = GetTerminal(kEnable)->Value() > InputThreshold(*this) && Connected(vcc) && Connected(gnd);
     for (int i = 0; i < 2; ++i) {
         CTerminal* out = Output(i);
         const unsigned upper = baseNode + static_cast<unsigned>(i);
@@ -194,9 +194,9 @@ void C293::AfterSolve() {
     CComponent::AfterSolve();
     if (IsDestroyed()) return;
     const double threshold = InputThreshold(*this);
-    const bool enabled = GetTerminal(kEnable)->value > threshold;
-    const int next[2] = {enabled && GetTerminal(kInput1)->value > threshold ? 1 : 0,
-                         enabled && GetTerminal(kInput2)->value > threshold ? 1 : 0};
+    const bool enabled = GetTerminal(kEnable)->Value() > threshold;
+    const int next[2] = {enabled && GetTerminal(kInput1)->Value() > threshold ? 1 : 0,
+                         enabled && GetTerminal(kInput2)->Value() > threshold ? 1 : 0};
     if (next[0] != drive[0] || next[1] != drive[1]) MarkRecordingChanged(circuit);
     drive[0] = next[0];
     drive[1] = next[1];

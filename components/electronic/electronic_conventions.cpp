@@ -207,7 +207,7 @@ void StampGate(CMatrix& m, const CLogic& model, TerminalRef input, TerminalRef o
 
 bool IsLogicHigh(const CComponent& c, int terminal) {
     const CTerminal* t = c.GetTerminal(terminal);
-    return t && t->value > LogicLevelsOf(c).inputThreshold;
+    return t && t->Value() > LogicLevelsOf(c).inputThreshold;
 }
 
 void DrawLogicSymbol(CComponent& c, uint32_t drawFlags) {

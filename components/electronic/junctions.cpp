@@ -22,7 +22,7 @@ double NodeValue(const NodeSolution& solution, const CTerminal* terminal) {
 }
 
 double TerminalDifference(const CTerminal* a, const CTerminal* b) {
-    return (a ? a->value : 0.0) - (b ? b->value : 0.0);
+    return (a ? a->Value() : 0.0) - (b ? b->Value() : 0.0);
 }
 
 int LedBrightness(double amperes) {

@@ -249,10 +249,10 @@ bool CSevenSegmentLED::EvaluateSegment(CExplode*& marker, int& state) {
     if (anode && cathode) {
         // The common cathode carries every segment's current: this
         // segment's check must not count the others'.
-        const double saved = cathode->current;
-        cathode->current = 0.0;
+        const double saved = cathode->Current();
+        cathode->SetCurrent(0.0);
         CComponent::AfterSolve();
-        cathode->current = saved;
+        cathode->SetCurrent(saved);
     }
     if (IsDestroyed()) {
         const CPoint origin = owner ? owner->bounds.TopLeft() : CPoint(0, 0);
@@ -266,7 +266,7 @@ bool CSevenSegmentLED::EvaluateSegment(CExplode*& marker, int& state) {
         exploded = true;
     }
     model.BeginStep();
-    const double i = anode && cathode ? model.Evaluate(anode->value - cathode->value) : 0.0;
+    const double i = anode && cathode ? model.Evaluate(anode->Value() - cathode->Value()) : 0.0;
     state = baseImageKind + (i >= kLitCurrent && !exploded ? 3 : 0);
     return exploded;
 }
@@ -409,7 +409,7 @@ void CSevenSegmentDisplay::Draw(uint32_t drawFlags) {
 int CSevenSegmentDisplay::GetSupplyVoltage(double& positive, double& negative) {
     CTerminal* k = GetTerminal(kCathode);
     if (!k || !k->IsConnected()) return 0;
-    positive = negative = k->value;
+    positive = negative = k->Value();
     return 1;
 }
 

@@ -283,7 +283,7 @@ void CLogicOut::Serialize(CArchive& ar) {
 void CLogicOut::AfterSolve() {
     CComponent::AfterSolve();
     if (GetTerminalCount() < 1) return;
-    const int level = LevelOf(GetTerminal(0)->value, LogicLevelsOf(*this));
+    const int level = LevelOf(GetTerminal(0)->Value(), LogicLevelsOf(*this));
     SetLevel(level);
     for (CPart* linked : GetLinks())
         if (linked->IsKindOf(RUNTIME_CLASS(CLogicOut))) static_cast<CLogicOut*>(linked)->SetLevel(level);

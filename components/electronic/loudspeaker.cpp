@@ -154,7 +154,7 @@ void CLoudSpeaker::AfterSolve() {
     CComponent::AfterSolve();
     if (IsDestroyed() || !circuit || GetTerminalCount() < 2) return;
     hasSound_ = 1;
-    Record(GetTerminal(0)->value - GetTerminal(1)->value);
+    Record(GetTerminal(0)->Value() - GetTerminal(1)->Value());
 }
 
 void CLoudSpeaker::Allocate() {

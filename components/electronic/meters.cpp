@@ -34,7 +34,7 @@ constexpr const char* kInitialReading = " 0.00";
 
 bool TwoTerminals(const CComponent& c) { return c.GetTerminalCount() >= 2; }
 
-double Across(const CComponent& c) { return c.GetTerminal(0)->value - c.GetTerminal(1)->value; }
+double Across(const CComponent& c) { return c.GetTerminal(0)->Value() - c.GetTerminal(1)->Value(); }
 
 CMeter* FindReadingText(CComponent& c) {
     for (CPart* p = c.firstChild; p; p = p->next)
@@ -139,7 +139,7 @@ void CAmmeter::Stamp(CMatrix& m) {
 void CAmmeter::AfterSolve() {
     CComponent::AfterSolve();
     if (IsDestroyed() || !TwoTerminals(*this)) return;
-    reading = TakeMeterSample(*this, ring_, GetTerminal(0)->current);
+    reading = TakeMeterSample(*this, ring_, GetTerminal(0)->Current());
 }
 
 void CAmmeter::RotateByStep(int direction) { TurnMeterByStep(*this, direction); }

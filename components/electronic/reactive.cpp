@@ -65,7 +65,7 @@ size_t HistorySlot(CCircuit* design) {
 double Across(CComponent& c, int a, int b) {
     CTerminal* ta = c.GetTerminal(a);
     CTerminal* tb = c.GetTerminal(b);
-    return (ta ? ta->value : 0.0) - (tb ? tb->value : 0.0);
+    return (ta ? ta->Value() : 0.0) - (tb ? tb->Value() : 0.0);
 }
 
 double AcrossIn(const NodeSolution& s, CComponent& c, int a, int b) {
@@ -330,7 +330,7 @@ uint32_t CInductor::GetProbeQuantities(int, int) { return kInductorProbes; }
 double CInductor::GetProbeValue(uint32_t quantity, int, int) {
     CTerminal* t1 = GetFirstTerminal();
     if (!t1 || GetTerminalCount() < 2) return 0.0;
-    const double i = t1->current;
+    const double i = t1->Current();
     switch (quantity) {
         case kProbeVoltage: return Across(*this, 0, 1);
         case kProbeCurrent: return i;
@@ -369,7 +369,7 @@ void CInductor::AfterSolve() {
     CComponent::AfterSolve();
     if (GetTerminalCount() < 2) return;
     const double l = GetInductance();
-    const double i = l > 0.0 ? model_.Accept(Across(*this, 0, 1)) : GetTerminal(0)->current;
+    const double i = l > 0.0 ? model_.Accept(Across(*this, 0, 1)) : GetTerminal(0)->Current();
     energy[HistorySlot(circuit)] = l > 0.0 ? l * i * i * 0.5 : 0.0;
     RequestScopeRedraw(circuit);
 

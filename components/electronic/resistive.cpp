@@ -319,7 +319,7 @@ void CFuse::AfterSolve() {
     CTerminal* t1 = GetFirstTerminal();
     if (t1 && !(DesignFlags(circuit) & kIndestructible) && !IsDestroyed()) {
         const double rating = LabelValue(ValueLabelOf(*this));
-        const double i = std::fabs(t1->current);
+        const double i = std::fabs(t1->Current());
         // No margin: the label's current decides.
         if (i > rating) {
             Destroy(i, rating, kMsgPeakCurrent, 'A');

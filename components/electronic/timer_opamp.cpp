@@ -44,7 +44,7 @@ constexpr uint16_t kTypeWordThis = 0x20BE;
 constexpr uint16_t kOldLayoutVersion = 4;
 
 bool Connected(const CTerminal* t) { return t && t->IsConnected(); }
-double V(const CTerminal* t) { return t ? t->value : 0.0; }
+double V(const CTerminal* t) { return t ? t->Value() : 0.0; }
 
 }  // namespace
 
@@ -211,7 +211,7 @@ void opampImpl324::AfterSolve() {
         for (CTerminal* t : owner->Terminals()) {
             if (owner->IsDestroyed()) break;
             if (!Connected(t)) continue;
-            const double v = t->value;
+            const double v = t->Value();
             if (v > maxInputVoltage + 0.005)
                 owner->Destroy(v, maxInputVoltage, kMsgAboveMaximumInput, 'V');
             else if (minus - v > localReverseRating + 0.005)

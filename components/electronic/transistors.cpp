@@ -181,9 +181,9 @@ void CNPN::CheckJunctionRatings() {
         CTerminal* c = Collector();
         CTerminal* b = Base();
         CTerminal* e = Emitter();
-        if (Connected(e)) CheckLimit(*this, c->value - e->value, vceRating, kMsgCollectorEmitter);
-        CheckLimit(*this, c->value - b->value, vcbRating, kMsgCollectorBase);
-        const double forward = Polarity() * (b->value - e->value);
+        if (Connected(e)) CheckLimit(*this, c->Value() - e->Value(), vceRating, kMsgCollectorEmitter);
+        CheckLimit(*this, c->Value() - b->Value(), vcbRating, kMsgCollectorBase);
+        const double forward = Polarity() * (b->Value() - e->Value());
         if (!IsDestroyed() && forward < -vbeReverseRating)
             Destroy(-forward, vbeReverseRating, kMsgReverseBaseEmitter, 'V');
     }
@@ -266,9 +266,9 @@ void CMOSFETn::CheckRatings() {
     CTerminal* d = GetTerminal(0);
     CTerminal* g = GetTerminal(1);
     CTerminal* s = GetTerminal(2);
-    if (Connected(d) && Connected(s)) CheckLimit(*this, d->value - s->value, vdsRating, kMsgDrainSource);
-    if (Connected(g) && Connected(s)) CheckLimit(*this, g->value - s->value, vgsRating, kMsgGateVoltage);
-    if (Connected(g) && Connected(d)) CheckLimit(*this, g->value - d->value, vgsRating, kMsgGateVoltage);
+    if (Connected(d) && Connected(s)) CheckLimit(*this, d->Value() - s->Value(), vdsRating, kMsgDrainSource);
+    if (Connected(g) && Connected(s)) CheckLimit(*this, g->Value() - s->Value(), vgsRating, kMsgGateVoltage);
+    if (Connected(g) && Connected(d)) CheckLimit(*this, g->Value() - d->Value(), vgsRating, kMsgGateVoltage);
 }
 
 void CMOSFETn::AfterSolve() {
@@ -404,8 +404,8 @@ double CIsolator::GetLedCurrent() const {
 
 void CIsolator::AfterSolve() {
     if (GetTerminalCount() >= 4 && !Indestructible(*this)) {
-        CheckLimit(*this, GetTerminal(0)->value - GetTerminal(3)->value, vceRating, kMsgCollectorEmitter);
-        const double reverse = GetTerminal(2)->value - GetTerminal(1)->value;
+        CheckLimit(*this, GetTerminal(0)->Value() - GetTerminal(3)->Value(), vceRating, kMsgCollectorEmitter);
+        const double reverse = GetTerminal(2)->Value() - GetTerminal(1)->Value();
         if (!IsDestroyed() && reverse > vledRating) Destroy(reverse, vledRating, kMsgPeakReverseVoltage, 'V');
     }
     CComponent::AfterSolve();

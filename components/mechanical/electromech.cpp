@@ -36,7 +36,7 @@ double Finite(double v) { return std::isfinite(v) ? v : 0.0; }
 double Across(const CComponent& c) {
     CTerminal* a = c.GetTerminal(0);
     CTerminal* b = c.GetTerminal(1);
-    return a && b ? a->value - b->value : 0.0;
+    return a && b ? a->Value() - b->Value() : 0.0;
 }
 
 bool HasFileModels() { return Ctx().fileVersion > 3; }
@@ -197,7 +197,7 @@ void CMotorEM::AfterSolve() {
     if (IsDestroyed()) return;
     CTerminal* s = GetTerminal(kShaft);
     const double r = Rate(circuit);
-    AcceptShaft(s ? s->value : 0.0, r);
+    AcceptShaft(s ? s->Value() : 0.0, r);
     // A motor standing still without supply holds its shaft; it runs free
     // again from the step after the supply passes the threshold.
     const bool driven = std::fabs(Across(*this)) > kSwitchVoltage || 2.0 * std::fabs(backEmf) > kSwitchVoltage;
@@ -221,7 +221,7 @@ uint32_t CMotorEM::GetProbeQuantities(int, int) { return 0xE3; }
 double CMotorEM::GetProbeValue(uint32_t quantity, int, int) {
     switch (quantity) {
         case 0x1: return Across(*this);
-        case 0x2: return GetTerminal(0) ? GetTerminal(0)->current : 0.0;
+        case 0x2: return GetTerminal(0) ? GetTerminal(0)->Current() : 0.0;
         case 0x20: return inertia.GetPosition();
         case 0x40: return inertia.GetVelocity();
         case 0x80: return inertia.GetAcceleration();
@@ -329,7 +329,7 @@ void CGenerator::AfterSolve() {
     CMechComp::AfterSolve();
     if (IsDestroyed()) return;
     CTerminal* s = GetTerminal(kShaft);
-    const double a = s ? s->value : 0.0;
+    const double a = s ? s->Value() : 0.0;
     AcceptShaft(a, Rate(circuit));
     displayState = static_cast<uint16_t>(RotorFrame(displayState, a, inertia.GetVelocity(), Rate(circuit)));
     Draw(DesignFlags(circuit));
@@ -425,7 +425,7 @@ void CSolenoid::AfterSolve() {
     if (IsDestroyed()) return;
     coil.Accept(Across(*this));
     CTerminal* t2 = GetTerminal(2);
-    const double x = t2 ? t2->value : 0.0;
+    const double x = t2 ? t2->Value() : 0.0;
     pullInStop.SetPendingShift(x);
     restStop.SetPendingShift(x);
     spring.SetMoves(0.0, x);
@@ -443,7 +443,7 @@ uint32_t CSolenoid::GetProbeQuantities(int, int) { return 7; }
 double CSolenoid::GetProbeValue(uint32_t quantity, int, int) {
     switch (quantity) {
         case 1: return Across(*this);
-        case 2: return GetTerminal(0) ? GetTerminal(0)->current : 0.0;
+        case 2: return GetTerminal(0) ? GetTerminal(0)->Current() : 0.0;
         case 4: return spring.GetEndB();
         default: return 0.0;
     }
@@ -577,7 +577,7 @@ void CMicroSwitch::AfterSolve() {
     CMechComp::AfterSolve();
     MarkRecordingChanged(circuit);
     CTerminal* t1 = GetTerminal(1);
-    const double x = t1 ? t1->value : 0.0;
+    const double x = t1 ? t1->Value() : 0.0;
     stepDisplacement = x;
     displayState = x + offset > kClosing ? 1 : 0;
     outerStop.SetPendingShift(x);
@@ -606,7 +606,7 @@ void CMicroSwitch::DrawBody(uint32_t flags) {
     if (live) {
         const int state = displayState == 1 ? 1 : 0;
         if (contacts) contacts->BlitTransparent(x + 117, y, state, 0, 0);
-        const bool farOut = actuator && actuator->value < -0.019;
+        const bool farOut = actuator && actuator->Value() < -0.019;
         if (pusher) pusher->BlitTransparent(x + 106 + MetresToUnits(ActuatorPosition()) + state + (farOut ? 1 : 0), y + 2, 0, 0, 0);
         if (actuator) actuator->DrawLinkage(flags, destroyed, offset);
     } else {

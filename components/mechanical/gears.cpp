@@ -124,8 +124,8 @@ void CGearDrive::AfterSolve() {
     const double r = Rate(circuit);
     CTerminal* t2 = GetTerminal(2);
     CTerminal* t3 = GetTerminal(3);
-    const double a1 = t2 ? t2->value : 0.0;
-    const double a2 = t3 ? t3->value : 0.0;
+    const double a1 = t2 ? t2->Value() : 0.0;
+    const double a2 = t3 ? t3->Value() : 0.0;
     inertia1.Accept(a1, r, trapezoidal);
     inertia2.Accept(a2, r, trapezoidal);
     friction1.Accept(a1);

@@ -274,7 +274,7 @@ void CPulley::FindNextEvent(CState*& earliest, double& fraction, const NodeSolut
 void CPulley::AfterSolve() {
     CLoadPart::AfterSolve();
     CTerminal* t = GetTerminal(0);
-    const double x = t ? t->value : 0.0;
+    const double x = t ? t->Value() : 0.0;
     load.Accept(x, Rate(circuit), trapezoidal);
     stop.SetPendingShift(x);
     DrawBody(DesignFlags(circuit));

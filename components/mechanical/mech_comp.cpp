@@ -126,13 +126,13 @@ bool CMechTerm::UpdateForceLevel() {
 }
 
 uint32_t CMechTerm::AcceptResult(const NodeSolution& solution, bool destroyed, uint32_t, double, double) {
-    value = solution.At(node);
-    current = accumulator;
+    SetValue(solution.At(node));
+    SetCurrent(accumulator);
     CComponent* owner = GetOwner();
     CCircuit* design = owner ? owner->circuit : nullptr;
     const double rate = design ? design->sampleRate : 0.0;
-    velocity = (value - previousPosition) * rate;
-    previousPosition = value;
+    velocity = (Value() - previousPosition) * rate;
+    previousPosition = Value();
     force = accumulator;
     accumulator = 0.0;
     if (destroyed) {
@@ -167,7 +167,7 @@ void CMechTerm::OnCircuitEdited() {
     direction = kDirectionEditing;
     previousPosition = 0.0;
     levelStyle = kLevelOff;
-    value = 0.0;
+    SetValue(0.0);
     velocity = 0.0;
 }
 

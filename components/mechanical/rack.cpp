@@ -458,8 +458,8 @@ void CRackPin::AfterSolve() {
     const double r = Rate(circuit);
     CTerminal* t1 = GetTerminal(1);
     CTerminal* t2 = GetTerminal(2);
-    const double a = t2 ? t2->value : 0.0;
-    const double x = t1 ? t1->value : 0.0;
+    const double a = t2 ? t2->Value() : 0.0;
+    const double x = t1 ? t1->Value() : 0.0;
     pinion.Accept(a, r, trapezoidal);
     rack.Accept(x, r, trapezoidal);
     pinionFriction.Accept(a);

@@ -38,7 +38,7 @@ void MarkChanged(CCircuit* c) {
 
 double TerminalValue(CMechComp& part, int index) {
     CTerminal* t = part.GetTerminal(index);
-    return t ? t->value : 0.0;
+    return t ? t->Value() : 0.0;
 }
 }  // namespace
 

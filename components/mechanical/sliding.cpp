@@ -233,7 +233,7 @@ void CMassComp::AcceptSolvedStep() {
     if (stepAccepted_ || IsDestroyed()) return;
     stepAccepted_ = 1;
     CTerminal* right = GetTerminal(1);
-    const double u = right ? right->value : 0.0;
+    const double u = right ? right->Value() : 0.0;
     const double r = Rate(circuit);
     if (r > 0.0) mass.Accept(u, r, trapezoidal);
     leftStop.SetPendingShift(u);

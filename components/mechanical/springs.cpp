@@ -98,8 +98,8 @@ void CSpring::AfterSolve() {
     MarkChanged(circuit);
     CTerminal* first = GetTerminal(0);
     CTerminal* second = GetTerminal(1);
-    const double b = first ? first->value : 0.0;
-    const double a = second ? second->value : 0.0;
+    const double b = first ? first->Value() : 0.0;
+    const double a = second ? second->Value() : 0.0;
     lowerStop.SetPendingShift(b);
     upperStop.SetPendingShift(a);
     model.SetMoves(b, a);
@@ -334,7 +334,7 @@ void CSpringFixed::AfterSolve() {
     CMechComp::AfterSolve();
     MarkChanged(circuit);
     CTerminal* t = GetTerminal(0);
-    const double u = t ? t->value : 0.0;
+    const double u = t ? t->Value() : 0.0;
     lowerStop.SetPendingShift(u);
     upperStop.SetPendingShift(u);
     model.SetMoves(u, 0.0);

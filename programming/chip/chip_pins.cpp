@@ -302,7 +302,7 @@ void CChip::AfterSolve() {
         for (size_t k = 0; k < n; ++k) {
             CChipPort* p = scratch_[k];
             const int before = p->value;
-            const double v = inputTerminals[k]->value;
+            const double v = inputTerminals[k]->Value();
             if (p->digital) p->value = v > threshold ? full : 0;
             else p->value = supply != 0.0 ? SaturateToInt(v / supply * full) : 0;
             if (model->GetPortNumberOf(p) == pulsePortNumber) PulseStep(before, threshold);

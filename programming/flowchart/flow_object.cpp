@@ -439,7 +439,7 @@ void CFlowObject::AfterSolve() {
     CComponent::AfterSolve();
 
     if (input) {
-        const double v = input->value;
+        const double v = input->Value();
         if (v < kFlowInputThreshold) {
             latched = 0;
         } else if (v > kFlowInputThreshold && !latched) {

@@ -141,7 +141,7 @@ double CFlowSend::GetDuration() {
     // The time counts when the block triggers (and, kept from then, while
     // it runs): only then is the chip looked for, not in every step.
     CTerminal* in = GetInputTerminal();
-    if (!chipKnown_ || (in && in->value > kFlowInputThreshold && !latched)) {
+    if (!chipKnown_ || (in && in->Value() > kFlowInputThreshold && !latched)) {
         durationWithChip_ = !head || HasChip();
         chipKnown_ = true;
     }

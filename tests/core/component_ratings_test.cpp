@@ -97,10 +97,10 @@ protected:
         w->JoinTo(t, design.get());
     }
     void Set(double v1, double i1, double v2 = 0, double i2 = 0) {
-        part->GetTerminal(0)->value = v1;
-        part->GetTerminal(0)->current = i1;
-        part->GetTerminal(1)->value = v2;
-        part->GetTerminal(1)->current = i2;
+        part->GetTerminal(0)->SetValue(v1);
+        part->GetTerminal(0)->SetCurrent(i1);
+        part->GetTerminal(1)->SetValue(v2);
+        part->GetTerminal(1)->SetCurrent(i2);
     }
     CExplode* Marker() { return dynamic_cast<CExplode*>(part->firstChild); }
 
@@ -231,8 +231,8 @@ TEST_F(RatedPartTest, ResultsReachTheTerminalsAndTheDestroyedFormOnce) {
     NodeSolution s{values, 3};
     part->GetTerminal(0)->accumulator = 0.25;
     part->ReadTerminalResults(s);
-    EXPECT_DOUBLE_EQ(part->GetTerminal(0)->value, values[part->GetTerminal(0)->node]);
-    EXPECT_DOUBLE_EQ(part->GetTerminal(0)->current, 0.25);
+    EXPECT_DOUBLE_EQ(part->GetTerminal(0)->Value(), values[part->GetTerminal(0)->node]);
+    EXPECT_DOUBLE_EQ(part->GetTerminal(0)->Current(), 0.25);
     EXPECT_EQ(part->GetTerminal(0)->accumulator, 0.0);
     part->Destroy(12, 9, 10, 'V');
     CTerminal* t = part->GetTerminal(0);
@@ -244,12 +244,12 @@ TEST_F(RatedPartTest, ResultsReachTheTerminalsAndTheDestroyedFormOnce) {
 }
 
 TEST_F(RatedPartTest, DescriptionShowsTheCurrentAndPower) {
-    part->GetTerminal(0)->current = 0.0042;
+    part->GetTerminal(0)->SetCurrent(0.0042);
     part->power = 2.5;
     std::string text;
     part->Describe(text, 1, design.get(), 0, 0);
     EXPECT_EQ(text, " 4.20mA, 2.50W");
-    part->GetTerminal(0)->current = 1500;
+    part->GetTerminal(0)->SetCurrent(1500);
     text.clear();
     part->Describe(text, 0, design.get(), 0, 0);
     EXPECT_EQ(text, "++++A");

@@ -101,8 +101,8 @@ TEST_F(StoredFormTest, ADesignWithWiresTerminalsCrossOversAndADestroyedPartRound
     EXPECT_TRUE(s->IsPictorial());
     EXPECT_EQ(s->GetVisual(), CPictureLibrary::Instance().FindSet(9003));
     EXPECT_EQ(s->volts, 9);
-    EXPECT_EQ(s->GetFirstTerminal()->value, 3.5);
-    EXPECT_EQ(s->GetFirstTerminal()->current, -0.25);
+    EXPECT_EQ(s->GetFirstTerminal()->Value(), 3.5);
+    EXPECT_EQ(s->GetFirstTerminal()->Current(), -0.25);
     // The reference offset, not stored, comes from the picture again.
     EXPECT_EQ(s->GetReferenceOffset(), sources[0]->FindReferenceOffset());
     EXPECT_NE(s->refOffsetX, 99);

@@ -136,8 +136,8 @@ TEST_F(ProbeTextTest, ValuesNearZeroAndBeyondTheLimit) {
         // One sample of the capacitor's voltage, recorded as a step does.
         d->timeCounter = 6;
         d->samplesRecorded = 0;
-        cap->GetTerminal(0)->value = k.value;
-        cap->GetTerminal(1)->value = 0.0;
+        cap->GetTerminal(0)->SetValue(k.value);
+        cap->GetTerminal(1)->SetValue(0.0);
         d->RecordSamples();
         EXPECT_EQ(d->BuildProbeDataText(0x1), std::string("Time (s)\tPurple Probe (V)\r\n1.50000000") + k.cell)
             << k.value;
@@ -152,8 +152,8 @@ TEST_F(ProbeTextTest, AfterTheRingWrapsTheRowsRunFromTheOldestSample) {
     // 10001 samples whose values are their numbers: the ring keeps the
     // latest 9999, from sample 2 on.
     for (int k = 0; k <= 10000; ++k) {
-        cap->GetTerminal(0)->value = k;
-        cap->GetTerminal(1)->value = 0.0;
+        cap->GetTerminal(0)->SetValue(k);
+        cap->GetTerminal(1)->SetValue(0.0);
         d->RecordSamples();
     }
     ASSERT_EQ(d->samplesRecorded, 9999);

@@ -23,7 +23,7 @@ std::map<int, double> NodeValues(CCircuit& d) {
     CPartIterator it(&d);
     while (CPart* p = it.Next())
         if (auto* c = dynamic_cast<CComponent*>(p))
-            for (CTerminal* t : c->Terminals()) out[t->node] = t->value;
+            for (CTerminal* t : c->Terminals()) out[t->node] = t->Value();
     return out;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/circuit.h"
 #include "core/context.h"
+#include "core/design_version.h"
 #include "core/solver/matrix.h"
 #include "core/terminal.h"
 #include "instruments/probe.h"
@@ -26,7 +27,7 @@ namespace {
 
 using parttest::Find;
 
-double Across(CComponent* c) { return c->GetTerminal(0)->value - c->GetTerminal(1)->value; }
+double Across(CComponent* c) { return c->GetTerminal(0)->Value() - c->GetTerminal(1)->Value(); }
 
 class StepTest : public ::testing::Test {
 protected:
@@ -70,10 +71,10 @@ TEST_F(StepTest, RcChargeFollowsTheBackwardEulerRecurrence) {
         // The capacitor takes what the resistor passes, and the source
         // delivers it (current into its positive end is negative).
         const double i = G * (v - previous);
-        EXPECT_NEAR(cap->GetTerminal(0)->current, i, 1e-9) << "step " << n;
-        EXPECT_NEAR(std::fabs(res->GetTerminal(0)->current), i, 1e-9) << "step " << n;
-        EXPECT_NEAR(src->GetTerminal(0)->current, -i, 1e-9) << "step " << n;
-        EXPECT_NEAR(src->GetTerminal(0)->value, V, 1e-12);
+        EXPECT_NEAR(cap->GetTerminal(0)->Current(), i, 1e-9) << "step " << n;
+        EXPECT_NEAR(std::fabs(res->GetTerminal(0)->Current()), i, 1e-9) << "step " << n;
+        EXPECT_NEAR(src->GetTerminal(0)->Current(), -i, 1e-9) << "step " << n;
+        EXPECT_NEAR(src->GetTerminal(0)->Value(), V, 1e-12);
     }
     EXPECT_GT(v, 0.99 * V);
 }
@@ -140,7 +141,7 @@ TEST_F(StepTest, DiodeClampSettlesAfterTheExpectedSwitches) {
         EXPECT_EQ(d->GetLastStepPasses(), replica.switches + 1) << k.volts;
         EXPECT_EQ(diode->model.m_state, model.m_state);
         EXPECT_NEAR(Across(diode), replica.v, 1e-9) << k.volts;
-        EXPECT_NEAR(diode->GetTerminal(0)->current, (k.volts - replica.v) / k.ohms, 1e-9);
+        EXPECT_NEAR(diode->GetTerminal(0)->Current(), (k.volts - replica.v) / k.ohms, 1e-9);
         EXPECT_GT(replica.v, 0.35);
         EXPECT_LT(replica.v, 0.35 + CDiodeModel::kOnSpan + 1e-6);
         // Settled: the next step solves once and finds the same point.
@@ -241,7 +242,7 @@ TEST_F(StepTest, PendingInputAbandonsTheStepWithoutAcceptingIt) {
     host.inputs = {PendingInput::Other};
     EXPECT_FALSE(d->Step());
     // Nothing was accepted: no terminal values, no samples, same history.
-    EXPECT_EQ(diode->GetTerminal(0)->value, 0.0);
+    EXPECT_EQ(diode->GetTerminal(0)->Value(), 0.0);
     EXPECT_EQ(d->samplesRecorded, 0);
     EXPECT_EQ(d->timeCounter, 0);
     EXPECT_EQ(d->historyIndex, 4);
@@ -258,7 +259,7 @@ TEST_F(StepTest, PendingInputAbandonsTheStepWithoutAcceptingIt) {
     EXPECT_TRUE(d->Step());
     EXPECT_TRUE(host.inputs.empty());
     EXPECT_EQ(host.droppedMoves, 1);
-    EXPECT_GT(diode->GetTerminal(0)->value, 0.35);
+    EXPECT_GT(diode->GetTerminal(0)->Value(), 0.35);
     EXPECT_EQ(d->samplesRecorded, 1);
     EXPECT_EQ(d->historyIndex, 5);
 
@@ -282,7 +283,7 @@ TEST_F(StepTest, ARestlessModelIsGivenUpAtTheCapAndSaidOnce) {
     EXPECT_EQ(d->stepTimer, 0);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_NE(ui.messages[0].find("could not settle"), std::string::npos);
-    EXPECT_EQ(Find<CStepCapacitor>(*d)->GetTerminal(0)->value, 0.0);  // nothing accepted
+    EXPECT_EQ(Find<CStepCapacitor>(*d)->GetTerminal(0)->Value(), 0.0);  // nothing accepted
     EXPECT_FALSE(d->Step());
     EXPECT_EQ(ui.messages.size(), 1u);
 }
@@ -478,12 +479,72 @@ TEST_F(StepTest, TheStepListsFollowAPartMovedWithinItsGroup) {
         EXPECT_EQ(moved->GetStepCapacitors(), after);
         for (size_t k = 0; k < movedParts.size(); ++k)
             for (int t = 0; t < 2; ++t) {
-                const double want = keptParts[k]->GetTerminal(t)->value;
-                EXPECT_NEAR(movedParts[k]->GetTerminal(t)->value, want, 1e-12 * std::fabs(want))
+                const double want = keptParts[k]->GetTerminal(t)->Value();
+                EXPECT_NEAR(movedParts[k]->GetTerminal(t)->Value(), want, 1e-12 * std::fabs(want))
                     << "part " << k << " terminal " << t << " at step " << step;
             }
     }
     EXPECT_NE(moved->GetStepCapacitorsVersion(), version);
+}
+
+// A node renumbered between two steps moves the design version, so the
+// step is compiled again and no stamp kept from the step before lies on the
+// old number: the renumbered design steps as its twin that kept its numbers.
+TEST_F(StepTest, ANodeRenumberedBetweenStepsIsSteppedOnItsNewNumber) {
+    auto renumbered = MakeResistorGrid(3, 3);
+    auto twin = MakeResistorGrid(3, 3);
+    ASSERT_TRUE(renumbered && twin);
+    auto terminals = [](CCircuit& d) {
+        std::vector<CTerminal*> out;
+        for (CPart* p = d.GetGroup(kGroupComponents)->firstChild; p; p = p->next)
+            if (auto* c = dynamic_cast<CComponent*>(p))
+                for (CTerminal* t : c->Terminals()) out.push_back(t);
+        return out;
+    };
+    const std::vector<CTerminal*> moved = terminals(*renumbered), kept = terminals(*twin);
+    ASSERT_EQ(moved.size(), kept.size());
+    for (int step = 0; step < 3; ++step) {
+        ASSERT_TRUE(renumbered->Step());
+        ASSERT_TRUE(twin->Step());
+    }
+    // Two net nodes swap their numbers through a spare one.
+    unsigned a = 0, b = 0;
+    for (CTerminal* t : moved) {
+        const unsigned n = t->GetNode();
+        if (n == 0) continue;
+        if (!a) a = n;
+        else if (n != a && !b) b = n;
+    }
+    ASSERT_TRUE(a && b);
+    const int spare = renumbered->AllocateNode();
+    ASSERT_GT(spare, 0);
+    const uint64_t version = DesignVersion();
+    const uint64_t compiles = StepCompileCount();
+    renumbered->RenumberNode(static_cast<int>(a), spare);
+    renumbered->RenumberNode(static_cast<int>(b), static_cast<int>(a));
+    renumbered->RenumberNode(spare, static_cast<int>(b));
+    // The spare number goes back, so the node count is the one the step
+    // was compiled for: only the version tells of the change.
+    renumbered->FreeNode(spare);
+    EXPECT_NE(DesignVersion(), version);
+    for (size_t k = 0; k < moved.size(); ++k)
+        if (kept[k]->GetNode() == a) EXPECT_EQ(moved[k]->GetNode(), b) << "terminal " << k;
+    for (int step = 0; step < 3; ++step) {
+        ASSERT_TRUE(renumbered->Step());
+        ASSERT_TRUE(twin->Step());
+        for (size_t k = 0; k < moved.size(); ++k) {
+            const double want = kept[k]->Value(), wantI = kept[k]->Current();
+            EXPECT_NEAR(moved[k]->Value(), want, 1e-12 * std::fabs(want) + 1e-15)
+                << "terminal " << k << " at step " << step;
+            EXPECT_NEAR(moved[k]->Current(), wantI, 1e-9 * std::fabs(wantI) + 1e-15)
+                << "terminal " << k << " at step " << step;
+        }
+    }
+    EXPECT_GT(StepCompileCount(), compiles);
+    // A renumbering that changes nothing leaves the version alone.
+    const uint64_t still = DesignVersion();
+    renumbered->RenumberNode(static_cast<int>(a), static_cast<int>(a));
+    EXPECT_EQ(DesignVersion(), still);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ protected:
                 for (int t = 0; t < c->GetTerminalCount(); ++t) {
                     const CTerminal* term = c->GetTerminal(t);
                     out += fmt::format("{}\t{}\t{}\t{}\t{:.9g}\t{:.9g}\n", c->GetRuntimeClass()->m_lpszClassName,
-                                       c->componentNumber, t, term->node, term->value, term->current);
+                                       c->componentNumber, t, term->node, term->Value(), term->Current());
                 }
         return out;
     }

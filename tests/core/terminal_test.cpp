@@ -72,7 +72,7 @@ TEST(TerminalResults, IndicatorLevelsAndColours) {
     for (const Case& c : cases) {
         CTerminal t;
         t.markerCode = kMarkerPlain;
-        t.value = c.value;
+        t.SetValue(c.value);
         EXPECT_TRUE(t.UpdateIndicator(0.8, 2.0) || (c.colour == kMarkerPositive && c.level == 0)) << c.value;
         EXPECT_EQ(t.markerCode, c.colour) << c.value;
         EXPECT_EQ(t.level, c.level) << c.value;
@@ -82,7 +82,7 @@ TEST(TerminalResults, IndicatorLevelsAndColours) {
     for (auto [v, logic] : {std::pair{0.5, kLogicLow}, {1.0, kLogicBetween}, {3.0, kLogicHigh}}) {
         CTerminal t;
         t.markerCode = kMarkerPlain;
-        t.value = v;
+        t.SetValue(v);
         t.UpdateIndicator(0.8, 2.0);
         EXPECT_EQ(t.logicLevel, logic) << v;
     }
@@ -90,7 +90,7 @@ TEST(TerminalResults, IndicatorLevelsAndColours) {
     for (int code : {kMarkerNone, kMarkerFixedPicture}) {
         CTerminal t;
         t.markerCode = code;
-        t.value = 5;
+        t.SetValue(5);
         EXPECT_FALSE(t.UpdateIndicator(0.8, 2.0));
         EXPECT_EQ(t.markerCode, code);
     }
@@ -111,7 +111,7 @@ TEST(TerminalResults, CurrentDirectionHasADeadBand) {
         CTerminal t;
         t.orientation = c.side;
         t.direction = kDirectionEditing;
-        t.current = c.current;
+        t.SetCurrent(c.current);
         EXPECT_TRUE(t.UpdateCurrentDirection());
         EXPECT_EQ(t.direction, c.direction) << c.side << " " << c.current;
         EXPECT_FALSE(t.UpdateCurrentDirection());
@@ -125,8 +125,8 @@ TEST(TerminalResults, AcceptedResultsAndTheirRedrawFlags) {
     const NodeSolution s{values, 3};
     t->accumulator = 0.01;
     uint32_t flags = t->AcceptResult(s, false, 0, 0.8, 2.0);
-    EXPECT_EQ(t->value, 5.0);
-    EXPECT_EQ(t->current, 0.01);
+    EXPECT_EQ(t->Value(), 5.0);
+    EXPECT_EQ(t->Current(), 0.01);
     EXPECT_EQ(t->accumulator, 0.0);
     EXPECT_EQ(flags, kRedrawArrow | kRedrawIndicator);
     EXPECT_EQ(t->AcceptResult(s, false, 0, 0.8, 2.0), kRedrawArrow);  // the current went to 0

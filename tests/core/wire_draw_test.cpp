@@ -77,7 +77,7 @@ TEST_F(WireDrawTest, ASourceAndAResistorWiredByDrawingCarryVOverR) {
 
     design->ChooseReferenceNode();
     ASSERT_TRUE(design->Step());
-    EXPECT_NEAR(std::fabs(resistor->GetTerminal(0)->current), 6.0 / 1500.0, 1e-9);
+    EXPECT_NEAR(std::fabs(resistor->GetTerminal(0)->Current()), 6.0 / 1500.0, 1e-9);
 }
 
 TEST_F(WireDrawTest, FreeSpaceContinuesAndDraggingBackTakesTheSegmentAway) {

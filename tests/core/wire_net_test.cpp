@@ -244,9 +244,9 @@ TEST_F(WireNetTest, GatheringSumsTheCurrentsBeyondTheEnd) {
     std::unique_ptr<CTerminal> t1(CTerminal::CreateAt(1, {-36, 16}, n, 0, 0));  // far end (-16,16)
     std::unique_ptr<CTerminal> t2(CTerminal::CreateAt(3, {36, 16}, n, 0, 0));   // far end (16,16)
     std::unique_ptr<CTerminal> t3(CTerminal::CreateAt(2, {0, -20}, n, 0, 0));   // far end (0,0)
-    t1->current = 0.001;
-    t2->current = 0.002;
-    t3->current = 0.003;
+    t1->SetCurrent(0.001);
+    t2->SetCurrent(0.002);
+    t3->SetCurrent(0.003);
     w->SetEndLink(left);
     left->SetEndLink(right);
     right->SetStartLink(w);
@@ -262,7 +262,7 @@ TEST_F(WireNetTest, GatheringSumsTheCurrentsBeyondTheEnd) {
     EXPECT_TRUE(w->GatherNetValues(v, i, nullptr, nullptr, NodeSolution{values, 1}));
     EXPECT_EQ(v, 0.0);
     // A terminal answers its own value and current, turned by its side.
-    t2->value = 2.0;
+    t2->SetValue(2.0);
     EXPECT_TRUE(t2->GatherNetValues(v, i, nullptr, nullptr, NodeSolution{}));
     EXPECT_EQ(v, 2.0);
     EXPECT_DOUBLE_EQ(i, 0.002);
@@ -276,11 +276,11 @@ TEST_F(WireNetTest, GatheringSumsTheCurrentsBeyondTheEnd) {
     };
     EXPECT_EQ(w->Describe(text, kIdsNoInformation, design.get(), 0, 0), kBubbleDown);
     EXPECT_EQ(text, " 4.50V,  3.00mA");
-    t1->current = -0.001;
-    t2->current = -0.002;
+    t1->SetCurrent(-0.001);
+    t2->SetCurrent(-0.002);
     EXPECT_EQ(w->Describe(text, kIdsNoInformation, design.get(), 0, 0), kBubbleUp);
-    t1->current = 0;
-    t2->current = 0;
+    t1->SetCurrent(0);
+    t2->SetCurrent(0);
     EXPECT_EQ(w->Describe(text, kIdsNoInformation, design.get(), 0, 0), kBubbleNoCurrent);
     CWire::currentSolution = nullptr;
 }

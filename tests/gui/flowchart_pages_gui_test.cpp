@@ -235,7 +235,7 @@ TEST_F(FlowchartPagesGuiTest, TheBlinkExamplesWaitTimeSetsHowLongTheLedStaysLit)
     // The LED is lit while current flows through it.
     auto* led = FirstOf<CLED>(design);
     ASSERT_NE(led, nullptr);
-    auto isLit = [&] { return std::abs(led->GetTerminal(0)->current) > 1e-3; };
+    auto isLit = [&] { return std::abs(led->GetTerminal(0)->Current()) > 1e-3; };
     // Each change: the tick and whether the LED is lit after it.
     std::vector<std::pair<int, bool>> changes;
     bool lit = isLit();
@@ -245,7 +245,7 @@ TEST_F(FlowchartPagesGuiTest, TheBlinkExamplesWaitTimeSetsHowLongTheLedStaysLit)
             lit = !lit;
             changes.emplace_back(tick, lit);
             // It follows the chip's output pin.
-            EXPECT_EQ(chip->OutputTerminals()[0]->value > 1.0, lit) << "tick " << tick;
+            EXPECT_EQ(chip->OutputTerminals()[0]->Value() > 1.0, lit) << "tick " << tick;
         }
     }
     Pump(50);

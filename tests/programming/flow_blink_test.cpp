@@ -86,8 +86,8 @@ TEST_F(FlowBlinkTest, ThePinFollowsTheTimelineOfItsBlocksAndTheLedLightsInTheHig
     std::vector<double> currents{0.0};
     for (int step = 1; step <= 400; ++step) {
         ASSERT_EQ(run.Run(1), 1);
-        values.push_back(pin->value);
-        currents.push_back(std::abs(led->GetTerminal(0)->current));
+        values.push_back(pin->Value());
+        currents.push_back(std::abs(led->GetTerminal(0)->Current()));
     }
     const std::vector<int> at = Crossings(values);
     ASSERT_GE(at.size(), 6u);

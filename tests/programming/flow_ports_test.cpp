@@ -527,7 +527,7 @@ TEST_F(FlowPortsTest, APulseLengthIsMeasuredOnTheChipAndStoredWhenItEnds) {
     int high = 0, firstLit = -1, lastLit = -1, stoppedAt = -1;
     for (int step = 1; step <= 300; ++step) {
         ASSERT_EQ(run.Run(1), 1);
-        if (measuring->InputTerminals()[0]->value > 2.5) ++high;
+        if (measuring->InputTerminals()[0]->Value() > 2.5) ++high;
         if (read->displayState == kFlowLit) {
             if (firstLit < 0) firstLit = step;
             lastLit = step;

@@ -122,7 +122,7 @@ TEST_F(FlowRunTest, OneOutputTriggersFourInputs) {
     ASSERT_EQ(run.Run(2), 2);
     // The 5 A pulse shared by four 1 S inputs: 1.25 V on the node, below
     // the design's logic input threshold of 1.48 V.
-    EXPECT_NEAR(head->GetTerminal(0)->value, 1.25, 1e-4);
+    EXPECT_NEAR(head->GetTerminal(0)->Value(), 1.25, 1e-4);
     for (CFlowWait* w : waits) {
         EXPECT_EQ(w->active, 1);
         EXPECT_EQ(w->displayState, kFlowLit);

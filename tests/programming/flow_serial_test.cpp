@@ -127,7 +127,7 @@ TEST_F(FlowSerialTest, OnAChipTheSendBlockRunsItsTimeAndThePackets) {
     EXPECT_DOUBLE_EQ(send->GetDuration(), 0.2);
     SerialChip(sender);
     // The chip is found again as the block triggers.
-    send->GetInputTerminal()->value = 5.0;
+    send->GetInputTerminal()->SetValue(5.0);
     EXPECT_DOUBLE_EQ(send->GetDuration(), 0.2 + 20 / 100.0);
     send->animateFull = 1;
     send->sendAnalog = 1;
@@ -181,7 +181,7 @@ PairRun RunPair(SerialPair& p, int steps) {
     CTerminal* pin = p.sender->OutputTerminals().back();
     for (int step = 1; step <= steps; ++step) {
         if (run.Run(1) != 1) break;
-        r.line.push_back(pin->value);
+        r.line.push_back(pin->Value());
         if (p.send->displayState == kFlowLit) {
             ++r.sendLit;
             if (r.sendTrigger < 0) r.sendTrigger = step;

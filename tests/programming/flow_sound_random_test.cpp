@@ -156,8 +156,8 @@ TEST_F(FlowSoundRandomTest, TheSquareWavePlaysOnThePinForTheBlocksTime) {
             EXPECT_EQ(chip->GetRequiredSampleRate(required), 3);
             EXPECT_EQ(required, rate);
         }
-        if (pin->value > 2.5 && previous <= 2.5) rises.push_back(step);
-        previous = pin->value;
+        if (pin->Value() > 2.5 && previous <= 2.5) rises.push_back(step);
+        previous = pin->Value();
     }
     EXPECT_NEAR(litSteps, 0.5 * rate, 1.0);
     // One rise a period of 20 steps, for the block's half second.
@@ -170,7 +170,7 @@ TEST_F(FlowSoundRandomTest, TheSquareWavePlaysOnThePinForTheBlocksTime) {
     EXPECT_NEAR(static_cast<double>(rises.back() - rises.front()), 20.0 * static_cast<double>(rises.size() - 1), 1.0);
     // Finished: the pin rests low and the chip asks no rate.
     EXPECT_EQ(chip->pwmActive, 0);
-    EXPECT_LT(pin->value, 2.5);
+    EXPECT_LT(pin->Value(), 2.5);
     EXPECT_EQ(chip->GetRequiredSampleRate(required), 0);
 
     // Stopping the flowchart, editing the tone on the page and removing

@@ -21,7 +21,7 @@ using FlowchartTest = electronic_test::ElectronicTest;
 
 // One after-solve step of a block with its input at `volts`.
 inline void StepWithInput(CFlowObject& block, double volts) {
-    if (CTerminal* in = block.GetTerminal(0)) in->value = volts;
+    if (CTerminal* in = block.GetTerminal(0)) in->SetValue(volts);
     block.AfterSolve();
 }
 

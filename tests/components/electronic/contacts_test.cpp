@@ -141,7 +141,7 @@ TEST_F(ContactsTest, AKeyPressedAndReleasedWithinAStepClosesForExactlyThatStep) 
     lay.Tie(*load, 1, *earth, 0);
     HeadlessRun run(*design);
     ASSERT_EQ(run.Run(1), 1);
-    EXPECT_NEAR(load->GetTerminal(0)->value, 0.0, 1e-9);
+    EXPECT_NEAR(load->GetTerminal(0)->Value(), 0.0, 1e-9);
     // The run's timer is armed, so the key's changes wait for the next step.
     auto* handle = dynamic_cast<CKey*>(key->firstChild);
     ASSERT_NE(handle, nullptr);
@@ -150,23 +150,23 @@ TEST_F(ContactsTest, AKeyPressedAndReleasedWithinAStepClosesForExactlyThatStep) 
     EXPECT_EQ(key->displayState, 1);
     EXPECT_EQ(key->GetPendingKey(), 0);
     ASSERT_EQ(run.Run(1), 1);
-    EXPECT_NEAR(load->GetTerminal(0)->value, 10.0, 1e-9);
+    EXPECT_NEAR(load->GetTerminal(0)->Value(), 10.0, 1e-9);
     EXPECT_EQ(key->displayState, 0);
     EXPECT_EQ(key->GetPendingKey(), CPushMake::kNothingPending);
     ASSERT_EQ(run.Run(1), 1);
-    EXPECT_NEAR(load->GetTerminal(0)->value, 0.0, 1e-9);
+    EXPECT_NEAR(load->GetTerminal(0)->Value(), 0.0, 1e-9);
     // Held down over steps: closed until released.
     handle->OnMouseDown(design.get(), 0, 0);
     EXPECT_EQ(key->displayState, 1);
     EXPECT_EQ(key->GetPendingKey(), 1);
     for (int n = 0; n < 3; ++n) {
         ASSERT_EQ(run.Run(1), 1);
-        EXPECT_NEAR(load->GetTerminal(0)->value, 10.0, 1e-9) << n;
+        EXPECT_NEAR(load->GetTerminal(0)->Value(), 10.0, 1e-9) << n;
     }
     handle->OnMouseUp(design.get(), 0, 0);
     ASSERT_EQ(run.Run(1), 1);
     EXPECT_EQ(key->displayState, 0);
-    EXPECT_NEAR(load->GetTerminal(0)->value, 0.0, 1e-9);
+    EXPECT_NEAR(load->GetTerminal(0)->Value(), 0.0, 1e-9);
 }
 
 class RecordingRelay : public CRelaySPDT {

@@ -239,8 +239,8 @@ protected:
             for (size_t i = 0; i < terminals.size(); ++i) {
                 EXPECT_EQ(rails[i]->name, terminals[i]->name);
                 for (CTerminal* end : rails[i]->Terminals())
-                    EXPECT_NEAR(end->value, terminals[i]->value, 1e-9) << terminals[i]->name;
-                seen.push_back(terminals[i]->value);
+                    EXPECT_NEAR(end->Value(), terminals[i]->Value(), 1e-9) << terminals[i]->name;
+                seen.push_back(terminals[i]->Value());
             }
         }
         // The feeds differ, so a crossed pair could not pass.

@@ -57,7 +57,7 @@ TEST_F(DiodeTest, AnLedShowsTheBrightnessOfItsCurrentAndItsPanelCopyFollows) {
         EXPECT_EQ(copy->isBlockCopy, 1);
         copy->displayState = 7;
         Run();
-        const double i = led->GetTerminal(0)->current;
+        const double i = led->GetTerminal(0)->Current();
         EXPECT_EQ(led->displayState, c.brightness) << i;
         EXPECT_EQ(led->displayState, LedBrightness(i));
         EXPECT_EQ(copy->displayState, led->displayState);
@@ -109,7 +109,7 @@ TEST_F(DiodeTest, TheZenerLeaksUntilItsBreakdownThenHoldsItsVoltage) {
         Run();
         const int high = c.forward ? 1 : 0;
         const double drop = TerminalDifference(z->GetTerminal(high), z->GetTerminal(1 - high));
-        const double amps = std::fabs(z->GetTerminal(0)->current);
+        const double amps = std::fabs(z->GetTerminal(0)->Current());
         EXPECT_GE(amps, c.minAmps);
         EXPECT_LE(amps, c.maxAmps);
         EXPECT_GE(drop, c.minDrop);
@@ -151,7 +151,7 @@ TEST_F(DiodeTest, EachDiodeOfAChainDropsItsJunctionVoltage) {
         const double v = TerminalDifference(d->GetTerminal(0), d->GetTerminal(1));
         EXPECT_GT(v, 0.4);
         EXPECT_LT(v, 0.8);
-        EXPECT_NEAR(d->GetTerminal(0)->current, d->GetCurrent(), 1e-9);
+        EXPECT_NEAR(d->GetTerminal(0)->Current(), d->GetCurrent(), 1e-9);
     }
 }
 
@@ -167,7 +167,7 @@ protected:
         Feed(gate, scr, 1, 1000.0);
         Wire(Earth(), scr, 2);
     }
-    double AnodeCurrent() const { return scr->GetTerminal(0)->current; }
+    double AnodeCurrent() const { return scr->GetTerminal(0)->Current(); }
     void SetRail(CVoltRail* r, double volts) { ValueLabelOf(*r)->number.SetValue(volts); }
 
     CThyristor* scr = nullptr;

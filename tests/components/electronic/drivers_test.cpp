@@ -24,8 +24,8 @@ TEST_F(DriverTest, TheDarlingtonSinksOnlyWhileItsInputIsHigh) {
         CResistor* load = Feed(Rail(12.0), d, C2803A::kOutput, 1000.0);
         Run(3);
         ASSERT_FALSE(d->IsDestroyed());
-        const double vout = d->GetTerminal(C2803A::kOutput)->value;
-        const double sunk = std::fabs(load->GetTerminal(0)->current);
+        const double vout = d->GetTerminal(C2803A::kOutput)->Value();
+        const double sunk = std::fabs(load->GetTerminal(0)->Current());
         if (in > 0.0) {
             // Down to the saturation voltage of the pair.
             EXPECT_LT(vout, 1.2);
@@ -33,7 +33,7 @@ TEST_F(DriverTest, TheDarlingtonSinksOnlyWhileItsInputIsHigh) {
             EXPECT_NEAR(sunk, (12.0 - vout) / 1000.0, 1e-9);
             EXPECT_GT(sunk, 0.0108);
             // The input resistor and the first base.
-            EXPECT_GT(d->GetTerminal(C2803A::kInput)->current, 0.5e-3);
+            EXPECT_GT(d->GetTerminal(C2803A::kInput)->Current(), 0.5e-3);
         } else {
             EXPECT_LT(sunk, 1e-6);
             EXPECT_GT(vout, 11.99);
@@ -92,7 +92,7 @@ protected:
         Feed(Rail(3.0), chip, C293::kOutput1, 1000.0);
         Feed(Rail(3.0), chip, C293::kOutput2, 1000.0);
     }
-    double Out(int channel) const { return chip->Output(channel)->value; }
+    double Out(int channel) const { return chip->Output(channel)->Value(); }
 };
 
 TEST_F(HalfHTest, EnableLowLeavesBothOutputsFloating) {

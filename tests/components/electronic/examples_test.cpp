@@ -144,7 +144,7 @@ TEST_F(ExamplesTest, TheVoltageDividerSplitsNineVolts) {
     // The resistor whose value is 4.7k carries the lower part of the split.
     if (LabelValue(ValueLabelOf(*lower)) != 4700.0) lower = Find<CResistor>(*d, 1);
     ASSERT_EQ(LabelValue(ValueLabelOf(*lower)), 4700.0);
-    const double across = std::fabs(lower->GetTerminal(0)->value - lower->GetTerminal(1)->value);
+    const double across = std::fabs(lower->GetTerminal(0)->Value() - lower->GetTerminal(1)->Value());
     EXPECT_NEAR(across, 9.0 * 4.7 / 14.7, 1e-9);
 }
 
@@ -157,7 +157,7 @@ TEST_F(ExamplesTest, ThePotentiometerSetsTheLoadVoltage) {
     ASSERT_NE(pot, nullptr);
     // 5k over 5k in parallel with 1k, from 9 V.
     const double lowerPart = 1.0 / (1.0 / 5000.0 + 1.0 / 1000.0);
-    EXPECT_NEAR(pot->GetTerminal(2)->value, 9.0 * lowerPart / (5000.0 + lowerPart), 1e-9);
+    EXPECT_NEAR(pot->GetTerminal(2)->Value(), 9.0 * lowerPart / (5000.0 + lowerPart), 1e-9);
 }
 
 TEST_F(ExamplesTest, TheFuseBlowsOnTheFirstStep) {
@@ -177,9 +177,9 @@ TEST_F(ExamplesTest, TheFuseBlowsOnTheFirstStep) {
         SCOPED_TRACE(step);
         ASSERT_EQ(run.Run(1), 1);
         EXPECT_TRUE(fuse->IsDestroyed());
-        EXPECT_EQ(load->GetTerminal(0)->value - load->GetTerminal(1)->value, 0.0);
-        EXPECT_EQ(load->GetTerminal(0)->current, 0.0);
-        EXPECT_EQ(load->GetTerminal(1)->current, 0.0);
+        EXPECT_EQ(load->GetTerminal(0)->Value() - load->GetTerminal(1)->Value(), 0.0);
+        EXPECT_EQ(load->GetTerminal(0)->Current(), 0.0);
+        EXPECT_EQ(load->GetTerminal(1)->Current(), 0.0);
     }
 }
 
@@ -198,8 +198,8 @@ TEST_F(ExamplesTest, TheSquareWaveSoundsTheBuzzerForHalfOfEachSecond) {
     bool last = false;
     for (int step = 0; step < 80; ++step) {
         ASSERT_EQ(run.Run(1), 1);
-        const double amps = std::fabs(ammeter->GetTerminal(0)->current);
-        const double volts = voltmeter->GetTerminal(0)->value - voltmeter->GetTerminal(1)->value;
+        const double amps = std::fabs(ammeter->GetTerminal(0)->Current());
+        const double volts = voltmeter->GetTerminal(0)->Value() - voltmeter->GetTerminal(1)->Value();
         const bool on = buzzer->displayState == 1;
         // The ammeter carries the buzzer's current; the voltmeter reads it.
         EXPECT_NEAR(amps, std::fabs(volts) * CBuzzer::kConductance, 1e-9);
@@ -223,9 +223,9 @@ TEST_F(ExamplesTest, TheRedLedCarriesTheCurrentItsResistorSets) {
     ASSERT_EQ(run.Run(3), 3);
     auto* led = Find<CLED>(*d);
     ASSERT_NE(led, nullptr);
-    const double i = led->GetTerminal(0)->current;
+    const double i = led->GetTerminal(0)->Current();
     EXPECT_NEAR(i, 0.015, 0.001);
-    const double drop = led->GetTerminal(0)->value - led->GetTerminal(1)->value;
+    const double drop = led->GetTerminal(0)->Value() - led->GetTerminal(1)->Value();
     EXPECT_NEAR(i, (9.0 - drop) / kLedExampleOhms, 1e-6);
     EXPECT_EQ(led->displayState, 10);
     EXPECT_FALSE(led->IsDestroyed());
@@ -243,8 +243,8 @@ TEST_F(ExamplesTest, TheTransistorSwitchLightsItsLedOnlyWithTheWiperUp) {
     HeadlessRun run(*d);
     ASSERT_EQ(run.Run(3), 3);
     // The wiper half way: the transistor saturates and the LED is bright.
-    EXPECT_LT(q->GetTerminal(0)->value - q->GetTerminal(2)->value, 0.2);
-    EXPECT_NEAR(led->GetTerminal(0)->current, 0.015, 0.001);
+    EXPECT_LT(q->GetTerminal(0)->Value() - q->GetTerminal(2)->Value(), 0.2);
+    EXPECT_NEAR(led->GetTerminal(0)->Current(), 0.015, 0.001);
     EXPECT_EQ(led->displayState, 10);
     // The wiper at the earthed end: no base current, the LED goes dark.
     auto* slider = dynamic_cast<CSlider*>(pot->GetSliderChild());
@@ -252,10 +252,10 @@ TEST_F(ExamplesTest, TheTransistorSwitchLightsItsLedOnlyWithTheWiperUp) {
     for (int position : {3, 23}) {
         slider->SetPosition(d.get(), position);
         ASSERT_EQ(run.Run(3), 3);
-        if (pot->GetTerminal(2)->value < 0.5) break;
+        if (pot->GetTerminal(2)->Value() < 0.5) break;
     }
-    ASSERT_LT(pot->GetTerminal(2)->value, 0.5);
-    EXPECT_LT(std::fabs(led->GetTerminal(0)->current), 1e-6);
+    ASSERT_LT(pot->GetTerminal(2)->Value(), 0.5);
+    EXPECT_LT(std::fabs(led->GetTerminal(0)->Current()), 1e-6);
     EXPECT_EQ(led->displayState, 0);
 }
 
@@ -277,10 +277,10 @@ TEST_F(ExamplesTest, TheBlockedPotentiometerDrivesTheLoadOutsideItsBlock) {
     // reaching the load through the block's output rail and terminal.
     const double lowerPart = 1.0 / (1.0 / 5000.0 + 1.0 / 1000.0);
     const double expected = 9.0 * lowerPart / (5000.0 + lowerPart);
-    EXPECT_NEAR(pot->GetTerminal(2)->value, expected, 1e-9);
+    EXPECT_NEAR(pot->GetTerminal(2)->Value(), expected, 1e-9);
     auto* load = Find<CResistor>(*d);
     ASSERT_NE(load, nullptr);
-    EXPECT_NEAR(std::max(load->GetTerminal(0)->value, load->GetTerminal(1)->value), expected, 1e-9);
+    EXPECT_NEAR(std::max(load->GetTerminal(0)->Value(), load->GetTerminal(1)->Value()), expected, 1e-9);
 }
 
 TEST_F(ExamplesTest, TheClockCountsOnTheIndicatorsOneCountPerFiveSteps) {
@@ -331,7 +331,7 @@ TEST_F(ExamplesTest, TheAstableFlashesItsLampAboutOnceASecond) {
         // The step drives the lamp from the state the last step left.
         const bool high = timer->outputHigh != 0;
         ASSERT_EQ(run.Run(1), 1);
-        const double amps = lamp->GetTerminal(0)->current;
+        const double amps = lamp->GetTerminal(0)->Current();
         // Either the output drives the lamp (8 V, 80 mA) or nothing flows.
         EXPECT_TRUE(std::fabs(amps) < 1e-6 || std::fabs(amps - 0.08) < 1e-3) << amps;
         const bool on = amps > 0.04;

@@ -292,7 +292,7 @@ TEST_F(CurrentSourceTest, IntoNothingItStopsNearAThousandVolts) {
         lay.Place(new CEarth, ElectronicLayout::FarEnd(*source, 1));
         HeadlessRun run(*design);
         ASSERT_EQ(run.Run(3), 3);
-        const double v = source->GetTerminal(0)->value - source->GetTerminal(1)->value;
+        const double v = source->GetTerminal(0)->Value() - source->GetTerminal(1)->Value();
         if (milliamps > 0.0) {
             // Up the model's knee and some of its 17.8 mV segments.
             EXPECT_GT(v, 1000.0);
@@ -301,7 +301,7 @@ TEST_F(CurrentSourceTest, IntoNothingItStopsNearAThousandVolts) {
             // Backwards the model is off: the current leaks through 5e-11 S.
             EXPECT_NEAR(v, -1e-3 / 5e-11, 1e3);
         }
-        EXPECT_TRUE(std::isfinite(source->GetTerminal(0)->current));
+        EXPECT_TRUE(std::isfinite(source->GetTerminal(0)->Current()));
     }
 }
 

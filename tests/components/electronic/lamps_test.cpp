@@ -59,7 +59,7 @@ TEST_F(LampTest, BrightnessStepsAndLightFollowTheLampVoltage) {
         EXPECT_EQ(lamp->displayState, c.step);
         EXPECT_NEAR(lamp->GetLightOutput(), c.light, 0.01);
         if (c.kind == 0) {
-            EXPECT_NEAR(lamp->GetTerminal(0)->current, c.volts / 100.0, 1e-9);
+            EXPECT_NEAR(lamp->GetTerminal(0)->Current(), c.volts / 100.0, 1e-9);
         }
     }
 }
@@ -84,7 +84,7 @@ TEST_F(LampTest, TheFilamentCurrentFollowsTheSquareRootOfItsVoltage) {
         Run();
         const double k = c.watts * (c.pictorial ? 0.042626 : 0.0063239);
         const double closed = k * (std::sqrt(c.volts / 0.06 + 1.0) - 1.0);
-        EXPECT_NEAR(f->GetTerminal(0)->current, closed, 0.01 * closed);
+        EXPECT_NEAR(f->GetTerminal(0)->Current(), closed, 0.01 * closed);
     }
     // The rated point: 10 W at 12 V is 0.83 A.
     EXPECT_NEAR(10.0 * 0.0063239 * (std::sqrt(12.0 / 0.06 + 1.0) - 1.0), 10.0 / 12.0, 0.003);
@@ -185,7 +185,7 @@ TEST_F(DisplayTest, ASegmentLightsFromTenMilliamperes) {
         Run();
         const CSevenSegmentLED& a = display->Segment(SegmentOf(kA));
         EXPECT_EQ(a.displayState, CSevenSegmentLED::kBarAcross + (c.lit ? 3 : 0));
-        EXPECT_NEAR(display->GetTerminal(kA)->current, c.amps, 1e-9);
+        EXPECT_NEAR(display->GetTerminal(kA)->Current(), c.amps, 1e-9);
         // The other segments stay dark.
         EXPECT_EQ(display->Segment(SegmentOf(kB)).displayState, CSevenSegmentLED::kBar);
     }
@@ -197,7 +197,7 @@ TEST_F(DisplayTest, WithTheCathodeOpenEverySegmentStaysDark) {
     Feed(Rail(5.0), display, kG, 150.0);
     Run();
     for (int i = 0; i < 8; ++i) EXPECT_EQ(display->Segment(i).displayState, display->Segment(i).baseImageKind) << i;
-    EXPECT_NEAR(display->GetTerminal(kA)->current, 0.0, 1e-6);
+    EXPECT_NEAR(display->GetTerminal(kA)->Current(), 0.0, 1e-6);
 }
 
 TEST_F(DisplayTest, APanelCopyMirrorsEverySegment) {

@@ -175,7 +175,7 @@ public:
         for (size_t k = 0; k < ins.size(); ++k) ins[k]->displayState = in[k] ? 1 : 0;
         ASSERT_EQ(run->Run(1), 1);
     }
-    bool High(int terminal) const { return part->GetTerminal(terminal)->value > 2.5; }
+    bool High(int terminal) const { return part->GetTerminal(terminal)->Value() > 2.5; }
     // The output levels as a string of 0 and 1, first output first.
     std::string Outputs(const PartCase& c) const {
         std::string s;

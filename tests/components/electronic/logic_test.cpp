@@ -31,7 +31,7 @@ public:
         return r;
     }
     static void SetVolts(CVoltRail* rail, double volts) { ValueLabelOf(*rail)->number.SetValue(volts); }
-    static double V(CComponent* part, int terminal) { return part->GetTerminal(terminal)->value; }
+    static double V(CComponent* part, int terminal) { return part->GetTerminal(terminal)->Value(); }
 };
 
 struct Family {
@@ -280,7 +280,7 @@ TEST_F(LogicTest, EveryLogicClassComesBackFromAFileAsItselfAndWorks) {
     ASSERT_NE(loadedInv, nullptr);
     HeadlessRun run(*again);
     ASSERT_EQ(run.Run(2), 2);
-    EXPECT_NEAR(loadedInv->GetTerminal(1)->value, 9.0, 1e-9);
+    EXPECT_NEAR(loadedInv->GetTerminal(1)->Value(), 9.0, 1e-9);
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ protected:
     }
     // One accepted step with the voltage across the part.
     static void Step(CLoudSpeaker& s, double volts) {
-        s.GetTerminal(0)->value = volts;
-        s.GetTerminal(1)->value = 0.0;
+        s.GetTerminal(0)->SetValue(volts);
+        s.GetTerminal(1)->SetValue(0.0);
         s.AfterSolve();
     }
     int Shown(int id) const {

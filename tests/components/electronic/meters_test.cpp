@@ -80,10 +80,10 @@ TEST_F(MeterTest, ASineReadsItsRootMeanSquareOnceTheRingSpansWholePeriods) {
         // With the instantaneous option the reading is the sample itself.
         Instantaneous(true);
         ASSERT_EQ(run.Run(3), 3);
-        const double v = rig.resistor->GetTerminal(0)->value - rig.resistor->GetTerminal(1)->value;
+        const double v = rig.resistor->GetTerminal(0)->Value() - rig.resistor->GetTerminal(1)->Value();
         EXPECT_NE(v, 0.0);
-        EXPECT_DOUBLE_EQ(rig.voltmeter->reading, rig.voltmeter->GetTerminal(0)->value - rig.voltmeter->GetTerminal(1)->value);
-        EXPECT_DOUBLE_EQ(rig.ammeter->reading, rig.ammeter->GetTerminal(0)->current);
+        EXPECT_DOUBLE_EQ(rig.voltmeter->reading, rig.voltmeter->GetTerminal(0)->Value() - rig.voltmeter->GetTerminal(1)->Value());
+        EXPECT_DOUBLE_EQ(rig.ammeter->reading, rig.ammeter->GetTerminal(0)->Current());
         EXPECT_NEAR(std::fabs(rig.ammeter->reading), std::fabs(v) / 100.0, 1e-12);
     }
 }
@@ -93,8 +93,8 @@ TEST_F(MeterTest, AChangedLengthRestartsTheRingFromZeros) {
     design->meterSamples = 4;
     Instantaneous(false);
     auto sample = [&](double v) {
-        meter->GetTerminal(0)->value = v;
-        meter->GetTerminal(1)->value = 0.0;
+        meter->GetTerminal(0)->SetValue(v);
+        meter->GetTerminal(1)->SetValue(0.0);
         meter->AfterSolve();
         return meter->reading;
     };
@@ -113,7 +113,7 @@ TEST_F(MeterTest, ARingOfLengthZeroAndLongRunsNeverGiveANonNumber) {
     auto* meter = Add(new CAmmeter);
     design->meterSamples = 0;
     Instantaneous(false);
-    meter->GetTerminal(0)->current = -0.25;
+    meter->GetTerminal(0)->SetCurrent(-0.25);
     meter->AfterSolve();
     EXPECT_EQ(meter->GetRing().length, 1);
     EXPECT_DOUBLE_EQ(meter->reading, 0.25);
@@ -296,16 +296,16 @@ TEST_F(BuzzerTest, ItsPanelCopySoundsWithIt) {
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(panel->isBlockCopy, 1);
         EXPECT_EQ(panel->IsPictorial(), pictorial);
-        buzzer->GetTerminal(0)->value = 5.0;
-        buzzer->GetTerminal(1)->value = 0.0;
+        buzzer->GetTerminal(0)->SetValue(5.0);
+        buzzer->GetTerminal(1)->SetValue(0.0);
         buzzer->AfterSolve();
         EXPECT_EQ(panel->displayState, 1);
-        buzzer->GetTerminal(0)->value = 1.0;
+        buzzer->GetTerminal(0)->SetValue(1.0);
         buzzer->AfterSolve();
         EXPECT_EQ(panel->displayState, 0);
         copy.reset();
         // The copy is gone: the buzzer forgot it.
-        buzzer->GetTerminal(0)->value = 5.0;
+        buzzer->GetTerminal(0)->SetValue(5.0);
         buzzer->AfterSolve();
         EXPECT_EQ(buzzer->displayState, 1);
     }
@@ -330,7 +330,7 @@ TEST_F(MotorTest, TheCurrentFollowsTheCompanionModelAndTheBackEmfRises) {
         if (r == 5.0) {
             EXPECT_NEAR(g, 0.0917, 5e-5);
         }
-        EXPECT_NEAR(std::fabs(motor->GetTerminal(0)->current), g * 5.0, 1e-9);
+        EXPECT_NEAR(std::fabs(motor->GetTerminal(0)->Current()), g * 5.0, 1e-9);
         // The closed form of the model, step by step.
         double e = 5.0 - 10.0 * g * 5.0;
         EXPECT_NEAR(motor->backEmf, e, 1e-9);
@@ -339,7 +339,7 @@ TEST_F(MotorTest, TheCurrentFollowsTheCompanionModelAndTheBackEmfRises) {
             ASSERT_EQ(run.Run(1), 1);
             const double b = 0.05 / (r + 1.0);
             const double i = g * 5.0 - 2.0 * r * b * e;
-            EXPECT_NEAR(std::fabs(motor->GetTerminal(0)->current), i, 1e-9);
+            EXPECT_NEAR(std::fabs(motor->GetTerminal(0)->Current()), i, 1e-9);
             EXPECT_LE(i, lastCurrent + 1e-12);
             const double next = 5.0 - 10.0 * i;
             EXPECT_GE(next, e - 1e-12);
@@ -360,8 +360,8 @@ TEST_F(MotorTest, ItStopsBelowAVoltAndTurnsAtOne) {
         SCOPED_TRACE(c.volts);
         auto* motor = Add(new CMotor);
         motor->PrepareStep();
-        motor->GetTerminal(0)->value = c.volts;
-        motor->GetTerminal(1)->value = 0.0;
+        motor->GetTerminal(0)->SetValue(c.volts);
+        motor->GetTerminal(1)->SetValue(0.0);
         motor->AfterSolve();
         EXPECT_EQ(motor->direction, c.direction);
         if (c.direction == 0) {
@@ -377,8 +377,8 @@ TEST_F(MotorTest, TheRotorAdvancesAtMostThreeFramesAStep) {
     int previous = -1;
     bool moved = false;
     for (int step = 0; step < 200; ++step) {
-        motor->GetTerminal(0)->value = 1000.0;  // far beyond what the clamp lets through
-        motor->GetTerminal(1)->value = 0.0;
+        motor->GetTerminal(0)->SetValue(1000.0);  // far beyond what the clamp lets through
+        motor->GetTerminal(1)->SetValue(0.0);
         motor->AfterSolve();
         motor->PrepareStep();
         const int frame = motor->displayState;

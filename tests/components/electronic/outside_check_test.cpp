@@ -215,7 +215,7 @@ TEST_F(OutsideCheck, OneMilliampereIntoNothingStaysNearAThousandVolts) {
     lay.Place(new CEarth, End(source, 1));
     HeadlessRun run(*design);
     ASSERT_EQ(run.Run(2), 2);
-    const double v = source->GetTerminal(0)->value - source->GetTerminal(1)->value;
+    const double v = source->GetTerminal(0)->Value() - source->GetTerminal(1)->Value();
     const CDiodeModel& m = source->compliance;
     EXPECT_GT(v, 1000.0);
     EXPECT_LT(v, 1000.0 + CDiodeModel::kOnSpan);

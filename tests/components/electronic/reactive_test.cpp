@@ -28,7 +28,7 @@ using namespace electronic_test;
 class ReactiveTest : public ElectronicTest {
 protected:
     static double Across(CComponent* c, int a = 0, int b = 1) {
-        return c->GetTerminal(a)->value - c->GetTerminal(b)->value;
+        return c->GetTerminal(a)->Value() - c->GetTerminal(b)->Value();
     }
 
     // A capacitor of `farads` charged to `volts` in a loop with an inductor
@@ -64,7 +64,7 @@ protected:
     }
     static double Energy(const Tank& t) {
         const double v = Across(t.c);
-        const double i = t.l->GetTerminal(0)->current;
+        const double i = t.l->GetTerminal(0)->Current();
         return 0.5 * t.c->GetCapacitance() * v * v + 0.5 * t.l->GetInductance() * i * i;
     }
 
@@ -124,9 +124,9 @@ TEST_F(ReactiveTest, AnRlCircuitBuildsItsCurrentAsBackwardEulerSays) {
     for (int n = 1; n <= 100; ++n) {
         ASSERT_EQ(run.Run(1), 1);
         const double expected = 0.1 * (1.0 - std::pow(keep, n));
-        ASSERT_NEAR(std::fabs(l->GetTerminal(0)->current), expected, 1e-7) << "step " << n;
+        ASSERT_NEAR(std::fabs(l->GetTerminal(0)->Current()), expected, 1e-7) << "step " << n;
     }
-    const double i = l->GetTerminal(0)->current;
+    const double i = l->GetTerminal(0)->Current();
     EXPECT_NEAR(l->GetProbeValue(256, 0, 0), 0.5 * i * i, 1e-12);
     // Constant current: the inductor's energy no longer moves, so it looks
     // for no partner.
@@ -395,7 +395,7 @@ TEST_F(ReactiveTest, ATransformerOfRatioTwentyStepsDownAndReflectsItsLoad) {
         // The left coil carries the load current over 20 besides the
         // magnetising current, which 240 V builds in 10 H over three steps.
         const double loadCurrent = ohms > 0.0 ? v2 / ohms : 0.0;
-        EXPECT_NEAR(std::fabs(tr->GetTerminal(1)->current - tr->GetModel().m_i), loadCurrent / 20.0, 1e-9);
+        EXPECT_NEAR(std::fabs(tr->GetTerminal(1)->Current() - tr->GetModel().m_i), loadCurrent / 20.0, 1e-9);
         EXPECT_NEAR(std::fabs(tr->GetModel().m_i), 3 * 240.0 / (10.0 * 1000.0), 1e-9);
         EXPECT_FALSE(tr->IsDestroyed());
     }

@@ -238,8 +238,8 @@ TEST_F(ResistiveTest, AFuseHoldsAtItsRatingAndBlowsJustAboveIt) {
         design->SetStoredFlags(c.indestructible ? flags | kIndestructible : flags & ~uint32_t{kIndestructible});
         auto* fuse = Add(new CFuse);
         EXPECT_EQ(LabelValue(ValueLabelOf(*fuse)), 13.0);
-        fuse->GetTerminal(0)->current = c.amps;
-        fuse->GetTerminal(1)->current = -c.amps;
+        fuse->GetTerminal(0)->SetCurrent(c.amps);
+        fuse->GetTerminal(1)->SetCurrent(-c.amps);
         fuse->AfterSolve();
         EXPECT_EQ(fuse->IsDestroyed(), c.blows);
         if (c.blows) {

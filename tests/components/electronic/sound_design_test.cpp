@@ -49,7 +49,7 @@ TEST(AudioOscillator, TheToneReachesTheLoudspeakerLoad) {
         last = timer->outputHigh;
         // Past the coupling capacitor's first charge.
         if (k > steps / 2) {
-            const double amps = speaker->GetTerminal(0)->current;
+            const double amps = speaker->GetTerminal(0)->Current();
             highest = std::max(highest, amps);
             lowest = std::min(lowest, amps);
         }

@@ -156,10 +156,10 @@ TEST_F(SourceTest, ConflictingRailsOnOneNetStillGiveAStep) {
     lay.Place(new CEarth, ElectronicLayout::FarEnd(*load, 1));
     HeadlessRun run(*design);
     ASSERT_EQ(run.Run(2), 2);
-    const double v = nine->GetTerminal(0)->value;
+    const double v = nine->GetTerminal(0)->Value();
     EXPECT_TRUE(std::isfinite(v));
-    EXPECT_EQ(v, five->GetTerminal(0)->value);
-    EXPECT_TRUE(std::isfinite(load->GetTerminal(0)->current));
+    EXPECT_EQ(v, five->GetTerminal(0)->Value());
+    EXPECT_TRUE(std::isfinite(load->GetTerminal(0)->Current()));
 }
 
 TEST_F(SourceTest, ElementKindsAndTypeNames) {

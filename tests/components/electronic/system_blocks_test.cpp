@@ -46,7 +46,7 @@ class SystemBlocksTest : public JunctionTest {
 public:
     // The part's output pulled weakly towards 2.5 V.
     void Pull(CComponent* part, int terminal = 0) { Feed(Rail(kPullVolts), part, terminal, kPullOhms); }
-    static double V(CComponent* part, int terminal = 0) { return part->GetTerminal(terminal)->value; }
+    static double V(CComponent* part, int terminal = 0) { return part->GetTerminal(terminal)->Value(); }
     double Supply() const { return design->GetLogicSupply(); }
     // A logic input at a terminal of the part, switched on or off.
     CLogicIn* Input(CComponent* part, int terminal, bool on) {

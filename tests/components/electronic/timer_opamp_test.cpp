@@ -73,7 +73,7 @@ TEST_F(TimerTest, TwoVoltsDoNotPowerTheTimer) {
         Wire(Earth(), t, C555::kTrigger);  // asks for a high output
         Feed(Rail(1.0), t, C555::kOutput, 1000.0);
         Run(3);
-        const double out = t->GetTerminal(C555::kOutput)->value;
+        const double out = t->GetTerminal(C555::kOutput)->Value();
         if (supply < 2.5) {
             EXPECT_EQ(t->powered, 0);
             EXPECT_NEAR(out, 1.0, 1e-9);  // the output floats
@@ -111,7 +111,7 @@ TEST_F(TimerTest, ResetComesBeforeTriggerAndTriggerBeforeThreshold) {
         Wire(Rail(c.threshold), t, C555::kThreshold);
         t->outputHigh = c.before;
         Run(2);
-        EXPECT_NEAR(t->GetTerminal(C555::kControl)->value, 6.0, 1e-6);
+        EXPECT_NEAR(t->GetTerminal(C555::kControl)->Value(), 6.0, 1e-6);
         EXPECT_EQ(t->outputHigh, c.after);
     }
 }
@@ -156,7 +156,7 @@ TEST_F(OpampTest, OpenLoopOutputsStopAtTheirWindows) {
         Run(5);
         ASSERT_FALSE(op->IsDestroyed());
         // Unloaded, the 75 ohms drop nothing.
-        EXPECT_NEAR(op->GetTerminal(2)->value, c.out, 1e-3);
+        EXPECT_NEAR(op->GetTerminal(2)->Value(), c.out, 1e-3);
     }
 }
 
@@ -170,9 +170,9 @@ TEST_F(OpampTest, AShortedOutputDeliversTheCurrentLimit) {
             Wire(Earth(), op, 0);
             Wire(Earth(), op, 2);
             Run(5);
-            EXPECT_NEAR(std::fabs(op->GetTerminal(2)->current), amps, 1e-9);
+            EXPECT_NEAR(std::fabs(op->GetTerminal(2)->Current()), amps, 1e-9);
             // The current leaves the op-amp towards a lower output.
-            EXPECT_NEAR(op->GetTerminal(2)->current, vd > 0 ? -amps : amps, 1e-9);
+            EXPECT_NEAR(op->GetTerminal(2)->Current(), vd > 0 ? -amps : amps, 1e-9);
         }
     }
 }
@@ -227,7 +227,7 @@ TEST_F(OpampTest, ANonInvertingAmplifierMatchesItsClosedFormAndNgspice) {
         Tie(op, 2, rf, 0);
         Tie(rf, 1, op, 0);
         Run(40);
-        const double out = op->GetTerminal(2)->value;
+        const double out = op->GetTerminal(2)->Value();
         EXPECT_NEAR(out, c.vin * (1.0 + c.rf / c.rg), 0.002 * std::fabs(out) + 1e-3);
 
         // ngspice: the same open-loop gain about mid-supply behind 75 ohms.

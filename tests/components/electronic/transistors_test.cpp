@@ -48,12 +48,12 @@ TEST_F(TransistorTest, InTheActiveRegionTheCollectorCarriesTheGainTimesTheBaseCu
         Fresh();
         CNPN* q = Biased(pnp, 12.0, 1e6, 100.0);
         Run();
-        const double ib = q->GetTerminal(1)->current;
-        const double ic = q->GetTerminal(c)->current;
+        const double ib = q->GetTerminal(1)->Current();
+        const double ic = q->GetTerminal(c)->Current();
         const double sign = pnp ? -1.0 : 1.0;
         EXPECT_NEAR(sign * ib, 11.4e-6, 0.3e-6);
         EXPECT_NEAR(ic / ib, 100.0, 1.0);
-        EXPECT_NEAR(q->GetTerminal(e)->current, -(ib + ic), 1e-9);
+        EXPECT_NEAR(q->GetTerminal(e)->Current(), -(ib + ic), 1e-9);
         EXPECT_FALSE(q->IsDestroyed());
     }
 }
@@ -66,8 +66,8 @@ TEST_F(TransistorTest, DrivenHardItSaturates) {
         Run();
         const double vce = std::fabs(TerminalDifference(q->GetTerminal(c), q->GetTerminal(e)));
         EXPECT_LT(vce, 0.3);
-        EXPECT_NEAR(std::fabs(q->GetTerminal(c)->current), (9.0 - vce) / 1000.0, 1e-5);
-        EXPECT_LT(std::fabs(q->GetTerminal(c)->current / q->GetTerminal(1)->current), 20.0);
+        EXPECT_NEAR(std::fabs(q->GetTerminal(c)->Current()), (9.0 - vce) / 1000.0, 1e-5);
+        EXPECT_LT(std::fabs(q->GetTerminal(c)->Current() / q->GetTerminal(1)->Current()), 20.0);
     }
 }
 
@@ -105,8 +105,8 @@ TEST_F(TransistorTest, AGainOfZeroFromAFileStepsWithoutADivisionByZero) {
         EXPECT_EQ(back->GetGain(), 0.0);
         Run();
         for (CTerminal* t : back->Terminals()) {
-            EXPECT_TRUE(std::isfinite(t->value));
-            EXPECT_TRUE(std::isfinite(t->current));
+            EXPECT_TRUE(std::isfinite(t->Value()));
+            EXPECT_TRUE(std::isfinite(t->Current()));
         }
     }
 }
@@ -122,7 +122,7 @@ TEST_F(TransistorTest, ALadderOfInvertersAlternatesFromStageToStage) {
     // Stages in the order they were placed: on, off, on ...
     int on = 0;
     for (int i = 0; i < 6; ++i) {
-        const double vc = Find<CNPN>(*design, i)->GetTerminal(0)->value;
+        const double vc = Find<CNPN>(*design, i)->GetTerminal(0)->Value();
         EXPECT_TRUE(vc < 0.2 || vc > 4.5) << vc;  // off: loaded by the next base
         on += vc < 0.2 ? 1 : 0;
     }
@@ -298,9 +298,9 @@ TEST_F(TransistorTest, AMosfetConductsEitherWayAsASquareLawDevice) {
             Wire(Earth(), m, sourceEnd);
         }
         Run(4);
-        const double into = m->GetTerminal(loadEnd)->current;
+        const double into = m->GetTerminal(loadEnd)->Current();
         EXPECT_NEAR(s * into, 10e-3, 0.3e-3);
-        EXPECT_NEAR(m->GetTerminal(sourceEnd)->current, -into, 1e-9);
+        EXPECT_NEAR(m->GetTerminal(sourceEnd)->Current(), -into, 1e-9);
         EXPECT_EQ(m->model.m_swap, c.exchanged != c.pchannel ? 0 : 1);
     }
 }
@@ -338,7 +338,7 @@ TEST_F(TransistorTest, ThePhototransistorFollowsItsLampFromDarknessToFullLight) 
         q->SetControlState(nullptr, c.position);
         EXPECT_EQ(q->displayState, 20 - c.position);
         Run();
-        EXPECT_NEAR(q->GetTerminal(0)->current, c.amps, c.tolerance);
+        EXPECT_NEAR(q->GetTerminal(0)->Current(), c.amps, c.tolerance);
         EXPECT_NEAR(LabelValue(ValueLabelOf(*q)), c.position < 20 ? (20 - c.position) * 1e-4 : 1e-7, 1e-15);
     }
 }
@@ -364,9 +364,9 @@ TEST_F(TransistorTest, TenMilliamperesInTheIsolatorsLedDriveTwelveIntoItsLoad) {
     Feed(Rail(9.0), o, 0, 10.0);
     Wire(Earth(), o, 3);
     Run();
-    const double led = o->GetTerminal(1)->current;
+    const double led = o->GetTerminal(1)->Current();
     EXPECT_NEAR(led, 10e-3, 0.5e-3);
-    EXPECT_NEAR(o->GetTerminal(0)->current / led, 1.2, 0.03);
+    EXPECT_NEAR(o->GetTerminal(0)->Current() / led, 1.2, 0.03);
     EXPECT_EQ(o->displayState, LedBrightness(led));
     EXPECT_FALSE(o->IsDestroyed());
 }

@@ -76,8 +76,8 @@ TEST_F(ElectromechTest, MotorOnTwelveVoltsFollowsItsRecurrenceToItsSpeed) {
     EXPECT_NEAR(motor->GetAngularVelocity(), settled, 1e-6 * std::fabs(settled));
     const double i = kGw * (V + kKe * motor->GetAngularVelocity());
     EXPECT_NEAR(i, 0.612, 0.001);
-    EXPECT_NEAR(std::fabs(rail->GetTerminal(0)->current), i, 1e-9);
-    EXPECT_NEAR(motor->GetTerminal(kWindingFirst)->current, i, 1e-9);
+    EXPECT_NEAR(std::fabs(rail->GetTerminal(0)->Current()), i, 1e-9);
+    EXPECT_NEAR(motor->GetTerminal(kWindingFirst)->Current(), i, 1e-9);
     EXPECT_NEAR(motor->GetProbeValue(0x1, 0, 0), V, 1e-9);
     EXPECT_NEAR(motor->GetProbeValue(0x40, 0, 0), motor->GetAngularVelocity(), 0.0);
     EXPECT_EQ(motor->GetProbeQuantities(0, 0), 0xE3u);
@@ -97,10 +97,10 @@ TEST_F(ElectromechTest, GeneratorTurnedAtSpeedGivesMinusKeTimesSpeed) {
     double before = 0.0;
     for (int n = 1; n <= 20; ++n) {
         ASSERT_EQ(run.Run(1), 1);
-        const double w = (shaft->value - before) * 100.0;
-        before = shaft->value;
-        const double v0 = generator->GetTerminal(kWindingFirst)->value;
-        const double v1 = generator->GetTerminal(kWindingSecond)->value;
+        const double w = (shaft->Value() - before) * 100.0;
+        before = shaft->Value();
+        const double v0 = generator->GetTerminal(kWindingFirst)->Value();
+        const double v1 = generator->GetTerminal(kWindingSecond)->Value();
         EXPECT_NEAR(v0 - v1, -kKe * w, 1e-9);
         // Held at the reference by the leak alone: within the rounding of
         // the winding's current over 5e-10 S.
@@ -171,7 +171,7 @@ TEST_F(ElectromechTest, RatingsDestroyTheMotorOnlyThroughItsWinding) {
         if (c.destroyed && rail) {
             // A destroyed motor loads its supply no more.
             ASSERT_EQ(run.Run(3), 3);
-            EXPECT_NEAR(rail->GetTerminal(0)->current, 0.0, 1e-12);
+            EXPECT_NEAR(rail->GetTerminal(0)->Current(), 0.0, 1e-12);
         }
     }
 }
@@ -188,7 +188,7 @@ TEST_F(ElectromechTest, SolenoidCoilCurrentFollowsItsClosedForm) {
         ASSERT_EQ(run.Run(1), 1);
         const double i = V / R * (1.0 - std::pow(q, n));
         EXPECT_NEAR(solenoid->coil.m_i, i, 1e-12 * i) << n;
-        EXPECT_NEAR(std::fabs(rail->GetTerminal(0)->current), i + CSolenoid::kCoilLeak * V, 1e-12) << n;
+        EXPECT_NEAR(std::fabs(rail->GetTerminal(0)->Current()), i + CSolenoid::kCoilLeak * V, 1e-12) << n;
         if (n == 1) {
             // The pull comes from the last step's voltage: none yet.
             EXPECT_EQ(solenoid->PlungerForce(), 0.0);
@@ -242,7 +242,7 @@ TEST_F(ElectromechTest, MicroSwitchClosesTheStepAfterItsActuatorReachesThePressS
     HeadlessRun run(*design);
     ASSERT_EQ(run.Run(2), 2);
     EXPECT_FALSE(parts.microswitch->IsClosed());
-    EXPECT_NEAR(parts.rail->GetTerminal(0)->current, 0.0, 1e-12);
+    EXPECT_NEAR(parts.rail->GetTerminal(0)->Current(), 0.0, 1e-12);
     Add(new CTorqueStamp(parts.microswitch->GetTerminal(kSwitchActuator), 1.0));
     ASSERT_EQ(run.Run(1), 1);
     // Pushed into its press stop's soft zone; the contacts were still open
@@ -250,9 +250,9 @@ TEST_F(ElectromechTest, MicroSwitchClosesTheStepAfterItsActuatorReachesThePressS
     EXPECT_GT(parts.microswitch->ActuatorPosition(), CMicroSwitch::kClosing);
     EXPECT_LT(parts.microswitch->ActuatorPosition(), CMicroSwitch::kPressLimit + 1e-5);
     EXPECT_TRUE(parts.microswitch->IsClosed());
-    EXPECT_NEAR(parts.rail->GetTerminal(0)->current, 0.0, 1e-12);
+    EXPECT_NEAR(parts.rail->GetTerminal(0)->Current(), 0.0, 1e-12);
     ASSERT_EQ(run.Run(1), 1);
-    EXPECT_NEAR(std::fabs(parts.rail->GetTerminal(0)->current), 5.0 / 100.0, 1e-9);
+    EXPECT_NEAR(std::fabs(parts.rail->GetTerminal(0)->Current()), 5.0 / 100.0, 1e-9);
     EXPECT_EQ(parts.microswitch->GetProbeValue(0x40, 0, 0), parts.microswitch->ActuatorPosition());
     std::string text;
     EXPECT_EQ(parts.microswitch->Describe(text, 0, design.get(), 0, 0), 13);
@@ -292,7 +292,7 @@ TEST_F(ElectromechTest, ResetAfterAnExplosionPutsTheStopsBackAtTheirLimits) {
     parts.microswitch->ResetState();
     ASSERT_EQ(run.Run(3), 3);
     EXPECT_TRUE(parts.microswitch->IsClosed());
-    EXPECT_NEAR(std::fabs(parts.rail->GetTerminal(0)->current), 0.05, 1e-9);
+    EXPECT_NEAR(std::fabs(parts.rail->GetTerminal(0)->Current()), 0.05, 1e-9);
 }
 
 TEST_F(ElectromechTest, StoredFormsKeepTheModelsAndOldFilesStartAtRest) {

@@ -51,12 +51,12 @@ TEST_F(ExampleTest, EveryNodeBalancesItsTorques) {
             // the reference.
             EXPECT_GT(t->node, 0);
             EXPECT_LT(t->node, design->AllocateNode());
-            sums[t->node] += t->current;
+            sums[t->node] += t->Current();
             // One node, one angle.
             if (values.count(t->node)) {
-                EXPECT_EQ(values[t->node], t->value);
+                EXPECT_EQ(values[t->node], t->Value());
             }
-            values[t->node] = t->value;
+            values[t->node] = t->Value();
         }
     }
     EXPECT_EQ(terminals, 7);
@@ -67,7 +67,7 @@ TEST_F(ExampleTest, EveryNodeBalancesItsTorques) {
     EXPECT_EQ(sums.size(), 4u);
     for (const auto& [node, sum] : sums) EXPECT_NEAR(sum, 0.0, 1e-9) << node;
     // The angle turned is the flywheels' angle.
-    EXPECT_NEAR(parts.second->GetTerminal(0)->value, ClosedFormAngle(6, design->sampleRate), 1e-9);
+    EXPECT_NEAR(parts.second->GetTerminal(0)->Value(), ClosedFormAngle(6, design->sampleRate), 1e-9);
 }
 
 TEST_F(ExampleTest, BenchToolPrintsTheAnglesOfTheClosedForm) {

@@ -60,8 +60,8 @@ struct Tracker {
     CTerminal* t;
     double last = 0.0;
     double Step(double r) {
-        const double w = (t->value - last) * r;
-        last = t->value;
+        const double w = (t->Value() - last) * r;
+        last = t->Value();
         return w;
     }
 };
@@ -98,12 +98,12 @@ TEST_F(GearsTest, RatiosFollowFromTheTerminalVelocities) {
             const double w1 = driven.Step(r), w2 = other.Step(r);
             EXPECT_NEAR(w2, c.ratio * w1, 1e-12 * std::fabs(w1) + 1e-15);
             // Each shaft's two ends share the angle.
-            EXPECT_EQ(drive->GetTerminal(kDriveFirstUpper)->value, drive->GetTerminal(kDriveFirstLower)->value);
-            EXPECT_EQ(drive->GetTerminal(kDriveSecondUpper)->value, drive->GetTerminal(kDriveSecondLower)->value);
+            EXPECT_EQ(drive->GetTerminal(kDriveFirstUpper)->Value(), drive->GetTerminal(kDriveFirstLower)->Value());
+            EXPECT_EQ(drive->GetTerminal(kDriveSecondUpper)->Value(), drive->GetTerminal(kDriveSecondLower)->Value());
         }
         // The light wheels barely load the motor: the driven shaft turns at
         // the motor's speed.
-        EXPECT_NEAR(drive->GetTerminal(anchor)->value * r / 30.0, c.drive, 1e-3 * c.drive);
+        EXPECT_NEAR(drive->GetTerminal(anchor)->Value() * r / 30.0, c.drive, 1e-3 * c.drive);
     }
 }
 
@@ -124,8 +124,8 @@ TEST_F(GearsTest, DriverPowerIsTheLoadsPlusTheShaftFriction) {
         const double w1 = first.Step(r), w2 = second.Step(r);
         if (n < 3) continue;  // the motor's lag settles in the first steps
         EXPECT_NEAR(w2, -0.5 * w1, 1e-12);
-        const double in = std::fabs(motor->GetTerminal(0)->current * w1);
-        const double out = std::fabs(load->GetTerminal(0)->current * w2);
+        const double in = std::fabs(motor->GetTerminal(0)->Current() * w1);
+        const double out = std::fabs(load->GetTerminal(0)->Current() * w2);
         // The load's own one-sided model leaks a little (its off state).
         EXPECT_NEAR(out, 0.1 * std::fabs(w2), 1e-9 * out);
         EXPECT_NEAR(in - out, b * (w1 * w1 + w2 * w2), 1e-12);

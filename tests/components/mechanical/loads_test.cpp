@@ -89,8 +89,8 @@ TEST_F(LoadsTest, LoadsOnALooseTerminalStampNothing) {
     ASSERT_EQ(run.Run(3), 3);
     for (CLoadPart* part : {static_cast<CLoadPart*>(torque), static_cast<CLoadPart*>(force),
                             static_cast<CLoadPart*>(pulley)}) {
-        EXPECT_EQ(part->GetTerminal(0)->value, 0.0);
-        EXPECT_EQ(part->GetTerminal(0)->current, 0.0);
+        EXPECT_EQ(part->GetTerminal(0)->Value(), 0.0);
+        EXPECT_EQ(part->GetTerminal(0)->Current(), 0.0);
     }
 }
 
@@ -111,7 +111,7 @@ TEST_F(LoadsTest, ForceKeyStatesPushEitherWayOrNotAtAll) {
         force->SetControlState(nullptr, c.state);
         ASSERT_EQ(run.Run(1), 1);
         // The model's leak is far below the tolerance.
-        EXPECT_NEAR(force->GetTerminal(0)->value, c.position, 1e-9);
+        EXPECT_NEAR(force->GetTerminal(0)->Value(), c.position, 1e-9);
     }
     // The key's upper half turns it on forwards, its lower half backwards;
     // a second press and release on the same half turns it off.
@@ -148,8 +148,8 @@ TEST_F(LoadsTest, PulleyDropsItsLoadAndNeverLiftsItAboveItsStart) {
     Add(new CTorqueStamp(pulley->GetTerminal(0), -30.0));
     HeadlessRun again(*design);
     ASSERT_EQ(again.Run(20), 20);
-    EXPECT_GT(pulley->GetTerminal(0)->value, -1e-4);
-    EXPECT_LE(pulley->GetTerminal(0)->value, 0.0);
+    EXPECT_GT(pulley->GetTerminal(0)->Value(), -1e-4);
+    EXPECT_LE(pulley->GetTerminal(0)->Value(), 0.0);
 }
 
 TEST_F(LoadsTest, PulleyHeldStillCarriesTheWeightOfItsLoad) {
@@ -165,7 +165,7 @@ TEST_F(LoadsTest, PulleyHeldStillCarriesTheWeightOfItsLoad) {
         HeadlessRun run(*design);
         ASSERT_EQ(run.Run(200), 200);
         // The anchor's spring takes the 1000 g load's weight.
-        EXPECT_NEAR(pulley->GetTerminal(0)->value * k, gravity, 1e-4 * gravity);
+        EXPECT_NEAR(pulley->GetTerminal(0)->Value() * k, gravity, 1e-4 * gravity);
         EXPECT_NEAR(pulley->Weight(), gravity, 1e-12);
     }
 }

@@ -102,16 +102,16 @@ TEST_F(RackTest, PinionAngleMovesTheRackByTheRatio) {
     double a0 = 0.0, x0 = 0.0;
     for (int n = 1; n <= 20; ++n) {
         ASSERT_EQ(run.Run(1), 1);
-        EXPECT_NEAR(place->value - x0, kRho * (angle->value - a0), 1e-12 * std::fabs(place->value - x0) + 1e-18);
-        a0 = angle->value;
-        x0 = place->value;
+        EXPECT_NEAR(place->Value() - x0, kRho * (angle->Value() - a0), 1e-12 * std::fabs(place->Value() - x0) + 1e-18);
+        a0 = angle->Value();
+        x0 = place->Value();
         // The two shafts share the angle, the two rods the place.
-        EXPECT_EQ(rack->GetTerminal(kRackPinionUpper)->value, angle->value);
-        EXPECT_EQ(rack->GetTerminal(kRackRight)->value, place->value);
+        EXPECT_EQ(rack->GetTerminal(kRackPinionUpper)->Value(), angle->Value());
+        EXPECT_EQ(rack->GetTerminal(kRackRight)->Value(), place->Value());
     }
     // About two radians in two seconds: the rack 0.0038196 m per radian,
     // about 15.3 drawing units.
-    EXPECT_NEAR(angle->value, 2.0, 0.01);
+    EXPECT_NEAR(angle->Value(), 2.0, 0.01);
     EXPECT_NEAR(rack->RackPosition() - 0.009, kRho * rack->PinionAngle(), 1e-15);
     EXPECT_NEAR(kRho * 4000.0, 15.28, 0.01);
 }

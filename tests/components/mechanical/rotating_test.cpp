@@ -50,7 +50,7 @@ TEST_F(RotatingTest, FlywheelUnderAConstantTorqueFollowsTheClosedForm) {
         EXPECT_NEAR(wheel->GetAngularVelocity(), n * T / (r * J), 1e-12 * n);
         EXPECT_NEAR(wheel->GetAngle(), T * n * (n + 1) / (2.0 * J * r * r), 1e-12 * n * n);
         // Both shafts carry the angle; the probe reads the same.
-        EXPECT_EQ(wheel->GetTerminal(1)->value, wheel->GetTerminal(0)->value);
+        EXPECT_EQ(wheel->GetTerminal(1)->Value(), wheel->GetTerminal(0)->Value());
         EXPECT_NEAR(wheel->GetProbeValue(0x20, 0, 0), wheel->GetAngle(), 0.0);
     }
     // 100 g m² under 0.1 N m gains 1 rad/s per simulated second.
@@ -70,7 +70,7 @@ TEST_F(RotatingTest, FreeMotorTurnsItsSetSpeedEitherWay) {
         HeadlessRun run(*design);
         const int steps = static_cast<int>(std::lround(Rate()));
         ASSERT_EQ(run.Run(steps), steps);
-        EXPECT_NEAR(motor->GetTerminal(0)->value, (dir ? 1.0 : -1.0) * 6.2831853071796, 1e-9);
+        EXPECT_NEAR(motor->GetTerminal(0)->Value(), (dir ? 1.0 : -1.0) * 6.2831853071796, 1e-9);
         std::string text;
         EXPECT_EQ(motor->Describe(text, 0, design.get(), 0, 0), dir ? 15 : 14);
         EXPECT_EQ(text.substr(0, text.find(',')), dir ? "60 rpm" : "-60 rpm");
@@ -87,10 +87,10 @@ TEST_F(RotatingTest, MotorUnderLoadLagsTheLoadOverItsStiffnessEachStep) {
     double before = 0.0;
     for (int n = 1; n <= 10; ++n) {
         ASSERT_EQ(run.Run(1), 1);
-        const double now = motor->GetTerminal(0)->value;
+        const double now = motor->GetTerminal(0)->Value();
         EXPECT_NEAR(now - before, 6.2831853071796 / r - 0.002, 1e-12);
         // The motor's spring balances the load: the torques at the node sum to 0.
-        EXPECT_NEAR(motor->GetTerminal(0)->current, 0.0, 1e-9);
+        EXPECT_NEAR(motor->GetTerminal(0)->Current(), 0.0, 1e-9);
         before = now;
     }
 }
@@ -189,7 +189,7 @@ TEST_F(RotatingTest, StoredFormsRoundTrip) {
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->GetPartner(), b);
     EXPECT_EQ(b->GetPartner(), a);
-    EXPECT_EQ(a->previousPosition, parts.first->GetTerminal(0)->value);
+    EXPECT_EQ(a->previousPosition, parts.first->GetTerminal(0)->Value());
     ASSERT_NE(first->Knob(), nullptr);
     EXPECT_EQ(first->Knob()->GetControlledPart(), first);
     // The loaded design runs on from where it stood.

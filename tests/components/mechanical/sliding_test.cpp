@@ -52,7 +52,7 @@ TEST_F(SlidingTest, MassUnderAConstantForceFollowsTheClosedForm) {
         EXPECT_NEAR(mass->GetVelocity(), n * F / (m * r), 1e-12);
         EXPECT_NEAR(mass->GetPosition(), 0.02 + F * n * (n + 1) / (2 * m * r * r), 1e-12);
         // Both ends carry the block's place.
-        EXPECT_EQ(mass->LeftTerminal()->value, mass->RightTerminal()->value);
+        EXPECT_EQ(mass->LeftTerminal()->Value(), mass->RightTerminal()->Value());
     }
     EXPECT_NEAR(mass->GetProbeValue(16, 0, 0), F / m, 1e-9);
     EXPECT_NEAR(mass->GetProbeValue(256, 0, 0), m * std::pow(mass->GetVelocity(), 2) / 2, 1e-15);
@@ -90,7 +90,7 @@ TEST_F(SlidingTest, ResetBringsTheBlockBackBetweenItsStops) {
         HeadlessRun run(*design);
         ASSERT_EQ(run.Run(7), 7);
     }
-    ASSERT_NE(s.mass->RightTerminal()->value, 0.0);
+    ASSERT_NE(s.mass->RightTerminal()->Value(), 0.0);
     for (CComponent* c : {static_cast<CComponent*>(s.mass), static_cast<CComponent*>(s.spring)}) c->ResetState();
     EXPECT_EQ(s.mass->GetPosition(), 0.02);
     EXPECT_EQ(s.mass->GetVelocity(), 0.0);
@@ -133,7 +133,7 @@ TEST_F(SlidingTest, KnobPullsTheBlockThroughAStiffSpring) {
     EXPECT_DOUBLE_EQ(mass->dragTarget, 0.025);
     ASSERT_EQ(run.Run(1), 1);
     // The inertial force balances the pull 4000 N/m x (target - place).
-    const double u = mass->RightTerminal()->value;
+    const double u = mass->RightTerminal()->Value();
     EXPECT_GT(u, 0.0);
     EXPECT_NEAR(mass->mass.F, 4000.0 * (0.005 - u), 1e-9);
     mass->AccumulateInertia(design.get(), 2, 0, 0.0, 0);

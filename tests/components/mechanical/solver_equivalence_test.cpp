@@ -102,7 +102,7 @@ Trace RunDesign(CCircuit& design, int steps, bool dense, const Edit& edit = null
         CPartIterator it(&design);
         while (CPart* p = it.Next())
             if (auto* c = dynamic_cast<CComponent*>(p))
-                for (int k = 0; k < c->GetTerminalCount(); ++k) currents.push_back(c->GetTerminal(k)->current);
+                for (int k = 0; k < c->GetTerminalCount(); ++k) currents.push_back(c->GetTerminal(k)->Current());
         t.currents.push_back(std::move(currents));
         t.passes.push_back(design.GetLastStepPasses());
     }
@@ -692,7 +692,7 @@ TEST(SolverEquivalence, FlatStepDataGivesWhatThePartsOwnCallsGive) {
             st.codes.push_back(c->IsDestroyed());
             st.codes.push_back(c->displayState);
             for (CTerminal* t : c->Terminals()) {
-                for (double v : {t->value, t->current, t->accumulator}) st.numbers.push_back(bits(v));
+                for (double v : {t->Value(), t->Current(), t->accumulator}) st.numbers.push_back(bits(v));
                 for (int64_t v : {int64_t{t->direction}, int64_t{t->markerCode}, int64_t{t->level},
                                   int64_t{t->logicLevel}, int64_t{t->previousMarkerCode}, int64_t{t->previousLevel},
                                   int64_t{t->ownerDestroyed}})

@@ -27,7 +27,7 @@ using namespace mechanical_test;
 class SpringsTest : public MechanicalTest {
 protected:
     double Energy(const MassOnSpringParts& s) {
-        const double u = s.mass->RightTerminal()->value + s.spring->model.GetCommittedEndA();
+        const double u = s.mass->RightTerminal()->Value() + s.spring->model.GetCommittedEndA();
         return kExampleStiffness * u * u / 2 + std::pow(s.mass->mass.p, 2) / (2 * kExampleMassKg);
     }
 };
@@ -44,7 +44,7 @@ TEST_F(SpringsTest, MassOnSpringFollowsBothRecurrencesAndKeepsItsEnergyOncePaire
     for (int n = 1; n <= 1500; ++n) {
         ASSERT_EQ(run.Run(1), 1);
         o.Step(n > kEulerSteps);
-        ASSERT_NEAR(s.mass->RightTerminal()->value, o.x, 1e-13) << n;
+        ASSERT_NEAR(s.mass->RightTerminal()->Value(), o.x, 1e-13) << n;
         const double now = Energy(s);
         if (n <= kEulerSteps) {
             // Backward Euler loses 1 / (1 + w²h²) of it each step.
@@ -56,8 +56,8 @@ TEST_F(SpringsTest, MassOnSpringFollowsBothRecurrencesAndKeepsItsEnergyOncePaire
         EXPECT_EQ(s.spring->GetPairedMass() != nullptr, n >= kEulerSteps) << n;
     }
     // The spring's branch and the mass's inertia balance at the joint.
-    EXPECT_NEAR(s.spring->GetTerminal(0)->current + s.mass->RightTerminal()->current +
-                    s.mass->LeftTerminal()->current,
+    EXPECT_NEAR(s.spring->GetTerminal(0)->Current() + s.mass->RightTerminal()->Current() +
+                    s.mass->LeftTerminal()->Current(),
                 0.0, 1e-9);
 }
 
@@ -73,7 +73,7 @@ struct Released {
         parts.mass->mass.p = 0.0;
         parts.spring->model.SetCommittedEndA(kReleasedAt);
     }
-    double Place() const { return parts.mass->RightTerminal()->value + kReleasedAt; }
+    double Place() const { return parts.mass->RightTerminal()->Value() + kReleasedAt; }
     static constexpr double kReleasedAt = 0.005;
 };
 
@@ -121,7 +121,7 @@ TEST_F(SpringsTest, PeriodIsTheTrapezoidalRecurrencesNearTheTrueOne) {
     double last = 0.0;
     for (int n = 1; n <= 3000; ++n) {
         ASSERT_EQ(run.Run(1), 1);
-        const double u = s.mass->RightTerminal()->value;
+        const double u = s.mass->RightTerminal()->Value();
         if (n > 20 && last > 0.0 && u <= 0.0) crossings.push_back((n - 1 + last / (last - u)) * h);
         last = u;
     }
@@ -147,7 +147,7 @@ TEST_F(SpringsTest, ComponentOrderDoesNotChangeTheMotion) {
         std::vector<double> out;
         for (int n = 0; n < 200; ++n) {
             run.Run(1);
-            out.push_back(s.mass->RightTerminal()->value);
+            out.push_back(s.mass->RightTerminal()->Value());
         }
         return out;
     };
@@ -242,13 +242,13 @@ TEST_F(SpringsTest, FixedSpringObeysHookeWithinItsTravel) {
         Add(new CTorqueStamp(s.mass->LeftTerminal(), c.force));
         HeadlessRun run(*design);
         ASSERT_EQ(run.Run(3), 3);
-        const double u = s.spring->GetTerminal(0)->value;
+        const double u = s.spring->GetTerminal(0)->Value();
         EXPECT_GE(u, c.low - 1e-12);
         EXPECT_LE(u, c.high + 1e-12);
         if (c.low == c.high) {
             // Hooke's branch carries k u out of the node: 1 N for 0.01 m.
-            EXPECT_NEAR(s.spring->GetTerminal(0)->current, k * u, 1e-9);
-            EXPECT_NEAR(s.spring->GetTerminal(0)->current, c.force, 1e-9);
+            EXPECT_NEAR(s.spring->GetTerminal(0)->Current(), k * u, 1e-9);
+            EXPECT_NEAR(s.spring->GetTerminal(0)->Current(), c.force, 1e-9);
             EXPECT_FALSE(s.spring->IsEngaged());
         } else {
             EXPECT_TRUE(s.spring->IsEngaged());
@@ -273,7 +273,7 @@ TEST_F(SpringsTest, FixedSpringRemembersItsDisplacementAcrossARebase) {
     EXPECT_DOUBLE_EQ(spring->model.GetCommittedEndA(), -0.01);
     HeadlessRun run(*design);
     ASSERT_EQ(run.Run(2), 2);
-    EXPECT_NEAR(spring->GetTerminal(0)->value, 0.0, 1e-12);
+    EXPECT_NEAR(spring->GetTerminal(0)->Value(), 0.0, 1e-12);
     EXPECT_NEAR(spring->GetForce(), 1.0, 1e-9);
 }
 
@@ -310,8 +310,8 @@ TEST_F(SpringsTest, TwoEndedSpringPushesItsMassesApartEquallyAndKeepsMomentum) {
         EXPECT_NEAR(parts.left->mass.p + parts.right->mass.p, 0.02, 1e-12) << n;
         const double e = parts.spring->model.GetExtension();
         // k e out of the right end into the left one.
-        EXPECT_NEAR(parts.spring->GetTerminal(1)->current, 50.0 * e, 1e-9) << n;
-        EXPECT_NEAR(parts.spring->GetTerminal(0)->current, -50.0 * e, 1e-9) << n;
+        EXPECT_NEAR(parts.spring->GetTerminal(1)->Current(), 50.0 * e, 1e-9) << n;
+        EXPECT_NEAR(parts.spring->GetTerminal(0)->Current(), -50.0 * e, 1e-9) << n;
         EXPECT_FALSE(parts.spring->IsEngaged());
     }
     // Compressed, it pushed the right mass forwards.

@@ -205,9 +205,9 @@ TEST_F(TerminalsTest, AShaftIsNeverRatedWhileAnElectricTerminalIs) {
         part.Build(design.get());
         ASSERT_TRUE(part.electric->IsConnected());
         ASSERT_TRUE(part.shaft->IsConnected());
-        part.shaft->current = c.shaftTorque;
-        part.shaft->value = 1e6;
-        part.electric->current = c.electricCurrent;
+        part.shaft->SetCurrent(c.shaftTorque);
+        part.shaft->SetValue(1e6);
+        part.electric->SetCurrent(c.electricCurrent);
         part.AfterSolve();
         EXPECT_EQ(part.IsDestroyed(), c.destroyed);
         // The power counts the electric terminal alone.

@@ -28,7 +28,7 @@ class ChipCircuitTest : public chip_test::ChipFixture {
 protected:
     // One after-solve step with input pin k at `volts`.
     static void StepPin(CChip& chip, size_t k, double volts) {
-        chip.InputTerminals()[k]->value = volts;
+        chip.InputTerminals()[k]->SetValue(volts);
         chip.AfterSolve();
     }
     static std::vector<std::string> LabelTexts(CChip& chip) {

@@ -83,8 +83,8 @@ std::unique_ptr<CCircuit> BuildWiredSampleDesign() {
     s->SetHighlight(s);
     if (s->CanDropHere(design.get())) s->Drop(design.get());
     else design->AddChild(s);
-    s->GetFirstTerminal()->value = 3.5;
-    s->GetFirstTerminal()->current = -0.25;
+    s->GetFirstTerminal()->SetValue(3.5);
+    s->GetFirstTerminal()->SetCurrent(-0.25);
     s->Destroy(12.5, 9, 10, 'V');
     // As a loaded design has it (loading asks for an idle step).
     design->idleStepRequest = 1;

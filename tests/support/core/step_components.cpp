@@ -28,7 +28,7 @@ CVisual* ClassPictures(const char* className) {
 double Across(CComponent& c) {
     CTerminal* a = c.GetTerminal(0);
     CTerminal* b = c.GetTerminal(1);
-    return (a ? a->value : 0.0) - (b ? b->value : 0.0);
+    return (a ? a->Value() : 0.0) - (b ? b->Value() : 0.0);
 }
 }  // namespace
 
