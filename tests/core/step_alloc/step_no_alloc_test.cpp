@@ -337,8 +337,9 @@ TEST_P(StepNoAlloc, SettledStepsAllocateNothing) {
         }
     }
     EXPECT_EQ(unexplained, 0) << unexplained << " allocations in " << c.counted << " steps; the first ones:\n" << where;
-    if (!c.pending.empty())
+    if (!c.pending.empty()) {
         EXPECT_GT(pending, 0) << "the allocations marked pending are gone: take the mark away";
+    }
 }
 
 // The hook itself: an allocation while counting is seen (so a zero above
