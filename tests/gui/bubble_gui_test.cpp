@@ -152,14 +152,18 @@ TEST(BubbleGuiTest, ThePointerRestingOnTheResistorShowsItsDescription) {
     const CPoint scroll = view->GetDeviceScrollPosition();
     CViewCanvas* canvas = frame->GetDesignCanvas();
     wxUIActionSimulator sim;
-    sim.MouseMove(canvas->ClientToScreen(wxPoint(centre.x - scroll.x - 2, centre.y - scroll.y)));
-    Pump(100);
-    sim.MouseMove(canvas->ClientToScreen(wxPoint(centre.x - scroll.x, centre.y - scroll.y)));
-    // Idle passes while the pointer rests: the view asks for the tip.
     CBubble& bubble = CBubble::Instance();
-    for (int n = 0; n < 100 && bubble.Text() != expected; ++n) {
-        desktop->OnIdle(n);
-        Pump(20);
+    // A move the busy X server does not deliver is made again, as a
+    // user's hand would: up to three times onto the resistor.
+    for (int attempt = 0; attempt < 3 && bubble.Text() != expected; ++attempt) {
+        sim.MouseMove(canvas->ClientToScreen(wxPoint(centre.x - scroll.x - 2, centre.y - scroll.y)));
+        Pump(100);
+        sim.MouseMove(canvas->ClientToScreen(wxPoint(centre.x - scroll.x, centre.y - scroll.y)));
+        // Idle passes while the pointer rests: the view asks for the tip.
+        for (int n = 0; n < 100 && bubble.Text() != expected; ++n) {
+            desktop->OnIdle(n);
+            Pump(20);
+        }
     }
     EXPECT_EQ(bubble.Text(), expected);
     TheBubble().FireDelay();
