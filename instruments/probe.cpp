@@ -197,20 +197,15 @@ void CProbe::AttachAt(bool place) {
     CRect attach;
     FindTarget(circuit_, found, true, attach);
     lifted_ = 0;
-    if (!place) {
-    } else if (!attach.IsRectEmpty()) {
+    if (place && !attach.IsRectEmpty()) {
         bounds = attach;
-    } else if (CCircuit::IsNoDragAnimation()) {
+    } else if (place && CCircuit::IsNoDragAnimation()) {
         EraseRect(bounds);
-        // To the nearest grid point, rounding down below zero too, so that
-        // a probe on the grid stays where it is.
+        // To the nearest grid point, below zero as above it, so that a
+        // probe on the grid stays where it is.
         const int g = DesignGrid(circuit_);
-        const auto snap = [g](int v) {
-            if (g <= 0) return v;
-            const int shifted = v + g / 2;
-            return g * (shifted / g - (shifted % g < 0 ? 1 : 0)) + 1;
-        };
-        const int left = snap(bounds.left), top = snap(bounds.top);
+        const int left = g > 0 ? SnapToStep(bounds.left, g) + 1 : bounds.left;
+        const int top = g > 0 ? SnapToStep(bounds.top, g) + 1 : bounds.top;
         // Only where the stored form can hold the moved frame.
         if (left >= INT16_MIN && top >= INT16_MIN && left + kPictureSize <= INT16_MAX && top + kPictureSize <= INT16_MAX)
             bounds = CRect(left, top, left + kPictureSize, top + kPictureSize);
