@@ -96,6 +96,9 @@ struct CCircuit::StepParts {
     std::vector<CComponent*> preparing;
     std::vector<CComponent*> linking;
     std::vector<CComponent*> eventful;
+    // Per linking part the place of its flat branch in `branches`, or -1:
+    // a branch of positive resistance stamps no link.
+    std::vector<int32_t> linkBranch;
     // The place of each of them in the active list.
     std::vector<uint32_t> eventfulAt;
     // How each eventful part is asked (core/junction_events.h): through its
@@ -129,10 +132,17 @@ struct CCircuit::StepParts {
         FlatBranch numbers;
         CTerminal* a = nullptr;
         CTerminal* b = nullptr;
+        // Their nodes and accumulators as compiled (a terminal the step
+        // reads itself adds to its slot's).
+        unsigned na = 0, nb = 0;
+        double* accA = nullptr;
+        double* accB = nullptr;
     };
     std::vector<Branch> branches;
     std::vector<int32_t> branchAt;
     std::vector<CComponent*> flow;
+    // The results of readTerminals, slot by slot.
+    TerminalResults results;
     // The current accumulators of every part that takes part, emptied when
     // a step begins.
     std::vector<double*> accumulators;
@@ -163,6 +173,8 @@ struct CCircuit::StepParts {
     // -1: its negative, 0: left as stamped).
     std::vector<const double*> sourceInput;
     std::vector<uint8_t> sourceKnown;
+    // Per stamper the number its right-hand side was last written from.
+    std::vector<double> sourceWas;
     std::vector<int8_t> sourceCoef;
     // True once the ranges describe the solver's kept stamps.
     bool rangesValid = false;
@@ -436,13 +448,17 @@ bool CCircuit::Step() {
         if (!stepParts_) stepParts_.reset(new StepParts);
         StepParts& sp = *stepParts_;
         const StepParts::Key key{DesignVersion(), components_, flowObjects_, nextFreeNode_, sampleRate, FlatStepData()};
-        if (!sp.compiled || !(sp.key == key)) {
+        if (!sp.compiled || !(sp.key == key) || sp.results.stale) {
             ++stepCompiles;
+            // The terminals answer from their own fields while the lists
+            // are built.
+            sp.results.ReleaseAll();
             for (std::vector<CComponent*>* list :
                  {&sp.all, &sp.active, &sp.capacitors, &sp.masses, &sp.preparing, &sp.linking, &sp.eventful, &sp.flow})
                 list->clear();
             sp.kinds.clear();
             sp.eventfulAt.clear();
+            sp.linkBranch.clear();
             sp.eventSearch.clear();
             sp.junctions.clear();
             sp.settledOnRead.clear();
@@ -511,7 +527,10 @@ bool CCircuit::Step() {
                     sp.ratings.push_back(row);
                 }
                 if (!(traits & CComponent::kStepNoPrepare)) sp.preparing.push_back(c);
-                if (!(traits & CComponent::kStepNoLinks)) sp.linking.push_back(c);
+                if (!(traits & CComponent::kStepNoLinks)) {
+                    sp.linking.push_back(c);
+                    sp.linkBranch.push_back(branchAt);
+                }
                 if (!(traits & CComponent::kStepNoEvents)) {
                     sp.eventful.push_back(c);
                     sp.eventfulAt.push_back(static_cast<uint32_t>(sp.active.size() - 1));
@@ -542,6 +561,17 @@ bool CCircuit::Step() {
             }
             sp.nodeCount = counter;
             sp.overflow = overflow;
+            sp.results.Bind(sp.readTerminals, counter);
+            for (StepParts::Branch& b : sp.branches) {
+                b.na = b.a->GetNode();
+                b.nb = b.b->GetNode();
+                b.accA = &b.a->CurrentAccumulator();
+                b.accB = &b.b->CurrentAccumulator();
+            }
+            for (FlatRating& row : sp.ratings) {
+                row.na = row.a->GetNode();
+                row.nb = row.b->GetNode();
+            }
             if (sp.capacitors != sp.lastCapacitors || !sp.capacitorsVersion) {
                 sp.lastCapacitors = sp.capacitors;
                 sp.capacitorsVersion = NextCapacitorListVersion();
@@ -564,6 +594,7 @@ bool CCircuit::Step() {
             sp.keptUntied.assign(sp.stampers.size(), 0);
             sp.sourceInput.assign(sp.stampers.size(), nullptr);
             sp.sourceKnown.assign(sp.stampers.size(), 0);
+            sp.sourceWas.assign(sp.stampers.size(), 0.0);
             for (size_t i = 0; i < sp.stampers.size(); ++i) {
                 CComponent* c = sp.stampers[i];
                 sp.keptInput[i] = c->KeptStampInput();
@@ -628,10 +659,8 @@ bool CCircuit::Step() {
                         G = flat ? 1.0 / ohms : 0.0;
                     }
                     if (flat) {
-                        const unsigned nb = b.b->node;
-                        m.AddBranchCurrent(G, x.source ? *x.source : 0.0, b.a->node, nb, &b.a->CurrentAccumulator(),
-                                           &b.b->CurrentAccumulator());
-                        if (x.leak != 0.0) m.AddBranchCurrent(x.leak, 0.0, nb, 0, &b.b->CurrentAccumulator(), ground);
+                        m.AddBranchCurrent(G, x.source ? *x.source : 0.0, b.na, b.nb, b.accA, b.accB);
+                        if (x.leak != 0.0) m.AddBranchCurrent(x.leak, 0.0, b.nb, 0, b.accB, ground);
                         continue;
                     }
                 }
@@ -639,8 +668,15 @@ bool CCircuit::Step() {
             }
             for (CComponent* c : flow) c->Stamp(m);
         };
-        // Links are collected from the parts that may stamp them.
-        for (CComponent* c : linking) c->Stamp(m);
+        // Links are collected from the parts that may stamp them; a flat
+        // branch of positive resistance stamps none.
+        for (size_t j = 0; j < linking.size(); ++j) {
+            if (const int32_t b = sp.linkBranch[j]; b >= 0) {
+                const FlatBranch& x = sp.branches[static_cast<size_t>(b)].numbers;
+                if (x.resistance && *x.resistance > 0.0) continue;
+            }
+            linking[j]->Stamp(m);
+        }
         for (CComponent* c : flow) c->Stamp(m);
         m.BuildLinkForest();
 
@@ -665,6 +701,7 @@ bool CCircuit::Step() {
         auto learnSources = [&](size_t i) {
             sp.sourceKnown[i] = 0;
             const double x = *sp.sourceInput[i];
+            sp.sourceWas[i] = x;
             if (!sp.keptUntied[i] || x == 0.0 || !std::isfinite(x)) return;
             const double* v = m.SourceValues();
             for (uint32_t s = ranges[i].source; s < ranges[i].sourceEnd; ++s) {
@@ -685,7 +722,15 @@ bool CCircuit::Step() {
         // stamped again.
         auto writeSources = [&](size_t i) {
             const double x = *sp.sourceInput[i];
-            if (!sp.sourceKnown[i] || !std::isfinite(x)) return false;
+            if (!std::isfinite(x)) return false;
+            // The number has its bits: so has every contribution, whether
+            // or not it told which they are (a capacitor at rest).
+            uint64_t now, was;
+            std::memcpy(&now, &x, sizeof now);
+            std::memcpy(&was, &sp.sourceWas[i], sizeof was);
+            if (now == was) return true;
+            if (!sp.sourceKnown[i]) return false;
+            sp.sourceWas[i] = x;
             double* v = m.SourceValues();
             const int8_t* coef = sp.sourceCoef.data();
             for (uint32_t s = ranges[i].source; s < ranges[i].sourceEnd; ++s)
@@ -864,13 +909,18 @@ void CCircuit::AcceptStep(const std::vector<CComponent*>& all, const std::vector
             return CheckFlatRating(sp.ratings[static_cast<size_t>(row)], solution, indestructible);
         return sp.plainRatings[k] && all[k]->CheckPlainRatings(sp.plainRatings[k] == 2);
     };
+    // CComponent::ReadTerminalResults of the parts that are whole, from the
+    // arrays: the node values once, then each slot's current.
+    TerminalResults& results = stepParts_->results;
+    results.AcceptValues(solution.values, solution.count);
     for (size_t k = 0; k < all.size(); ++k) {
         if (sp.plainRead[k]) {
-            // CComponent::ReadTerminalResults of a part that is whole.
             for (uint32_t r = sp.readAt[k]; r < sp.readAt[k + 1]; ++r) {
-                CTerminal* t = sp.readTerminals[r];
-                if (const uint32_t redraw = t->AcceptResult(solution, false, drawFlags, low, high))
-                    t->RedrawParts(redraw, drawFlags);
+                results.currents[r] = results.accumulators[r];
+                results.accumulators[r] = 0.0;
+                CTerminal* t = results.terminals[r];
+                if (!t) continue;
+                if (const uint32_t redraw = t->AcceptBound(low, high)) t->RedrawParts(redraw, drawFlags);
             }
         } else {
             all[k]->ReadTerminalResults(solution);

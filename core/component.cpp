@@ -336,7 +336,7 @@ bool CheckFlatRating(const FlatRating& row, const NodeSolution& solution, bool i
     // What the branch-current pass adds to the terminals' emptied
     // accumulators (CMatrix::AddBranchCurrent), nothing for nodes beyond
     // the solution.
-    const unsigned na = row.a->GetNode(), nb = row.b->GetNode();
+    const unsigned na = row.na, nb = row.nb;
     double ia = 0.0, ib = 0.0;
     if (na < solution.count && nb < solution.count && solution.values) {
         const double* v = solution.values;

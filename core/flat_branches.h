@@ -7,7 +7,8 @@
 // terminals' nodes and accumulators. The component's Stamp must make
 // exactly these calls, and nothing else, whenever the reader answered true
 // and the numbers allow it (a resistance that is not positive makes the
-// step ask the part).
+// step ask the part); so a positive resistance stamps no link, and the
+// link collection passes the part by.
 #pragma once
 
 struct CRuntimeClass;

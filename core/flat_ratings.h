@@ -1,7 +1,7 @@
 // The base rating check of the plain parts (two terminals, the second the
 // reference, fed from no supply) over a flat table built with the compiled
 // step. A row holds what the check needs that stays while the design does:
-// the terminals (for their node numbers), the numbers the part's branch
+// the terminals and their node numbers, the numbers the part's branch
 // current follows (core/flat_branches.h), whether each terminal is joined
 // and whether the power is summed. The check takes the node values from
 // the solver's solution and computes the currents from the numbers with
@@ -27,6 +27,8 @@ struct FlatRating {
     CComponent* part = nullptr;
     const CTerminal* a = nullptr;
     const CTerminal* b = nullptr;
+    // Their nodes as compiled (every renumbering compiles the step again).
+    unsigned na = 0, nb = 0;
     FlatBranch numbers;
     // Whether each terminal is joined at both ends, as of the compile.
     bool countsA = false;

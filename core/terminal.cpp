@@ -62,6 +62,10 @@ CTerminal* CTerminal::CreateAt(int side, CPoint nearPoint, int n, int k, int tag
 }
 
 CTerminal::~CTerminal() {
+    if (results_) {
+        results_->terminals[slot_] = nullptr;
+        results_->stale = true;
+    }
     SetPendingPartner(nullptr);
     owner_ = nullptr;
 }
@@ -154,23 +158,30 @@ void CTerminal::CreateClickArea(int) {
 
 void CTerminal::SetMarkerStyle(bool on) { markerCode = on ? kMarkerFixedPicture : kMarkerNone; }
 
-bool CTerminal::UpdateCurrentDirection() {
-    int d = kDirectionNone;
-    if (Current() >= kCurrentDeadBand || Current() <= -kCurrentDeadBand) {
-        const bool positive = Current() > 0;
-        const bool straight = orientation == 0 || orientation == 3;
-        d = (positive == straight) ? kDirectionIncreasing : kDirectionDecreasing;
+namespace {
+// The arrow of a current through a terminal on a side.
+int DirectionOf(double current, int side) {
+    if (current >= kCurrentDeadBand || current <= -kCurrentDeadBand) {
+        const bool positive = current > 0;
+        const bool straight = side == 0 || side == 3;
+        return (positive == straight) ? kDirectionIncreasing : kDirectionDecreasing;
     }
+    return kDirectionNone;
+}
+}  // namespace
+
+bool CTerminal::UpdateCurrentDirection() {
+    const int d = DirectionOf(Current(), orientation);
     const bool changed = d != direction;
     direction = d;
     return changed;
 }
 
-bool CTerminal::UpdateIndicator(double low, double high) {
+bool CTerminal::UpdateIndicatorFrom(double v, double low, double high) {
     if (markerCode == kMarkerNone || markerCode == kMarkerFixedPicture) return false;
-    const int logic = Value() < low ? kLogicLow : Value() > high ? kLogicHigh : kLogicBetween;
-    int colour = Value() >= -0.495 ? kMarkerPositive : kMarkerNegative;
-    double magnitude = std::fabs(Value());
+    const int logic = v < low ? kLogicLow : v > high ? kLogicHigh : kLogicBetween;
+    int colour = v >= -0.495 ? kMarkerPositive : kMarkerNegative;
+    double magnitude = std::fabs(v);
     if (!(magnitude <= 1000.0)) magnitude = 1000.0;  // also for NaN
     int newLevel = static_cast<int>(magnitude + 0.505);
     if (newLevel >= 9) {
@@ -182,6 +193,22 @@ bool CTerminal::UpdateIndicator(double low, double high) {
     markerCode = colour;
     level = static_cast<uint16_t>(newLevel);
     return changed;
+}
+
+bool CTerminal::UpdateIndicator(double low, double high) { return UpdateIndicatorFrom(Value(), low, high); }
+
+uint32_t CTerminal::AcceptBound(double low, double high) {
+    if (ownerDestroyed) return AcceptDisplay(false, low, high);
+    const TerminalResults& r = *results_;
+    uint32_t flags = 0;
+    if (const int d = DirectionOf(r.currents[slot_], orientation); d != direction) {
+        direction = d;
+        flags |= kRedrawArrow;
+    }
+    previousMarkerCode = markerCode;
+    previousLevel = level;
+    if (UpdateIndicatorFrom(r.nodeValues[r.nodes[slot_]], low, high)) flags |= kRedrawIndicator;
+    return flags;
 }
 
 CTerminal* CTerminal::GetDisplayPartner() {
@@ -207,9 +234,15 @@ CTerminal* CTerminal::GetDisplayPartner() {
 }
 
 uint32_t CTerminal::AcceptResult(const NodeSolution& solution, bool destroyed, uint32_t, double low, double high) {
+    // The step reads a bound terminal itself; read here, it leaves the step.
+    if (results_) Release();
     SetValue(solution.At(node));
     SetCurrent(accumulator);
     accumulator = 0.0;
+    return AcceptDisplay(destroyed, low, high);
+}
+
+uint32_t CTerminal::AcceptDisplay(bool destroyed, double low, double high) {
     if (destroyed) {
         // Redrawn once when the owner goes; nothing on later steps.
         if (ownerDestroyed) return 0;
@@ -233,6 +266,63 @@ uint32_t CTerminal::AcceptResult(const NodeSolution& solution, bool destroyed, u
     previousLevel = level;
     if (UpdateIndicator(low, high)) flags |= kRedrawIndicator;
     return flags;
+}
+
+void CTerminal::Release() {
+    TerminalResults* r = results_;
+    value_ = Value();
+    current_ = Current();
+    accumulator = CurrentAccumulator();
+    r->terminals[slot_] = nullptr;
+    r->stale = true;
+    results_ = nullptr;
+}
+
+void TerminalResults::Bind(const std::vector<CTerminal*>& bound, size_t nodeCount) {
+    ReleaseAll();
+    terminals = bound;
+    const size_t n = terminals.size();
+    nodes.resize(n);
+    currents.resize(n);
+    accumulators.resize(n);
+    size_t top = nodeCount;
+    for (size_t s = 0; s < n; ++s) {
+        CTerminal* t = terminals[s];
+        if (t->results_) t->Release();
+        nodes[s] = static_cast<uint16_t>(t->GetNode());
+        currents[s] = t->current_;
+        accumulators[s] = t->accumulator;
+        t->results_ = this;
+        t->slot_ = static_cast<uint32_t>(s);
+        top = std::max<size_t>(top, size_t{nodes[s]} + 1);
+    }
+    nodeValues.assign(top, 0.0);
+    accepted = false;
+    stale = false;
+}
+
+void TerminalResults::ReleaseAll() {
+    for (size_t s = 0; s < terminals.size(); ++s) {
+        CTerminal* t = terminals[s];
+        if (!t) continue;
+        t->value_ = t->Value();
+        t->current_ = currents[s];
+        t->accumulator = accumulators[s];
+        t->results_ = nullptr;
+    }
+    terminals.clear();
+    nodes.clear();
+    currents.clear();
+    accumulators.clear();
+    nodeValues.clear();
+    accepted = false;
+}
+
+void TerminalResults::AcceptValues(const double* values, size_t count) {
+    const size_t n = values ? std::min(count, nodeValues.size()) : 0;
+    std::copy(values, values + n, nodeValues.begin());
+    std::fill(nodeValues.begin() + static_cast<std::ptrdiff_t>(n), nodeValues.end(), 0.0);
+    accepted = true;
 }
 
 void CTerminal::RedrawParts(uint32_t redraw, uint32_t drawFlags) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/wire.h"
 
@@ -26,6 +27,44 @@ enum TerminalMarker : int {
     kMarkerFixedPicture = 7,
     kMarkerPlain = 8,
     kMarkerNone = 9,
+};
+
+class CTerminal;
+
+// The results of the terminals a compiled step reads itself, in flat
+// arrays: the accepted node values by node, and per terminal (its slot) the
+// node it was compiled with, the current that flowed into its component
+// and the accumulator the current pass adds to. A terminal bound to a slot
+// answers from these, so an accepted step writes no terminal object but
+// those whose display state changes. The step binds its terminals when it
+// is compiled and releases them (their results written back into them)
+// when it is compiled again or goes; a terminal that goes first empties
+// its slot.
+struct TerminalResults {
+    std::vector<double> nodeValues;
+    std::vector<uint16_t> nodes;
+    std::vector<double> currents;
+    std::vector<double> accumulators;
+    std::vector<CTerminal*> terminals;
+    // Until the first step is accepted, a terminal answers the value it
+    // had when it was bound.
+    bool accepted = false;
+    // A bound terminal left its slot (a value written from outside, or the
+    // terminal went): the step must be compiled again.
+    bool stale = false;
+
+    TerminalResults() = default;
+    TerminalResults(const TerminalResults&) = delete;
+    TerminalResults& operator=(const TerminalResults&) = delete;
+    ~TerminalResults() { ReleaseAll(); }
+
+    // Binds the terminals to slots 0, 1, ... in their order (each released
+    // first from where it was bound); nodes count at least `nodeCount`.
+    void Bind(const std::vector<CTerminal*>& bound, size_t nodeCount);
+    // Writes every bound terminal's results back into it and lets it go.
+    void ReleaseAll();
+    // The accepted node values: the solution's, 0 beyond it.
+    void AcceptValues(const double* values, size_t count);
 };
 
 // Current direction codes.
@@ -68,6 +107,13 @@ public:
     virtual void SetMarkerStyle(bool on);
     virtual uint32_t AcceptResult(const NodeSolution& solution, bool ownerDestroyed, uint32_t drawFlags, double low,
                                   double high);
+    // What AcceptResult does once the value and current are in: the
+    // display state (direction, indicator, destroyed owner) and the redraw
+    // flags it answers.
+    uint32_t AcceptDisplay(bool ownerDestroyed, double low, double high);
+    // AcceptDisplay of a terminal of exactly this class, bound to a step
+    // that has accepted its values, whose owner is whole.
+    uint32_t AcceptBound(double low, double high);
     virtual void RedrawParts(uint32_t redrawFlags, uint32_t drawFlags);
     virtual bool UpdateIndicator(double low, double high);
     virtual void CreateClickArea(int flags);
@@ -130,15 +176,23 @@ public:
 
     // The node's value after the last accepted step, and the current that
     // flowed into the component through the terminal in it. Every reader
-    // goes through these; a write goes through the setters.
-    double Value() const { return value_; }
-    double Current() const { return current_; }
-    void SetValue(double v) { value_ = v; }
-    void SetCurrent(double i) { current_ = i; }
+    // goes through these; a write goes through the setters. A terminal
+    // bound to a compiled step answers from its arrays; a value written
+    // from outside takes it out of them (the step is compiled again).
+    double Value() const {
+        return results_ && results_->accepted ? results_->nodeValues[results_->nodes[slot_]] : value_;
+    }
+    double Current() const { return results_ ? results_->currents[slot_] : current_; }
+    void SetValue(double v) {
+        if (results_) Release();
+        value_ = v;
+    }
+    void SetCurrent(double i) { (results_ ? results_->currents[slot_] : current_) = i; }
+    bool IsBound() const { return results_ != nullptr; }
 
     // The solver's view of a terminal.
     unsigned GetNode() const { return node; }
-    double& CurrentAccumulator() { return accumulator; }
+    double& CurrentAccumulator() { return results_ ? results_->accumulators[slot_] : accumulator; }
 
     CComponent* GetOwner() const { return owner_; }
     void SetOwner(CComponent* owner);
@@ -148,6 +202,8 @@ public:
     // --- Fields. ---
     int32_t markerCode = kMarkerPlain;
     int32_t ownerDestroyed = 0;
+    // Read through CurrentAccumulator(), which answers the slot's while
+    // the terminal is bound.
     double accumulator = 0.0;
     int32_t direction = kDirectionNone;
     int32_t logicLevel = kLogicLow;
@@ -160,8 +216,16 @@ protected:
     void ForgetPart(CPart* gone) override;
 
 private:
+    friend struct TerminalResults;
+    // Writes the slot's results back and leaves it.
+    void Release();
+    // CTerminal's own UpdateIndicator for a value.
+    bool UpdateIndicatorFrom(double v, double low, double high);
+
     double value_ = 0.0;
     double current_ = 0.0;
+    TerminalResults* results_ = nullptr;  // the step's arrays while bound; not owned
+    uint32_t slot_ = 0;
     CComponent* owner_ = nullptr;     // the component whose child this is; not owned
     CWire* pendingPartner_ = nullptr;  // joined at the far end when the owner is dropped
 };

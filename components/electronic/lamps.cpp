@@ -104,6 +104,11 @@ void CBulb::Stamp(CMatrix& m) {
     if (TwoTerminals(*this)) m.AddConductance(kBulbConductance, GetTerminal(0), GetTerminal(1));
 }
 
+const double* CBulb::KeptStampInput() {
+    static const double conductance = kBulbConductance;
+    return TwoTerminals(*this) ? &conductance : nullptr;
+}
+
 void CBulb::AfterSolve() {
     CComponent::AfterSolve();
     if (IsDestroyed() || !TwoTerminals(*this)) return;

@@ -35,7 +35,11 @@ public:
     virtual void SetLampState(int step, double light);
 
     void AdaptFromLegacyClass(const CRuntimeClass* retired) override;
+    // A fixed conductance: the same stamps in every pass of every step.
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
+    const double* KeptStampInput() override;
+    uint32_t GetStepTraits() override { return kStepNoPrepare | kStepNoLinks | kStepNoEvents | kStepPlainRead; }
     void AfterSolve() override;
     void ResetState() override;
     uint32_t GetProbeQuantities(int x, int y) override;

@@ -548,3 +548,80 @@ TEST_F(StepTest, ANodeRenumberedBetweenStepsIsSteppedOnItsNewNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// The terminals of the plain parts answer from the step's arrays: the
+// value of their node and their own current. A value written from outside,
+// a part taken out of the design and a part deleted each let the terminal
+// go with what it last answered, and the next step takes them in again.
+TEST_F(StepTest, TerminalsAnswerFromTheStepUntilTheyLeaveIt) {
+    auto d = MakeRcLadder(3);
+    ASSERT_NE(d, nullptr);
+    for (int s = 0; s < 3; ++s) ASSERT_TRUE(d->Step());
+    auto* r = Find<CStepResistor>(*d, 1);
+    auto* c = Find<CStepCapacitor>(*d, 1);
+    ASSERT_TRUE(r && c);
+    CTerminal* t = r->GetTerminal(1);
+    ASSERT_TRUE(t->IsBound());
+    const NodeSolution sol = d->GetSolution();
+    EXPECT_EQ(t->Value(), sol.At(t->GetNode()));
+    EXPECT_NE(t->Current(), 0.0);
+
+    // Written from outside: the terminal keeps the value, its neighbours on
+    // the node keep the step's, and the step compiles again.
+    CTerminal* neighbour = nullptr;
+    for (CPart* p = d->GetGroup(kGroupComponents)->firstChild; p; p = p->next)
+        if (auto* other = dynamic_cast<CComponent*>(p); other && other != r)
+            for (CTerminal* u : other->Terminals())
+                if (u->GetNode() == t->GetNode()) neighbour = u;
+    ASSERT_NE(neighbour, nullptr);
+    ASSERT_TRUE(neighbour->IsBound());
+    const double nodeValue = t->Value();
+    t->SetValue(7.0);
+    EXPECT_FALSE(t->IsBound());
+    EXPECT_EQ(t->Value(), 7.0);
+    EXPECT_EQ(neighbour->Value(), nodeValue);
+    uint64_t compiles = StepCompileCount();
+    ASSERT_TRUE(d->Step());
+    EXPECT_EQ(StepCompileCount(), compiles + 1);
+    EXPECT_TRUE(t->IsBound());
+    EXPECT_EQ(t->Value(), d->GetSolution().At(t->GetNode()));
+    EXPECT_EQ(t->Value(), neighbour->Value());
+
+    // A current written into a bound terminal stays in its slot.
+    compiles = StepCompileCount();
+    t->SetCurrent(-2.0);
+    EXPECT_TRUE(t->IsBound());
+    EXPECT_EQ(t->Current(), -2.0);
+    ASSERT_TRUE(d->Step());
+    EXPECT_EQ(StepCompileCount(), compiles);
+    EXPECT_NE(t->Current(), -2.0);
+
+    // Taken out of the design: after the next step the part's terminals
+    // answer their own fields, which hold the last results it had.
+    const double was = t->Value(), wasI = t->Current();
+    ASSERT_TRUE(d->RemoveChild(r));
+    std::unique_ptr<CStepResistor> lifted(r);
+    ASSERT_TRUE(d->Step());
+    EXPECT_FALSE(t->IsBound());
+    EXPECT_EQ(t->Value(), was);
+    EXPECT_EQ(t->Current(), wasI);
+    d->AddChild(lifted.release());
+    ASSERT_TRUE(d->Step());
+    EXPECT_TRUE(t->IsBound());
+    EXPECT_EQ(t->Value(), d->GetSolution().At(t->GetNode()));
+
+    // Deleted while bound, before any step: its slot empties and the next
+    // step neither reads nor writes it.
+    ASSERT_TRUE(c->GetTerminal(1)->IsBound());
+    d->DetachPart(c, 0);
+    delete c;
+    compiles = StepCompileCount();
+    ASSERT_TRUE(d->Step());
+    EXPECT_EQ(StepCompileCount(), compiles + 1);
+    EXPECT_TRUE(t->IsBound());
+    EXPECT_EQ(t->Value(), d->GetSolution().At(t->GetNode()));
+}
+
+}  // namespace

@@ -604,6 +604,10 @@ TEST(SolverEquivalence, CompanionSourcesAreWrittenAsTheirStampsWouldBe) {
     } designs[] = {
         {"rc ladder", [] { return MakeRcLadder(30); }, 30, nullptr},
         {"rc ladder at rest", [] { return MakeRcLadder(10, 1000.0, 1e-6, 0.0); }, 10, nullptr},
+        {"rc ladder at rest, then driven", [] { return MakeRcLadder(10, 1000.0, 1e-6, 0.0); }, 12,
+         [](CCircuit& design, int step) {
+             if (step == 4) PartsOf<CStepSource>(design).at(0)->volts = 5.0;
+         }},
         {"rc ladder, rate changed", [] { return MakeRcLadder(20); }, 40, ChangeRate},
         {"classroom", [] { return BuildClassroom(4); }, 60, nullptr},
     };
@@ -642,10 +646,9 @@ TEST(SolverEquivalence, CompanionSourcesAreWrittenAsTheirStampsWouldBe) {
     }
 
     // In the settled RC ladder no pass calls the capacitors' Stamp (the
-    // branch currents come from their flat branches, core/flat_branches.h);
-    // a capacitor whose current is zero (the ladder at rest) is stamped in
-    // the system pass, until its current tells which contributions follow
-    // it.
+    // branch currents come from their flat branches, core/flat_branches.h),
+    // nor at rest: a current that keeps its bits keeps every contribution,
+    // even one that has not yet told which contributions follow it.
     for (const double volts : {5.0, 0.0}) {
         SCOPED_TRACE(volts);
         auto design = MakeRcLadder(20, 1000.0, 1e-6, volts);
@@ -653,7 +656,7 @@ TEST(SolverEquivalence, CompanionSourcesAreWrittenAsTheirStampsWouldBe) {
         ASSERT_EQ(run.Run(3), 3);
         const uint64_t before = CStepCapacitor::stampCalls;
         ASSERT_EQ(run.Run(1), 1);
-        EXPECT_EQ(CStepCapacitor::stampCalls - before, volts != 0.0 ? 0u : 20u);
+        EXPECT_EQ(CStepCapacitor::stampCalls - before, 0u);
     }
 }
 
@@ -692,7 +695,7 @@ TEST(SolverEquivalence, FlatStepDataGivesWhatThePartsOwnCallsGive) {
             st.codes.push_back(c->IsDestroyed());
             st.codes.push_back(c->displayState);
             for (CTerminal* t : c->Terminals()) {
-                for (double v : {t->Value(), t->Current(), t->accumulator}) st.numbers.push_back(bits(v));
+                for (double v : {t->Value(), t->Current(), t->CurrentAccumulator()}) st.numbers.push_back(bits(v));
                 for (int64_t v : {int64_t{t->direction}, int64_t{t->markerCode}, int64_t{t->level},
                                   int64_t{t->logicLevel}, int64_t{t->previousMarkerCode}, int64_t{t->previousLevel},
                                   int64_t{t->ownerDestroyed}})
@@ -731,6 +734,27 @@ TEST(SolverEquivalence, FlatStepDataGivesWhatThePartsOwnCallsGive) {
         design->SetStoredFlags(design->GetStoredFlags() | kIndestructible);
         return design;
     };
+    // Between steps, parts leave the design and come back, and a terminal's
+    // value is written from outside: the terminals the step reads itself
+    // answer what their own fields would.
+    std::vector<std::unique_ptr<CPart>> lifted;
+    auto liftAndReturn = [&lifted](CCircuit& design, int step) {
+        if (step == 4) {
+            CStepResistor* r = PartsOf<CStepResistor>(design).at(2);
+            ASSERT_TRUE(design.RemoveChild(r));
+            lifted.emplace_back(r);
+        }
+        if (step == 7) design.AddChild(lifted.back().release());
+    };
+    auto deleteOne = [](CCircuit& design, int step) {
+        if (step != 4) return;
+        PartsOf<CStepCapacitor>(design).at(1)->selected = 1;
+        design.DeleteSelection(0);
+    };
+    auto writeValue = [](CCircuit& design, int step) {
+        if (step == 4) PartsOf<CStepCapacitor>(design).at(3)->GetTerminal(0)->SetValue(1.5);
+        if (step == 6) PartsOf<CStepResistor>(design).at(3)->GetTerminal(1)->SetCurrent(-2.0);
+    };
     auto selectSecondResistor = [](CCircuit& design, int step) {
         if (step == 5) PartsOf<CStepResistor>(design).at(1)->selected = 1;
         if (step == 9) PartsOf<CStepResistor>(design).at(1)->selected = 0;
@@ -749,6 +773,9 @@ TEST(SolverEquivalence, FlatStepDataGivesWhatThePartsOwnCallsGive) {
         {"indicator board", [] { return BuildIndicatorBoard(5); }, 20, boardEdits, true},
         {"indestructible board", indestructibleBoard, 20, boardEdits, false},
         {"rc ladder, rate changed", [] { return MakeRcLadder(20); }, 40, ChangeRate, false},
+        {"resistor lifted and put back", [] { return MakeRcLadder(6); }, 12, liftAndReturn, false},
+        {"capacitor deleted", [] { return MakeRcLadder(6); }, 12, deleteOne, false},
+        {"values written from outside", [] { return MakeRcLadder(6); }, 12, writeValue, false},
         {"classroom", [] { return BuildClassroom(4); }, 60, nullptr, false},
         {"fuse-blows.wzn", example("fuse-blows.wzn"), 120, nullptr, true},
         {"rc-charging.wzn", example("rc-charging.wzn"), 60, nullptr, false},
