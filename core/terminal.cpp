@@ -168,17 +168,11 @@ int DirectionOf(double current, int side) {
     }
     return kDirectionNone;
 }
-}  // namespace
 
-bool CTerminal::UpdateCurrentDirection() {
-    const int d = DirectionOf(Current(), orientation);
-    const bool changed = d != direction;
-    direction = d;
-    return changed;
-}
-
-bool CTerminal::UpdateIndicatorFrom(double v, double low, double high) {
-    if (markerCode == kMarkerNone || markerCode == kMarkerFixedPicture) return false;
+// The indicator's logic level, colour and level for a value; true when
+// one of them changed.
+inline bool IndicatorFrom(CTerminal& t, double v, double low, double high) {
+    if (t.markerCode == kMarkerNone || t.markerCode == kMarkerFixedPicture) return false;
     const int logic = v < low ? kLogicLow : v > high ? kLogicHigh : kLogicBetween;
     int colour = v >= -0.495 ? kMarkerPositive : kMarkerNegative;
     double magnitude = std::fabs(v);
@@ -188,27 +182,57 @@ bool CTerminal::UpdateIndicatorFrom(double v, double low, double high) {
         newLevel = 8;
         colour = colour == kMarkerPositive ? kMarkerPositiveBeyond : kMarkerNegativeBeyond;
     }
-    const bool changed = logic != logicLevel || colour != markerCode || newLevel != level;
-    logicLevel = logic;
-    markerCode = colour;
-    level = static_cast<uint16_t>(newLevel);
+    const bool changed = logic != t.logicLevel || colour != t.markerCode || newLevel != t.level;
+    t.logicLevel = logic;
+    t.markerCode = colour;
+    t.level = static_cast<uint16_t>(newLevel);
     return changed;
 }
 
-bool CTerminal::UpdateIndicator(double low, double high) { return UpdateIndicatorFrom(Value(), low, high); }
-
-uint32_t CTerminal::AcceptBound(double low, double high) {
-    if (ownerDestroyed) return AcceptDisplay(false, low, high);
-    const TerminalResults& r = *results_;
+// The display state after a step that gave the terminal this value and
+// current, and the redraw flags it answers.
+inline uint32_t DisplayFrom(CTerminal& t, bool destroyed, double low, double high, double v, double i) {
+    if (destroyed) {
+        // Redrawn once when the owner goes; nothing on later steps.
+        if (t.ownerDestroyed) return 0;
+        t.direction = kDirectionNone;
+        t.logicLevel = kLogicLow;
+        t.ownerDestroyed = 1;
+        t.markerCode = kMarkerNone;
+        t.level = 0;
+        if (CTerminal* partner = t.GetDisplayPartner(); partner && partner->markerCode == kMarkerNone)
+            partner->markerCode = kMarkerPlain;
+        return kRedrawDraw | kRedrawErase;
+    }
     uint32_t flags = 0;
-    if (const int d = DirectionOf(r.currents[slot_], orientation); d != direction) {
-        direction = d;
+    if (t.ownerDestroyed) {
+        t.ownerDestroyed = 0;
+        if (CTerminal* partner = t.GetDisplayPartner()) partner->markerCode = kMarkerPlain;
+        flags = kRedrawDraw | kRedrawErasePartner | kRedrawDrawPartner;
+    }
+    if (const int d = DirectionOf(i, t.GetSide()); d != t.direction) {
+        t.direction = d;
         flags |= kRedrawArrow;
     }
-    previousMarkerCode = markerCode;
-    previousLevel = level;
-    if (UpdateIndicatorFrom(r.nodeValues[r.nodes[slot_]], low, high)) flags |= kRedrawIndicator;
+    t.previousMarkerCode = t.markerCode;
+    t.previousLevel = t.level;
+    if (IndicatorFrom(t, v, low, high)) flags |= kRedrawIndicator;
     return flags;
+}
+}  // namespace
+
+bool CTerminal::UpdateCurrentDirection() {
+    const int d = DirectionOf(Current(), orientation);
+    const bool changed = d != direction;
+    direction = d;
+    return changed;
+}
+
+bool CTerminal::UpdateIndicator(double low, double high) { return IndicatorFrom(*this, Value(), low, high); }
+
+uint32_t CTerminal::AcceptBound(double low, double high) {
+    const TerminalResults& r = *results_;
+    return DisplayFrom(*this, false, low, high, r.nodeValues[r.nodes[slot_]], r.currents[slot_]);
 }
 
 CTerminal* CTerminal::GetDisplayPartner() {
@@ -236,36 +260,10 @@ CTerminal* CTerminal::GetDisplayPartner() {
 uint32_t CTerminal::AcceptResult(const NodeSolution& solution, bool destroyed, uint32_t, double low, double high) {
     // The step reads a bound terminal itself; read here, it leaves the step.
     if (results_) Release();
-    SetValue(solution.At(node));
-    SetCurrent(accumulator);
+    value_ = solution.At(node);
+    current_ = accumulator;
     accumulator = 0.0;
-    return AcceptDisplay(destroyed, low, high);
-}
-
-uint32_t CTerminal::AcceptDisplay(bool destroyed, double low, double high) {
-    if (destroyed) {
-        // Redrawn once when the owner goes; nothing on later steps.
-        if (ownerDestroyed) return 0;
-        direction = kDirectionNone;
-        logicLevel = kLogicLow;
-        ownerDestroyed = 1;
-        markerCode = kMarkerNone;
-        level = 0;
-        if (CTerminal* partner = GetDisplayPartner(); partner && partner->markerCode == kMarkerNone)
-            partner->markerCode = kMarkerPlain;
-        return kRedrawDraw | kRedrawErase;
-    }
-    uint32_t flags = 0;
-    if (ownerDestroyed) {
-        ownerDestroyed = 0;
-        if (CTerminal* partner = GetDisplayPartner()) partner->markerCode = kMarkerPlain;
-        flags = kRedrawDraw | kRedrawErasePartner | kRedrawDrawPartner;
-    }
-    if (UpdateCurrentDirection()) flags |= kRedrawArrow;
-    previousMarkerCode = markerCode;
-    previousLevel = level;
-    if (UpdateIndicator(low, high)) flags |= kRedrawIndicator;
-    return flags;
+    return DisplayFrom(*this, destroyed, low, high, value_, current_);
 }
 
 void CTerminal::Release() {

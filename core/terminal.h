@@ -107,12 +107,10 @@ public:
     virtual void SetMarkerStyle(bool on);
     virtual uint32_t AcceptResult(const NodeSolution& solution, bool ownerDestroyed, uint32_t drawFlags, double low,
                                   double high);
-    // What AcceptResult does once the value and current are in: the
-    // display state (direction, indicator, destroyed owner) and the redraw
-    // flags it answers.
-    uint32_t AcceptDisplay(bool ownerDestroyed, double low, double high);
-    // AcceptDisplay of a terminal of exactly this class, bound to a step
-    // that has accepted its values, whose owner is whole.
+    // What AcceptResult does to the display state (direction, indicator,
+    // destroyed owner) and answers, for a terminal of exactly this class
+    // bound to a step that has accepted its values, whose owner is whole:
+    // from the step's arrays.
     uint32_t AcceptBound(double low, double high);
     virtual void RedrawParts(uint32_t redrawFlags, uint32_t drawFlags);
     virtual bool UpdateIndicator(double low, double high);
@@ -219,8 +217,6 @@ private:
     friend struct TerminalResults;
     // Writes the slot's results back and leaves it.
     void Release();
-    // CTerminal's own UpdateIndicator for a value.
-    bool UpdateIndicatorFrom(double v, double low, double high);
 
     double value_ = 0.0;
     double current_ = 0.0;
