@@ -188,7 +188,14 @@ void CComponent::Destroy(double measured, double rating, int messageId, char uni
     AddChild(new CExplode(circuit, bounds, measured, rating, messageId, unit));
 }
 
-void CComponent::AfterSolve() { CheckRatings(nullptr); }
+void CComponent::AfterSolve() {
+    // A whole part with two terminals, the second its reference, fed from
+    // no supply, takes the plain check, which gives what the whole one
+    // gives or answers false with nothing changed.
+    if (FlatStepData() && !IsDestroyed())
+        if (const int plain = HasPlainRatings(); plain && CheckPlainRatings(plain == 2)) return;
+    CheckRatings(nullptr);
+}
 
 void CComponent::CheckRatings(bool (*rated)(const CTerminal& terminal)) {
     const int elementKind = GetElementKind();
@@ -304,7 +311,9 @@ bool SettlePlainRatings(CComponent& c, double va, double ia, double vb, double i
         if (std::fabs(t.current) > c.maxI + kCurrentMargin) return false;
         if (sumsPower) p += t.value * t.current;
     }
-    if (p > c.maxP) return false;
+    // Over the rating, or a power that is not a number (which the whole
+    // check leaves pending as it was).
+    if (!(p <= c.maxP)) return false;
     c.power = p;
     c.overPowerPending = 0;
     return true;

@@ -274,6 +274,7 @@ void CTerminal::Release() {
     r->terminals[slot_] = nullptr;
     r->stale = true;
     results_ = nullptr;
+    accumulatorAt_ = &accumulator;
 }
 
 void TerminalResults::Bind(const std::vector<CTerminal*>& bound, size_t nodeCount) {
@@ -292,6 +293,7 @@ void TerminalResults::Bind(const std::vector<CTerminal*>& bound, size_t nodeCoun
         accumulators[s] = t->accumulator;
         t->results_ = this;
         t->slot_ = static_cast<uint32_t>(s);
+        t->accumulatorAt_ = &accumulators[s];
         top = std::max<size_t>(top, size_t{nodes[s]} + 1);
     }
     nodeValues.assign(top, 0.0);
@@ -307,6 +309,7 @@ void TerminalResults::ReleaseAll() {
         t->current_ = currents[s];
         t->accumulator = accumulators[s];
         t->results_ = nullptr;
+        t->accumulatorAt_ = &t->accumulator;
     }
     terminals.clear();
     nodes.clear();

@@ -190,7 +190,7 @@ public:
 
     // The solver's view of a terminal.
     unsigned GetNode() const { return node; }
-    double& CurrentAccumulator() { return results_ ? results_->accumulators[slot_] : accumulator; }
+    double& CurrentAccumulator() { return *accumulatorAt_; }
 
     CComponent* GetOwner() const { return owner_; }
     void SetOwner(CComponent* owner);
@@ -222,6 +222,8 @@ private:
     double current_ = 0.0;
     TerminalResults* results_ = nullptr;  // the step's arrays while bound; not owned
     uint32_t slot_ = 0;
+    // The accumulator the current pass adds to: the slot's while bound.
+    double* accumulatorAt_ = &accumulator;
     CComponent* owner_ = nullptr;     // the component whose child this is; not owned
     CWire* pendingPartner_ = nullptr;  // joined at the far end when the owner is dropped
 };

@@ -755,6 +755,13 @@ TEST(SolverEquivalence, FlatStepDataGivesWhatThePartsOwnCallsGive) {
         if (step == 4) PartsOf<CStepCapacitor>(design).at(3)->GetTerminal(0)->SetValue(1.5);
         if (step == 6) PartsOf<CStepResistor>(design).at(3)->GetTerminal(1)->SetCurrent(-2.0);
     };
+    // A power over the rating, then one that is not a number (the source
+    // gives none for a step): the pending mark stays for the step after.
+    auto powerNotANumber = [](CCircuit& design, int step) {
+        if (step == 5) PartsOf<CStepResistor>(design).at(1)->maxP = 0.0;
+        if (step == 6) PartsOf<CStepSource>(design).at(0)->volts = std::nan("");
+        if (step == 7) PartsOf<CStepSource>(design).at(0)->volts = 5.0;
+    };
     auto selectSecondResistor = [](CCircuit& design, int step) {
         if (step == 5) PartsOf<CStepResistor>(design).at(1)->selected = 1;
         if (step == 9) PartsOf<CStepResistor>(design).at(1)->selected = 0;
@@ -776,6 +783,7 @@ TEST(SolverEquivalence, FlatStepDataGivesWhatThePartsOwnCallsGive) {
         {"resistor lifted and put back", [] { return MakeRcLadder(6); }, 12, liftAndReturn, false},
         {"capacitor deleted", [] { return MakeRcLadder(6); }, 12, deleteOne, false},
         {"values written from outside", [] { return MakeRcLadder(6); }, 12, writeValue, false},
+        {"power not a number", [] { return MakeResistorGrid(3, 3, 100.0); }, 12, powerNotANumber, true},
         {"classroom", [] { return BuildClassroom(4); }, 60, nullptr, false},
         {"fuse-blows.wzn", example("fuse-blows.wzn"), 120, nullptr, true},
         {"rc-charging.wzn", example("rc-charging.wzn"), 60, nullptr, false},
