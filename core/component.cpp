@@ -311,11 +311,11 @@ bool SettlePlainRatings(CComponent& c, double va, double ia, double vb, double i
         if (std::fabs(t.current) > c.maxI + kCurrentMargin) return false;
         if (sumsPower) p += t.value * t.current;
     }
-    // Over the rating, or a power that is not a number (which the whole
-    // check leaves pending as it was).
-    if (!(p <= c.maxP)) return false;
+    if (p > c.maxP) return false;
     c.power = p;
-    c.overPowerPending = 0;
+    // As the whole check: a power or rating that is not a number leaves
+    // the pending mark as it was.
+    if (p <= c.maxP) c.overPowerPending = 0;
     return true;
 }
 }  // namespace
