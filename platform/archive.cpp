@@ -343,6 +343,10 @@ void CArchive::NullEntriesFrom(size_t index) {
         if (loadMap_[i].kind == LoadEntry::Object) loadMap_[i].obj = nullptr;
 }
 
+void CArchive::NullClaimsFrom(size_t first) {
+    for (size_t k = first; k < claims_.size(); ++k) loadMap_[claims_[k]].obj = nullptr;
+}
+
 CObject* CArchive::ReadObject(const CRuntimeClass* expected) { return Read(expected, Use::Any); }
 
 CObject* CArchive::ReadOwnedObject(const CRuntimeClass* expected) { return Read(expected, Use::Owned); }
@@ -392,6 +396,8 @@ CObject* CArchive::ReadBackReference(uint32_t tag, size_t tagPos, const CRuntime
         auto it = std::find(rejected_.begin(), rejected_.end(), obj);
         if (it != rejected_.end()) rejected_.erase(it);
         entry.state = LoadEntry::Owned;
+        // Whatever now holds it may go on a failure: its entry must go too.
+        claims_.push_back(tag);
     }
     return obj;
 }
@@ -445,12 +451,18 @@ CObject* CArchive::Read(const CRuntimeClass* expected, Use use) {
     }
     loadMap_[index].obj = obj;
     objectSchema_ = schema;
+    // What the object's read takes over goes with it: an object read
+    // before and claimed inside it is deleted with it.
+    const size_t claimsBegin = claims_.size();
+    loadMap_[index].claimsBegin = static_cast<uint32_t>(claimsBegin);
     try {
         obj->Serialize(*this);
         loadMap_[index].end = static_cast<uint32_t>(loadMap_.size());
+        loadMap_[index].claimsEnd = static_cast<uint32_t>(claims_.size());
     } catch (...) {
         // Nothing read inside a failed object may be reached later.
         NullEntriesFrom(index);
+        NullClaimsFrom(claimsBegin);
         delete obj;
         throw;
     }
@@ -460,6 +472,7 @@ CObject* CArchive::Read(const CRuntimeClass* expected, Use use) {
         AddWarning(fmt::format("a new {} at offset {} stands where a reference belongs; it is left out",
                                obj->GetRuntimeClass()->m_lpszClassName, tagPos));
         NullEntriesFrom(index);
+        NullClaimsFrom(claimsBegin);
         delete obj;
         return nullptr;
     }
@@ -467,6 +480,7 @@ CObject* CArchive::Read(const CRuntimeClass* expected, Use use) {
         std::string text = fmt::format("the object at offset {} is a {} where a {} belongs", tagPos,
                                        obj->GetRuntimeClass()->m_lpszClassName, expected->m_lpszClassName);
         NullEntriesFrom(index);
+        NullClaimsFrom(claimsBegin);
         delete obj;
         throw CArchiveException(CArchiveException::badClass, text);
     }
@@ -476,6 +490,7 @@ CObject* CArchive::Read(const CRuntimeClass* expected, Use use) {
         // The archive keeps the object for a later claim; what it holds may
         // be deleted with it, so references into it read as null.
         NullEntriesFrom(index + 1);
+        NullClaimsFrom(claimsBegin);
         loadMap_[index].state = LoadEntry::Unowned;
         rejected_.push_back(obj);
         return nullptr;
@@ -496,8 +511,10 @@ void CArchive::Discard(CObject* obj) {
         LoadEntry& e = loadMap_[i];
         if (e.kind != LoadEntry::Object || e.obj != obj) continue;
         size_t end = std::max<size_t>(e.end, i + 1);
+        const size_t claimsBegin = e.claimsBegin, claimsEnd = std::min<size_t>(e.claimsEnd, claims_.size());
         for (size_t k = i; k < end && k < loadMap_.size(); ++k)
             if (loadMap_[k].kind == LoadEntry::Object) loadMap_[k].obj = nullptr;
+        for (size_t k = claimsBegin; k < claimsEnd; ++k) loadMap_[claims_[k]].obj = nullptr;
         break;
     }
     auto it = std::find(rejected_.begin(), rejected_.end(), obj);

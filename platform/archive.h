@@ -243,6 +243,9 @@ private:
         CObject* obj;              // null for an object that could not be read
         uint16_t schema;
         uint32_t end = 0;          // first index after what the object's read added
+        // The claims (claims_) its read made: objects read before it that
+        // its contents took over, and that go when it goes.
+        uint32_t claimsBegin = 0, claimsEnd = 0;
     };
     enum class Use { Any, Owned, Reference, Shared };
 
@@ -251,6 +254,8 @@ private:
     uint32_t ReadTag(bool* isClass);
     const LoadEntry& ReadClassEntry(uint32_t tag, uint32_t* classIndex);
     void NullEntriesFrom(size_t index);
+    // Nulls the entries of the claims from `first` on.
+    void NullClaimsFrom(size_t first);
     void Need(size_t n) const;
     void RequireLoading() const;
     void RequireStoring() const;
@@ -263,6 +268,9 @@ private:
 
     std::vector<LoadEntry> loadMap_;
     std::vector<CObject*> rejected_;  // objects read but not handed out (wrong class)
+    // Entries of objects left with the archive that a later back reference
+    // took over, in the order taken.
+    std::vector<uint32_t> claims_;
     std::unordered_map<const void*, uint32_t> storeMap_;
     uint32_t storeCount_ = 1;
     int depth_ = 0;

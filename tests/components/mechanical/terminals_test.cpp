@@ -8,9 +8,11 @@
 
 #include "components/mechanical/mech_comp.h"
 #include "components/mechanical/rotating.h"
+#include "core/design_file.h"
 #include "core/headless_run.h"
 #include "graphics/visual/visual.h"
 #include "mechanical_fixture.h"
+#include "support/core/file_text.h"
 #include "support/mechanical/mechanical_designs.h"
 
 namespace {
@@ -227,6 +229,18 @@ TEST_F(TerminalsTest, MechanicalAndElectricWiresNeverJoin) {
     }
     EXPECT_FALSE(WireKindsMayJoin(kWireRotation, kWireElectrical));
     EXPECT_FALSE(WireKindsMayJoin(kWireLinear, kWireRotation));
+}
+
+// A damaged design: a shaft terminal read ahead as another terminal's
+// partner is taken over by the child list of an op-amp whose read then
+// fails, and goes with the op-amp. A later reference to the terminal (a
+// toggle's owner) reads as null, not as the deleted terminal, and the load
+// ends with a report.
+TEST_F(TerminalsTest, APartnerTakenOverByAPartThatFailsToLoadIsNotReachedAgain) {
+    const std::string bytes = ReadFileText(VEXO_SOURCE_DIR "/fuzz/corpus/design/claimed-partner-in-failed-part.wzn");
+    ASSERT_FALSE(bytes.empty());
+    DesignLoadResult loaded = LoadDesignFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    EXPECT_FALSE(loaded.error.empty() && loaded.warnings.empty());
 }
 
 }  // namespace
