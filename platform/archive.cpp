@@ -343,6 +343,21 @@ void CArchive::NullEntriesFrom(size_t index) {
         if (loadMap_[i].kind == LoadEntry::Object) loadMap_[i].obj = nullptr;
 }
 
+void CArchive::DropRejected(size_t from, size_t to) {
+    // They go while what they point at (the object being dropped, the
+    // design it belongs to) still stands.
+    for (size_t i = std::min(to, loadMap_.size()); i-- > from;) {
+        LoadEntry& e = loadMap_[i];
+        if (e.kind != LoadEntry::Object || !e.obj || e.state != LoadEntry::Unowned) continue;
+        auto it = std::find(rejected_.begin(), rejected_.end(), e.obj);
+        if (it == rejected_.end()) continue;
+        rejected_.erase(it);
+        CObject* gone = e.obj;
+        e.obj = nullptr;
+        delete gone;
+    }
+}
+
 void CArchive::NullClaimsFrom(size_t first) {
     for (size_t k = first; k < claims_.size(); ++k) loadMap_[claims_[k]].obj = nullptr;
 }
@@ -461,6 +476,7 @@ CObject* CArchive::Read(const CRuntimeClass* expected, Use use) {
         loadMap_[index].claimsEnd = static_cast<uint32_t>(claims_.size());
     } catch (...) {
         // Nothing read inside a failed object may be reached later.
+        DropRejected(index + 1, loadMap_.size());
         NullEntriesFrom(index);
         NullClaimsFrom(claimsBegin);
         delete obj;
@@ -471,6 +487,7 @@ CObject* CArchive::Read(const CRuntimeClass* expected, Use use) {
         // Nobody would own an object stored in place of a reference.
         AddWarning(fmt::format("a new {} at offset {} stands where a reference belongs; it is left out",
                                obj->GetRuntimeClass()->m_lpszClassName, tagPos));
+        DropRejected(index + 1, loadMap_.size());
         NullEntriesFrom(index);
         NullClaimsFrom(claimsBegin);
         delete obj;
@@ -479,6 +496,7 @@ CObject* CArchive::Read(const CRuntimeClass* expected, Use use) {
     if (wrongClass && use == Use::Owned) {
         std::string text = fmt::format("the object at offset {} is a {} where a {} belongs", tagPos,
                                        obj->GetRuntimeClass()->m_lpszClassName, expected->m_lpszClassName);
+        DropRejected(index + 1, loadMap_.size());
         NullEntriesFrom(index);
         NullClaimsFrom(claimsBegin);
         delete obj;
@@ -512,6 +530,7 @@ void CArchive::Discard(CObject* obj) {
         if (e.kind != LoadEntry::Object || e.obj != obj) continue;
         size_t end = std::max<size_t>(e.end, i + 1);
         const size_t claimsBegin = e.claimsBegin, claimsEnd = std::min<size_t>(e.claimsEnd, claims_.size());
+        DropRejected(i + 1, end);
         for (size_t k = i; k < end && k < loadMap_.size(); ++k)
             if (loadMap_[k].kind == LoadEntry::Object) loadMap_[k].obj = nullptr;
         for (size_t k = claimsBegin; k < claimsEnd; ++k) loadMap_[claims_[k]].obj = nullptr;

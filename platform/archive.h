@@ -256,6 +256,9 @@ private:
     void NullEntriesFrom(size_t index);
     // Nulls the entries of the claims from `first` on.
     void NullClaimsFrom(size_t first);
+    // Deletes the objects left with the archive among the entries from
+    // `from` to `to` (read inside an object that goes), innermost first.
+    void DropRejected(size_t from, size_t to);
     void Need(size_t n) const;
     void RequireLoading() const;
     void RequireStoring() const;
