@@ -97,7 +97,7 @@ TEST_F(SpiceNetlistTest, TheHeaderNamesTheFileOverItsPlaceholderAndALongNameLeng
         const std::string named = "**  Netlist - " + name + "  **";
         const size_t pad = named.size() - 14 < 56 ? 56 - (named.size() - 14) : 0;
         EXPECT_EQ(lines[0], named + std::string(pad, ' '));
-        EXPECT_EQ(lines[1], "**  Produced by Quenthrix Corvane or Ambrine **   ");
+        EXPECT_EQ(lines[1], "**  Produced by vexo  **");
         EXPECT_EQ(lines[2], "");
         EXPECT_EQ(lines[3], "* Include PSpice library");
         EXPECT_EQ(lines[4], ".lib nom.lib");
