@@ -11,6 +11,7 @@
 #include "app/open_file_dialog.h"
 #include "app/vexo_doc.h"
 #include "shell/vexo_view.h"
+#include "shell/view_context.h"
 #include "core/circuit.h"
 #include "core/profile_settings.h"
 #include "export/xml_exporter.h"
