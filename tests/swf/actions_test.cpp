@@ -323,9 +323,10 @@ TEST(Actions, GetUrl2SendsVariablesWithGet) {
     a.Op(gen::kActionStop);
     rig.Load(MovieWithSprites(a.Finish()));
     ASSERT_EQ(rig.player.requests.size(), 3u);
-    EXPECT_EQ(rig.player.requests[0].url, "http://example.org/?x=1&y=a+b%26c");
+    // The root's variables go along, the player's version first.
+    EXPECT_EQ(rig.player.requests[0].url, "http://example.org/?%24version=WIN+4%2E1001&x=1&y=a+b%26c");
     EXPECT_EQ(rig.player.requests[0].level, 1);
-    EXPECT_EQ(rig.player.requests[1].url, "page.txt?x=1&y=a+b%26c");
+    EXPECT_EQ(rig.player.requests[1].url, "page.txt?%24version=WIN+4%2E1001&x=1&y=a+b%26c");
     EXPECT_EQ(rig.player.requests[1].level, 2);
     EXPECT_EQ(rig.player.requests[2].path, "/a");
     EXPECT_TRUE(rig.player.requests[2].variables);
