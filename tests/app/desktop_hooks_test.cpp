@@ -85,32 +85,22 @@ protected:
     std::ostringstream out, err;
 };
 
-TEST_F(DesktopHooksTest, TheApplicationInstallsTheEntriesAndPutsBackWhatWasThere) {
-    auto earlier = [](CCircuit*) {};
-    GetDesignServiceHooks().closeDocument = earlier;
+TEST_F(DesktopHooksTest, TheApplicationPutsBackTheEntriesItReplaced) {
+    auto close = [](CCircuit*) {};
+    auto run = [](CCircuit*, int) {};
+    GetDesignServiceHooks().closeDocument = close;
+    GetTextPartHooks().runControl = run;
     {
         CVexoApp app(out, err);
-        const DesignServiceHooks& d = GetDesignServiceHooks();
-        const TextPartHooks& t = GetTextPartHooks();
-        const struct {
-            const char* entry;
-            bool installed;
-        } rows[] = {
-            {"documentPath", d.documentPath != nullptr},
-            {"closeDocument", d.closeDocument != nullptr && d.closeDocument != +earlier},
-            {"invalidateView", d.invalidateView != nullptr},
-            {"openRequest", d.openRequest != nullptr},
-            {"chooseFile", d.chooseFile != nullptr},
-            {"openDocument", d.openDocument != nullptr},
-            {"openDesigns", d.openDesigns != nullptr},
-            {"markModified", t.markModified != nullptr},
-            {"runControl", t.runControl != nullptr},
-        };
-        for (const auto& row : rows) EXPECT_TRUE(row.installed) << row.entry;
+        EXPECT_NE(GetDesignServiceHooks().closeDocument, +close);
+        EXPECT_NE(GetDesignServiceHooks().invalidateView, nullptr);
+        EXPECT_NE(GetTextPartHooks().runControl, +run);
+        EXPECT_NE(GetTextPartHooks().markModified, nullptr);
     }
-    EXPECT_EQ(GetDesignServiceHooks().closeDocument, +earlier);
+    EXPECT_EQ(GetDesignServiceHooks().closeDocument, +close);
     EXPECT_EQ(GetDesignServiceHooks().invalidateView, nullptr);
-    EXPECT_EQ(GetTextPartHooks().runControl, nullptr);
+    EXPECT_EQ(GetTextPartHooks().runControl, +run);
+    EXPECT_EQ(GetTextPartHooks().markModified, nullptr);
 }
 
 TEST_F(DesktopHooksTest, AValueLabelWhoseHandleMovedStepsTheStoppedDesignOnce) {

@@ -34,13 +34,6 @@ namespace {
 using namespace gui_desktop;
 using gui_harness::Pump;
 
-// The "Flasky" child of a canvas.
-wxWindow* PlayerCanvasOf(wxWindow* canvas) {
-    for (wxWindow* child : canvas->GetChildren())
-        if (child->GetName() == "Flasky") return child;
-    return nullptr;
-}
-
 class HooksGuiTest : public DesktopFixture {
 protected:
     // Events are handled until `done` holds, for at most 20 s.
