@@ -411,6 +411,7 @@ TEST_F(SpiceNetlistTest, EveryRegisteredClassWithASpiceFormRunsAloneInNgspice) {
         EXPECT_EQ(run.process.exitCode, 0) << run.process.output << netlist;
         EXPECT_FALSE(HasErrorText(run.process.output)) << run.process.output << netlist;
     }
+    RecordProperty("classes_run", static_cast<int>(written.size()));
     // Among them the machines, the switches, the logic and the chips.
     for (const char* name : {"CResistor", "CGenerator", "CMicroSwitch", "CMotorEM", "CSolenoid", "CSPST", "C555",
                              "CTransformer", "CChip"})
