@@ -12,6 +12,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -140,12 +141,12 @@ TEST_F(PanesGuiTest, ClickedResistorShowsItsPageAndATypedValueChangesIt) {
     EXPECT_EQ(resistor->orientation, orientation);
 }
 
-// The voltmeter of the divider, turned by its page's rotate buttons, keeps
-// its wires: each terminal stays joined to the net it was on, a wire ends
-// at the terminal's new place, and no wire is left loose.
+// A resistor of the divider, turned by its page's rotate buttons, keeps
+// its wires: each terminal stays joined to the net it was on (one of them
+// the divider's junction), a wire ends at the terminal's new place, no wire
+// is left loose, and turned back it lies as it did.
 TEST_F(PanesGuiTest, ARotatedWiredPartKeepsItsWires) {
-    auto* meter = static_cast<CComponent*>(FirstOfClassName(design, "CVoltmeter"));
-    ASSERT_NE(meter, nullptr);
+    CComponent* meter = resistor;
     // For each wired terminal of the meter, a terminal of another part on
     // its net.
     const auto partnerOf = [&](CTerminal* t) -> CTerminal* {
@@ -172,6 +173,8 @@ TEST_F(PanesGuiTest, ARotatedWiredPartKeepsItsWires) {
         return loose;
     };
     const int loose = looseEnds();
+    std::vector<CRect> places;
+    for (CPart* p = design->GetGroup(kGroupWires)->firstChild; p; p = p->next) places.push_back(p->bounds);
 
     ClickSure(OnScreen(meter->bounds.CenterPoint()));
     ASSERT_NE(Bar(), nullptr);
@@ -192,7 +195,15 @@ TEST_F(PanesGuiTest, ARotatedWiredPartKeepsItsWires) {
         EXPECT_EQ(looseEnds(), loose) << "a wire was left loose";
     }
     EXPECT_NE(meter->orientation, orientation);
-    Shoot("rotated-voltmeter.png", frame->GetDesignCanvas());
+    Shoot("rotated-resistor.png", frame->GetDesignCanvas());
+    // And back: the wires lie where they lay.
+    ClickSure(Control<CPanelButton>(45011));
+    EXPECT_EQ(meter->orientation, orientation);
+    std::vector<CRect> now;
+    for (CPart* p = design->GetGroup(kGroupWires)->firstChild; p; p = p->next) now.push_back(p->bounds);
+    EXPECT_EQ(now.size(), places.size());
+    for (const CRect& r : places)
+        EXPECT_NE(std::find(now.begin(), now.end(), r), now.end()) << "a wire moved: " << r.left << "," << r.top;
 }
 
 TEST_F(PanesGuiTest, OutOfRangeValueIsRedAndClampedWhenFocusLeaves) {
