@@ -671,7 +671,7 @@ TEST_F(PartsPageGuiTest, ADiagonalDragAddsThePressedRowWhateverRowsItCrosses) {
             if (Tree()->IsDragging()) break;
         }
         ASSERT_TRUE(Tree()->IsDragging());
-        EXPECT_EQ(Tree()->GetItemText(Tree()->GetPressedItem()), c.entry);
+        EXPECT_EQ(Tree()->GetItemText(Tree()->GetPressedItem()).utf8_string(), c.entry);
         const wxPoint drop = SheetPoint(200 + 120 * place, 420);
         ++place;
         MoveTo(drop);
