@@ -512,19 +512,31 @@ void CTerminal::LeadStubTo(CWire* stub, CCircuit* circuit) {
     if (!(corner == p || corner == q || p.x == q.x || p.y == q.y)) path.push_back(corner);
     path.push_back(q);
     // A lead never runs over its own part (a part turned half round has
-    // its far ends on opposite sides): it goes round the part instead,
-    // beside it on the side nearer the stub.
+    // its far ends on opposite sides), and rather not back along a wire that
+    // meets the stub (it would lie over it, a tail beyond the turn): it goes
+    // round the part instead, beside it on the side nearer the stub.
     if (owner_ && !slanted) {
         const CRect body = owner_->bounds;
-        const auto crosses = [&](const std::vector<CPoint>& legs) {
+        const auto sgn = [](int v) { return (v > 0) - (v < 0); };
+        const auto cost = [&](const std::vector<CPoint>& legs) {
+            int c = 0;
             for (size_t i = 0; i + 1 < legs.size(); ++i) {
                 const CPoint a = legs[i], b = legs[i + 1];
                 const CRect leg(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1);
-                if (leg.Intersects(body)) return true;
+                if (leg.Intersects(body)) c += 2;
             }
-            return false;
+            if (legs.size() > 1) {
+                const CPoint way(sgn(legs[1].x - p.x), sgn(legs[1].y - p.y));
+                CWire* member = stub->LinkAt(p);
+                for (int n = 0; n < 16 && member && member != stub; ++n) {
+                    const CPoint o = member->GetOtherEnd(p);
+                    if (o != p && CPoint(sgn(o.x - p.x), sgn(o.y - p.y)) == way) c += 1;
+                    member = member->LinkAt(p);
+                }
+            }
+            return c;
         };
-        if (crosses(path)) {
+        if (cost(path) > 0) {
             const auto beyond = [](int edge, int way) { return way > 0 ? (edge + 16 + 7) / 8 * 8 : (edge - 16) / 8 * 8; };
             const CPoint centre = body.CenterPoint();
             const int wayX = p.x >= centre.x ? 1 : -1, wayY = p.y >= centre.y ? 1 : -1;
@@ -536,13 +548,16 @@ void CTerminal::LeadStubTo(CWire* stub, CCircuit* circuit) {
                 {p, CPoint(-x + 2 * centre.x, p.y), CPoint(-x + 2 * centre.x, q.y), q},
                 {p, CPoint(p.x, -y + 2 * centre.y), CPoint(q.x, -y + 2 * centre.y), q},
             };
+            int best = cost(path);
             for (const std::vector<CPoint>& candidate : candidates) {
                 std::vector<CPoint> legs{candidate.front()};
                 for (size_t i = 1; i < candidate.size(); ++i)
                     if (candidate[i] != legs.back()) legs.push_back(candidate[i]);
-                if (!crosses(legs)) {
+                const int c = cost(legs);
+                if (c < best) {
+                    best = c;
                     path = std::move(legs);
-                    break;
+                    if (c == 0) break;
                 }
             }
         }
