@@ -128,6 +128,13 @@ def start(*args):
 SIDE_PAGES = ('Parts', 'Models', 'Blocks', 'Space')
 
 
+def stop(proc):
+    """Ends the program if a run left it going."""
+    if proc.poll() is None:
+        proc.kill()
+        proc.wait()
+
+
 def tabs(frame):
     return [n for n in frame.findChildren(lambda n: n.roleName == 'page tab' and n.name not in SIDE_PAGES)]
 
@@ -328,9 +335,7 @@ if only in (None, 'open'):
         shot('02-new.png')
         quit_program(proc, frame, 'first run')
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stop(proc)
 
 if only in (None, 'build'):
     # --- Second run: a new user builds a battery and resistor loop ---
@@ -446,9 +451,7 @@ if only in (None, 'build'):
         save_as(app, frame, final_save)
         quit_program(proc, frame, 'second run')
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stop(proc)
 
     if os.path.exists(final_save):
         code, xml = convert(final_save)
@@ -513,9 +516,7 @@ if only in (None, 'properties'):
         save_as(app, frame, typed_save)
         quit_program(proc, frame, 'properties run')
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stop(proc)
     if os.path.exists(typed_save):
         code, xml = convert(typed_save)
         values = sorted(p['values'].get('resistance') for p in parts_of(xml) if p['class'] == 'resistor')
@@ -563,9 +564,7 @@ if only in (None, 'parts'):
         save_as(app, frame, parts_save)
         quit_program(proc, frame, 'parts run')
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stop(proc)
     if os.path.exists(parts_save):
         code, xml = convert(parts_save)
         resistors = [p for p in parts_of(xml) if p['class'] == 'resistor']
@@ -591,9 +590,7 @@ if only in (None, 'flash'):
             check(wait_for(moved, 10), 'the movie plays: its pixels change')
         quit_program(proc, frame, 'movie run')
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stop(proc)
 
 def choose_file(app, path, button='Open'):
     """Picks a file in the file chooser that shows: its name typed into the
@@ -662,9 +659,7 @@ if only in (None, 'insert'):
         save_as(app, frame, insert_save)
         quit_program(proc, frame, 'insert run')
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stop(proc)
     if os.path.exists(insert_save):
         data = open(insert_save, 'rb').read()
         check(b'red-picture.bmp' in data, 'the saved design names the picture')
@@ -730,9 +725,7 @@ if only in (None, 'edits'):
             code = 'still running'
         check(code == 0, 'after an in-place edit, Exit answered No ends the program with 0 (%s)' % code)
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stop(proc)
 
     # Every part of the motor and cog train can be scrolled to: the view's
     # tiles, put together, hold all that vexo-render draws of the design.
@@ -774,9 +767,7 @@ if only in (None, 'edits'):
             check(source_text is None, 'the help page shows no markup')
             page.keyCombo('<Escape>')
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stop(proc)
 
     # The blown fuse: the user takes the cause away (a larger resistor, typed
     # into its label), selects the fuse and hits the delete tool, which
@@ -831,9 +822,7 @@ if only in (None, 'edits'):
             code = 'still running'
         check(quit_and_discard and code == 0, 'the fuse run ends with 0 (%s)' % code)
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stop(proc)
 
 res = subprocess.run(['desktop-file-validate', os.path.join(source, 'resources', 'desktop', 'vexo.desktop')])
 check(res.returncode == 0, 'vexo.desktop passes desktop-file-validate')
