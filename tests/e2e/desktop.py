@@ -286,6 +286,19 @@ def alert_button(app, name, seconds=10):
     return text
 
 
+def exit_answering(proc, app, frame, answer, what):
+    """File > Exit by pointer; the save question answered with `answer`; the
+    program must end with 0."""
+    menu_by_pointer(frame, 'File', 'Exit')
+    question = alert_button(app, answer)
+    check(question is not None and 'Save changes' in question, 'Exit asks to save %s (%s)' % (what, question))
+    try:
+        code = proc.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        code = 'still running'
+    check(code == 0, 'after %s, Exit answered %s ends the program with 0 (%s)' % (what, answer, code))
+
+
 def set_scroll(frame, x, y):
     """Moves the shown design view's scroll bars as a user drags them."""
     tab = [t for t in tabs(frame) if t.showing][-1]
@@ -587,14 +600,7 @@ if only in (None, 'page-edit'):
                     check(wait_for(lambda: editor.text == '56', 5),
                           'typing replaces the label\'s number (%s)' % editor.text)
                     shot('52-label-typed.png')
-        menu_by_pointer(frame, 'File', 'Exit')
-        question = alert_button(app, 'Yes')
-        check(question is not None and 'Save changes' in question, 'Exit asks to save the edits (%s)' % question)
-        try:
-            code = proc.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            code = 'still running'
-        check(code == 0, 'Exit answered Yes ends the program with 0 (%s)' % code)
+        exit_answering(proc, app, frame, 'Yes', 'the edits')
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -722,14 +728,7 @@ if only in (None, 'edits'):
         check(values == [4700.0, 1e6], '"1M" and Enter give 1 Mohm; "47" and Escape keep it (%s)' % values)
         # An unsaved edit, then File > Exit: the question, answered No.
         edit('22', 'Return')
-        menu_by_pointer(frame, 'File', 'Exit')
-        question = alert_button(app, 'No')
-        check(question is not None and 'Save changes' in question, 'Exit asks to save the edit (%s)' % question)
-        try:
-            code = proc.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            code = 'still running'
-        check(code == 0, 'after an in-place edit, Exit answered No ends the program with 0 (%s)' % code)
+        exit_answering(proc, app, frame, 'No', 'an in-place edit')
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -238,6 +238,35 @@ TEST_F(DesktopGuiTest, AClickSelectsThePartUnderThePointer) {
     EXPECT_EQ(view->GetSelectedPart(several), nullptr);
 }
 
+// The side pane shows the part of the design on screen: after another
+// design's tab is chosen it shows that design's selection (none), and back
+// on the first tab the first design's part again.
+TEST_F(DesktopGuiTest, TheSidePaneFollowsTheTabThatIsShown) {
+    CVexoFrame* first = Open(Example("voltage-divider.wzn"));
+    ASSERT_NE(first, nullptr);
+    CVexoView* view = first->GetDesignView();
+    CPart* resistor = FirstResistor(view->GetDesign());
+    ASSERT_NE(resistor, nullptr);
+    view->SelectPart(resistor, true);
+    Pump(50);
+    ASSERT_EQ(Main().GetShownPart(), resistor);
+    CVexoFrame* second = Open(Example("rc-probe.wzn"));
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    // Waits, with a generous limit, until the shown tab's view is active.
+    const auto waitActive = [&](CVexoFrame* frame) {
+        for (int i = 0; i < 400 && Main().GetActiveDocumentFrame() != frame; ++i) Pump(25);
+        Pump(50);
+        return Main().GetActiveDocumentFrame() == frame;
+    };
+    ASSERT_TRUE(waitActive(second));
+    EXPECT_EQ(Main().GetShownPart(), nullptr) << "the other design has nothing selected";
+    first->Activate();
+    ASSERT_TRUE(waitActive(first));
+    EXPECT_EQ(Main().GetShownPart(), resistor);
+    EXPECT_EQ(Main().GetShownDesign(), view->GetDesign());
+}
+
 // The first click on a part of a freshly opened design selects that part
 // alone and leaves the design unchanged.
 TEST_F(DesktopGuiTest, TheFirstClickSelectsOnePartAndChangesNothing) {

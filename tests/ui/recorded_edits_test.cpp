@@ -15,6 +15,7 @@
 #include "shell/view_dialogs.h"
 #include "shell/view_editing_fixture.h"
 #include "support/core/fake_property_page.h"
+#include "support/shell/plain_editor_window.h"
 #include "text/rtf/text_editor_host.h"
 #include "ui/property_protocol.h"
 
@@ -298,26 +299,7 @@ TEST_F(RecordedEditsTest, TheSidePaneFollowsTheActiveDocument) {
 // Exit (or closing the window) while a value is typed in place takes the
 // typed text first, so that the question about saving covers it.
 TEST_F(RecordedEditsTest, ATextOpenInThePlaceEditorIsTakenBeforeTheQuestion) {
-    struct Window : RichTextEditorWindow {
-        bool IsVisible() const override { return shown; }
-        void Show() override { shown = true; }
-        void Hide() override { shown = false; }
-        void Invalidate() override {}
-        void SetBackgroundColour(uint32_t) override {}
-        void SetDefaultFormat(const RichTextDefaults&) override {}
-        void SetSelectionFormat(const RichTextDefaults&) override {}
-        void SetTextLimit(int) override {}
-        void SetChangeNotification(bool) override {}
-        void LoadRtf(std::string_view) override {}
-        void LoadPlainText(std::string_view t) override { text = t; }
-        std::string SaveRtf() const override { return text; }
-        std::string GetPlainText() const override { return text; }
-        void SetTextColourAll(uint32_t) override {}
-        void ToggleSelectionEffect(uint32_t) override {}
-        bool SelectionHasEffect(uint32_t) const override { return false; }
-        std::string text;
-        bool shown = false;
-    };
+    using Window = PlainEditorWindow;
     struct Factory : RichTextEditorFactory {
         std::unique_ptr<RichTextEditorWindow> Create(const EditorPlacement&) override {
             auto w = std::make_unique<Window>();

@@ -128,7 +128,8 @@ void CVexoEdit::SetValueNow(double value) {
 void CVexoEdit::OnChange() {
     if (changeGuard_ || box_.IsWriting()) return;
     changeGuard_ = true;
-    box_.SetEdited(true);
+    // Not yet edited for the page: a typed text is read only once taken,
+    // whichever control starts the next exchange.
     const std::string text = GetText();
     const bool incomplete = !IsCompleteNumberText(text);
     entry_.On(EntryEvent::Changed, text, incomplete);
@@ -149,6 +150,7 @@ bool CVexoEdit::EndEntry(EntryEvent event) {
     const bool refused = !IsCompleteNumberText(text) || (typing && box_.HasError());
     const EntryStep step = entry_.On(event, text, refused);
     if (step.take) {
+        if (typing) box_.SetEdited(true);
         // The page reads what was typed, exactly, and writes its value back
         // (not into this edit while it has the focus); the text is shown
         // again in the box's own format.
