@@ -554,7 +554,7 @@ if only in (None, 'page-edit'):
         x0, y0, w, h = wait_for(lambda: design_canvas(frame), 20)
         scroll = scroll_position(app, frame) or (0, 0)
         if check(ten_k is not None, 'the divider has a 10k resistor'):
-            xdo('mousemove', '--sync', x0 + ten_k['pos'][0] - scroll[0] + 6, y0 + ten_k['pos'][1] - scroll[1])
+            xdo('mousemove', '--sync', x0 + ten_k['pos'][0] - scroll[0], y0 + ten_k['pos'][1] - scroll[1])
             xdo('click', 1)
 
             def value_box():

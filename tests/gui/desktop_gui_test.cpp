@@ -250,18 +250,23 @@ TEST_F(DesktopGuiTest, TheSidePaneFollowsTheTabThatIsShown) {
     view->SelectPart(resistor, true);
     Pump(50);
     ASSERT_EQ(Main().GetShownPart(), resistor);
-    CVexoFrame* second = Open(Example("rc-probe.wzn"));
-    ASSERT_NE(second, nullptr);
-    ASSERT_NE(second, first);
     // Waits, with a generous limit, until the shown tab's view is active.
-    const auto waitActive = [&](CVexoFrame* frame) {
-        for (int i = 0; i < 400 && Main().GetActiveDocumentFrame() != frame; ++i) Pump(25);
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 400 && !done(); ++i) Pump(25);
         Pump(50);
-        return Main().GetActiveDocumentFrame() == frame;
+        return done();
     };
+    // A tab is shown when its view runs the design and is the active one.
+    const auto waitActive = [&](CVexoFrame* frame) {
+        frame->Activate();
+        return waitFor([&] { return ViewCtx().activeView == frame->GetDesignView(); });
+    };
+    ASSERT_TRUE(desktop->App().OpenDocumentFile(Example("rc-probe.wzn")));
+    ASSERT_TRUE(waitFor([&] { return Main().Frames().size() == 2; }));
+    CVexoFrame* second = Main().Frames().back();
+    ASSERT_NE(second, first);
     ASSERT_TRUE(waitActive(second));
     EXPECT_EQ(Main().GetShownPart(), nullptr) << "the other design has nothing selected";
-    first->Activate();
     ASSERT_TRUE(waitActive(first));
     EXPECT_EQ(Main().GetShownPart(), resistor);
     EXPECT_EQ(Main().GetShownDesign(), view->GetDesign());
