@@ -10,8 +10,10 @@
 //     and the value from before the edit shows again.
 //   - Escape puts back the text from before the edit and takes nothing.
 //
-// "Refused" is whatever the field's owner would not take as it stands: an
-// incomplete number ("", "-", "1e"), or one the owner would clamp or reject.
+// "Refused" is what the field's owner would not take as it stands: a value
+// label refuses an incomplete quantity and one it would clamp or reject; a
+// number box refuses what is no number ("", "-", "1e") and leaves a number
+// to its part, which may clamp it (and marks the box red while it is typed).
 #pragma once
 
 #include <string>

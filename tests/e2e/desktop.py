@@ -298,6 +298,23 @@ def alert_button(app, name, seconds=10):
     return text
 
 
+def open_part_page(app, frame, part, value_pattern):
+    """Clicks the part (as the converter places it) and waits for its page's
+    value box, whose text matches the pattern; answers the box (or None),
+    the design view's origin and its scroll position."""
+    x0, y0, w, h = wait_for(lambda: design_canvas(frame), 20)
+    scroll = scroll_position(app, frame) or (0, 0)
+    if part is None:
+        return None, (x0, y0), scroll
+    xdo('mousemove', '--sync', x0 + part['pos'][0] - scroll[0], y0 + part['pos'][1] - scroll[1])
+    xdo('click', 1)
+
+    def value_box():
+        boxes = app.findChildren(lambda n: n.roleName == 'text' and n.showing and re.match(value_pattern, n.text or ''))
+        return boxes[0] if boxes else None
+    return wait_for(value_box, 10), (x0, y0), scroll
+
+
 def exit_answering(proc, app, frame, answer, what):
     """File > Exit by pointer; the save question answered with `answer`; the
     program must end with 0."""
@@ -510,17 +527,8 @@ if only in (None, 'properties'):
                      and p['values'].get('resistance') == '4700'), None)
     proc, app, frame = start(design)
     try:
-        x0, y0, w, h = wait_for(lambda: design_canvas(frame), 20)
-        scroll = scroll_position(app, frame) or (0, 0)
+        box, origin, scroll = open_part_page(app, frame, resistor, r'^\d')
         if check(resistor is not None, 'the divider has a 4.7k resistor'):
-            xdo('mousemove', '--sync', x0 + resistor['pos'][0] - scroll[0], y0 + resistor['pos'][1] - scroll[1])
-            xdo('click', 1)
-
-            def value_box():
-                boxes = app.findChildren(lambda n: n.roleName == 'text' and n.showing
-                                         and re.match(r'^\d', n.text or ''))
-                return boxes[0] if boxes else None
-            box = wait_for(value_box, 10)
             shot('30-resistor-page.png')
             if check(box is not None and box.text.startswith('4.7'),
                      'the resistor\'s page shows its value box (%s)' % (box.text if box else None)):
@@ -557,17 +565,8 @@ if only in (None, 'page-edit'):
         return sorted(p['values'].get('resistance') for p in parts_of(convert(copy)[1]) if p['class'] == 'resistor')
     proc, app, frame = start(copy)
     try:
-        x0, y0, w, h = wait_for(lambda: design_canvas(frame), 20)
-        scroll = scroll_position(app, frame) or (0, 0)
+        box, (x0, y0), scroll = open_part_page(app, frame, ten_k, r'^10')
         if check(ten_k is not None, 'the divider has a 10k resistor'):
-            xdo('mousemove', '--sync', x0 + ten_k['pos'][0] - scroll[0], y0 + ten_k['pos'][1] - scroll[1])
-            xdo('click', 1)
-
-            def value_box():
-                boxes = app.findChildren(lambda n: n.roleName == 'text' and n.showing
-                                         and re.match(r'^10', n.text or ''))
-                return boxes[0] if boxes else None
-            box = wait_for(value_box, 10)
             shot('50-page.png')
 
             def type_value(text):
@@ -608,9 +607,7 @@ if only in (None, 'page-edit'):
                     shot('52-label-typed.png')
         exit_answering(proc, app, frame, 'Yes', 'the edits')
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stop(proc)
     check(resistances() == ['4700', '56000'], 'the saved copy holds the value typed last, in place (%s)' % resistances())
 
 if only in (None, 'parts'):

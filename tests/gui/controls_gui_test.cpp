@@ -263,30 +263,32 @@ TEST_F(ControlsGuiTest, TypedKeysAreFilteredAndTheNumberDecidesWhatIsShown) {
     Key(WXK_PAGEDOWN);
     EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 4.7e3);
 
-    // An entry above the range would be clamped: red while typing, still
-    // red and not taken on Enter, dropped when the focus leaves. Escape
-    // puts back the text from before the edit.
+    // An entry above the range: red while typing and not taken; once the
+    // focus has left the part clamps it, and it stays red with the clamped
+    // value.
     units->Edit().Control()->SelectAll();
     Type("12000");
     EXPECT_TRUE(units->HasError());
-    EXPECT_EQ(units->Edit().Control()->GetForegroundColour(), wxColour(255, 0, 0));
-    Key(WXK_RETURN);
     EXPECT_EQ(Text(units->Edit().Control()), "12000");
-    EXPECT_TRUE(units->HasError());
-    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 4.7e3) << "a refused text changes nothing";
+    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 4.7e3) << "typing takes nothing";
     ClickInto(edit);
-    EXPECT_EQ(Text(units->Edit().Control()), "4.70");
-    EXPECT_FALSE(units->HasError());
-    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 4.7e3);
+    EXPECT_EQ(Text(units->Edit().Control()), "9999");
+    EXPECT_TRUE(units->HasError());
+    EXPECT_EQ(units->Edit().Control()->GetForegroundColour(), wxColour(255, 0, 0));
+    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 9999e3);
+    // What is no number stays red on Enter and changes nothing; Escape puts
+    // back the text from before the edit.
     ClickInto(units->Edit().Control());
     units->Edit().Control()->SelectAll();
     Type("-");
     EXPECT_TRUE(units->HasError()) << "an incomplete number is red";
-    Type("1");
+    Key(WXK_RETURN);
+    EXPECT_EQ(Text(units->Edit().Control()), "-");
+    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 9999e3);
     Key(WXK_ESCAPE);
-    EXPECT_EQ(Text(units->Edit().Control()), "4.70");
-    EXPECT_FALSE(units->HasError());
-    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 4.7e3);
+    EXPECT_EQ(Text(units->Edit().Control()), "9999");
+    EXPECT_TRUE(units->HasError()) << "the mark from before the edit comes back with its text";
+    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 9999e3);
     // A number the box rounds stays exact while other boxes are used.
     ClickInto(edit);
     page->resistance.Set(4.71234, kPrefixKilo, "Ohm", 5);
@@ -294,6 +296,7 @@ TEST_F(ControlsGuiTest, TypedKeysAreFilteredAndTheNumberDecidesWhatIsShown) {
     edit->SelectAll();
     Type("7");
     EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 4712.34);
+    EXPECT_TRUE(units->HasError()) << "an untouched box keeps its marking";
 
     // A prefix outside the set is red; the number keeps its prefix.
     ClickInto(units->PrefixEdit().Control());

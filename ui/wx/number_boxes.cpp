@@ -119,8 +119,7 @@ void CVexoEdit::SetValueNow(double value) {
     const std::string text = FormatBoxValue(value, precision_, decimals_);
     written_ = text;
     if (ctrl_) ctrl_->ChangeValue(FromUtf8(text));
-    // A step is a typed text that is taken at once, unless the page
-    // refuses it (stepping below a part's least value stays red).
+    // A step is a typed text that is taken at once.
     OnChange();
     EndEntry(EntryEvent::Spin);
 }
@@ -147,7 +146,9 @@ void CVexoEdit::OnSetFocus() {
 bool CVexoEdit::EndEntry(EntryEvent event) {
     const bool typing = entry_.IsTyping();
     const std::string text = GetText();
-    const bool refused = !IsCompleteNumberText(text) || (typing && box_.HasError());
+    // What is no number is refused here; a number goes to the page, whose
+    // part takes it, clamps it or refuses it and marks the box so.
+    const bool refused = !IsCompleteNumberText(text);
     const EntryStep step = entry_.On(event, text, refused);
     if (step.take) {
         if (typing) box_.SetEdited(true);

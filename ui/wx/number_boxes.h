@@ -72,8 +72,11 @@ protected:
 
 // The value edit of the number boxes. What is typed follows the typed-entry
 // rule (platform/numbers/typed_entry.h): a change is only checked (red when
-// incomplete or refused); Enter, Tab, the focus leaving and a spin click
-// hand it to the page; Escape puts back the text from before the edit.
+// incomplete, or when the part would clamp or refuse it); Enter, Tab, the
+// focus leaving and a spin click hand a number to the page, whose part
+// decides as it always does (a clamped value is taken and shown red); a
+// text that is no number stays red on Enter and is dropped when the focus
+// leaves; Escape puts back the text from before the edit.
 class CVexoEdit : public CBoxEdit {
 public:
     CVexoEdit(CNumberBoxBase& box, int precision, int decimals)
@@ -82,7 +85,7 @@ public:
     // The text read as a number (atof rules: no number reads as 0).
     virtual double GetValue() const;
     // Shows the value now, also while the user edits, and hands it to the
-    // page as a spin click does (unless the page would refuse it).
+    // page as a spin click does.
     virtual void SetValueNow(double value);
     // Replaces the text by the value's formatted text.
     virtual void ShowValue(double value);
