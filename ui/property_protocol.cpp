@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/vexo_doc.h"
+#include "core/circuit.h"
 #include "core/component.h"
 #include "core/part.h"
 
@@ -38,8 +40,18 @@ void RunPartExchange(CPart* part, PropertyExchange& dx) {
     if (part) part->DoPropertyExchange(dx);
 }
 
+CCircuit* DesignEditedThrough(CPart* part, CCircuit* shown) {
+    CCircuit* design = nullptr;
+    if (part) design = part->IsKindOf(RUNTIME_CLASS(CCircuit)) ? static_cast<CCircuit*>(part) : part->GetCircuit();
+    if (!design) design = shown;
+    return design ? design->GetMainDesign() : nullptr;
+}
+
 bool DispatchCommand(CPart* part, PropertyBarPage& bar, int id) {
     if (IsExchangeRunning() || !part || !IsPropertyCommandId(id)) return false;
+    CCircuit* design = DesignEditedThrough(part, bar.EditedDesign());
+    const uint64_t before = design ? DesignFingerprint(design) : 0;
+    const int commits = design ? design->commitCount : 0;
     if (auto* component = dynamic_cast<CComponent*>(part)) {
         switch (id) {
         case kRotateAnticlockwise: component->RotateByStep(0); break;
@@ -53,6 +65,10 @@ bool DispatchCommand(CPart* part, PropertyBarPage& bar, int id) {
     bar.ExchangeAll(true);
     bar.InvalidateControl(id);
     bar.ExchangeAll(false);
+    // Every edit is recorded: the first one marks the window as unsaved. A
+    // command that committed its change itself (a turn) leaves none.
+    if (design && design->commitCount == commits && (before == 0 || DesignFingerprint(design) != before))
+        design->MarkPendingChange();
     bar.RefreshShownPart();
     return true;
 }

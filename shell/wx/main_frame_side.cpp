@@ -162,6 +162,10 @@ bool CMainFrame::CreatePropertyBar(int templateId, CPart* part) {
         view->Window().SetFocus();
     };
     links.sheetEditorFocused = [] { return GetFocusedTextField() != nullptr; };
+    links.editedDesign = [this, part] {
+        auto* view = dynamic_cast<CVexoView*>(shownView_);
+        return property_protocol::DesignEditedThrough(part, view ? view->GetDesign() : nullptr);
+    };
     propertyBar_ = CVexoControlBar::CreateForPart(this, templateId, part, std::move(links));
     if (!propertyBar_) return false;
     propertyBar_->SetBarWidth(sidePane_.RememberedWidth());
@@ -199,6 +203,12 @@ void CMainFrame::RefreshPartFor(CPart* part) {
 }
 
 // --- MainFrameLink ---
+
+CCircuit* CMainFrame::GetShownDesign() {
+    if (!shownPart_) return nullptr;
+    auto* view = dynamic_cast<CVexoView*>(shownView_);
+    return property_protocol::DesignEditedThrough(shownPart_, view ? view->GetDesign() : nullptr);
+}
 
 void CMainFrame::ShowPartProperties(CPart* part, CDocumentView* view) {
     if (property_protocol::IsExchangeRunning()) return;

@@ -210,7 +210,7 @@ void CVexoFrame::UpdateCaption() {
     CCircuit* design = document_ ? document_->GetDesign() : nullptr;
     const std::string caption = ComposeFrameCaption(design ? design->GetTitle() : std::string(),
                                                     document_ ? document_->GetTitle() : std::string(), 0,
-                                                    document_ && document_->IsModified());
+                                                    document_ && document_->HasUnsavedChange());
     const wxString text = FromUtf8(caption);
     if (GetTitle() != text) SetTitle(text);
 }

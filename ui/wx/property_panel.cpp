@@ -69,6 +69,10 @@ void CPropertyPanel::OnBoxChanged(int id) {
     UpdateData(false);
 }
 
+void CPropertyPanel::OnBoxTyped(int) {
+    if (!exchanging_) UpdateData(false);
+}
+
 void CPropertyPanel::OnBoxFocus(int, bool) {}
 
 void CPropertyPanel::OnGroupToggled(int) {}
@@ -210,6 +214,14 @@ void CPropertyPanel::EnableControl(int controlId, bool enable) {
 
 void CPropertyPanel::ShowControl(int controlId, bool show) {
     if (wxWindow* w = FindControl(controlId)) w->Show(show);
+}
+
+bool CPropertyPanel::GetTypedEntry(int controlId, std::string& text, double& value) const {
+    auto* box = dynamic_cast<CEditBoxWithSpinner*>(FindControl(controlId));
+    if (!box || !box->Edit().IsTyping()) return false;
+    text = box->Edit().GetText();
+    value = box->GetValue();
+    return true;
 }
 
 bool CPropertyPanel::IsEdited(int controlId) const {

@@ -35,10 +35,14 @@
 //
 // The controls tell the panel what the user did through virtuals a page
 // may override:
-//   OnBoxChanged(id)          a number or name box changed (typed, stepped,
-//                             Enter, focus left); by default: read every
+//   OnBoxChanged(id)          a number or name box is to be taken (Enter,
+//                             a step, focus left, a name typed); by default: read every
 //                             control, invalidate the box, write every
 //                             control back
+//   OnBoxTyped(id)            a number box holds a typed text that is not
+//                             taken yet; by default: write every control,
+//                             which marks the box red when the part would
+//                             refuse the text
 //   OnBoxFocus(id, gained)    a box's edit gained or lost the focus
 //   OnGroupToggled(id)        a group box collapsed or expanded
 //   OnControlCommand(id)      a click, check, or list choice of a control
@@ -82,6 +86,10 @@ public:
 
     // What the user did (see the top of this file).
     virtual void OnBoxChanged(int id);
+    // A number box holds a typed text not taken yet: by default the part
+    // writes the page again, which checks the text against the part's
+    // number and marks the box red when it would be refused.
+    virtual void OnBoxTyped(int id);
     virtual void OnBoxFocus(int id, bool gained);
     virtual void OnGroupToggled(int id);
     virtual void OnControlCommand(int id);
@@ -103,6 +111,7 @@ public:
     void ExchangePrefix(int controlId, std::string& letter) override;
     void MarkPrefixInvalid(int controlId, bool invalid) override;
     void ExchangeRanged(int controlId, double& value, const std::string& unit) override;
+    bool GetTypedEntry(int controlId, std::string& text, double& value) const override;
 
     // --- PropertyPageHost ---
     std::string GetControlText(int controlId) const override;
