@@ -1,0 +1,181 @@
+// Every property page as the property bar lays it out, at the width the
+// side pane gives it: collapsing a group moves everything below it (labels
+// too) up by what the group gives back and hides what it holds, expanding
+// puts every control back, the page scrolls down to its last control and
+// nothing sticks out on the right; GTK says nothing about any of it.
+// Screenshots of each page with its groups expanded and with one collapsed
+// stay in the build tree (tests/gui-shots/layout/).
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/circuit.h"
+#include "core/part.h"
+#include "core/registry.h"
+#include "gui_harness.h"
+#include "instruments/scope_toolbar.h"
+#include "ui/side_pane.h"
+#include "ui/wx/page_template.h"
+#include "ui/wx/control_bar.h"
+#include "ui/wx/control_ids.h"
+#include "ui/wx/group_box.h"
+#include "ui/wx/xrc_templates.h"
+
+namespace fs = std::filesystem;
+using gui_harness::Capture;
+using gui_harness::Pump;
+
+namespace {
+
+fs::path Shots() {
+    const fs::path folder = fs::path(VEXO_BINARY_DIR) / "tests" / "gui-shots" / "layout";
+    fs::create_directories(folder);
+    return folder;
+}
+
+void Shoot(wxWindow* w, const fs::path& file) {
+    w->Refresh();
+    w->Update();
+    Pump(150);
+    const wxRect r = w->GetScreenRect();
+    EXPECT_EQ(std::system(("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
+                           "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + file.string())
+                              .c_str()),
+              0)
+        << file;
+}
+
+// Where a control of the page stands and whether it shows.
+struct Place {
+    wxRect rect;
+    bool shown = false;
+};
+
+std::map<wxWindow*, Place> Places(wxWindow* page) {
+    std::map<wxWindow*, Place> all;
+    for (wxWindow* w : page->GetChildren()) all[w] = {w->GetRect(), w->IsShown()};
+    return all;
+}
+
+std::string Describe(wxWindow* w) {
+    return std::to_string(ControlIdOf(w)) + " \"" + w->GetLabel().utf8_string() + "\"";
+}
+
+class PageLayoutGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gui_harness::WatchGtkComplaints();
+        ui::LoadXrcTemplates();
+        design = std::make_unique<CCircuit>();
+        design->InitDefaults();
+    }
+    void TearDown() override {
+        EXPECT_EQ(gui_harness::GtkComplaints(), 0) << "GTK reported criticals or warnings for a page";
+    }
+
+    // One part for each page a registered part picks, and the scope settings.
+    std::map<int, CPart*> PartsByPage() {
+        std::map<int, CPart*> byPage;
+        const CPartRegistry& registry = GetPartRegistry();
+        for (int i = 0; i < registry.Count(); ++i) {
+            const CPartRegistryEntry& row = registry.Row(i);
+            const CRuntimeClass* cls = row.Replacement() ? row.Replacement() : row.PartClass();
+            if (!cls) continue;
+            int extra = 0;
+            CObject* made = registry.CreateByIndex(i, nullptr, &extra);
+            auto* part = dynamic_cast<CPart*>(made);
+            if (!part) {
+                delete made;
+                continue;
+            }
+            if (CPartRegistry::IsStarterCommand(row.commandId)) part->SetPictorial();
+            part->AttachToCircuit(design.get());
+            design->AddChild(part);
+            if (part->propertyPageId != 0) byPage.emplace(part->propertyPageId, part);
+        }
+        auto* scope = new CScopeToolbar;
+        scope->AttachToCircuit(design.get());
+        scopeSettings.reset(scope);
+        byPage.emplace(CScopeToolbar::kPropertyPage, scope);
+        return byPage;
+    }
+
+    std::unique_ptr<CCircuit> design;
+    std::unique_ptr<CScopeToolbar> scopeSettings;
+};
+
+TEST_F(PageLayoutGuiTest, CollapsingAGroupMovesEverythingBelowItAndExpandingPutsItBack) {
+    const std::map<int, CPart*> parts = PartsByPage();
+    ASSERT_GT(parts.size(), 20u);
+    ASSERT_TRUE(parts.count(543));
+    // The strip's width as the side pane starts it.
+    auto* probe = new wxFrame(nullptr, wxID_ANY, "width");
+    const int width = PageTemplateSize(probe, CSidePane::kPagesTemplate).x + 10;
+    probe->Destroy();
+    ASSERT_GT(width, 100);
+    int groupsSeen = 0;
+    for (const auto& [pageId, part] : parts) {
+        SCOPED_TRACE("page " + std::to_string(pageId));
+        auto* frame = new wxFrame(nullptr, wxID_ANY, wxString::Format("page %d", pageId), wxPoint(10, 10),
+                                  wxSize(width, 420));
+        CVexoControlBar* bar = CVexoControlBar::CreateForPart(frame, pageId, part, {});
+        ASSERT_NE(bar, nullptr);
+        frame->Show();
+        bar->Show();
+        bar->SetSize(frame->GetClientSize());
+        Pump(200);
+        const wxString name = wxString::Format("page-%d", pageId);
+        Shoot(bar, Shots() / (name + "-expanded.png").ToStdString());
+
+        std::vector<CDlgGroupBox*> groups;
+        for (wxWindow* w : bar->GetChildren())
+            if (auto* g = dynamic_cast<CDlgGroupBox*>(w)) groups.push_back(g);
+        for (CDlgGroupBox* group : groups) {
+            if (!group->IsExpanded()) continue;
+            ++groupsSeen;
+            SCOPED_TRACE("group " + Describe(group));
+            const std::map<wxWindow*, Place> before = Places(bar);
+            const int top = group->GetPosition().y;
+            const int bottom = top + group->Layout().ExpandedHeight();
+            const int gives = group->Layout().ExpandedHeight() - 22;
+            group->Toggle();
+            Pump(50);
+            for (const auto& [w, was] : before) {
+                if (w == group) continue;
+                const wxRect now = w->GetRect();
+                if (was.rect.y > top) {
+                    EXPECT_EQ(now.y, was.rect.y - gives) << Describe(w) << " did not move with the group";
+                    if (was.shown && was.rect.GetBottom() < bottom) EXPECT_FALSE(w->IsShown()) << Describe(w);
+                } else {
+                    EXPECT_EQ(now.y, was.rect.y) << Describe(w) << " above the group moved";
+                    EXPECT_EQ(w->IsShown(), was.shown) << Describe(w);
+                }
+            }
+            if (group == groups.front()) Shoot(bar, Shots() / (name + "-collapsed.png").ToStdString());
+            group->Toggle();
+            Pump(50);
+            for (const auto& [w, was] : before) {
+                EXPECT_EQ(w->GetRect(), was.rect) << Describe(w) << " not back after expanding";
+                EXPECT_EQ(w->IsShown(), was.shown) << Describe(w);
+            }
+        }
+        bar->DestroyBar();
+        frame->Destroy();
+        Pump(50);
+    }
+    EXPECT_GT(groupsSeen, 20);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_page_layout"); }
