@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -22,11 +23,15 @@
 #include "core/circuit.h"
 #include "core/part.h"
 #include "core/registry.h"
+#include "desktop_fixture.h"
+#include "shell/command_table.h"
+#include "shell/wx/scope_window.h"
 #include "gui_harness.h"
 #include "instruments/scope_toolbar.h"
 #include "ui/side_pane.h"
 #include "ui/wx/page_template.h"
 #include "ui/wx/control_bar.h"
+#include "ui/wx/buttons.h"
 #include "ui/wx/control_ids.h"
 #include "ui/wx/group_box.h"
 #include "ui/wx/xrc_templates.h"
@@ -174,6 +179,143 @@ TEST_F(PageLayoutGuiTest, CollapsingAGroupMovesEverythingBelowItAndExpandingPuts
         Pump(50);
     }
     EXPECT_GT(groupsSeen, 20);
+}
+
+// The page as the desktop shows it: the pointer clicks a group's header
+// and the mouse wheel scrolls the bar.
+class DesktopPageLayoutGuiTest : public gui_desktop::DesktopFixture {
+protected:
+    CDlgGroupBox* GroupCaptioned(const std::string& caption) {
+        for (wxWindow* w : Bar()->GetChildren())
+            if (auto* g = dynamic_cast<CDlgGroupBox*>(w); g && g->Header() && g->Header()->GetLabel() == caption)
+                return g;
+        return nullptr;
+    }
+    // Waits (generously) until `done` holds; false when it never does.
+    bool WaitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) Pump(50);
+        return done();
+    }
+    // Clicks the group's header with the pointer and checks what moved.
+    void CollapseAndExpandByClick(const std::string& caption, const std::string& shot) {
+        CDlgGroupBox* group = GroupCaptioned(caption);
+        ASSERT_NE(group, nullptr) << caption;
+        ASSERT_TRUE(group->IsExpanded());
+        wxWindow* title = BarControl(152);
+        ASSERT_NE(title, nullptr);
+        const std::map<wxWindow*, Place> before = Places(Bar());
+        const int top = group->GetPosition().y;
+        const int gives = group->Layout().ExpandedHeight() - 22;
+        int labelsBelow = 0;
+        ClickWindow(group->Header());
+        ASSERT_TRUE(WaitFor([&] { return !group->IsExpanded(); })) << "the click did not collapse " << caption;
+        Settle();
+        for (const auto& [w, was] : before) {
+            if (w == group) continue;
+            if (was.rect.y > top) {
+                EXPECT_EQ(w->GetRect().y, was.rect.y - gives) << Describe(w);
+                if (dynamic_cast<wxStaticText*>(w)) ++labelsBelow;
+            } else {
+                EXPECT_EQ(w->GetRect(), was.rect) << Describe(w);
+            }
+        }
+        EXPECT_GT(labelsBelow, 0);
+        EXPECT_TRUE(title->IsShown());
+        EXPECT_FALSE(title->GetLabel().empty());
+        Shoot(Bar(), gui_desktop::ShotFolder("layout") / (shot + "-collapsed.png"));
+        ClickWindow(group->Header());
+        ASSERT_TRUE(WaitFor([&] { return group->IsExpanded(); }));
+        Settle();
+        for (const auto& [w, was] : before) EXPECT_EQ(w->GetRect(), was.rect) << Describe(w);
+        Shoot(Bar(), gui_desktop::ShotFolder("layout") / (shot + "-expanded.png"));
+    }
+    // The lowest bottom edge of the bar's shown controls.
+    int LowestBottom() {
+        int lowest = 0;
+        for (wxWindow* w : Bar()->GetChildren())
+            if (w->IsShown()) lowest = std::max(lowest, w->GetRect().GetBottom());
+        return lowest;
+    }
+};
+
+TEST_F(DesktopPageLayoutGuiTest, TheGeneratorAndGraphPagesFoldByTheirHeadersAndTheWheelReachesTheEnd) {
+    ASSERT_TRUE(Open(gui_desktop::Example("rc-probe.wzn")));
+    for (CVexoFrame* f : Main().Frames())
+        if (f->GetTitle().Contains("rc-probe")) frame = f;
+    ASSERT_TRUE(frame->GetTitle().Contains("rc-probe"));
+    frame->Activate();
+    ASSERT_TRUE(WaitFor([&] { return Main().GetActiveDocumentFrame() == frame; }));
+    ASSERT_TRUE(TakeActiveDesign());
+    CScopeWindow* pane = frame->GetGraphPane();
+    ASSERT_TRUE(Main().RouteCommand(kCmdGraph));
+    ASSERT_TRUE(WaitFor([&] { return pane->IsShown(); }));
+    Settle();
+    ClickWindow(pane);
+    ASSERT_TRUE(WaitFor([&] { return Bar() && Bar()->TemplateId() == 543; })) << "no Graph page";
+    Settle();
+    CollapseAndExpandByClick("Graph 1", "desktop-543");
+
+    // The wheel over the page scrolls it down to its last control.
+    CVexoControlBar* bar = Bar();
+    ASSERT_GT(LowestBottom(), bar->GetClientSize().y) << "the page fits: nothing to scroll";
+    // The pointer stands in the page's left margin, over no control (a
+    // list under it would take the wheel for itself).
+    const wxPoint over = bar->GetScreenRect().GetPosition() + wxPoint(3, bar->GetSize().y / 2);
+    sim.MouseMove(over);
+    ASSERT_TRUE(WaitFor([&] { return wxGetMousePosition() == over; }));
+    const std::map<wxWindow*, Place> top = Places(bar);
+    const int lowestAtTop = LowestBottom();
+    for (int i = 0; i < 60 && LowestBottom() > bar->GetClientSize().y; ++i) {
+        gui_desktop::Shell("xdotool click 5");
+        Pump(60);
+    }
+    EXPECT_LE(LowestBottom(), bar->GetClientSize().y) << "the wheel stopped before the last control";
+    // Every control went up by the same height (one that passed -1 too).
+    const int scrolled = lowestAtTop - LowestBottom();
+    EXPECT_GT(scrolled, 0);
+    for (const auto& [w, was] : top) EXPECT_EQ(w->GetRect().y, was.rect.y - scrolled) << Describe(w);
+    Shoot(bar, gui_desktop::ShotFolder("layout") / "desktop-543-end.png");
+
+    // Scrolled to the end, the second graph's group folds: the page
+    // scrolls back into its shorter range and the title keeps its place
+    // above the controls.
+    CDlgGroupBox* second = GroupCaptioned("Graph 2");
+    ASSERT_NE(second, nullptr);
+    wxWindow* title = BarControl(152);
+    wxWindow* first = GroupCaptioned("General");
+    ASSERT_TRUE(title && first);
+    const int titleAboveFirst = first->GetPosition().y - title->GetPosition().y;
+    ClickWindow(second->Header());
+    ASSERT_TRUE(WaitFor([&] { return !second->IsExpanded(); }));
+    Settle();
+    EXPECT_EQ(first->GetPosition().y - title->GetPosition().y, titleAboveFirst);
+    EXPECT_LE(LowestBottom(), bar->GetClientSize().y);
+    sim.MouseMove(over);
+    ASSERT_TRUE(WaitFor([&] { return wxGetMousePosition() == over; }));
+    for (int i = 0; i < 40 && title->GetPosition().y < 0; ++i) {
+        gui_desktop::Shell("xdotool click 4");
+        Pump(60);
+    }
+    EXPECT_GE(title->GetPosition().y, 0) << "the wheel did not bring the title back";
+    EXPECT_TRUE(title->IsShown());
+    Shoot(bar, gui_desktop::ShotFolder("layout") / "desktop-543-top.png");
+
+    // The generator's page in a second design.
+    ASSERT_TRUE(Open(gui_desktop::Example("loudspeaker-sine.wzn")));
+    for (CVexoFrame* f : Main().Frames())
+        if (f->GetTitle().Contains("loudspeaker")) f->Activate();
+    CPart* generator = nullptr;
+    auto findGenerator = [&] {
+        if (!TakeActiveDesign()) return false;
+        CPartIterator it(design);
+        while (CPart* p = it.Next())
+            if (p->propertyPageId == 550) generator = p;
+        return generator != nullptr;
+    };
+    ASSERT_TRUE(WaitFor(findGenerator)) << "the second design is not the active one";
+    ClickPart(generator);
+    ASSERT_TRUE(WaitFor([&] { return Bar() && Bar()->Part() == generator; }));
+    CollapseAndExpandByClick("General", "desktop-550");
 }
 
 }  // namespace

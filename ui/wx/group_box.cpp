@@ -32,7 +32,7 @@ public:
         if (wxWindow* w = Find(id)) w->Show(show);
     }
     void MoveControlBy(int id, int dy) override {
-        if (wxWindow* w = Find(id)) w->Move(w->GetPosition() + wxPoint(0, dy));
+        ::MoveControlBy(Find(id), dy);
     }
     // The window is the header alone; the page draws the frame.
     void SetGroupHeight(int) override {}
