@@ -30,6 +30,8 @@
 #include "instruments/scope_toolbar.h"
 #include "ui/side_pane.h"
 #include "ui/wx/page_template.h"
+#include "ui/wx/side_tool_bar.h"
+#include "ui/wx/space_pane.h"
 #include "ui/wx/control_bar.h"
 #include "ui/wx/buttons.h"
 #include "ui/wx/control_ids.h"
@@ -74,6 +76,17 @@ std::map<wxWindow*, Place> Places(wxWindow* page) {
 
 std::string Describe(wxWindow* w) {
     return std::to_string(ControlIdOf(w)) + " \"" + w->GetLabel().utf8_string() + "\"";
+}
+
+// The shown controls of a page that stick out on its right.
+std::string StickingOut(wxWindow* page) {
+    std::string out;
+    const int width = page->GetClientSize().x;
+    for (wxWindow* w : page->GetChildren())
+        if (w->IsShown() && w->GetRect().GetRight() >= width)
+            out += "  " + Describe(w) + " ends at " + std::to_string(w->GetRect().GetRight()) + " of " +
+                   std::to_string(width) + "\n";
+    return out;
 }
 
 class PageLayoutGuiTest : public ::testing::Test {
@@ -139,6 +152,7 @@ TEST_F(PageLayoutGuiTest, CollapsingAGroupMovesEverythingBelowItAndExpandingPuts
         bar->Show();
         bar->SetSize(frame->GetClientSize());
         Pump(200);
+        EXPECT_EQ(StickingOut(bar), "") << "wider than the side pane";
         const wxString name = wxString::Format("page-%d", pageId);
         Shoot(bar, Shots() / (name + "-expanded.png").ToStdString());
 
@@ -316,6 +330,24 @@ TEST_F(DesktopPageLayoutGuiTest, TheGeneratorAndGraphPagesFoldByTheirHeadersAndT
     ClickPart(generator);
     ASSERT_TRUE(WaitFor([&] { return Bar() && Bar()->Part() == generator; }));
     CollapseAndExpandByClick("General", "desktop-550");
+}
+
+// The Space page at the width the side pane starts with: no control is
+// cut at the right edge, with the page's scroll bar showing.
+TEST_F(DesktopPageLayoutGuiTest, TheSpacePageFitsTheSidePane) {
+    ASSERT_TRUE(Open(gui_desktop::Example("voltage-divider.wzn")));
+    CSideToolBar* tools = Main().SideToolBar();
+    ASSERT_NE(tools, nullptr);
+    const int index = tools->Sheet()->FindPage(tools->Space());
+    ASSERT_NE(index, wxNOT_FOUND);
+    tools->Sheet()->SetSelection(static_cast<size_t>(index));
+    ASSERT_TRUE(WaitFor([&] { return tools->Space()->Panel() != nullptr; }));
+    Settle();
+    CSpacePanel* panel = tools->Space()->Panel();
+    EXPECT_GT(panel->GetScrollRange(wxVERTICAL), panel->GetScrollThumb(wxVERTICAL)) << "the page scrolls";
+    EXPECT_EQ(StickingOut(panel), "");
+    EXPECT_LE(panel->GetScreenRect().GetRight(), tools->GetScreenRect().GetRight()) << "the page passes the strip";
+    Shoot(tools, gui_desktop::ShotFolder("layout") / "space-page.png");
 }
 
 }  // namespace
