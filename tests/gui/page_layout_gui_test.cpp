@@ -10,6 +10,9 @@
 #include <wx/frame.h>
 #include <wx/stattext.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +25,7 @@
 
 #include "core/circuit.h"
 #include "core/part.h"
+#include "app/vexo_doc.h"
 #include "core/registry.h"
 #include "desktop_fixture.h"
 #include "shell/command_table.h"
@@ -195,10 +199,56 @@ TEST_F(PageLayoutGuiTest, CollapsingAGroupMovesEverythingBelowItAndExpandingPuts
     EXPECT_GT(groupsSeen, 20);
 }
 
+// Everything the test program writes on standard error while it lives,
+// kept in a file: GTK writes some of its criticals there past any log
+// handler.
+class StderrCapture {
+public:
+    explicit StderrCapture(const fs::path& file) : file_(file) {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            dup2(fd, 2);
+            close(fd);
+        }
+    }
+    // Stops capturing, echoes what was caught and answers it.
+    std::string Finish() {
+        if (saved_ < 0) return {};
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+        const std::string caught = Capture("cat " + file_.string());
+        std::fputs(caught.c_str(), stderr);
+        return caught;
+    }
+    ~StderrCapture() { Finish(); }
+
+private:
+    fs::path file_;
+    int saved_ = -1;
+};
+
 // The page as the desktop shows it: the pointer clicks a group's header
-// and the mouse wheel scrolls the bar.
+// and the mouse wheel scrolls the bar. Whatever GTK writes on standard
+// error about the program's windows fails the test.
 class DesktopPageLayoutGuiTest : public gui_desktop::DesktopFixture {
 protected:
+    void SetUp() override {
+        capture = std::make_unique<StderrCapture>(fs::temp_directory_path() /
+                                                  ("vexo-stderr-" + std::to_string(getpid()) + ".txt"));
+        DesktopFixture::SetUp();
+    }
+    void TearDown() override {
+        DesktopFixture::TearDown();
+        const std::string caught = capture->Finish();
+        for (const char* bad : {"CRITICAL", "assertion"})
+            EXPECT_EQ(caught.find(bad), std::string::npos) << "standard error holds \"" << bad << "\"";
+    }
+    std::unique_ptr<StderrCapture> capture;
+
     CDlgGroupBox* GroupCaptioned(const std::string& caption) {
         for (wxWindow* w : Bar()->GetChildren())
             if (auto* g = dynamic_cast<CDlgGroupBox*>(w); g && g->Header() && g->Header()->GetLabel() == caption)
@@ -348,6 +398,29 @@ TEST_F(DesktopPageLayoutGuiTest, TheSpacePageFitsTheSidePane) {
     EXPECT_EQ(StickingOut(panel), "");
     EXPECT_LE(panel->GetScreenRect().GetRight(), tools->GetScreenRect().GetRight()) << "the page passes the strip";
     Shoot(tools, gui_desktop::ShotFolder("layout") / "space-page.png");
+}
+
+// With many designs open, resizing the main frame (narrower than the tabs
+// need, and back) sizes no notebook child below zero: GTK says nothing.
+TEST_F(DesktopPageLayoutGuiTest, ResizingWithManyDesignsOpenSizesNoTabBelowZero) {
+    // As many as open without the warning about many designs.
+    for (int n = 0; n < kMaxQuietDocumentCount; ++n) {
+        const fs::path copy = dir / ("divider-" + std::to_string(n) + ".wzn");
+        fs::copy_file(gui_desktop::Example("voltage-divider.wzn"), copy, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(Open(copy.string())) << copy;
+    }
+    ASSERT_GE(Main().Frames().size(), 8u);
+    Settle();
+    const wxSize start = Main().GetSize();
+    const int stripWidth = Main().SideToolBar()->GetSize().x;
+    for (const wxSize size : {wxSize(900, 700), wxSize(640, 480), wxSize(470, 400), wxSize(420, 360), wxSize(300, 300), wxSize(1200, 900), start}) {
+        Main().SetSize(size);
+        ASSERT_TRUE(WaitFor([&] { return Main().GetSize() == size; })) << size.x << "x" << size.y;
+        Settle();
+    }
+    // The strip keeps the width it had for when the frame is wide again.
+    EXPECT_EQ(Main().SideToolBar()->GetSize().x, stripWidth);
+    Shoot(&Main(), gui_desktop::ShotFolder("layout") / "many-designs.png");
 }
 
 }  // namespace
