@@ -32,6 +32,7 @@
 #include "shell/wx/scope_window.h"
 #include "gui_harness.h"
 #include "instruments/scope_toolbar.h"
+#include "programming/flowchart/flow_start.h"
 #include "ui/side_pane.h"
 #include "ui/wx/page_template.h"
 #include "ui/wx/side_tool_bar.h"
@@ -398,6 +399,44 @@ TEST_F(DesktopPageLayoutGuiTest, TheSpacePageFitsTheSidePane) {
     EXPECT_EQ(StickingOut(panel), "");
     EXPECT_LE(panel->GetScreenRect().GetRight(), tools->GetScreenRect().GetRight()) << "the page passes the strip";
     Shoot(tools, gui_desktop::ShotFolder("layout") / "space-page.png");
+}
+
+// The flowchart start block's name box keeps what is typed key by key (red
+// while the name would be refused) and the name is taken or put back when
+// the edit ends: Enter, or the focus leaving the box.
+TEST_F(DesktopPageLayoutGuiTest, TheStartBlocksNameIsTakenWhenTheEditEnds) {
+    ASSERT_TRUE(Open(gui_desktop::Example("flowchart-blink.wzn")));
+    auto* head = gui_desktop::FirstOf<CFlowStart>(design);
+    ASSERT_NE(head, nullptr);
+    ClickPart(head);
+    ASSERT_TRUE(WaitFor([&] { return Bar() && Bar()->Part() == head; }));
+    auto* box = Control<wxTextCtrl>(kFlowNameBox);
+    ASSERT_NE(box, nullptr);
+    const std::string before = head->name;
+    auto typeName = [&](const char* text) {
+        ClickWindow(box);
+        box->SelectAll();
+        Pump(100);
+        sim.Text(text);
+        ASSERT_TRUE(WaitFor([&] { return box->GetValue().utf8_string() == text; }))
+            << "the box shows \"" << box->GetValue().utf8_string() << "\"";
+        Settle();
+        EXPECT_EQ(box->GetValue().utf8_string(), text);
+        EXPECT_EQ(box->GetInsertionPoint(), box->GetLastPosition()) << "the caret left the end";
+    };
+    typeName("My chart");
+    EXPECT_EQ(head->name, before) << "renamed while typing";
+    EXPECT_EQ(box->GetForegroundColour(), wxColour(255, 0, 0)) << "a refused name is not red";
+    sim.Char(WXK_TAB);
+    ASSERT_TRUE(WaitFor([&] { return box->GetValue().utf8_string() == before; })) << "the refused name stayed";
+    EXPECT_EQ(head->name, before);
+
+    typeName("Blinker");
+    EXPECT_EQ(head->name, before);
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(WaitFor([&] { return head->name == "Blinker"; })) << "Enter did not take the name";
+    EXPECT_EQ(box->GetValue().utf8_string(), "Blinker");
+    EXPECT_NE(box->GetForegroundColour(), wxColour(255, 0, 0));
 }
 
 // With many designs open, resizing the main frame (narrower than the tabs
