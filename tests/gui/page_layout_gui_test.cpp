@@ -32,6 +32,10 @@
 #include "shell/wx/scope_window.h"
 #include "gui_harness.h"
 #include "instruments/scope_toolbar.h"
+#include "shell/wx/text_editor_window.h"
+#include "text/rtf/text_editor_host.h"
+#include "text/text_label.h"
+#include "ui/wx/colour_button.h"
 #include "programming/flowchart/flow_start.h"
 #include "ui/side_pane.h"
 #include "ui/wx/page_template.h"
@@ -437,6 +441,66 @@ TEST_F(DesktopPageLayoutGuiTest, TheStartBlocksNameIsTakenWhenTheEditEnds) {
     ASSERT_TRUE(WaitFor([&] { return head->name == "Blinker"; })) << "Enter did not take the name";
     EXPECT_EQ(box->GetValue().utf8_string(), "Blinker");
     EXPECT_NE(box->GetForegroundColour(), wxColour(255, 0, 0));
+}
+
+// A text box's colour picked on its page colours its text at once, each
+// pick its own colour.
+TEST_F(DesktopPageLayoutGuiTest, ATextBoxTakesEachPickedColourAtOnce) {
+    ASSERT_TRUE(Open(gui_desktop::Example("voltage-divider.wzn")));
+    auto* label = new CTextLabel;
+    label->SetCircuit(design);
+    label->CreateDefaultChildren();
+    label->SetBounds(CRect(300, 60, 460, 110));
+    label->SetText("Some words");
+    design->AddChild(label);
+    frame->GetDesignCanvas()->Refresh();
+    Settle();
+    ClickPart(label);
+    ASSERT_TRUE(WaitFor([&] { return Bar() && Bar()->Part() == label; }));
+    auto* colour = Control<CVexoColorButton>(kIdLabelTextColour);
+    ASSERT_NE(colour, nullptr);
+    // Each pick as a quick hand makes it: the pointer goes to the cell and
+    // clicks at once. The text on the screen shows each pick, never the
+    // one before.
+    auto cellOf = [](COLORREF c) {
+        for (size_t i = 0; i < PopupColours().size(); ++i)
+            if (PopupColours()[i].colour == c) return static_cast<int>(i);
+        return -1;
+    };
+    // The share of the label's pixels near a colour.
+    auto share = [&](COLORREF c, int n) {
+        const fs::path shot = gui_desktop::ShotFolder("layout") / ("text-box-pick-" + std::to_string(n) + ".png");
+        const wxPoint at = OnScreen(label->bounds.TopLeft());
+        gui_desktop::ShootRect(shot, wxRect(at, wxSize(label->bounds.Width(), label->bounds.Height())));
+        const std::string rgb = "'rgb(" + std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," +
+                                std::to_string(GetBValue(c)) + ")'";
+        const std::string mark = "'rgb(255,0,255)'";
+        return std::atof(Capture("convert " + shot.string() + " -fuzz 15% -fill " + mark + " -opaque " + rgb +
+                                 " -fuzz 0 -fill black +opaque " + mark + " -fill white -opaque " + mark +
+                                 " -format '%[fx:mean]' info:")
+                             .c_str());
+    };
+    COLORREF before = RGB(0, 0, 0);
+    int n = 0;
+    for (const COLORREF pick : {RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 147, 0)}) {
+        SCOPED_TRACE(pick);
+        ASSERT_GE(cellOf(pick), 0);
+        ClickWindow(colour);
+        ASSERT_TRUE(WaitFor([&] { return colour->Popup() && colour->Popup()->IsShown(); })) << "no popup";
+        const wxRect cell = colour->Popup()->CellScreenRect(cellOf(pick));
+        const wxPoint target = cell.GetPosition() + cell.GetSize() / 2;
+        gui_desktop::Shell("xdotool mousemove " + std::to_string(target.x) + " " + std::to_string(target.y) +
+                           " click 1");
+        ASSERT_TRUE(WaitFor([&] { return !colour->IsPopupOpen(); })) << "the popup stayed open";
+        Settle();
+        EXPECT_EQ(label->charFormat.colour & 0xFFFFFF, pick);
+        EXPECT_EQ(colour->GetColour(), pick);
+        ++n;
+        EXPECT_GT(share(pick, n), 0.0) << "the text does not show the pick";
+        // (The selection frame is black: only colours are looked for.)
+        if (before != RGB(0, 0, 0)) EXPECT_EQ(share(before, n), 0.0) << "the text still shows the colour before";
+        before = pick;
+    }
 }
 
 // With many designs open, resizing the main frame (narrower than the tabs
