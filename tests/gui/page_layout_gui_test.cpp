@@ -503,6 +503,45 @@ TEST_F(DesktopPageLayoutGuiTest, ATextBoxTakesEachPickedColourAtOnce) {
     }
 }
 
+// The question answer box's editor covers the box: nothing of the answer
+// before shows under what is typed.
+TEST_F(DesktopPageLayoutGuiTest, TheAnswerBoxEditorShowsOnlyTheNewAnswer) {
+    ASSERT_TRUE(Open(gui_desktop::Example("questions.wzn")));
+    auto* box = gui_desktop::FirstOf<CTextLabel>(design, [](CTextLabel* l) { return (l->flags & kTextQuestionBox) != 0; });
+    ASSERT_NE(box, nullptr);
+    const wxPoint at = OnScreen(box->bounds.TopLeft()) - wxPoint(6, 6);
+    const wxRect around(at, wxSize(box->bounds.Width() + 12, box->bounds.Height() + 12));
+    gui_desktop::ShootRect(gui_desktop::ShotFolder("layout") / "answer-box-before.png", around);
+    CWxTextEditorWindow* editor = nullptr;
+    auto answer = [&](const char* text) {
+        ClickPart(box);
+        ASSERT_TRUE(WaitFor([&] {
+            editor = dynamic_cast<CWxTextEditorWindow*>(GetTextEditorHost().Window());
+            return editor && editor->IsVisible();
+        })) << "no editor";
+        editor->Control()->SelectAll();
+        sim.Text(text);
+        Settle();
+    };
+    answer("WWWWWWWW");
+    ClickAt(OnScreen(CPoint(box->bounds.left, box->bounds.bottom + 120)));
+    ASSERT_TRUE(WaitFor([&] { return !editor->IsVisible(); }));
+    Settle();
+    gui_desktop::ShootRect(gui_desktop::ShotFolder("layout") / "answer-box-answered.png", around);
+    answer("42");
+    const fs::path typing = gui_desktop::ShotFolder("layout") / "answer-box-typing.png";
+    gui_desktop::ShootRect(typing, around);
+    // Right of the new, short answer the box is empty: the wide answer
+    // before leaves no dark pixel there (the box's frame and handles lie
+    // outside the part looked at).
+    const wxSize inner(box->bounds.Width() / 2, box->bounds.Height() - 8);
+    const std::string dark = Capture("convert " + typing.string() + " -crop " + std::to_string(inner.x) + "x" +
+                                     std::to_string(inner.y) + "+" + std::to_string(6 + box->bounds.Width() / 2 - 8) +
+                                     "+" + std::to_string(6 + 4) + " +repage -colorspace Gray -threshold 60% -negate"
+                                     " -format '%[fx:mean]' info:");
+    EXPECT_EQ(std::atof(dark.c_str()), 0.0) << "the answer before shows under the new one (" << typing << ")";
+}
+
 // With many designs open, resizing the main frame (narrower than the tabs
 // need, and back) sizes no notebook child below zero: GTK says nothing.
 TEST_F(DesktopPageLayoutGuiTest, ResizingWithManyDesignsOpenSizesNoTabBelowZero) {
