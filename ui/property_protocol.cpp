@@ -92,6 +92,12 @@ int ScrollTo(ScrollCode code, int current, int given, int templateHeight, int cl
     return std::clamp(next, 0, std::max(limit, 0));
 }
 
+int WheelScrollTo(int current, int notches, int linesPerNotch, int templateHeight, int limit) {
+    const long long step = static_cast<long long>(std::max(templateHeight / 50, 1)) * std::max(linesPerNotch, 1);
+    const long long next = current + step * notches;
+    return static_cast<int>(std::clamp<long long>(next, 0, std::max(limit, 0)));
+}
+
 ScrollRange ComputeScrollRange(int templateHeight, const std::vector<int>& collapsedGroupHeights, int visibleHeight,
                                int position) {
     ScrollRange r;

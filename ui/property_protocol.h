@@ -116,6 +116,9 @@ enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, ThumbPosition, Thumb
 // The new position for a scroll request; `given` is the thumb position the
 // request carries; the answer lies within 0 .. limit.
 int ScrollTo(ScrollCode code, int current, int given, int templateHeight, int clientHeight, int limit);
+// The new position for turns of the mouse wheel: each notch (positive
+// down) is `linesPerNotch` line steps of the scroll bar; within 0 .. limit.
+int WheelScrollTo(int current, int notches, int linesPerNotch, int templateHeight, int limit);
 
 struct ScrollRange {
     int contentHeight = 0;

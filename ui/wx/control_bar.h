@@ -91,5 +91,5 @@ private:
     int templateId_ = 0;
     wxFont titleFont_;
     Links links_;
-    CTemplateScroll scroll_{*this, CTemplateScroll::Move::Window};
+    CTemplateScroll scroll_{*this};
 };

@@ -43,7 +43,10 @@
 //                             taken yet; by default: write every control,
 //                             which marks the box red when the part would
 //                             refuse the text
-//   OnBoxFocus(id, gained)    a box's edit gained or lost the focus
+//   OnBoxFocus(id, gained)    a box's edit gained or lost the focus; a
+//                             plain text box that was typed in reports
+//                             Enter and the focus leaving it as a loss,
+//                             after which the page is written back
 //   OnGroupToggled(id)        a group box collapsed or expanded
 //   OnControlCommand(id)      a click, check, or list choice of a control
 //                             with an id from 40000 to 50000, or a change
@@ -65,6 +68,7 @@ class CEditBoxWithSpinner;
 class CEditBoxTextNum;
 class CNumberBoxBase;
 class CDlgGroupBox;
+class wxTextCtrl;
 
 // The scroll request a window scroll event carries.
 property_protocol::ScrollCode ScrollCodeOf(wxEventType type);
@@ -150,10 +154,14 @@ protected:
 private:
     void OnCommandEvent(wxCommandEvent& e);
     void OnTextEvent(wxCommandEvent& e);
+    void WatchTextEdit(wxTextCtrl* entry, int id);
+    void FinishTextEdit(int id);
 
     bool saving_ = false;
     bool exchanging_ = false;
     // Text and combo boxes whose typed change waits to be sent as one
     // command.
     std::set<int> pendingText_;
+    // Plain text boxes whose Enter and focus loss end an edit.
+    std::set<int> watchedText_;
 };
