@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/menu.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/xrc/xmlres.h>
@@ -40,6 +42,7 @@
 #include "instruments/copy_data_choice.h"
 #include "instruments/probe.h"
 #include "platform/services.h"
+#include "platform/string_table.h"
 #include "shell/command_table.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
@@ -331,6 +334,84 @@ TEST_F(DesktopGuiTest, RatePaneThenPausedAfterPause) {
     EXPECT_EQ(Main().IndicatorText(2), "Sample Rate =  20.0Hz");
 }
 
+// Help > Home is offered with and without a design and shows the home
+// box, whose caption begins "About ".
+TEST_F(DesktopGuiTest, HelpHomeIsOfferedWithAndWithoutADesignAndShowsTheAboutBox) {
+    for (const bool withDesign : {false, true}) {
+        SCOPED_TRACE(withDesign ? "with a design" : "without a design");
+        if (withDesign) ASSERT_NE(Open(Example("voltage-divider.wzn")), nullptr);
+        wxMenuBar* bar = Main().GetMenuBar();
+        ASSERT_NE(bar, nullptr);
+        wxMenuItem* item = bar->FindItem(ToWxId(kCmdHome));
+        ASSERT_NE(item, nullptr);
+        item->Enable(false);
+        bar->UpdateMenus();
+        EXPECT_TRUE(item->IsEnabled());
+        std::string title;
+        std::vector<std::string> buttons;
+        CallAfterModal([&](wxDialog* d) {
+            title = d->GetTitle().utf8_string();
+            std::function<void(wxWindow*)> collect = [&](wxWindow* w) {
+                for (wxWindow* child : w->GetChildren()) {
+                    if (auto* b = dynamic_cast<wxButton*>(child); b && b->IsShown())
+                        buttons.push_back(b->GetLabel().utf8_string());
+                    collect(child);
+                }
+            };
+            collect(d);
+            gui_desktop::ShootRect(dir / (withDesign ? "about-design.png" : "about.png"), d->GetScreenRect());
+            d->EndModal(wxID_CANCEL);
+        });
+        wxCommandEvent pick(wxEVT_MENU, ToWxId(kCmdHome));
+        pick.SetEventObject(&Main());
+        Main().GetEventHandler()->ProcessEvent(pick);
+        Pump(100);
+        EXPECT_EQ(title.rfind("About ", 0), 0u) << title;
+        // With a design the box offers only OK; without one, three ways on.
+        if (withDesign) EXPECT_EQ(buttons, std::vector<std::string>{"OK"});
+        else EXPECT_EQ(buttons.size(), 3u);
+    }
+}
+
+// A part destroyed in a running design: while the explosion animates the
+// status bar alternates the bang and the hint, and it ends with the hint
+// how to replace the part, also with information bubbles on and the
+// pointer resting on the design.
+TEST_F(DesktopGuiTest, AfterADestructionTheStatusBarTellsHowToReplaceThePart) {
+    CVexoFrame* frame = Open(Example("fuse-blows.wzn"));
+    ASSERT_NE(frame, nullptr);
+    CVexoView* view = frame->GetDesignView();
+    CCircuit* design = view->GetDesign();
+    if (design->GetFlags() & kIndestructible) design->ToggleFlags(kIndestructible);
+    if (!(design->GetFlags() & kInformationBubbles)) design->ToggleFlags(kInformationBubbles);
+    if (!(design->GetFlags() & kAnimation)) design->ToggleFlags(kAnimation);
+    CViewCanvas* canvas = frame->GetDesignCanvas();
+    // The pointer rests on the sheet, away from every part.
+    sim.MouseMove(canvas->GetScreenPosition() + wxPoint(8, 8));
+    Pump(100);
+    const std::string bang = LoadStringResource(68), hint = LoadStringResource(69);
+    std::set<std::string> shown;
+    bool held = false;
+    long idle = 0;
+    for (int tick = 0; tick < 2000 && !(held && !design->explosionHold); ++tick) {
+        canvas->FireStepTimer();
+        for (int n = 0; n < 4; ++n) desktop->OnIdle(idle++);
+        held = held || design->explosionHold;
+        if (held) shown.insert(Main().IndicatorText(0));
+        if (tick % 50 == 0) Pump(1);
+    }
+    ASSERT_TRUE(held) << "nothing was destroyed";
+    EXPECT_FALSE(design->explosionHold);
+    EXPECT_TRUE(shown.count(bang)) << "the bang was never shown";
+    // Idle passes and ticks after the animation leave the hint.
+    for (int n = 0; n < 20; ++n) {
+        desktop->OnIdle(idle++);
+        canvas->FireStepTimer();
+    }
+    Pump(100);
+    EXPECT_EQ(Main().IndicatorText(0), hint);
+}
+
 TEST_F(DesktopGuiTest, AtRateFiveTheTimerRunsOneStepPerTick) {
     CVexoFrame* frame = Open(Example("voltage-divider.wzn"));
     ASSERT_NE(frame, nullptr);
@@ -347,9 +428,9 @@ TEST_F(DesktopGuiTest, AtRateFiveTheTimerRunsOneStepPerTick) {
         // Pointer moves wait in the queue while the tick runs.
         for (int m = 0; m < 3; ++m) sim.MouseMove(origin + wxPoint(40 + 7 * m + tick, 60 + m));
         wxMilliSleep(20);
-        const int before = canvas->FullInvalidations();
+        const int before = view->StepsDone();
         canvas->FireStepTimer();
-        EXPECT_EQ(canvas->FullInvalidations() - before, 1) << "tick " << tick;
+        EXPECT_EQ(view->StepsDone() - before, 1) << "tick " << tick;
         EXPECT_EQ(canvas->StepTimerPeriod(), 200);
     }
     Pump(50);
