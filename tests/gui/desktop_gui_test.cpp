@@ -412,6 +412,43 @@ TEST_F(DesktopGuiTest, AfterADestructionTheStatusBarTellsHowToReplaceThePart) {
     EXPECT_EQ(Main().IndicatorText(0), hint);
 }
 
+// A running design that stands still sends nothing to its window: its
+// steps repaint nothing and copy no pixels; a change goes as a small area.
+TEST_F(DesktopGuiTest, AStandingDesignSendsNothingToTheWindowWhileItSteps) {
+    CVexoFrame* frame = Open(Example("voltage-divider.wzn"));
+    ASSERT_NE(frame, nullptr);
+    CVexoView* view = frame->GetDesignView();
+    CCircuit* design = view->GetDesign();
+    CViewCanvas* canvas = frame->GetDesignCanvas();
+    // The first steps give the current arrows; then the design stands.
+    for (int tick = 0; tick < 5; ++tick) {
+        canvas->FireStepTimer();
+        Pump(60);
+    }
+    Pump(300);
+    const int64_t presented = canvas->PresentedPixels();
+    const int steps = view->StepsDone(), refreshes = view->StepRefreshes();
+    for (int tick = 0; tick < 20; ++tick) {
+        canvas->FireStepTimer();
+        Pump(60);  // longer than the 40 ms between refreshes
+    }
+    // The step timer runs too: at least the twenty steps asked for.
+    EXPECT_GE(view->StepsDone() - steps, 20);
+    EXPECT_GE(view->StepRefreshes() - refreshes, 10);
+    EXPECT_EQ(canvas->PresentedPixels(), presented);
+    // The current arrows switched off: the next refresh copies the leads
+    // where they were, a small part of the view.
+    design->ToggleFlags(kCurrentArrows);
+    canvas->FireStepTimer();
+    Pump(60);
+    canvas->FireStepTimer();
+    Pump(100);
+    const CSize client = canvas->GetClientSize();
+    const int64_t copied = canvas->PresentedPixels() - presented;
+    EXPECT_GT(copied, 0);
+    EXPECT_LT(copied, int64_t{client.cx} * client.cy / 4);
+}
+
 TEST_F(DesktopGuiTest, AtRateFiveTheTimerRunsOneStepPerTick) {
     CVexoFrame* frame = Open(Example("voltage-divider.wzn"));
     ASSERT_NE(frame, nullptr);
