@@ -284,14 +284,13 @@ void CVexoView::PresentChanges() {
     stepRefreshed_ = true;
     lastStepRefresh_ = ViewNowMs();
     ++stepRefreshes_;
-    // The whole view is drawn into the backing image; only the pixels that
-    // differ from what the window shows go to the window.
+    // The whole view is drawn into the backing image; only the rectangle
+    // whose pixels differ from what the window shows is painted again.
     const CRect area = Render(nullptr);
     if (area.IsRectEmpty()) return;
     const CRect changed = image_.DifferingArea(shown_, area);
     if (changed.IsRectEmpty()) return;
-    NoteShown(changed);
-    window_->Present(changed);
+    window_->Invalidate(&changed, false);
 }
 
 void CVexoView::OnDraw(CDC* dc) {

@@ -128,7 +128,7 @@ public:
     void Paint(const CRect* rect = nullptr);
     // After a step: the view is drawn again at most every 40 ms (a refresh
     // that comes sooner waits for the next step, timer tick or idle pass),
-    // and only the pixels that changed go to the window.
+    // and only the rectangle whose pixels changed is painted on the window.
     void RefreshAfterStep();
     void FlushStepRefresh();
     bool IsStepRefreshPending() const { return stepRefreshPending_; }

@@ -123,13 +123,15 @@ void CViewCanvas::OnPaint(wxPaintEvent&) {
 
 void CViewCanvas::Present(const CRect& rect) {
     if (inPaint_ || !IsShownOnScreen()) return;
-    presentedPixels_ += int64_t{rect.Width()} * rect.Height();
     wxClientDC dc(this);
     Blit(dc, wxRect(rect.left, rect.top, rect.Width(), rect.Height()));
 }
 
 void CViewCanvas::Invalidate(const CRect* rect, bool) {
-    if (rect) RefreshRect(wxRect(rect->left, rect->top, rect->Width(), rect->Height()), false);
+    if (rect) {
+        invalidatedPixels_ += int64_t{rect->Width()} * rect->Height();
+        RefreshRect(wxRect(rect->left, rect->top, rect->Width(), rect->Height()), false);
+    }
     else {
         ++fullInvalidations_;
         Refresh(false);

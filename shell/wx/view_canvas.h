@@ -55,8 +55,8 @@ public:
     // it once after every step).
     int FullInvalidations() const { return fullInvalidations_; }
     int Paints() const { return paints_; }
-    // Pixels copied to the window outside paints (changes after steps).
-    int64_t PresentedPixels() const { return presentedPixels_; }
+    // Pixels of the rectangles marked for repainting (not whole windows).
+    int64_t InvalidatedPixels() const { return invalidatedPixels_; }
 
     // Copies part of the backing image to the window.
     void Blit(wxDC& dc, const wxRect& area);
@@ -87,7 +87,7 @@ private:
     int timerEvents_ = 0;
     int fullInvalidations_ = 0;
     int paints_ = 0;
-    int64_t presentedPixels_ = 0;
+    int64_t invalidatedPixels_ = 0;
     uint64_t tickStart_ = 0;
     int cursorCode_ = -2;
     mutable wxPoint pointer_;

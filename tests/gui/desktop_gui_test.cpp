@@ -413,7 +413,7 @@ TEST_F(DesktopGuiTest, AfterADestructionTheStatusBarTellsHowToReplaceThePart) {
 }
 
 // A running design that stands still sends nothing to its window: its
-// steps repaint nothing and copy no pixels; a change goes as a small area.
+// steps mark nothing for repainting; a change marks a small area.
 TEST_F(DesktopGuiTest, AStandingDesignSendsNothingToTheWindowWhileItSteps) {
     CVexoFrame* frame = Open(Example("voltage-divider.wzn"));
     ASSERT_NE(frame, nullptr);
@@ -426,8 +426,9 @@ TEST_F(DesktopGuiTest, AStandingDesignSendsNothingToTheWindowWhileItSteps) {
         Pump(60);
     }
     Pump(300);
-    const int64_t presented = canvas->PresentedPixels();
+    const int64_t marked = canvas->InvalidatedPixels();
     const int steps = view->StepsDone(), refreshes = view->StepRefreshes();
+    const int full = canvas->FullInvalidations();
     for (int tick = 0; tick < 20; ++tick) {
         canvas->FireStepTimer();
         Pump(60);  // longer than the 40 ms between refreshes
@@ -435,8 +436,9 @@ TEST_F(DesktopGuiTest, AStandingDesignSendsNothingToTheWindowWhileItSteps) {
     // The step timer runs too: at least the twenty steps asked for.
     EXPECT_GE(view->StepsDone() - steps, 20);
     EXPECT_GE(view->StepRefreshes() - refreshes, 10);
-    EXPECT_EQ(canvas->PresentedPixels(), presented);
-    // The current arrows switched off: the next refresh copies the leads
+    EXPECT_EQ(canvas->InvalidatedPixels(), marked);
+    EXPECT_EQ(canvas->FullInvalidations(), full);
+    // The current arrows switched off: the next refresh marks the leads
     // where they were, a small part of the view.
     design->ToggleFlags(kCurrentArrows);
     canvas->FireStepTimer();
@@ -444,7 +446,7 @@ TEST_F(DesktopGuiTest, AStandingDesignSendsNothingToTheWindowWhileItSteps) {
     canvas->FireStepTimer();
     Pump(100);
     const CSize client = canvas->GetClientSize();
-    const int64_t copied = canvas->PresentedPixels() - presented;
+    const int64_t copied = canvas->InvalidatedPixels() - marked;
     EXPECT_GT(copied, 0);
     EXPECT_LT(copied, int64_t{client.cx} * client.cy / 4);
 }

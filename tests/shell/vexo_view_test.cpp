@@ -549,14 +549,15 @@ TEST_F(VexoViewTest, TheBubbleSitsBelowThePointersImageAndKeepsItsText) {
     SetBubbleLink(previous);
 }
 
-// After steps the view is drawn at most every 40 ms, and only the pixels
-// that changed reach the window: a design that stands still sends nothing.
+// After steps the view is drawn at most every 40 ms, and only the area
+// whose pixels changed is painted again: a design that stands still marks
+// nothing.
 TEST_F(VexoViewTest, StepsShowOnlyWhatChangedAtMostEvery40Ms) {
     RecordingViewWindow& window = NewWindow();
     CVexoView& view = NewView(window);
     CTestConductance* part = AddPart(CPoint(200, 200));
     view.Paint();
-    window.presented.clear();
+    window.invalidated.clear();
     const CPoint s = view.GetDeviceScrollPosition();
     // The part with everything it draws (its terminals and labels), on the
     // window.
@@ -576,7 +577,7 @@ TEST_F(VexoViewTest, StepsShowOnlyWhatChangedAtMostEvery40Ms) {
     // Nothing changed since the window was painted: nothing goes to it.
     view.RefreshAfterStep();
     EXPECT_EQ(view.StepRefreshes(), 1);
-    EXPECT_TRUE(window.presented.empty());
+    EXPECT_TRUE(window.invalidated.empty());
 
     // The part moves: the window gets the area of its old and new places,
     // a small part of the view.
@@ -585,8 +586,8 @@ TEST_F(VexoViewTest, StepsShowOnlyWhatChangedAtMostEvery40Ms) {
     part->Offset(CSize(30, 0));
     const CRect after = onWindow(part);
     view.RefreshAfterStep();
-    ASSERT_EQ(window.presented.size(), 1u);
-    const CRect shown = window.presented[0];
+    ASSERT_EQ(window.invalidated.size(), 1u);
+    const CRect shown = window.invalidated[0];
     CRect both;
     both.UnionRect(before, after);
     EXPECT_FALSE(shown.IsRectEmpty());
@@ -594,6 +595,7 @@ TEST_F(VexoViewTest, StepsShowOnlyWhatChangedAtMostEvery40Ms) {
     EXPECT_TRUE(inside.IntersectRect(shown, both));
     EXPECT_LE(shown.Width(), both.Width() + 4);
     EXPECT_LE(shown.Height(), both.Height() + 4);
+    view.Paint(&window.invalidated.back());  // as the window does
 
     // Steps sooner than 40 ms after the last refresh draw nothing; the
     // timer tick that is due shows their changes, once.
@@ -602,19 +604,20 @@ TEST_F(VexoViewTest, StepsShowOnlyWhatChangedAtMostEvery40Ms) {
         part->Offset(CSize(10, 0));
         view.RefreshAfterStep();
     }
-    EXPECT_EQ(window.presented.size(), 1u);
+    EXPECT_EQ(window.invalidated.size(), 1u);
     EXPECT_TRUE(view.IsStepRefreshPending());
     view.OnTimer(kStepTimerId);
-    EXPECT_EQ(window.presented.size(), 1u) << "30 ms after the last refresh";
+    EXPECT_EQ(window.invalidated.size(), 1u) << "30 ms after the last refresh";
     clock.Advance(10);
     view.OnTimer(kStepTimerId);
-    EXPECT_EQ(window.presented.size(), 2u);
+    EXPECT_EQ(window.invalidated.size(), 2u);
     EXPECT_FALSE(view.IsStepRefreshPending());
     EXPECT_EQ(view.StepRefreshes(), 3);
-    // What the window shows is the design as it is now.
+    // Painted, the window shows the design as it is now.
+    view.Paint(&window.invalidated.back());
     clock.Advance(40);
     view.RefreshAfterStep();
-    EXPECT_EQ(window.presented.size(), 2u);
+    EXPECT_EQ(window.invalidated.size(), 2u);
 }
 
 // In the slow rate band the bubble's delay ends after ten steps of the

@@ -18,7 +18,6 @@ public:
         invalidated.push_back(rect ? *rect : CRect(0, 0, client.cx, client.cy));
         lastEraseFlag = erase;
     }
-    void Present(const CRect& rect) override { presented.push_back(rect); }
     void SetScrollBar(int bar, const ScrollBarState& state) override { bars[bar] = state; }
     void ScrollContents(int dx, int dy) override { scrolled.push_back(CSize(dx, dy)); }
     void SetCapture() override { capture = true; }
@@ -55,7 +54,6 @@ public:
     bool lastEraseFlag = false;
     ScrollBarState bars[2];
     std::vector<CRect> invalidated;
-    std::vector<CRect> presented;  // rectangles of the backing image shown as they are
     std::vector<CSize> scrolled;
     std::map<int, int> timers;  // id -> period of the timers running
     std::vector<std::string> events;
