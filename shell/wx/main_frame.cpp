@@ -56,6 +56,10 @@ CCircuit* ActiveDesign() {
 
 bool IsPartCommand(int id) { return id >= kCmdPartFirst && id <= kCmdPartLast; }
 
+// Beyond its text the sample-rate pane holds its margins and, as the last
+// pane, the size grip.
+constexpr int kRatePaneSlack = 48;
+
 bool IsSidePaneCommand(int id) {
     return id == kCmdSidePane || id == kCmdPartsPane || id == kCmdModelsPane || id == kCmdBlocksPane || id == kCmdSpacePane;
 }
@@ -371,7 +375,7 @@ void CMainFrame::UpdateIndicators() {
     // The pane grows to show its whole text (the status font may be wider
     // than the widths were chosen for); it never shrinks, so it does not
     // jump as the rate changes.
-    const int needed = bar->GetTextExtent(rate).x + 4 * bar->GetBorderX() + 16;
+    const int needed = bar->GetTextExtent(rate).x + kRatePaneSlack;
     if (needed > bar->GetStatusWidth(2)) {
         const int widths[] = {bar->GetStatusWidth(0), bar->GetStatusWidth(1), needed};
         bar->SetStatusWidths(3, widths);

@@ -332,6 +332,15 @@ TEST_F(DesktopGuiTest, RatePaneThenPausedAfterPause) {
     ASSERT_TRUE(Main().RouteCommand(kCmdPause));
     Main().UpdateIndicators();
     EXPECT_EQ(Main().IndicatorText(2), "Sample Rate =  20.0Hz");
+    // A sound rate: the pane grows to hold the whole text beside the grip.
+    design->sampleRate = 11025.0;
+    Main().UpdateIndicators();
+    const std::string text = Main().IndicatorText(2);
+    EXPECT_EQ(text, "Sample Rate =  11.0kHz");
+    wxStatusBar* bar = Main().GetStatusBar();
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(2, field));
+    EXPECT_GE(field.width, bar->GetTextExtent(wxString::FromUTF8(text)).x + 32);
 }
 
 // Help > Home is offered with and without a design and shows the home
