@@ -227,7 +227,6 @@ void OnPlaySound(CVexoView& v, int) {
     if (!d || !probe) return;
     d->StopSoundOutput();
     ViewDrawScope scope(v);
-    TheSoundOutput().RequestPlay();
     if (HasPlayableSelection(probe->SelectionStart(), probe->SelectionEnd())) {
         d->NotifyComponents(0);
         Ui().SetStatusText(LoadStringResource(kIdsPlayedSelection));

@@ -156,7 +156,7 @@ CVexoView::CVexoView(ViewWindow* window) : window_(window ? window : &NullViewWi
     // A picture's request to open another design becomes the link record
     // that the release follows.
     DesignServiceHooks& hooks = GetDesignServiceHooks();
-    if (!hooks.openRequest) hooks.openRequest = [](CCircuit*, const CDesignOpenRequest& request) { ViewCtx().link = request; };
+    if (!hooks.openRequest) hooks.openRequest = &QueueDesignOpenRequest;
 }
 
 CVexoView::~CVexoView() {

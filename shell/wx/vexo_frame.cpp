@@ -182,6 +182,7 @@ CVexoFrame::CVexoFrame(CMainFrame* parent, CVexoDoc* document)
     designCanvas_->SetView(designView_.get());
     blockCanvas_->SetView(blockView_.get());
     for (CVexoView* view : {designView_.get(), blockView_.get()}) {
+        view->SetFrameLink(this);
         view->SetDocument(document_);
         view->BindDesign();
         document_->AddView(view);
@@ -242,6 +243,13 @@ void CVexoFrame::ShowGraphPane() {
     scope.EndLayout();
     graphPane_->Invalidate();
     designCanvas_->Refresh(false);
+}
+
+bool CVexoFrame::PostClose() {
+    if (closing_ || IsBeingDeleted()) return false;
+    // Pending calls go with the frame, should it close first.
+    CallAfter([this] { Close(); });
+    return true;
 }
 
 bool CVexoFrame::IsBlockPaneShown() const { return splitter_->Rows().IsBlockPaneShown(); }
