@@ -133,12 +133,13 @@ void OnBubbles(CVexoView& v, int) {
 void OnEditUnits(CVexoView& v, int) {
     if (!Design(v)) return;
     v.ResetMouseState(true);
-    TheViewDialogs().EditUnits(*Design(v));
+    // A dialog's edit is recorded as a page's is.
+    if (TheViewDialogs().EditUnits(*Design(v))) Design(v)->MarkPendingChange();
     v.Redraw(true);
 }
 
 void OnDefaultFont(CVexoView& v, int) {
-    if (Design(v)) TheViewDialogs().ChooseDefaultFont(*Design(v));
+    if (Design(v) && TheViewDialogs().ChooseDefaultFont(*Design(v))) Design(v)->MarkPendingChange();
 }
 
 void OnProcessOption(CVexoView&, int) {
