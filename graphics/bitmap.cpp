@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -166,6 +167,44 @@ bool CBitmap::PixelsEqual(const CBitmap& other) const {
         if (std::memcmp(Row(y), other.Row(y), size_t(width_) * 4) != 0) return false;
     }
     return true;
+}
+
+namespace {
+CRect ClipTo(const CRect& area, int width, int height) {
+    CRect r(std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, width), std::min(area.bottom, height));
+    return r.left < r.right && r.top < r.bottom ? r : CRect();
+}
+}  // namespace
+
+CRect CBitmap::DifferingArea(const CBitmap& other, const CRect& area) const {
+    if (IsNull()) return CRect();
+    const CRect r = ClipTo(area, width_, height_);
+    if (r.IsRectEmpty()) return CRect();
+    if (other.width_ != width_ || other.height_ != height_ || other.IsNull()) return r;
+    const size_t bytes = size_t(r.Width()) * 4;
+    int top = -1, bottom = -1, left = r.right, right = r.left;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const uint32_t* a = Row(y);
+        const uint32_t* b = other.Row(y);
+        if (std::memcmp(a + r.left, b + r.left, bytes) == 0) continue;
+        if (top < 0) top = y;
+        bottom = y + 1;
+        int x = r.left;
+        while (a[x] == b[x]) ++x;
+        left = std::min(left, x);
+        x = r.right - 1;
+        while (a[x] == b[x]) --x;
+        right = std::max(right, x + 1);
+    }
+    return top < 0 ? CRect() : CRect(left, top, right, bottom);
+}
+
+void CBitmap::CopyPixels(const CBitmap& from, const CRect& area) {
+    if (IsNull() || from.IsNull() || from.width_ != width_ || from.height_ != height_) return;
+    const CRect r = ClipTo(area, width_, height_);
+    if (r.IsRectEmpty()) return;
+    for (int y = r.top; y < r.bottom; ++y) std::memcpy(Row(y) + r.left, from.Row(y) + r.left, size_t(r.Width()) * 4);
+    MarkDirty();
 }
 
 void RecolourBitmap(CBitmap& bitmap, COLORREF from, COLORREF to) {

@@ -87,6 +87,12 @@ public:
 
     // Same size, same kind and the same pixels.
     bool PixelsEqual(const CBitmap& other) const;
+    // The smallest rectangle within `area` (clipped to this bitmap) that
+    // holds every pixel where the two bitmaps differ: empty when they agree
+    // there, the whole clipped area when their sizes differ.
+    CRect DifferingArea(const CBitmap& other, const CRect& area) const;
+    // Copies the pixels of `area` (clipped) from a bitmap of the same size.
+    void CopyPixels(const CBitmap& from, const CRect& area);
     // The bitmap as PNG bytes; false (out empty) for an empty bitmap.
     bool EncodePng(std::vector<uint8_t>& out) const;
 

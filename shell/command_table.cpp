@@ -14,8 +14,14 @@ const std::vector<CommandRow>& CommandTable() {
         {kCmdClose, 0, "&Close", "", MenuId::File},
         {kCmdSave, 0, "&Save", "Ctrl+S", MenuId::File},
         {kCmdSaveAs, 0, "Save &As...", "", MenuId::File},
-        {kCmdPrint, kCmdPrint, "&Print...", "Ctrl+P", MenuId::File},
+        // Whole-document commands. Exit ends the File menu, below the
+        // recent files.
+        {34211, 34211, "Save A&ll", "", MenuId::File},
+        {34222, 34222, "Close A&ll", "", MenuId::File},
+        {34206, 34206, "&Reload", "F5", MenuId::File},
+        {34260, 0, "Export &Flowchart...", "", MenuId::File},
         // Printing, imports and help.
+        {kCmdPrint, kCmdPrint, "&Print...", "Ctrl+P", MenuId::File},
         {kCmdPrintPreview, kCmdPrintPreview, "Print Pre&view", "", MenuId::File},
         {kCmdPrintSetup, kCmdPrintSetup, "P&rint Setup...", "", MenuId::File},
         {kCmdPictureFolderAll, 65101, "Picture &Folder...", "Ctrl+Shift+P", MenuId::Options},
@@ -49,11 +55,7 @@ const std::vector<CommandRow>& CommandTable() {
         {kCmdHome, kCmdHome, "&Home", "", MenuId::Help},
         {kCmdQuickstart, kCmdQuickstart, "&Quickstart", "", MenuId::Help},
         {kCmdTutorial, kCmdTutorial, "&Tutorial", "", MenuId::Help},
-        // Whole-document, display, option, sound and instrument commands.
-        {34211, 34211, "Save A&ll", "", MenuId::File},
-        {34222, 34222, "Close A&ll", "", MenuId::File},
-        {34206, 34206, "&Reload", "F5", MenuId::File},
-        {34260, 0, "Export &Flowchart...", "", MenuId::File},
+        // Display, option, sound and instrument commands.
         {35009, 35009, "Component &Values", "", MenuId::View, true},
         {35014, 35014, "Pro&bes", "", MenuId::View, true},
         {35011, 35011, "A&nimation", "", MenuId::View, true},

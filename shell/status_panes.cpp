@@ -3,6 +3,7 @@
 #include "core/circuit.h"
 #include "platform/engineering_format.h"
 #include "platform/string_table.h"
+#include "shell/command_table.h"
 
 namespace {
 constexpr int kIdsSampleRate = 280;
@@ -37,4 +38,15 @@ const std::string& CSampleRatePane::Text(const CCircuit* design) {
         shown_ = rateText_;
     }
     return shown_;
+}
+
+std::optional<std::string> CTipStatus::Take(int stringId, const std::string& shown) {
+    if (stringId != kIdleStatusId) {
+        put_ = stringId == 0 ? std::string() : SplitCommandString(LoadStringResource(stringId)).help;
+        return put_;
+    }
+    const bool ours = put_ && *put_ == shown;
+    put_.reset();
+    if (!ours) return std::nullopt;
+    return SplitCommandString(LoadStringResource(kIdleStatusId)).help;
 }

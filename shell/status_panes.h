@@ -2,6 +2,7 @@
 // (281) and the sample rate (280).
 #pragma once
 
+#include <optional>
 #include <string>
 
 class CCircuit;
@@ -19,4 +20,21 @@ private:
     std::string shown_;
     std::string rateText_;
     double lastRate_ = -1.0;
+};
+
+// The message pane's texts that the information bubble asks for: the tip's
+// status text (string id, 0 for none) while it shows, and the idle text
+// (57345) when it goes. The idle text replaces only what the tip put there
+// itself: a text shown since by another part of the program (a paused
+// design, a destroyed part's hint) stays.
+class CTipStatus {
+public:
+    static constexpr int kIdleStatusId = 57345;
+
+    // The text the pane should show for the tip's request, given the text
+    // it shows now; nothing when the pane keeps its text.
+    std::optional<std::string> Take(int stringId, const std::string& shown);
+
+private:
+    std::optional<std::string> put_;  // what the tip last put there
 };

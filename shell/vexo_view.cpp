@@ -54,7 +54,7 @@ void ViewStepHost::DropMouseMove() { view_.Window().DropMouseMove(); }
 bool ViewStepHost::TakeTimerMessage() { return view_.Window().TakeTimerMessage(); }
 bool ViewStepHost::IsDragging() { return ViewCtx().captureView != nullptr && view_.Window().HasCapture(); }
 void ViewStepHost::RefreshViews(bool) {
-    view_.Redraw(false);
+    view_.RefreshAfterStep();
     view_.RedrawOwner(false);
 }
 const void* ViewStepHost::ActiveDesign() {
@@ -228,11 +228,18 @@ void CVexoView::OnPrepareDC(CDC* dc) {
 }
 
 void CVexoView::Paint(const CRect* rect) {
+    const CRect area = Render(rect);
+    if (area.IsRectEmpty()) return;
+    NoteShown(area);
+    window_->Present(area);
+}
+
+CRect CVexoView::Render(const CRect* rect) {
     ResizeImage();
-    if (image_.IsNull()) return;
+    if (image_.IsNull()) return CRect();
     if (dragImageDirty_) Redraw(false);
     CDC* dc = GetDC();
-    if (!dc) return;
+    if (!dc) return CRect();
     const CRect client(0, 0, image_.Width(), image_.Height());
     const CRect area = rect ? *rect : client;
     dc->SelectClipRect(&area);
@@ -240,7 +247,50 @@ void CVexoView::Paint(const CRect* rect) {
     OnPrepareDC(dc);
     OnDraw(dc);
     ReleaseDC(dc);
-    window_->Present(area);
+    return area;
+}
+
+void CVexoView::NoteShown(const CRect& area) {
+    if (shown_.Width() != image_.Width() || shown_.Height() != image_.Height()) {
+        // A new size: the window shows what the image holds once painted.
+        shown_ = image_.Clone();
+        return;
+    }
+    shown_.CopyPixels(image_, area);
+}
+
+// --- Refreshing after steps ---
+
+namespace {
+uint64_t ViewNowMs() { return GetServices().clock ? GetServices().clock->Milliseconds() : 0; }
+}  // namespace
+
+void CVexoView::RefreshAfterStep() {
+    const uint64_t now = ViewNowMs();
+    if (stepRefreshed_ && now - lastStepRefresh_ < kStepRefreshMs) {
+        // Drawn with the next step, timer tick or idle pass that is due.
+        stepRefreshPending_ = true;
+        return;
+    }
+    PresentChanges();
+}
+
+void CVexoView::FlushStepRefresh() {
+    if (stepRefreshPending_ && ViewNowMs() - lastStepRefresh_ >= kStepRefreshMs) PresentChanges();
+}
+
+void CVexoView::PresentChanges() {
+    stepRefreshPending_ = false;
+    stepRefreshed_ = true;
+    lastStepRefresh_ = ViewNowMs();
+    ++stepRefreshes_;
+    // The whole view is drawn into the backing image; only the rectangle
+    // whose pixels differ from what the window shows is painted again.
+    const CRect area = Render(nullptr);
+    if (area.IsRectEmpty()) return;
+    const CRect changed = image_.DifferingArea(shown_, area);
+    if (changed.IsRectEmpty()) return;
+    window_->Invalidate(&changed, false);
 }
 
 void CVexoView::OnDraw(CDC* dc) {
@@ -787,6 +837,7 @@ bool CVexoView::IdleStep(long count) {
         if (autoScrollStart_ != 0 && CheckAutoScroll(window_->GetPointerPosition())) DoAutoScroll();
         if (design_ && design_->WantsIdleSteps()) result = design_->RunControl(CCircuit::kRunIdle) ? 1 : 0;
         ReplayButtonUp();
+        FlushStepRefresh();
         IdleHover();
     } else {
         result = 0;
@@ -804,6 +855,7 @@ void CVexoView::ReplayButtonUp() {
 }
 
 void CVexoView::OnTimer(int id) {
+    if (id == kStepTimerId && IsDrawingContextFree()) FlushStepRefresh();
     if (id != kStepTimerId || ViewCtx().activeView != this || !IsDrawingContextFree()) return;
     if (design_) design_->RunControl(CCircuit::kRunTimer);
     ReplayButtonUp();
@@ -843,6 +895,7 @@ void CVexoView::OnActivateView(bool activate, CVexoView* activated, CVexoView* d
 }
 
 void CVexoView::OnStepDone() {
+    ++stepsDone_;
     ViewContext& v = ViewCtx();
     if (v.bubbleStepCounter >= 0 && ++v.bubbleStepCounter > 10) {
         v.bubbleStepCounter = -1;
@@ -965,7 +1018,10 @@ void CVexoView::ShowHoverBubble(CPoint point) {
             ViewCtx().bubbleOwner = this;
             UpdateCursor();
         } else if (answer == 2) {
-            TheBubble().ShowAtPointer(2, text, below);
+            // The pointer still on the part that told about itself: a new
+            // description replaces the tip's text; without one the tip keeps
+            // what it shows.
+            if (!text.empty()) TheBubble().ShowAtPointer(2, text, below);
         } else {
             ResetMouseState(false);
         }

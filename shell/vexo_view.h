@@ -127,6 +127,15 @@ public:
     // Paints the rectangle (device units; null: the client) into the
     // backing image: erase, prepare, draw.
     void Paint(const CRect* rect = nullptr);
+    // After a step: the view is drawn again at most every 40 ms (a refresh
+    // that comes sooner waits for the next step, timer tick or idle pass),
+    // and only the rectangle whose pixels changed is painted on the window.
+    void RefreshAfterStep();
+    void FlushStepRefresh();
+    bool IsStepRefreshPending() const { return stepRefreshPending_; }
+    int StepRefreshes() const { return stepRefreshes_; }
+    int StepsDone() const { return stepsDone_; }
+    static constexpr uint64_t kStepRefreshMs = 40;
     void OnDraw(CDC* dc);
     bool OnEraseBkgnd(CDC* dc, const CRect* update);
     // Fills the page rectangle (logical, scaled here) white and the rest
@@ -442,6 +451,12 @@ public:
 
 private:
     CSize ClientSize() const { return window_->GetClientSize(); }
+    // Draws the rectangle (null: the client) into the backing image and
+    // answers it (empty without an image).
+    CRect Render(const CRect* rect);
+    // The window shows that rectangle of the backing image now.
+    void NoteShown(const CRect& area);
+    void PresentChanges();
     // Draws the held parts that are out of the design (a new part that
     // follows the pointer, a lifted one).
     void DrawCarriedParts(uint32_t flags);
@@ -501,6 +516,12 @@ private:
     ScrollBarState bars_[2];
     CPoint scrollPos_;  // device scroll position (the bars' positions)
     CBitmap image_;
+    CBitmap shown_;  // what the window shows of the image
+    bool stepRefreshed_ = false;
+    bool stepRefreshPending_ = false;
+    uint64_t lastStepRefresh_ = 0;
+    int stepRefreshes_ = 0;
+    int stepsDone_ = 0;
     std::vector<std::unique_ptr<CDC>> dcs_;
     ViewStepHost stepHost_;
     int buttonUpsReplayed_ = 0;

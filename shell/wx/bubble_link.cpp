@@ -1,8 +1,11 @@
 #include "shell/wx/bubble_link.h"
 
+#include <wx/frame.h>
+#include <wx/statusbr.h>
+
+#include <optional>
+
 #include "platform/services.h"
-#include "platform/string_table.h"
-#include "shell/command_table.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
 #include "shell/wx/view_canvas.h"
@@ -32,9 +35,13 @@ void CWxBubbleLink::Create() {
     bubble.SetPendingHook([](bool pending) {
         if (CVexoView* view = ViewCtx().activeView) view->CheckRateBand(pending);
     });
-    // The main frame's status bar shows the status part of the string.
-    bubble.SetStatusHook([](int id) {
-        Ui().SetStatusText(id == 0 ? std::string() : SplitCommandString(LoadStringResource(id)).help);
+    // The main frame's status bar shows the status part of the string; the
+    // idle text goes only over what the tip put there.
+    bubble.SetStatusHook([this](int id) {
+        auto* frame = dynamic_cast<wxFrame*>(frame_);
+        wxStatusBar* bar = frame ? frame->GetStatusBar() : nullptr;
+        const std::string shown = bar ? std::string(bar->GetStatusText(0).utf8_str()) : std::string();
+        if (const std::optional<std::string> text = tipStatus_.Take(id, shown)) Ui().SetStatusText(*text);
     });
 }
 

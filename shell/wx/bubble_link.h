@@ -4,6 +4,7 @@
 
 #include <wx/window.h>
 
+#include "shell/status_panes.h"
 #include "shell/view_links.h"
 
 class CWxBubbleLink : public BubbleLink {
@@ -25,4 +26,5 @@ public:
 
 private:
     wxWindow* frame_;
+    CTipStatus tipStatus_;
 };

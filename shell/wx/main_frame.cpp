@@ -56,8 +56,19 @@ CCircuit* ActiveDesign() {
 
 bool IsPartCommand(int id) { return id >= kCmdPartFirst && id <= kCmdPartLast; }
 
+// Beyond its text the sample-rate pane holds its margins and, as the last
+// pane, the size grip.
+constexpr int kRatePaneSlack = 48;
+
 bool IsSidePaneCommand(int id) {
     return id == kCmdSidePane || id == kCmdPartsPane || id == kCmdModelsPane || id == kCmdBlocksPane || id == kCmdSpacePane;
+}
+
+// The frame's own commands that work with or without a design: the home
+// box and the Models and Blocks folders.
+bool IsHomeOrFolderCommand(int id) {
+    return id == kCmdHome || id == kCmdModelsFolder || id == kCmdBlocksFolder || id == kCmdRefreshFolders ||
+           id == kCmdResetFolders;
 }
 
 }  // namespace
@@ -276,7 +287,7 @@ bool CMainFrame::RouteCommand(int id) {
 bool CMainFrame::OwnUpdate(CmdUI& ui) {
     CCircuit* design = ActiveDesign();
     const bool unlocked = !design || !design->IsLocked();
-    if (IsDesktopPrintHelpCommand(ui.Id())) {
+    if (IsDesktopPrintHelpCommand(ui.Id()) || IsHomeOrFolderCommand(ui.Id())) {
         ui.Enable(true);
         return true;
     }
@@ -359,7 +370,16 @@ void CMainFrame::UpdateIndicators() {
     CCircuit* design = ActiveDesign();
     if (design) bar->SetStatusText(wxEmptyString, 1);
     const wxString rate = FromUtf8(ratePane_.Text(design));
-    if (bar->GetStatusText(2) != rate) bar->SetStatusText(rate, 2);
+    if (bar->GetStatusText(2) == rate) return;
+    bar->SetStatusText(rate, 2);
+    // The pane grows to show its whole text (the status font may be wider
+    // than the widths were chosen for); it never shrinks, so it does not
+    // jump as the rate changes.
+    const int needed = bar->GetTextExtent(rate).x + kRatePaneSlack;
+    if (needed > bar->GetStatusWidth(2)) {
+        const int widths[] = {bar->GetStatusWidth(0), bar->GetStatusWidth(1), needed};
+        bar->SetStatusWidths(3, widths);
+    }
 }
 
 std::string CMainFrame::IndicatorText(int pane) const {

@@ -63,7 +63,7 @@ CViewCanvas::CViewCanvas(wxWindow* parent, wxWindowID id)
     Bind(wxEVT_PAINT, &CViewCanvas::OnPaint, this);
     Bind(wxEVT_SIZE, &CViewCanvas::OnSize, this);
     for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MOTION,
-                      wxEVT_MOUSEWHEEL, wxEVT_ENTER_WINDOW})
+                      wxEVT_MOUSEWHEEL, wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW})
         Bind(type, &CViewCanvas::OnMouse, this);
     Bind(wxEVT_KEY_DOWN, &CViewCanvas::OnKey, this);
     for (auto type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
@@ -128,7 +128,10 @@ void CViewCanvas::Present(const CRect& rect) {
 }
 
 void CViewCanvas::Invalidate(const CRect* rect, bool) {
-    if (rect) RefreshRect(wxRect(rect->left, rect->top, rect->Width(), rect->Height()), false);
+    if (rect) {
+        invalidatedPixels_ += int64_t{rect->Width()} * rect->Height();
+        RefreshRect(wxRect(rect->left, rect->top, rect->Width(), rect->Height()), false);
+    }
     else {
         ++fullInvalidations_;
         Refresh(false);
@@ -138,6 +141,8 @@ void CViewCanvas::Invalidate(const CRect* rect, bool) {
 void CViewCanvas::UpdateNow() { Update(); }
 
 void CViewCanvas::OnSize(wxSizeEvent& event) {
+    // The window moved under the pointer, perhaps: ask again.
+    pointerKnown_ = false;
     if (view_) {
         const wxSize s = wxWindow::GetClientSize();
         view_->OnSize(s.x, s.y);
@@ -187,6 +192,11 @@ void CViewCanvas::OnScrollWin(wxScrollWinEvent& event) {
 // --- Mouse and keys ---
 
 void CViewCanvas::OnMouse(wxMouseEvent& event) {
+    // Where the pointer is, as the events tell it: the view asks on every
+    // idle pass and after every step, and asking the display server costs
+    // a round trip each time.
+    pointer_ = event.GetPosition();
+    pointerKnown_ = true;
     if (!view_) return;
     const CPoint p(event.GetX(), event.GetY());
     const unsigned flags = MouseFlags(event);
@@ -241,20 +251,30 @@ void CViewCanvas::ReleaseCapture() {
 
 bool CViewCanvas::HasCapture() const { return wxWindow::HasCapture(); }
 
+wxPoint CViewCanvas::PointerInClient() const {
+    if (!pointerKnown_) {
+        pointer_ = ScreenToClient(wxGetMousePosition());
+        pointerKnown_ = true;
+    }
+    return pointer_;
+}
+
 CPoint CViewCanvas::GetPointerPosition() const {
-    const wxPoint p = ScreenToClient(wxGetMousePosition());
+    const wxPoint p = PointerInClient();
     return CPoint(p.x, p.y);
 }
 
 bool CViewCanvas::IsChildUnderPointer() const {
-    const wxPoint screen = wxGetMousePosition();
+    const wxPoint p = PointerInClient();
     for (wxWindow* child : GetChildren())
-        if (child->IsShown() && child->GetScreenRect().Contains(screen)) return true;
+        if (child->IsShown() && child->GetRect().Contains(p)) return true;
     return false;
 }
 
 bool CViewCanvas::IsUnderPointer() const {
-    return IsShownOnScreen() && GetScreenRect().Contains(wxGetMousePosition());
+    if (!IsShownOnScreen()) return false;
+    const wxSize c = wxWindow::GetClientSize();
+    return wxRect(0, 0, c.x, c.y).Contains(PointerInClient());
 }
 
 bool CViewCanvas::HasFocus() const { return FindFocus() == this; }
@@ -266,7 +286,11 @@ void CViewCanvas::SetPointerShape(int code) {
     SetCursor(GetCursorById(code == kPointerArrow ? 1 : code));
 }
 
-void CViewCanvas::WarpPointer(CPoint client) { wxWindow::WarpPointer(client.x, client.y); }
+void CViewCanvas::WarpPointer(CPoint client) {
+    wxWindow::WarpPointer(client.x, client.y);
+    pointer_ = wxPoint(client.x, client.y);
+    pointerKnown_ = true;
+}
 
 bool CViewCanvas::IsMainFrameActive() const {
     wxWindow* top = wxGetTopLevelParent(const_cast<CViewCanvas*>(this));

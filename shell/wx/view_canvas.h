@@ -55,6 +55,8 @@ public:
     // it once after every step).
     int FullInvalidations() const { return fullInvalidations_; }
     int Paints() const { return paints_; }
+    // Pixels of the rectangles marked for repainting (not whole windows).
+    int64_t InvalidatedPixels() const { return invalidatedPixels_; }
 
     // Copies part of the backing image to the window.
     void Blit(wxDC& dc, const wxRect& area);
@@ -76,13 +78,19 @@ private:
     void OnScrollWin(wxScrollWinEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnSetFocus(wxFocusEvent& event);
+    // The pointer in client coordinates: from the last mouse event, or
+    // asked of the display when none has come since the window was sized.
+    wxPoint PointerInClient() const;
 
     CVexoView* view_ = nullptr;
     StepTimer timer_;
     int timerEvents_ = 0;
     int fullInvalidations_ = 0;
     int paints_ = 0;
+    int64_t invalidatedPixels_ = 0;
     uint64_t tickStart_ = 0;
     int cursorCode_ = -2;
+    mutable wxPoint pointer_;
+    mutable bool pointerKnown_ = false;
     bool inPaint_ = false;
 };

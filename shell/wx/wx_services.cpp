@@ -153,6 +153,7 @@ const std::string& CWxClipboard::Text() const {
 }
 
 bool CWxClipboard::Publish(const ClipboardContent& content) {
+    formats_.clear();
     if (wxTheClipboard->IsOpened()) return false;
     wxClipboardLocker lock;
     if (!lock) return false;
@@ -183,9 +184,19 @@ bool CWxClipboard::HasFormat(const std::string& name) const {
     // Asking the clipboard waits for its owner in an inner event loop; a
     // question from there (a menu's update) finds it open and answers no.
     if (wxTheClipboard->IsOpened()) return false;
+    // The toolbar's Paste button asks on every idle pass, and each question
+    // is a conversation with the display server whose answer wakes the
+    // program for the next pass: an answer is kept for half a second (what
+    // this program puts on the clipboard is known at once).
+    constexpr auto kAnswerLife = std::chrono::milliseconds(500);
+    const auto now = std::chrono::steady_clock::now();
+    if (auto it = formats_.find(name); it != formats_.end() && now - it->second.when < kAnswerLife)
+        return it->second.has;
     wxClipboardLocker lock;
     if (!lock) return false;
-    return wxTheClipboard->IsSupported(wxDataFormat(FromUtf8(name)));
+    const bool has = wxTheClipboard->IsSupported(wxDataFormat(FromUtf8(name)));
+    formats_[name] = {has, now};
+    return has;
 }
 
 bool CWxClipboard::GetFormat(const std::string& name, std::vector<uint8_t>& out) const {

@@ -2,6 +2,9 @@
 // file dialogs on wx; the system clipboard.
 #pragma once
 
+#include <chrono>
+#include <map>
+
 #include <functional>
 #include <string>
 
@@ -52,5 +55,11 @@ public:
     bool GetPng(std::vector<uint8_t>& out) const override;
 
 private:
+    struct FormatAnswer {
+        bool has = false;
+        std::chrono::steady_clock::time_point when;
+    };
     mutable std::string readText_;
+    // What the clipboard answered lately, by format name.
+    mutable std::map<std::string, FormatAnswer> formats_;
 };

@@ -398,4 +398,43 @@ TEST(Dib, RecolourBitmap) {
     EXPECT_EQ(grey.GetPixel(2, 0), RGB(128, 128, 128));
 }
 
+// The area where two images differ, and copying an area between them: what
+// the view uses to send only changed pixels to its window.
+TEST(BitmapDifference, TheAreaOfDifferingPixelsWithinTheAreaAsked) {
+    CBitmap a, b, other;
+    ASSERT_TRUE(a.Create(40, 30));
+    ASSERT_TRUE(b.Create(40, 30));
+    ASSERT_TRUE(other.Create(20, 30));
+    a.Fill(kWhite);
+    b.Fill(kWhite);
+    const CRect all(0, 0, 40, 30);
+    EXPECT_TRUE(a.DifferingArea(b, all).IsRectEmpty());
+    b.SetPixel(5, 7, kBlack);
+    b.SetPixel(12, 9, kBlack);
+    b.SetPixel(39, 29, kBlack);
+    const struct {
+        const char* what;
+        CRect area, expected;
+    } cases[] = {
+        {"all of it", all, CRect(5, 7, 40, 30)},
+        {"the first two pixels", CRect(0, 0, 20, 20), CRect(5, 7, 13, 10)},
+        {"one pixel", CRect(12, 9, 13, 10), CRect(12, 9, 13, 10)},
+        {"none of them", CRect(20, 0, 39, 29), CRect()},
+        {"clipped to the image", CRect(-10, -10, 100, 100), CRect(5, 7, 40, 30)},
+        {"outside the image", CRect(50, 50, 60, 60), CRect()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(a.DifferingArea(b, c.area), c.expected);
+    }
+    // Another size differs everywhere.
+    EXPECT_EQ(a.DifferingArea(other, CRect(-5, 0, 10, 100)), CRect(0, 0, 10, 30));
+    // Copying the area makes them agree there, and only there.
+    a.CopyPixels(b, CRect(0, 0, 20, 20));
+    EXPECT_EQ(a.DifferingArea(b, all), CRect(39, 29, 40, 30));
+    EXPECT_EQ(a.GetPixel(5, 7), kBlack);
+    a.CopyPixels(other, all);  // another size: nothing
+    EXPECT_EQ(a.DifferingArea(b, all), CRect(39, 29, 40, 30));
+}
+
 }  // namespace

@@ -122,14 +122,17 @@ CPart* FirstOf(CCircuit* design, const std::string& className) {
     return nullptr;
 }
 
-TEST(BubbleGuiTest, ThePointerRestingOnTheResistorShowsItsDescription) {
+// Opens the example, rests the pointer on the first part of the class and
+// checks that the tip shows the part's description after its delay, keeps
+// it while the design steps and the idle passes go on, and is as wide as
+// its text; the screenshot goes to tests/gui-shots/<shot>.
+void ThePointerRestingOnAPartShowsItsDescription(const char* example, const char* className, const char* shot) {
     ResetViewContext();
     std::ostringstream out, err;
     auto desktop = std::make_unique<CDesktop>(out, err);
     ASSERT_TRUE(desktop->Start({}));
     Pump(200);
-    ASSERT_NE(desktop->App().OpenDocumentFile(std::string(VEXO_SOURCE_DIR) + "/examples/voltage-divider.wzn"),
-              nullptr);
+    ASSERT_NE(desktop->App().OpenDocumentFile(std::string(VEXO_SOURCE_DIR) + "/examples/" + example), nullptr);
     Pump(400);
     CVexoFrame* frame = desktop->MainFrame()->GetActiveDocumentFrame();
     ASSERT_NE(frame, nullptr);
@@ -137,11 +140,14 @@ TEST(BubbleGuiTest, ThePointerRestingOnTheResistorShowsItsDescription) {
     CCircuit* design = view->GetDesign();
     if (!(design->GetFlags() & kInformationBubbles)) design->ToggleFlags(kInformationBubbles);
     if (!(design->GetFlags() & kAnimation)) design->ToggleFlags(kAnimation);
-    CPart* resistor = FirstOf(design, "CResistor");
-    ASSERT_NE(resistor, nullptr);
-    const CPoint centre = resistor->bounds.CenterPoint();
+    CPart* part = FirstOf(design, className);
+    ASSERT_NE(part, nullptr);
+    CViewCanvas* canvas = frame->GetDesignCanvas();
+    // The design has run a few steps, so that a probe has its readings.
+    for (int tick = 0; tick < 5; ++tick) canvas->FireStepTimer();
+    const CPoint centre = part->bounds.CenterPoint();
     std::string expected;
-    resistor->Describe(expected, 36002, design, centre.x, centre.y);
+    part->Describe(expected, 36002, design, centre.x, centre.y);
     ASSERT_FALSE(expected.empty());
 
     // The frame has the keyboard focus (no window manager gives it).
@@ -150,27 +156,44 @@ TEST(BubbleGuiTest, ThePointerRestingOnTheResistorShowsItsDescription) {
     Pump(200);
 
     const CPoint scroll = view->GetDeviceScrollPosition();
-    CViewCanvas* canvas = frame->GetDesignCanvas();
     wxUIActionSimulator sim;
     CBubble& bubble = CBubble::Instance();
+    long idle = 0;
     // A move the busy X server does not deliver is made again, as a
-    // user's hand would: up to three times onto the resistor.
+    // user's hand would: up to three times onto the part.
     for (int attempt = 0; attempt < 3 && bubble.Text() != expected; ++attempt) {
         sim.MouseMove(canvas->ClientToScreen(wxPoint(centre.x - scroll.x - 2, centre.y - scroll.y)));
         Pump(100);
         sim.MouseMove(canvas->ClientToScreen(wxPoint(centre.x - scroll.x, centre.y - scroll.y)));
         // Idle passes while the pointer rests: the view asks for the tip.
         for (int n = 0; n < 100 && bubble.Text() != expected; ++n) {
-            desktop->OnIdle(n);
+            desktop->OnIdle(idle++);
             Pump(20);
         }
     }
     EXPECT_EQ(bubble.Text(), expected);
-    TheBubble().FireDelay();
-    Pump(300);
+    // The delay ends by its timer, or after ten steps of the design.
+    for (int n = 0; n < 200 && !bubble.IsShown(); ++n) {
+        canvas->FireStepTimer();
+        Pump(20);
+    }
     EXPECT_TRUE(bubble.IsShown());
     ASSERT_NE(bubble.Window(), nullptr);
     EXPECT_TRUE(bubble.Window()->IsShown());
+    // The pointer rests while the design steps and idle passes go on: the
+    // tip keeps the part's description.
+    for (int n = 0; n < 30; ++n) {
+        canvas->FireStepTimer();
+        desktop->OnIdle(idle++);
+        Pump(10);
+    }
+    EXPECT_TRUE(bubble.IsShown());
+    EXPECT_FALSE(bubble.Text().empty());
+    std::string now;
+    part->Describe(now, 36002, design, centre.x, centre.y);
+    EXPECT_EQ(bubble.Text(), now);
+    // As wide as its text, more than the bare border.
+    EXPECT_GT(bubble.Window()->GetSize().x, 6 + 4 * static_cast<int>(now.size() / 2));
     // Just below the pointer.
     const wxRect tip = bubble.Window()->GetScreenRect();
     const wxPoint pointer = wxGetMousePosition();
@@ -179,17 +202,27 @@ TEST(BubbleGuiTest, ThePointerRestingOnTheResistorShowsItsDescription) {
 
     const fs::path shots = fs::path(VEXO_BINARY_DIR) / "tests" / "gui-shots";
     fs::create_directories(shots);
+    bubble.Window()->Refresh();
+    bubble.Window()->Update();
+    Pump(300);
     const wxRect r = desktop->MainFrame()->GetScreenRect();
-    const std::string shot = (shots / "bubble.png").string();
+    const std::string picture = (shots / shot).string();
     EXPECT_EQ(std::system(("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-                           "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + shot)
+                           "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + picture)
                               .c_str()),
               0);
-    // The tip's pale yellow is on the screen.
+    // The tip's pale yellow is on the screen, with black text on it.
     const std::string yellow = gui_harness::Capture(
-        "convert " + shot + " -fill black +opaque 'rgb(255,255,225)' -fill white -opaque 'rgb(255,255,225)' "
+        "convert " + picture + " -fill black +opaque 'rgb(255,255,225)' -fill white -opaque 'rgb(255,255,225)' "
         "-format '%[fx:int(w*h*mean+0.5)]' info:");
     EXPECT_GT(std::atoi(yellow.c_str()), 100);
+    const wxRect inside(tip.x - r.x + 2, tip.y - r.y + 2, tip.width - 4, tip.height - 4);
+    // Dark pixels inside the tip: its text.
+    const std::string ink = gui_harness::Capture(
+        "convert " + picture + " -crop " + std::to_string(inside.width) + "x" + std::to_string(inside.height) + "+" +
+        std::to_string(inside.x) + "+" + std::to_string(inside.y) +
+        " +repage -colorspace Gray -threshold 50% -negate -format '%[fx:int(w*h*mean+0.5)]' info:");
+    EXPECT_GT(std::atoi(ink.c_str()), 20) << "the tip shows no text";
 
     // The tip's status (none) and, once it goes, the idle text on the
     // main frame's status bar.
@@ -204,6 +237,14 @@ TEST(BubbleGuiTest, ThePointerRestingOnTheResistorShowsItsDescription) {
     Pump(50);
     desktop.reset();
     EXPECT_FALSE(CBubble::Exists());
+}
+
+TEST(BubbleGuiTest, ThePointerRestingOnTheResistorShowsItsDescription) {
+    ThePointerRestingOnAPartShowsItsDescription("voltage-divider.wzn", "CResistor", "bubble.png");
+}
+
+TEST(BubbleGuiTest, ThePointerRestingOnAProbeShowsItsReadings) {
+    ThePointerRestingOnAPartShowsItsDescription("divider-probe.wzn", "CProbe", "bubble-probe.png");
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/menu.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/xrc/xmlres.h>
@@ -40,6 +42,7 @@
 #include "instruments/copy_data_choice.h"
 #include "instruments/probe.h"
 #include "platform/services.h"
+#include "platform/string_table.h"
 #include "shell/command_table.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
@@ -363,6 +366,132 @@ TEST_F(DesktopGuiTest, RatePaneThenPausedAfterPause) {
     ASSERT_TRUE(Main().RouteCommand(kCmdPause));
     Main().UpdateIndicators();
     EXPECT_EQ(Main().IndicatorText(2), "Sample Rate =  20.0Hz");
+    // A sound rate: the pane grows to hold the whole text beside the grip.
+    design->sampleRate = 11025.0;
+    Main().UpdateIndicators();
+    const std::string text = Main().IndicatorText(2);
+    EXPECT_EQ(text, "Sample Rate =  11.0kHz");
+    wxStatusBar* bar = Main().GetStatusBar();
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(2, field));
+    EXPECT_GE(field.width, bar->GetTextExtent(wxString::FromUTF8(text)).x + 32);
+}
+
+// Help > Home is offered with and without a design and shows the home
+// box, whose caption begins "About ".
+TEST_F(DesktopGuiTest, HelpHomeIsOfferedWithAndWithoutADesignAndShowsTheAboutBox) {
+    for (const bool withDesign : {false, true}) {
+        SCOPED_TRACE(withDesign ? "with a design" : "without a design");
+        if (withDesign) ASSERT_NE(Open(Example("voltage-divider.wzn")), nullptr);
+        wxMenuBar* bar = Main().GetMenuBar();
+        ASSERT_NE(bar, nullptr);
+        wxMenuItem* item = bar->FindItem(ToWxId(kCmdHome));
+        ASSERT_NE(item, nullptr);
+        item->Enable(false);
+        bar->UpdateMenus();
+        EXPECT_TRUE(item->IsEnabled());
+        std::string title;
+        std::vector<std::string> buttons;
+        CallAfterModal([&](wxDialog* d) {
+            title = d->GetTitle().utf8_string();
+            std::function<void(wxWindow*)> collect = [&](wxWindow* w) {
+                for (wxWindow* child : w->GetChildren()) {
+                    if (auto* b = dynamic_cast<wxButton*>(child); b && b->IsShown())
+                        buttons.push_back(b->GetLabel().utf8_string());
+                    collect(child);
+                }
+            };
+            collect(d);
+            gui_desktop::ShootRect(dir / (withDesign ? "about-design.png" : "about.png"), d->GetScreenRect());
+            d->EndModal(wxID_CANCEL);
+        });
+        wxCommandEvent pick(wxEVT_MENU, ToWxId(kCmdHome));
+        pick.SetEventObject(&Main());
+        Main().GetEventHandler()->ProcessEvent(pick);
+        Pump(100);
+        EXPECT_EQ(title.rfind("About ", 0), 0u) << title;
+        // With a design the box offers only OK; without one, three ways on.
+        if (withDesign) EXPECT_EQ(buttons, std::vector<std::string>{"OK"});
+        else EXPECT_EQ(buttons.size(), 3u);
+    }
+}
+
+// A part destroyed in a running design: while the explosion animates the
+// status bar alternates the bang and the hint, and it ends with the hint
+// how to replace the part, also with information bubbles on and the
+// pointer resting on the design.
+TEST_F(DesktopGuiTest, AfterADestructionTheStatusBarTellsHowToReplaceThePart) {
+    CVexoFrame* frame = Open(Example("fuse-blows.wzn"));
+    ASSERT_NE(frame, nullptr);
+    CVexoView* view = frame->GetDesignView();
+    CCircuit* design = view->GetDesign();
+    if (design->GetFlags() & kIndestructible) design->ToggleFlags(kIndestructible);
+    if (!(design->GetFlags() & kInformationBubbles)) design->ToggleFlags(kInformationBubbles);
+    if (!(design->GetFlags() & kAnimation)) design->ToggleFlags(kAnimation);
+    CViewCanvas* canvas = frame->GetDesignCanvas();
+    // The pointer rests on the sheet, away from every part.
+    sim.MouseMove(canvas->GetScreenPosition() + wxPoint(8, 8));
+    Pump(100);
+    const std::string bang = LoadStringResource(68), hint = LoadStringResource(69);
+    std::set<std::string> shown;
+    bool held = false;
+    long idle = 0;
+    for (int tick = 0; tick < 2000 && !(held && !design->explosionHold); ++tick) {
+        canvas->FireStepTimer();
+        for (int n = 0; n < 4; ++n) desktop->OnIdle(idle++);
+        held = held || design->explosionHold;
+        if (held) shown.insert(Main().IndicatorText(0));
+        if (tick % 50 == 0) Pump(1);
+    }
+    ASSERT_TRUE(held) << "nothing was destroyed";
+    EXPECT_FALSE(design->explosionHold);
+    EXPECT_TRUE(shown.count(bang)) << "the bang was never shown";
+    // Idle passes and ticks after the animation leave the hint.
+    for (int n = 0; n < 20; ++n) {
+        desktop->OnIdle(idle++);
+        canvas->FireStepTimer();
+    }
+    Pump(100);
+    EXPECT_EQ(Main().IndicatorText(0), hint);
+}
+
+// A running design that stands still sends nothing to its window: its
+// steps mark nothing for repainting; a change marks a small area.
+TEST_F(DesktopGuiTest, AStandingDesignSendsNothingToTheWindowWhileItSteps) {
+    CVexoFrame* frame = Open(Example("voltage-divider.wzn"));
+    ASSERT_NE(frame, nullptr);
+    CVexoView* view = frame->GetDesignView();
+    CCircuit* design = view->GetDesign();
+    CViewCanvas* canvas = frame->GetDesignCanvas();
+    // The first steps give the current arrows; then the design stands.
+    for (int tick = 0; tick < 5; ++tick) {
+        canvas->FireStepTimer();
+        Pump(60);
+    }
+    Pump(300);
+    const int64_t marked = canvas->InvalidatedPixels();
+    const int steps = view->StepsDone(), refreshes = view->StepRefreshes();
+    const int full = canvas->FullInvalidations();
+    for (int tick = 0; tick < 20; ++tick) {
+        canvas->FireStepTimer();
+        Pump(60);  // longer than the 40 ms between refreshes
+    }
+    // The step timer runs too: at least the twenty steps asked for.
+    EXPECT_GE(view->StepsDone() - steps, 20);
+    EXPECT_GE(view->StepRefreshes() - refreshes, 10);
+    EXPECT_EQ(canvas->InvalidatedPixels(), marked);
+    EXPECT_EQ(canvas->FullInvalidations(), full);
+    // The current arrows switched off: the next refresh marks the leads
+    // where they were, a small part of the view.
+    design->ToggleFlags(kCurrentArrows);
+    canvas->FireStepTimer();
+    Pump(60);
+    canvas->FireStepTimer();
+    Pump(100);
+    const CSize client = canvas->GetClientSize();
+    const int64_t copied = canvas->InvalidatedPixels() - marked;
+    EXPECT_GT(copied, 0);
+    EXPECT_LT(copied, int64_t{client.cx} * client.cy / 4);
 }
 
 TEST_F(DesktopGuiTest, AtRateFiveTheTimerRunsOneStepPerTick) {
@@ -381,9 +510,9 @@ TEST_F(DesktopGuiTest, AtRateFiveTheTimerRunsOneStepPerTick) {
         // Pointer moves wait in the queue while the tick runs.
         for (int m = 0; m < 3; ++m) sim.MouseMove(origin + wxPoint(40 + 7 * m + tick, 60 + m));
         wxMilliSleep(20);
-        const int before = canvas->FullInvalidations();
+        const int before = view->StepsDone();
         canvas->FireStepTimer();
-        EXPECT_EQ(canvas->FullInvalidations() - before, 1) << "tick " << tick;
+        EXPECT_EQ(view->StepsDone() - before, 1) << "tick " << tick;
         EXPECT_EQ(canvas->StepTimerPeriod(), 200);
     }
     Pump(50);

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -173,6 +174,12 @@ TEST(CommandTable, ToolbarOrderAndTexts) {
     // Every id appears once.
     std::set<int> ids;
     for (const CommandRow& row : CommandTable()) EXPECT_TRUE(ids.insert(row.id).second) << row.id;
+    // Exit ends the File menu (the recent files go just above it).
+    std::vector<int> file;
+    for (const CommandRow& row : CommandTable())
+        if (row.menu == MenuId::File) file.push_back(row.id);
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(file.back(), kCmdExit);
 }
 
 TEST(CommandTable, InsertMenuListsRegisteredClassesByShortName) {
@@ -280,6 +287,39 @@ TEST(SampleRatePane, RateThenPausedThenNoDesign) {
     EXPECT_EQ(pane.Text(design), "Sample Rate =  5.00Hz");
     EXPECT_EQ(pane.Text(nullptr), std::string(11, ' '));
     ResetCoreContext();
+}
+
+// The idle text that the information bubble asks for when it goes replaces
+// only what the tip put on the message pane: a destroyed part's hint or a
+// paused design's message shown since stays where it is.
+TEST(StatusPanes, TheTipsIdleTextGoesOnlyOverTheTipsOwnText) {
+    const std::string idle = "For Help press F1.";
+    const std::string hint = LoadStringResource(69);
+    const std::string toolbar = SplitCommandString(LoadStringResource(59392)).help;
+    ASSERT_FALSE(hint.empty());
+    ASSERT_FALSE(toolbar.empty());
+    struct Case {
+        const char* what;
+        std::vector<int> requests;         // the tip's string ids, in turn
+        std::vector<std::string> between;  // the pane's text at each request
+        std::vector<std::string> expected; // what the pane is given ("-": nothing)
+    };
+    const Case cases[] = {
+        {"shown then gone", {0, 57345}, {idle, ""}, {"", idle}},
+        {"gone without having shown", {57345, 57345}, {hint, hint}, {"-", "-"}},
+        {"another text came in between", {0, 57345}, {idle, hint}, {"", "-"}},
+        {"gone twice", {0, 57345, 57345}, {idle, "", idle}, {"", idle, "-"}},
+        {"a tip with a status text", {59392, 57345}, {idle, toolbar}, {toolbar, idle}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTipStatus tip;
+        for (size_t i = 0; i < c.requests.size(); ++i) {
+            const std::optional<std::string> text = tip.Take(c.requests[i], c.between[i]);
+            if (c.expected[i] == "-") EXPECT_FALSE(text.has_value()) << i;
+            else EXPECT_EQ(text, c.expected[i]) << i;
+        }
+    }
 }
 
 }  // namespace

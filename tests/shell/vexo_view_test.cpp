@@ -3,6 +3,7 @@
 // the hover state; the selection holder.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "app/vexo_doc.h"
@@ -479,13 +480,30 @@ TEST_F(VexoViewTest, ResettingTheMouseStateForgetsTheHover) {
     EXPECT_EQ(v.lastHover, CPoint(-1000, -1000));
 }
 
-TEST_F(VexoViewTest, TheBubbleSitsBelowThePointersImage) {
+// A part that tells about itself wherever the pointer is on it.
+class CDescribedPart : public CTestConductance {
+public:
+    bool HasInfoAt(int, int) override { return true; }
+    int Describe(std::string& text, int, CCircuit*, int, int) override {
+        ++descriptions;
+        text = "10 kOhm";
+        return 0;
+    }
+    int descriptions = 0;
+};
+
+// The tip goes just below the pointer's image with the part's description,
+// and keeps that text while the pointer rests: a step or an idle pass that
+// asks for no new description never blanks it.
+TEST_F(VexoViewTest, TheBubbleSitsBelowThePointersImageAndKeepsItsText) {
     struct Bubble : BubbleLink {
-        void ShowAtPointer(int mode, const std::string&, CPoint point) override {
+        void ShowAtPointer(int mode, const std::string& text, CPoint point) override {
             modes.push_back(mode);
+            texts.push_back(text);
             points.push_back(point);
         }
         std::vector<int> modes;
+        std::vector<std::string> texts;
         std::vector<CPoint> points;
     } bubble;
     BubbleLink* previous = SetBubbleLink(&bubble);
@@ -493,24 +511,113 @@ TEST_F(VexoViewTest, TheBubbleSitsBelowThePointersImage) {
     CVexoView& view = NewView(window);
     if (!(Design()->GetFlags() & kInformationBubbles)) Design()->ToggleFlags(kInformationBubbles);
     if (!(Design()->GetFlags() & kAnimation)) Design()->ToggleFlags(kAnimation);
+    auto* part = new CDescribedPart;
+    part->AttachToCircuit(Design());
+    part->Offset(CSize(200 - part->bounds.left, 200 - part->bounds.top));
+    Design()->AddChild(part);
     const CPoint s = view.GetScrollPosition();
+    const CPoint centre = part->bounds.CenterPoint() - CSize(s.x, s.y);
     const struct {
         int cursorHeight, below;
     } cases[] = {{32, 26}, {20, 16}, {1, 0}, {0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cursorHeight);
-        window.cursorHeight = c.cursorHeight;
-        window.pointer = CPoint(40, 50);
-        // The pointer rests where the hovered part told about itself.
-        ViewCtx().hoverFlag = true;
-        ViewCtx().lastHover = window.pointer + CSize(s.x, s.y);
+        // Nothing hovered yet.
+        ViewContext& v = ViewCtx();
+        v.hoveredPart = v.previousHovered = nullptr;
+        v.hoverFlag = false;
+        v.lastHover = CPoint(-1000, -1000);
+        bubble.modes.clear();
+        bubble.texts.clear();
         bubble.points.clear();
+        window.cursorHeight = c.cursorHeight;
+        window.pointer = centre;
         view.OnStepDone();
-        ASSERT_EQ(bubble.points.size(), 1u);
+        ASSERT_EQ(bubble.modes, std::vector<int>{1});
+        EXPECT_EQ(bubble.texts[0], "10 kOhm");
+        EXPECT_EQ(bubble.points[0], centre + CSize(0, c.below));
+        // The pointer rests: steps and idle passes leave the text alone.
+        for (int step = 0; step < 3; ++step) view.OnStepDone();
+        for (long count = 0; count < 8; ++count) view.IdleStep(count);
+        // A move on the part: the part tells about itself again.
+        window.pointer = centre + CSize(1, 0);
+        view.OnStepDone();
         EXPECT_EQ(bubble.modes.back(), 2);
-        EXPECT_EQ(bubble.points[0], CPoint(40, 50 + c.below));
+        for (const std::string& text : bubble.texts) EXPECT_EQ(text, "10 kOhm");
     }
+    EXPECT_GT(part->descriptions, 4);
     SetBubbleLink(previous);
+}
+
+// After steps the view is drawn at most every 40 ms, and only the area
+// whose pixels changed is painted again: a design that stands still marks
+// nothing.
+TEST_F(VexoViewTest, StepsShowOnlyWhatChangedAtMostEvery40Ms) {
+    RecordingViewWindow& window = NewWindow();
+    CVexoView& view = NewView(window);
+    CTestConductance* part = AddPart(CPoint(200, 200));
+    view.Paint();
+    window.invalidated.clear();
+    const CPoint s = view.GetDeviceScrollPosition();
+    // The part with everything it draws (its terminals and labels), on the
+    // window.
+    auto onWindow = [&](CPart* p) {
+        CRect r = p->bounds;
+        std::function<void(CPart*)> add = [&](CPart* c) {
+            for (CPart* child = c->firstChild; child; child = child->next) {
+                r.UnionRect(r, child->bounds);
+                add(child);
+            }
+        };
+        add(p);
+        r.OffsetRect(-s.x, -s.y);
+        return r;
+    };
+
+    // Nothing changed since the window was painted: nothing goes to it.
+    view.RefreshAfterStep();
+    EXPECT_EQ(view.StepRefreshes(), 1);
+    EXPECT_TRUE(window.invalidated.empty());
+
+    // The part moves: the window gets the area of its old and new places,
+    // a small part of the view.
+    clock.Advance(40);
+    const CRect before = onWindow(part);
+    part->Offset(CSize(30, 0));
+    const CRect after = onWindow(part);
+    view.RefreshAfterStep();
+    ASSERT_EQ(window.invalidated.size(), 1u);
+    const CRect shown = window.invalidated[0];
+    CRect both;
+    both.UnionRect(before, after);
+    EXPECT_FALSE(shown.IsRectEmpty());
+    CRect inside;
+    EXPECT_TRUE(inside.IntersectRect(shown, both));
+    EXPECT_LE(shown.Width(), both.Width() + 4);
+    EXPECT_LE(shown.Height(), both.Height() + 4);
+    view.Paint(&window.invalidated.back());  // as the window does
+
+    // Steps sooner than 40 ms after the last refresh draw nothing; the
+    // timer tick that is due shows their changes, once.
+    for (int step = 0; step < 3; ++step) {
+        clock.Advance(10);
+        part->Offset(CSize(10, 0));
+        view.RefreshAfterStep();
+    }
+    EXPECT_EQ(window.invalidated.size(), 1u);
+    EXPECT_TRUE(view.IsStepRefreshPending());
+    view.OnTimer(kStepTimerId);
+    EXPECT_EQ(window.invalidated.size(), 1u) << "30 ms after the last refresh";
+    clock.Advance(10);
+    view.OnTimer(kStepTimerId);
+    EXPECT_EQ(window.invalidated.size(), 2u);
+    EXPECT_FALSE(view.IsStepRefreshPending());
+    EXPECT_EQ(view.StepRefreshes(), 3);
+    // Painted, the window shows the design as it is now.
+    view.Paint(&window.invalidated.back());
+    clock.Advance(40);
+    view.RefreshAfterStep();
+    EXPECT_EQ(window.invalidated.size(), 2u);
 }
 
 // In the slow rate band the bubble's delay ends after ten steps of the
