@@ -1,9 +1,12 @@
 #include "swf/timeline.h"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <new>
 
+#include "platform/services.h"
 #include "swf/bitmap_decode.h"
 #include "swf/tag_reader.h"
 
@@ -111,6 +114,8 @@ void Timeline::InitState() {
     seeking_ = false;
     frameChanged_ = false;
     error_ = 0;
+    rateFrames_ = 0;
+    rateStart_ = 0;
 }
 
 void Timeline::Reset() {
@@ -583,7 +588,20 @@ int Timeline::StepFrame(int delta, bool force) {
             playing_ = false;
         }
     }
+    if (IsLevelRoot() && level_ == 0 && result != kTagWait) ReportRate();
     return result;
+}
+
+void Timeline::ReportRate() {
+    const uint64_t now = GetServices().clock ? GetServices().clock->Milliseconds() : 0;
+    if (rateFrames_ == 0) rateStart_ = now;
+    if (++rateFrames_ <= 12) return;
+    // A diagnostic of the playing movie: standard error, never standard
+    // output, which carries the converter's document.
+    const uint64_t elapsed = now - rateStart_;
+    fmt::print(stderr, "fps = {:3d}\n", static_cast<int>(12 * 1000 / (elapsed + 1)));
+    rateFrames_ = 1;
+    rateStart_ = now;
 }
 
 void Timeline::Play(bool rewind) {

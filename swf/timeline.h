@@ -205,6 +205,7 @@ private:
     void PlaceTag2(const TagHeader& tag);
     void ReleaseCharacters();
     void DestroyCharacter(Character* c);
+    void ReportRate();
 
     // Movie data.
     std::shared_ptr<MovieData> data_;
@@ -256,6 +257,10 @@ private:
     int liveSprites_ = 0;
     int spritesMade_ = 0;
     int stepDepth_ = 0;
+
+    // Frame-rate report of the level-0 movie.
+    int rateFrames_ = 0;
+    uint64_t rateStart_ = 0;
 };
 
 }  // namespace swf
