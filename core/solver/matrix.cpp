@@ -32,7 +32,21 @@ bool Within(double a, double b) { return std::fabs(a - b) < kTolerance; }
 
 }  // namespace
 
-CMatrix::CMatrix() = default;
+namespace {
+CMatrix::Order g_defaultOrder = CMatrix::Order::kFillReducing;
+}  // namespace
+
+CMatrix::CMatrix() : m_orderSetting(g_defaultOrder) {}
+
+void CMatrix::SetDefaultEliminationOrder(Order order) { g_defaultOrder = order; }
+
+void CMatrix::SetEliminationOrder(Order order) {
+    m_orderSetting = order;
+    m_kept = false;
+    m_factorValid = false;
+    m_substValid = false;
+    DropUpdates();
+}
 CMatrix::~CMatrix() = default;
 
 // --- allocation --------------------------------------------------------------
@@ -765,12 +779,13 @@ bool CMatrix::ReplaceRange(const StampRange& kept, const StampRange& fresh) {
 void CMatrix::Solve() {
     const unsigned u = m_untied;
     if (u > 0) {
-        std::fill(m_b.begin(), m_b.begin() + u, 0.0);
         const size_t sources = m_srcRow.size();
-        for (size_t s = 0; s < sources; ++s) m_b[m_srcRow[s]] += m_srcVal[s];
+        std::fill(m_b.begin(), m_b.begin() + u, 0.0);
         if (m_override) {
+            for (size_t s = 0; s < sources; ++s) m_b[m_srcRow[s]] += m_srcVal[s];
             const SystemView view{u, m_stampPos.data(), m_stampVal.data(), m_stampPos.size(), m_b.data()};
             m_override(m_overrideContext, view, m_x.data());
+            for (unsigned a = 0; a < u; ++a) m_solution[m_nodeOf[a]] = m_x[a];
         } else {
             // The first row whose factors must be computed again (u: none).
             unsigned first = 0;
@@ -800,6 +815,10 @@ void CMatrix::Solve() {
                         was[s] = now[s];
                     }
             }
+            // The right-hand side in elimination order (each entry still
+            // summed in stamp order).
+            const uint32_t* perm = m_perm.data();
+            for (size_t s = 0; s < sources; ++s) m_b[perm[m_srcRow[s]]] += m_srcVal[s];
             // A change of one rank-one term keeps the factors; any other
             // refactorises from the first row changed since they were made.
             bool updated = false;
@@ -831,8 +850,8 @@ void CMatrix::Solve() {
             m_kept = true;
             m_keptPatternChanged = false;
             m_keptFirstRow = u;
+            for (unsigned a = 0; a < u; ++a) m_solution[m_nodeOf[a]] = m_x[perm[a]];
         }
-        for (unsigned a = 0; a < u; ++a) m_solution[m_nodeOf[a]] = m_x[a];
     }
     const unsigned n = m_nodeCount;
     if (n == 0) return;
@@ -852,19 +871,62 @@ void CMatrix::AnalysePattern() {
     m_stampRow.resize(count);
     m_stampSlot.resize(count);
 
-    // Envelope: row k holds entries only in [lo[k], hi[k]], before and after
+    // The order: node order unless reverse Cuthill-McKee gives a smaller
+    // envelope.
+    m_perm.resize(u);
+    for (unsigned k = 0; k < u; ++k) m_perm[k] = k;
+    m_envelopeNode = Envelope(nullptr);
+    if (m_orderSetting == Order::kFillReducing && u > 2) {
+        CuthillMcKee();
+        m_level.resize(u);
+        for (unsigned p = 0; p < u; ++p) m_level[m_rcm[p]] = p;
+        if (Envelope(m_level.data()) < m_envelopeNode)
+            m_perm.swap(m_level);
+        else
+            Envelope(nullptr);
+    }
+    const uint32_t* perm = m_perm.data();
+    const uint32_t* lo = m_rowLo.data();
+    const std::vector<size_t>& start = m_rowStart;
+    for (size_t s = 0; s < count; ++s) {
+        const uint32_t r = perm[m_factorPos[s] / u], c = perm[m_factorPos[s] % u];
+        m_stampRow[s] = r;
+        m_stampSlot[s] = static_cast<uint32_t>(start[r] + (c - lo[r]));
+    }
+    m_lu.resize(start[u]);
+    m_norm.resize(start[u]);
+    DropUpdates();
+    if (m_rankOne == RankOne::Automatic) CountEnvelopeWork();
+    // The stamps by row (a counting sort keeps stamp order within a row, so
+    // each entry is still summed in stamp order).
+    // Row r's stamps are placed from rows[r + 1] on, which then ends at
+    // the start of row r + 1.
+    std::vector<uint32_t>& rows = m_byRowStart;
+    rows.assign(u + 2, 0);
+    for (size_t s = 0; s < count; ++s) ++rows[m_stampRow[s] + 2];
+    for (unsigned k = 0; k < u; ++k) rows[k + 2] += rows[k + 1];
+    m_byRow.resize(count);
+    for (size_t s = 0; s < count; ++s) m_byRow[rows[m_stampRow[s] + 1]++] = static_cast<uint32_t>(s);
+}
+
+size_t CMatrix::Envelope(const uint32_t* perm) {
+    // Row k holds entries only in [lo[k], hi[k]], before and after
     // elimination (fill-in stays inside the profile of a matrix eliminated
     // without pivoting). hi[k] is the last column j whose first row is at
     // most k, so it never decreases down the rows.
+    const unsigned u = m_untied;
     std::vector<uint32_t>& lo = m_rowLo;
     std::vector<uint32_t>& hi = m_rowHi;
     for (unsigned k = 0; k < u; ++k) {
         lo[k] = k;
         hi[k] = k;  // first row of column k for now
     }
-    for (size_t s = 0; s < count; ++s) {
-        const uint32_t r = m_factorPos[s] / u, c = m_factorPos[s] % u;
-        m_stampRow[s] = r;
+    for (const uint32_t pos : m_factorPos) {
+        uint32_t r = pos / u, c = pos % u;
+        if (perm) {
+            r = perm[r];
+            c = perm[c];
+        }
         lo[r] = std::min(lo[r], c);
         hi[c] = std::min(hi[c], r);
     }
@@ -880,24 +942,126 @@ void CMatrix::AnalysePattern() {
         total += hi[k] - lo[k] + 1;
     }
     start[u] = total;
-    for (size_t s = 0; s < count; ++s) {
-        const uint32_t r = m_stampRow[s], c = m_factorPos[s] % u;
-        m_stampSlot[s] = static_cast<uint32_t>(start[r] + (c - lo[r]));
+    return total;
+}
+
+void CMatrix::CuthillMcKee() {
+    // The graph: unknowns joined where either entry between them is
+    // stamped, each neighbour listed once.
+    const unsigned u = m_untied;
+    std::vector<uint32_t>& at = m_adjRow;
+    std::vector<uint32_t>& adj = m_adjCol;
+    at.assign(u + 1, 0);
+    for (const uint32_t pos : m_factorPos) {
+        const uint32_t r = pos / u, c = pos % u;
+        if (r == c) continue;
+        ++at[r + 1];
+        ++at[c + 1];
     }
-    m_lu.resize(total);
-    m_norm.resize(total);
-    DropUpdates();
-    if (m_rankOne == RankOne::Automatic) CountEnvelopeWork();
-    // The stamps by row (a counting sort keeps stamp order within a row, so
-    // each entry is still summed in stamp order).
-    // Row r's stamps are placed from rows[r + 1] on, which then ends at
-    // the start of row r + 1.
-    std::vector<uint32_t>& rows = m_byRowStart;
-    rows.assign(u + 2, 0);
-    for (size_t s = 0; s < count; ++s) ++rows[m_stampRow[s] + 2];
-    for (unsigned k = 0; k < u; ++k) rows[k + 2] += rows[k + 1];
-    m_byRow.resize(count);
-    for (size_t s = 0; s < count; ++s) m_byRow[rows[m_stampRow[s] + 1]++] = static_cast<uint32_t>(s);
+    for (unsigned k = 0; k < u; ++k) at[k + 1] += at[k];
+    adj.resize(at[u]);
+    {
+        std::vector<uint32_t> fill(at.begin(), at.end() - 1);
+        for (const uint32_t pos : m_factorPos) {
+            const uint32_t r = pos / u, c = pos % u;
+            if (r == c) continue;
+            adj[fill[r]++] = c;
+            adj[fill[c]++] = r;
+        }
+    }
+    // Sorted, each once; the lists close up.
+    uint32_t out = 0;
+    for (unsigned k = 0; k < u; ++k) {
+        const uint32_t b = at[k], e = at[k + 1];
+        std::sort(adj.begin() + b, adj.begin() + e);
+        at[k] = out;
+        for (uint32_t i = b; i < e; ++i)
+            if (i == b || adj[i] != adj[i - 1]) adj[out++] = adj[i];
+    }
+    at[u] = out;
+    auto degree = [&](uint32_t k) { return at[k + 1] - at[k]; };
+
+    // Breadth-first levels from a root over its component: the visit order
+    // into `order` from `from` on, each level's neighbours by increasing
+    // degree (then node order); answers the number of levels.
+    std::vector<uint32_t> mark(u, UINT32_MAX);
+    uint32_t generation = 0;
+    std::vector<uint32_t> order;
+    order.reserve(u);
+    std::vector<uint32_t> depth(u, 0);
+    auto levels = [&](uint32_t root, size_t from) {
+        ++generation;
+        order.resize(from);
+        order.push_back(root);
+        mark[root] = generation;
+        depth[root] = 0;
+        uint32_t last = 0;
+        for (size_t q = from; q < order.size(); ++q) {
+            const uint32_t k = order[q];
+            const size_t first = order.size();
+            for (uint32_t i = at[k]; i < at[k + 1]; ++i) {
+                const uint32_t j = adj[i];
+                if (mark[j] == generation) continue;
+                mark[j] = generation;
+                depth[j] = depth[k] + 1;
+                last = depth[j];
+                order.push_back(j);
+            }
+            std::sort(order.begin() + static_cast<std::ptrdiff_t>(first), order.end(), [&](uint32_t a, uint32_t b) {
+                return degree(a) != degree(b) ? degree(a) < degree(b) : a < b;
+            });
+        }
+        return last;
+    };
+    // The lower profile of a sequence of one component's unknowns
+    // eliminated in turn: per row, how far its first neighbour lies before.
+    std::vector<uint32_t>& pos = m_level;
+    pos.resize(u);
+    auto profile = [&](const uint32_t* seq, size_t count) {
+        for (size_t q = 0; q < count; ++q) pos[seq[q]] = static_cast<uint32_t>(q);
+        size_t sum = 0;
+        for (size_t q = 0; q < count; ++q) {
+            uint32_t first = static_cast<uint32_t>(q);
+            for (uint32_t i = at[seq[q]]; i < at[seq[q] + 1]; ++i) first = std::min(first, pos[adj[i]]);
+            sum += q - first;
+        }
+        return sum;
+    };
+    // Each component from a pseudo-peripheral root (a node of least degree
+    // in the last level, for as long as that lengthens the levels),
+    // reversed. A component whose profile that does not shrink keeps its
+    // unknowns in node order: its numbers are then those of node order bit
+    // for bit (the components share no entry, so where the others are
+    // eliminated changes none of its operations), a singular block's too.
+    std::vector<uint8_t> placed(u, 0);
+    m_rcm.clear();
+    for (unsigned s = 0; s < u; ++s) {
+        if (placed[s]) continue;
+        uint32_t root = s;
+        uint32_t height = levels(root, 0);
+        for (int tries = 0; tries < 8; ++tries) {
+            uint32_t best = root;
+            for (size_t q = order.size(); q-- > 0 && depth[order[q]] == height;)
+                if (best == root || degree(order[q]) < degree(best) ||
+                    (degree(order[q]) == degree(best) && order[q] < best))
+                    best = order[q];
+            if (best == root) break;
+            const uint32_t h = levels(best, 0);
+            if (h <= height) break;
+            root = best;
+            height = h;
+        }
+        levels(root, 0);
+        std::reverse(order.begin(), order.end());
+        const size_t reversed = profile(order.data(), order.size());
+        std::vector<uint32_t> sorted(order);
+        std::sort(sorted.begin(), sorted.end());
+        const bool keep = profile(sorted.data(), sorted.size()) <= reversed;
+        for (const uint32_t k : keep ? sorted : order) {
+            placed[k] = 1;
+            m_rcm.push_back(k);
+        }
+    }
 }
 
 void CMatrix::FactoriseFrom(unsigned first) {
@@ -1018,7 +1182,7 @@ bool CMatrix::TryRankOneUpdate(unsigned first) {
     unsigned nr = 0, nc = 0;
     for (const StampChange& c : m_passChanges) {
         const uint32_t pos = m_factorPos[c.stamp];
-        const uint32_t r = pos / u, col = pos % u;
+        const uint32_t r = m_perm[pos / u], col = m_perm[pos % u];
         unsigned ri = 0, ci = 0;
         while (ri < nr && rows[ri] != r) ++ri;
         if (ri == nr) {

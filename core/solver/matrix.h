@@ -30,9 +30,21 @@
 // column, value) in stamp order; the solver keeps the pattern of the last
 // factorisation with each row's envelope (from its first stamped column to
 // the last column that fill-in can reach), so memory grows with the
-// envelope, not with the square of the node count. Elimination follows
-// node order without pivoting, row by row, and skips zero multipliers, so
-// the numbers are those of plain dense Gaussian elimination. A pass whose
+// envelope, not with the square of the node count. Elimination runs
+// without pivoting, row by row, and skips zero multipliers, so the numbers
+// are those of plain dense Gaussian elimination in the order eliminated.
+//
+// Elimination order: node numbers follow the design's edit history, so in
+// node order the envelope of a system can be far wider than its circuit
+// needs. When the pattern is analysed the solver also orders the unknowns
+// by reverse Cuthill-McKee over the graph of the stamps (both directions
+// of every entry) and eliminates in that order when its envelope is
+// smaller than node order's; ties keep node order. Only the rows of the
+// factorisation are permuted: stamps, the right-hand side, the solution
+// and everything the parts see keep the node numbers. The order is that
+// of the pattern: it stays while the pattern stays, from pass to pass and
+// step to step. SetEliminationOrder(kNodeOrder) keeps node order always,
+// for comparisons with plain dense elimination bit for bit. A pass whose
 // stamps have the pattern of the last factorisation does not analyse the
 // pattern again; rows before the first row whose entries changed keep
 // their factors (a row's factors depend only on its own entries and the
@@ -263,6 +275,28 @@ public:
     // at the first changed row counts only the rows from there).
     uint64_t GetRowsFactorised() const { return m_rowsFactorised; }
 
+    // --- elimination order ------------------------------------------------
+
+    enum class Order {
+        kNodeOrder,     // the unknowns in node order, always
+        kFillReducing,  // reverse Cuthill-McKee where its envelope is smaller
+    };
+    // Changing the setting makes the next solve analyse the pattern anew.
+    void SetEliminationOrder(Order order);
+    Order GetEliminationOrder() const { return m_orderSetting; }
+    // The order new solvers take (kFillReducing unless set otherwise), for
+    // tools that measure one order against the other.
+    static void SetDefaultEliminationOrder(Order order);
+    // Entries of the factor storage (each row from its first entry to the
+    // last column fill-in can reach, the diagonal included) of the last
+    // analysed pattern, in node order and in the order eliminated.
+    size_t GetNodeOrderEnvelope() const { return m_envelopeNode; }
+    size_t GetEnvelope() const { return m_rowStart.empty() || !m_factorSize ? 0 : m_rowStart[m_factorSize]; }
+    // Position in elimination order of the unknown numbered k in node order
+    // (the untied nodes besides the reference, in increasing node number),
+    // for the last analysed pattern.
+    unsigned GetEliminationPosition(unsigned k) const { return k < m_perm.size() ? m_perm[k] : k; }
+
     // --- rank-one updates of the kept factors ----------------------------
 
     // Off: a change of entries always refactorises from its first row
@@ -332,9 +366,15 @@ private:
     void AllocationFailed();
     // System helpers.
     void PushEntry(int row, int col, double value);
-    // Takes the pattern of the present stamps: envelopes and the place of
-    // every stamp in the factor storage.
+    // Takes the pattern of the present stamps: the elimination order,
+    // envelopes and the place of every stamp in the factor storage.
     void AnalysePattern();
+    // The envelope of the present pattern with unknown k eliminated at
+    // perm[k] (null: node order) into m_rowLo and m_rowHi; answers its
+    // entries.
+    size_t Envelope(const uint32_t* perm);
+    // Reverse Cuthill-McKee over the pattern's graph into m_rcm.
+    void CuthillMcKee();
     // Factorises rows first..u-1 again from the present stamps.
     void FactoriseFrom(unsigned first);
     // Forward from row `first` (the rows before it keep their values), then
@@ -414,7 +454,18 @@ private:
     unsigned m_untied = 0;
     std::vector<uint32_t> m_stampPos;   // row * untied + column, in stamp order
     std::vector<double> m_stampVal;
-    std::vector<uint32_t> m_nodeOf;     // node of each unknown
+    std::vector<uint32_t> m_nodeOf;     // node of each unknown (node order)
+    // Elimination order of the analysed pattern: the position of each
+    // unknown, and the node eliminated at each position.
+    Order m_orderSetting = Order::kFillReducing;
+    std::vector<uint32_t> m_perm;
+    std::vector<uint32_t> m_posNode;
+    size_t m_envelopeNode = 0;
+    // Scratch of the ordering: the pattern's graph, the order found.
+    std::vector<uint32_t> m_adjRow;
+    std::vector<uint32_t> m_adjCol;
+    std::vector<uint32_t> m_rcm;
+    std::vector<uint32_t> m_level;
     std::vector<int32_t> m_srcRow;      // right-hand-side contributions in stamp order
     std::vector<double> m_srcVal;
     std::vector<double> m_b;            // right-hand side of the unknowns, summed by Solve
