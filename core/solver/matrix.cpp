@@ -760,6 +760,7 @@ bool CMatrix::ReplaceRange(const StampRange& kept, const StampRange& fresh) {
                 if (m_rankOne != RankOne::Off && !m_passOverflow) NoteChange(static_cast<uint32_t>(at));
                 m_factorVal[at] = m_stampVal[fresh.entry + k];
                 m_keptFirstRow = std::min(m_keptFirstRow, m_stampRow[at]);
+                m_rowChanged[m_stampRow[at]] = 1;
             }
         }
     }
@@ -812,6 +813,7 @@ void CMatrix::Solve() {
                 for (size_t s = 0; s < count; ++s)
                     if (!SameBits(now[s], was[s])) {
                         first = std::min(first, row[s]);
+                        m_rowChanged[row[s]] = 1;
                         was[s] = now[s];
                     }
             }
@@ -895,6 +897,9 @@ void CMatrix::AnalysePattern() {
     }
     m_lu.resize(start[u]);
     m_norm.resize(start[u]);
+    m_rowChanged.assign(u, 1);
+    m_rowDirty.assign(u, 0);
+    m_xChanged.assign(u, 0);
     DropUpdates();
     if (m_rankOne == RankOne::Automatic) CountEnvelopeWork();
     // The stamps by row (a counting sort keeps stamp order within a row, so
@@ -1071,20 +1076,33 @@ void CMatrix::FactoriseFrom(unsigned first) {
     const size_t* start = m_rowStart.data();
     double* lu = m_lu.data();
     double* norm = m_norm.data();
-    // The rows from `first` on start again from their stamps, summed in
-    // stamp order.
-    std::fill(lu + start[first], lu + start[u], 0.0);
-    const size_t count = m_factorPos.size();
-    for (size_t p = m_byRowStart[first]; p < count; ++p) {
-        const uint32_t s = m_byRow[p];
-        lu[m_stampSlot[s]] += m_factorVal[s];
-    }
+    const uint32_t* byRow = m_byRow.data();
+    const uint32_t* byRowStart = m_byRowStart.data();
+    const uint32_t* slot = m_stampSlot.data();
+    const double* value = m_factorVal.data();
+    uint8_t* changed = m_rowChanged.data();
+    uint8_t* dirty = m_rowDirty.data();
 
     // Row k takes the updates of the pivots before it in increasing order,
     // each with its multiplier as eliminated so far: the very operations,
     // in the very order, of elimination column by column. An exactly zero
     // pivot becomes 1e-18 (a floating node gets a large but finite value).
+    // A row is computed again when its entries changed or a row it takes
+    // updates from (lo[k] to k - 1) was; any other keeps its factors, which
+    // the same operations on the same numbers would give again.
+    unsigned rows = 0;
+    bool any = false;
+    unsigned lastDirty = 0;
     for (unsigned k = first; k < u; ++k) {
+        if (!changed[k] && !(any && lo[k] <= lastDirty)) continue;
+        changed[k] = 0;
+        dirty[k] = 1;
+        any = true;
+        lastDirty = k;
+        ++rows;
+        // The row starts again from its stamps, summed in stamp order.
+        std::fill(lu + start[k], lu + start[k + 1], 0.0);
+        for (uint32_t p = byRowStart[k]; p < byRowStart[k + 1]; ++p) lu[slot[byRow[p]]] += value[byRow[p]];
         double* Fk = lu + start[k] - lo[k];  // Fk[j] for j in [lo[k], hi[k]]
         for (unsigned i = lo[k]; i < k; ++i) {
             const double m = Fk[i];
@@ -1106,14 +1124,70 @@ void CMatrix::FactoriseFrom(unsigned first) {
     }
     m_factorValid = true;
     DropUpdates();
-    m_rowsFactorised += u - first;
+    m_rowsFactorised += rows;
     ++m_factorisations;
 }
 
 void CMatrix::Substitute(unsigned first) {
-    ForwardBack(first, m_b.data(), m_fwd.data(), m_fwdW.data(), m_x.data());
-    std::copy(m_b.begin() + first, m_b.begin() + m_untied, m_lastB.begin() + first);
+    const unsigned u = m_untied;
+    if (!m_substValid || !m_xPlain) {
+        // Updates corrected m_x after the last substitution: it does not
+        // hold that substitution's unknowns.
+        ForwardBack(first, m_b.data(), m_fwd.data(), m_fwdW.data(), m_x.data());
+    } else {
+        // Only the rows whose result can differ from the last substitution's:
+        // forward, a row whose right-hand side or factors changed or that
+        // takes a changed row's result (lo[k] to k - 1); back, a row whose
+        // forward result or factors changed or that adds a changed unknown
+        // (k + 1 to hi[k]). The others would repeat the same operations on
+        // the same numbers.
+        const uint32_t* lo = m_rowLo.data();
+        const uint32_t* hi = m_rowHi.data();
+        const size_t* start = m_rowStart.data();
+        const double* lu = m_lu.data();
+        const double* b = m_b.data();
+        const double* lastB = m_lastB.data();
+        double* fwd = m_fwd.data();
+        double* w = m_fwdW.data();
+        double* x = m_x.data();
+        uint8_t* dirty = m_rowDirty.data();
+        uint8_t* xChanged = m_xChanged.data();
+        bool any = false;
+        unsigned last = 0;
+        for (unsigned k = first; k < u; ++k) {
+            if (!dirty[k] && SameBits(b[k], lastB[k]) && !(any && lo[k] <= last)) continue;
+            xChanged[k] = 1;
+            any = true;
+            last = k;
+            const double* Fk = lu + start[k] - lo[k];
+            double sum = b[k];
+            for (unsigned i = lo[k]; i < k; ++i) {
+                const double m = Fk[i];
+                if (m != 0.0) sum -= w[i] * m;
+            }
+            fwd[k] = sum;
+            w[k] = sum / Fk[k];
+        }
+        bool anyX = false;
+        unsigned lowest = 0;
+        for (unsigned a = u; a-- > 0;) {
+            if (!xChanged[a] && !(anyX && lowest <= hi[a])) continue;
+            xChanged[a] = 0;
+            anyX = true;
+            lowest = a;
+            const double* Fa = lu + start[a] - lo[a];
+            double sum = fwd[a];
+            for (unsigned j = hi[a]; j > a; --j) {
+                const double m = Fa[j];
+                if (m != 0.0) sum += x[j] * m;
+            }
+            x[a] = -sum / Fa[a];
+        }
+    }
+    std::fill(m_rowDirty.begin() + first, m_rowDirty.begin() + u, 0);
+    std::copy(m_b.begin() + first, m_b.begin() + u, m_lastB.begin() + first);
     m_substValid = true;
+    m_xPlain = true;
 }
 
 void CMatrix::ForwardBack(unsigned first, const double* b, double* fwd, double* w, double* x) const {
@@ -1260,6 +1334,7 @@ void CMatrix::ApplyUpdates() {
     const unsigned u = m_untied;
     const size_t unknowns = m_nodeCount - 1;
     double* x = m_x.data();
+    m_xPlain = false;
     std::copy(m_y.begin(), m_y.begin() + u, x);
     CorrectThrough(m_updates.data(), m_updates.size(), m_zhat.data(), unknowns, u, x);
 }

@@ -490,6 +490,13 @@ private:
     std::vector<uint32_t> m_rowHi;      // last column of each row's envelope
     std::vector<size_t> m_rowStart;     // where row k's column lo[k] is kept
     std::vector<double> m_lu;           // eliminated rows, over their envelopes
+    // Per row: its entries changed since it was factorised; it was
+    // factorised since the last substitution; its unknown's forward result
+    // changed in the substitution under way.
+    std::vector<uint8_t> m_rowChanged;
+    std::vector<uint8_t> m_rowDirty;
+    std::vector<uint8_t> m_xChanged;
+    bool m_xPlain = true;  // m_x holds the last substitution's unknowns, uncorrected
     std::vector<double> m_norm;         // each row's entries right of the pivot over the pivot
     // The stamps of the last pass of the step before, put aside by
     // Allocate, and whether the factorisation was made from them.

@@ -673,6 +673,7 @@ TEST(MatrixTest, SolutionIsExactlyThatOfDenseElimination) {
         SCOPED_TRACE(net.nodes);
         spicecheck::StampedNetwork s(net);
         CMatrix m;
+        m.SetEliminationOrder(CMatrix::Order::kNodeOrder);  // the reference's order
         ASSERT_TRUE(s.SolveStep(m));
         const std::vector<double> ref = DenseReference(net);
         for (int k = 1; k <= net.nodes; ++k) EXPECT_EQ(m.GetValue(k), ref[k]) << "node " << k;
@@ -861,6 +862,7 @@ TEST(MatrixTest, ControlledBranchesAndTiesGiveTheNumbersOfDenseElimination) {
             parts.push_back([=](CMatrix& m) { m.AddIdealLink(l.ratio, l.offset, ta, tb); });
         }
         CMatrix m;
+        m.SetEliminationOrder(CMatrix::Order::kNodeOrder);  // the reference's order
         const unsigned n = static_cast<unsigned>(nodes) + 1;
         ASSERT_TRUE(m.Allocate(n));
         for (auto& p : parts) p(m);
@@ -1032,6 +1034,8 @@ struct RangedNet {
     };
     unsigned nodes = 0;
     std::vector<Branch> branches;
+    // The order of the solvers Fresh compares with.
+    CMatrix::Order order = CMatrix::Order::kFillReducing;
     std::vector<CMatrix::StampRange> ranges;
 
     void StampBranch(CMatrix& m, const Branch& x) const { m.Stamp(x.G, x.I, x.a, x.b, x.c, x.d, nullptr, nullptr); }
@@ -1062,6 +1066,7 @@ struct RangedNet {
     // What a solver that never saw the earlier passes gives.
     std::vector<double> Fresh() const {
         CMatrix f;
+        f.SetEliminationOrder(order);
         RangedNet copy = *this;
         copy.First(f);
         return Values(f);
@@ -1221,7 +1226,11 @@ TEST(MatrixTest, AutomaticUpdatesWhereTheyCostLess) {
     net.branches.push_back({1e-2, 0.0, 1, 0, 1, 0});
     const size_t firstRow = net.branches.size() - 1;
     const size_t lastRow = net.branches.size() - 2;  // node 40 to the reference
+    // In node order the star's row (node 1) comes first and the envelope is
+    // wide; the fill-reducing order would put it last.
+    net.order = CMatrix::Order::kNodeOrder;
     CMatrix m;
+    m.SetEliminationOrder(net.order);
     m.SetRankOneUpdates(CMatrix::RankOne::Automatic);
     net.First(m);
     const uint64_t factorisations = m.GetFactorisationCount();
