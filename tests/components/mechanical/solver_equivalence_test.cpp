@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -428,6 +429,40 @@ TEST_P(KeptStep, FollowsEdits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, SolverEquivalence, testing::ValuesIn(kCases), CaseName);
+
+// Every example design steps alike in node order and in the order the
+// solver chooses: the same passes and model switches, values and currents
+// to rounding (1e-12), bit for bit where the chosen order is node order.
+TEST(SolverEquivalence, EveryExampleStepsAlikeInEitherOrder) {
+    UiService quiet;
+    ServiceScope services(&quiet);
+    LinkStepComponentClasses();
+    LinkElectronicClasses();
+    std::vector<std::filesystem::path> examples;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VEXO_SOURCE_DIR) + "/examples"))
+        if (entry.path().extension() == ".wzn") examples.push_back(entry.path());
+    std::sort(examples.begin(), examples.end());
+    ASSERT_FALSE(examples.empty());
+    for (const auto& path : examples) {
+        SCOPED_TRACE(path.filename().string());
+        DesignLoadResult nodeLoaded = LoadDesignFile(path.string());
+        DesignLoadResult chosenLoaded = LoadDesignFile(path.string());
+        ASSERT_TRUE(nodeLoaded.design && chosenLoaded.design) << nodeLoaded.error;
+        const Trace node = RunDesign(*nodeLoaded.design, 300, false, nullptr, false, CMatrix::Order::kNodeOrder);
+        const Trace chosen =
+            RunDesign(*chosenLoaded.design, 300, false, nullptr, false, CMatrix::Order::kFillReducing);
+        ASSERT_EQ(node.values.size(), chosen.values.size());
+        const double tolerance = chosen.reordered ? 1e-12 : 0.0;
+        if (tolerance > 0.0) {
+            ExpectNear(chosen.values, node.values, "node", tolerance);
+            ExpectNear(chosen.currents, node.currents, "terminal current", tolerance);
+        } else {
+            ExpectSame(chosen.values, node.values, "node");
+            ExpectSame(chosen.currents, node.currents, "terminal current");
+        }
+        ExpectSameSwitches(chosen, node, tolerance);
+    }
+}
 
 // With rank-one updates of the kept factors (a model switch whose change
 // of the system is one outer product corrects the solution instead of
