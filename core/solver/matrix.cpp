@@ -123,6 +123,8 @@ bool CMatrix::Allocate(unsigned n) {
     m_srcRow.clear();
     m_srcVal.clear();
     m_kept = false;
+    m_bValid = false;
+    m_srcLayoutValid = false;
     m_mode = kCollectLinks;
     g_memoryMessageShown = false;
     return true;
@@ -400,6 +402,8 @@ bool CMatrix::CarryStamps() {
     m_srcRow.swap(m_carrySrcRow);
     m_srcVal.swap(m_carrySrcVal);
     m_carryKept = false;
+    m_bValid = false;
+    m_srcLayoutValid = false;
     // The factorisation was made from exactly these stamps: the kept path
     // of Solve notes what the restamps change.
     m_kept = true;
@@ -592,6 +596,8 @@ void CMatrix::Clear() {
     m_srcRow.clear();
     m_srcVal.clear();
     m_kept = false;
+    m_bValid = false;
+    m_srcLayoutValid = false;
     std::fill(m_rhs.begin(), m_rhs.end(), 0.0);
 }
 
@@ -706,6 +712,7 @@ void CMatrix::SetSolveOverride(SolveOverride solve, void* context) {
     m_override = solve;
     m_overrideContext = context;
     m_kept = false;
+    m_bValid = false;
     m_factorValid = false;
     m_substValid = false;
 }
@@ -764,6 +771,27 @@ bool CMatrix::ReplaceRange(const StampRange& kept, const StampRange& fresh) {
             }
         }
     }
+    if (same && m_bValid) {
+        // The right-hand side's rows whose contributions change.
+        for (size_t k = 0; k < sources; ++k) {
+            const size_t at = kept.source + k;
+            const int32_t row = m_srcRow[fresh.source + k];
+            if (row != m_srcRow[at] || static_cast<size_t>(row) >= m_perm.size()) {
+                m_bValid = false;
+                m_srcLayoutValid = false;
+                break;
+            }
+            if (SameBits(m_srcVal[fresh.source + k], m_srcVal[at])) continue;
+            const uint32_t r = m_perm[static_cast<size_t>(row)];
+            if (!m_bRowMarked[r]) {
+                m_bRowMarked[r] = 1;
+                m_bRows.push_back(r);
+            }
+        }
+    } else if (!same) {
+        m_bValid = false;
+        m_srcLayoutValid = false;
+    }
     if (same) {
         std::copy_n(m_stampPos.begin() + fresh.entry, entries, m_stampPos.begin() + kept.entry);
         std::copy_n(m_stampVal.begin() + fresh.entry, entries, m_stampVal.begin() + kept.entry);
@@ -780,9 +808,9 @@ bool CMatrix::ReplaceRange(const StampRange& kept, const StampRange& fresh) {
 void CMatrix::Solve() {
     const unsigned u = m_untied;
     if (u > 0) {
-        const size_t sources = m_srcRow.size();
-        std::fill(m_b.begin(), m_b.begin() + u, 0.0);
         if (m_override) {
+            const size_t sources = m_srcRow.size();
+            std::fill(m_b.begin(), m_b.begin() + u, 0.0);
             for (size_t s = 0; s < sources; ++s) m_b[m_srcRow[s]] += m_srcVal[s];
             const SystemView view{u, m_stampPos.data(), m_stampVal.data(), m_stampPos.size(), m_b.data()};
             m_override(m_overrideContext, view, m_x.data());
@@ -820,7 +848,7 @@ void CMatrix::Solve() {
             // The right-hand side in elimination order (each entry still
             // summed in stamp order).
             const uint32_t* perm = m_perm.data();
-            for (size_t s = 0; s < sources; ++s) m_b[perm[m_srcRow[s]]] += m_srcVal[s];
+            SumRightHandSide();
             // A change of one rank-one term keeps the factors; any other
             // refactorises from the first row changed since they were made.
             bool updated = false;
@@ -862,6 +890,44 @@ void CMatrix::Solve() {
         if (m_depth[k]) m_solution[k] = m_offset[k] + m_ratio[k] * m_solution[m_root[k]];
 }
 
+void CMatrix::SumRightHandSide() {
+    // Every row sums its contributions in stamp order, from +0: a row summed
+    // alone gets the bits of a row summed with the others.
+    const unsigned u = m_untied;
+    const uint32_t* perm = m_perm.data();
+    const size_t sources = m_srcRow.size();
+    double* b = m_b.data();
+    if (m_bValid) {
+        if (m_bRows.empty()) return;
+        if (!m_srcLayoutValid) {
+            // The contributions by row, in stamp order within a row.
+            m_srcByRowStart.assign(u + 2, 0);
+            for (size_t s = 0; s < sources; ++s) ++m_srcByRowStart[perm[m_srcRow[s]] + 2];
+            for (unsigned k = 0; k < u; ++k) m_srcByRowStart[k + 2] += m_srcByRowStart[k + 1];
+            m_srcByRow.resize(sources);
+            for (size_t s = 0; s < sources; ++s)
+                m_srcByRow[m_srcByRowStart[perm[m_srcRow[s]] + 1]++] = static_cast<uint32_t>(s);
+            m_srcLayoutValid = true;
+        }
+        const uint32_t* start = m_srcByRowStart.data();
+        const uint32_t* byRow = m_srcByRow.data();
+        const double* value = m_srcVal.data();
+        for (const uint32_t r : m_bRows) {
+            m_bRowMarked[r] = 0;
+            double sum = 0.0;
+            for (uint32_t p = start[r]; p < start[r + 1]; ++p) sum += value[byRow[p]];
+            b[r] = sum;
+        }
+        m_bRows.clear();
+        return;
+    }
+    std::fill(b, b + u, 0.0);
+    for (size_t s = 0; s < sources; ++s) b[perm[m_srcRow[s]]] += m_srcVal[s];
+    for (const uint32_t r : m_bRows) m_bRowMarked[r] = 0;
+    m_bRows.clear();
+    m_bValid = true;
+}
+
 void CMatrix::AnalysePattern() {
     const unsigned u = m_untied;
     m_factorValid = false;
@@ -898,6 +964,10 @@ void CMatrix::AnalysePattern() {
     m_lu.resize(start[u]);
     m_norm.resize(start[u]);
     m_rowChanged.assign(u, 1);
+    m_bValid = false;
+    m_srcLayoutValid = false;
+    m_bRowMarked.assign(u, 0);
+    m_bRows.clear();
     m_rowDirty.assign(u, 0);
     m_xChanged.assign(u, 0);
     DropUpdates();

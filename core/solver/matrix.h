@@ -202,7 +202,10 @@ public:
     // (a range's `source` to `sourceEnd`), for a step that writes those of
     // a part whose right-hand side alone changed in place of stamping it
     // again. Solve sums them whole, so a change needs no note.
-    double* SourceValues() { return m_srcVal.data(); }
+    double* SourceValues() {
+        m_bValid = false;  // written from outside: summed whole again
+        return m_srcVal.data();
+    }
     // How many stamps so far (in this object's life) involved a tied node
     // (whose ratio and offset the stamp then read) or added an ideal link
     // in a system pass: a part whose stamps leave the count unchanged
@@ -469,6 +472,18 @@ private:
     std::vector<int32_t> m_srcRow;      // right-hand-side contributions in stamp order
     std::vector<double> m_srcVal;
     std::vector<double> m_b;            // right-hand side of the unknowns, summed by Solve
+    // Between passes whose stamps are kept and replaced range by range, m_b
+    // holds the sums of the last solve (m_bValid) and only the rows whose
+    // contributions a restamp changed (m_bRows) are summed again, over the
+    // contributions by row in stamp order (m_srcByRow, valid while the
+    // rows of the contributions stay).
+    bool m_bValid = false;
+    bool m_srcLayoutValid = false;
+    std::vector<uint8_t> m_bRowMarked;
+    std::vector<uint32_t> m_bRows;
+    std::vector<uint32_t> m_srcByRowStart;
+    std::vector<uint32_t> m_srcByRow;
+    void SumRightHandSide();
     // The factorisation: the pattern and values it was built from, the
     // row of each stamp and its place in the factor storage.
     bool m_factorValid = false;
