@@ -1198,6 +1198,35 @@ void CMatrix::FactoriseFrom(unsigned first) {
     ++m_factorisations;
 }
 
+namespace {
+// Row k of the forward substitution: its right-hand side less the earlier
+// rows' results in increasing order; then its result over the pivot.
+inline void ForwardRow(unsigned k, const uint32_t* lo, const size_t* start, const double* lu, const double* b,
+                       double* fwd, double* w) {
+    const double* Fk = lu + start[k] - lo[k];
+    double s = b[k];
+    for (unsigned i = lo[k]; i < k; ++i) {
+        const double m = Fk[i];
+        if (m != 0.0) s -= w[i] * m;
+    }
+    fwd[k] = s;
+    w[k] = s / Fk[k];
+}
+
+// Row a of the back substitution: the later unknowns added in decreasing
+// order.
+inline void BackRow(unsigned a, const uint32_t* lo, const uint32_t* hi, const size_t* start, const double* lu,
+                    const double* fwd, double* x) {
+    const double* Fa = lu + start[a] - lo[a];
+    double s = fwd[a];
+    for (unsigned j = hi[a]; j > a; --j) {
+        const double m = Fa[j];
+        if (m != 0.0) s += x[j] * m;
+    }
+    x[a] = -s / Fa[a];
+}
+}  // namespace
+
 void CMatrix::Substitute(unsigned first) {
     const unsigned u = m_untied;
     if (!m_substValid || !m_xPlain) {
@@ -1229,14 +1258,7 @@ void CMatrix::Substitute(unsigned first) {
             xChanged[k] = 1;
             any = true;
             last = k;
-            const double* Fk = lu + start[k] - lo[k];
-            double sum = b[k];
-            for (unsigned i = lo[k]; i < k; ++i) {
-                const double m = Fk[i];
-                if (m != 0.0) sum -= w[i] * m;
-            }
-            fwd[k] = sum;
-            w[k] = sum / Fk[k];
+            ForwardRow(k, lo, start, lu, b, fwd, w);
         }
         bool anyX = false;
         unsigned lowest = 0;
@@ -1245,13 +1267,7 @@ void CMatrix::Substitute(unsigned first) {
             xChanged[a] = 0;
             anyX = true;
             lowest = a;
-            const double* Fa = lu + start[a] - lo[a];
-            double sum = fwd[a];
-            for (unsigned j = hi[a]; j > a; --j) {
-                const double m = Fa[j];
-                if (m != 0.0) sum += x[j] * m;
-            }
-            x[a] = -sum / Fa[a];
+            BackRow(a, lo, hi, start, lu, fwd, x);
         }
     }
     std::fill(m_rowDirty.begin() + first, m_rowDirty.begin() + u, 0);
@@ -1271,25 +1287,8 @@ void CMatrix::ForwardBack(unsigned first, const double* b, double* fwd, double* 
     const uint32_t* hi = m_rowHi.data();
     const size_t* start = m_rowStart.data();
     const double* lu = m_lu.data();
-    for (unsigned k = first; k < u; ++k) {
-        const double* Fk = lu + start[k] - lo[k];
-        double s = b[k];
-        for (unsigned i = lo[k]; i < k; ++i) {
-            const double m = Fk[i];
-            if (m != 0.0) s -= w[i] * m;
-        }
-        fwd[k] = s;
-        w[k] = s / Fk[k];
-    }
-    for (unsigned a = u; a-- > 0;) {
-        const double* Fa = lu + start[a] - lo[a];
-        double s = fwd[a];
-        for (unsigned j = hi[a]; j > a; --j) {
-            const double m = Fa[j];
-            if (m != 0.0) s += x[j] * m;
-        }
-        x[a] = -s / Fa[a];
-    }
+    for (unsigned k = first; k < u; ++k) ForwardRow(k, lo, start, lu, b, fwd, w);
+    for (unsigned a = u; a-- > 0;) BackRow(a, lo, hi, start, lu, fwd, x);
 }
 
 // --- rank-one updates --------------------------------------------------------
