@@ -926,6 +926,11 @@ void CMatrix::SumRightHandSide() {
     for (const uint32_t r : m_bRows) m_bRowMarked[r] = 0;
     m_bRows.clear();
     m_bValid = true;
+    // The lists of the passes to come take their room now, so that a
+    // settled step allocates nothing.
+    if (m_bRows.capacity() < u) m_bRows.reserve(u);
+    if (m_srcByRowStart.capacity() < u + 2) m_srcByRowStart.reserve(u + 2);
+    if (m_srcByRow.capacity() < m_srcRow.capacity()) m_srcByRow.reserve(m_srcRow.capacity());
 }
 
 void CMatrix::AnalysePattern() {
