@@ -1169,15 +1169,28 @@ void CMatrix::FactoriseFrom(unsigned first) {
     bool any = false;
     unsigned lastDirty = 0;
     for (unsigned k = first; k < u; ++k) {
-        if (!changed[k] && !(any && lo[k] <= lastDirty)) continue;
+        const uint8_t d = changed[k] || (any && lo[k] <= lastDirty);
+        dirty[k] = d;
         changed[k] = 0;
-        dirty[k] = 1;
+        if (!d) continue;
         any = true;
         lastDirty = k;
         ++rows;
-        // The row starts again from its stamps, summed in stamp order.
-        std::fill(lu + start[k], lu + start[k + 1], 0.0);
-        for (uint32_t p = byRowStart[k]; p < byRowStart[k + 1]; ++p) lu[slot[byRow[p]]] += value[byRow[p]];
+    }
+    // The rows start again from their stamps, summed in stamp order: all
+    // at once when every row from the first is computed again (a chain).
+    if (rows == u - first) {
+        std::fill(lu + start[first], lu + start[u], 0.0);
+        for (uint32_t p = byRowStart[first]; p < byRowStart[u]; ++p) lu[slot[byRow[p]]] += value[byRow[p]];
+    } else {
+        for (unsigned k = first; k < u; ++k) {
+            if (!dirty[k]) continue;
+            for (size_t p = start[k]; p < start[k + 1]; ++p) lu[p] = 0.0;
+            for (uint32_t p = byRowStart[k]; p < byRowStart[k + 1]; ++p) lu[slot[byRow[p]]] += value[byRow[p]];
+        }
+    }
+    for (unsigned k = first; k < u; ++k) {
+        if (!dirty[k]) continue;
         double* Fk = lu + start[k] - lo[k];  // Fk[j] for j in [lo[k], hi[k]]
         for (unsigned i = lo[k]; i < k; ++i) {
             const double m = Fk[i];
