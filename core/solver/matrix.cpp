@@ -42,6 +42,10 @@ void CMatrix::SetDefaultEliminationOrder(Order order) { g_defaultOrder = order; 
 
 void CMatrix::SetEliminationOrder(Order order) {
     m_orderSetting = order;
+    ForgetFactors();
+}
+
+void CMatrix::ForgetFactors() {
     m_kept = false;
     m_factorValid = false;
     m_substValid = false;
@@ -740,10 +744,7 @@ void CMatrix::SetRankOneUpdates(RankOne mode) {
     m_rankOne = mode;
     // The next solve factorises anew (and counts the envelope's work for
     // the automatic setting).
-    m_kept = false;
-    m_factorValid = false;
-    m_substValid = false;
-    DropUpdates();
+    ForgetFactors();
 }
 
 void CMatrix::DropUpdates() {

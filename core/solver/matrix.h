@@ -393,6 +393,8 @@ private:
     // m_x from m_y through the pending updates.
     void ApplyUpdates();
     void DropUpdates();
+    // The next solve analyses the pattern and factorises anew.
+    void ForgetFactors();
     // Notes the value a stamp had at the last solve before a restamp changes it.
     void NoteChange(uint32_t stamp);
     // Operation counts of the envelope, for the automatic setting.
