@@ -1180,18 +1180,17 @@ void CMatrix::FactoriseFrom(unsigned first) {
     }
     // The rows start again from their stamps, summed in stamp order: all
     // at once when every row from the first is computed again (a chain).
-    if (rows == u - first) {
+    const bool whole = rows == u - first;
+    if (whole) {
         std::fill(lu + start[first], lu + start[u], 0.0);
         for (uint32_t p = byRowStart[first]; p < byRowStart[u]; ++p) lu[slot[byRow[p]]] += value[byRow[p]];
-    } else {
-        for (unsigned k = first; k < u; ++k) {
-            if (!dirty[k]) continue;
-            for (size_t p = start[k]; p < start[k + 1]; ++p) lu[p] = 0.0;
-            for (uint32_t p = byRowStart[k]; p < byRowStart[k + 1]; ++p) lu[slot[byRow[p]]] += value[byRow[p]];
-        }
     }
     for (unsigned k = first; k < u; ++k) {
         if (!dirty[k]) continue;
+        if (!whole) {
+            for (size_t p = start[k]; p < start[k + 1]; ++p) lu[p] = 0.0;
+            for (uint32_t p = byRowStart[k]; p < byRowStart[k + 1]; ++p) lu[slot[byRow[p]]] += value[byRow[p]];
+        }
         double* Fk = lu + start[k] - lo[k];  // Fk[j] for j in [lo[k], hi[k]]
         for (unsigned i = lo[k]; i < k; ++i) {
             const double m = Fk[i];
