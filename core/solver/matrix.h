@@ -38,18 +38,21 @@
 // node order the envelope of a system can be far wider than its circuit
 // needs. When the pattern is analysed the solver also orders the unknowns
 // by reverse Cuthill-McKee over the graph of the stamps (both directions
-// of every entry) and eliminates in that order when its envelope is
-// smaller than node order's; ties keep node order. Only the rows of the
+// of every entry), block by block (a block whose profile that does not
+// shrink keeps its unknowns in node order), and eliminates in that order
+// when its envelope is smaller than node order's; ties keep node order.
+// Blocks that share no entry lie one after another, so a change in one
+// leaves the others' factors and unknowns as they are. Only the rows of the
 // factorisation are permuted: stamps, the right-hand side, the solution
 // and everything the parts see keep the node numbers. The order is that
 // of the pattern: it stays while the pattern stays, from pass to pass and
 // step to step. SetEliminationOrder(kNodeOrder) keeps node order always,
 // for comparisons with plain dense elimination bit for bit. A pass whose
 // stamps have the pattern of the last factorisation does not analyse the
-// pattern again; rows before the first row whose entries changed keep
-// their factors (a row's factors depend only on its own entries and the
-// rows before it), and when no entry changed only the right-hand side is
-// substituted, forward from its first changed row.
+// pattern again; a row keeps its factors unless its entries changed or a
+// row it takes updates from was factorised again (a row's factors depend
+// only on its own entries and the rows before it in its envelope), and
+// the substitutions compute again only the rows a change reaches.
 //
 // Rank-one updates: when the entries changed since the last solve form one
 // outer product u v^T (a conductance between two nodes, or between a node
