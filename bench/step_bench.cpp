@@ -1,6 +1,7 @@
 // Simulation steps of generated designs of the test-only step components:
 // accepted steps per second for RC ladders and resistor grids of 10 to 2000
-// nodes and diode chains of 10 to 1000 diodes; the same circuits in
+// nodes, diode chains of 10 to 1000 diodes and diode ladders fed from a
+// rail (numbered by their edit history); the same circuits in
 // ngspice's transient analysis with its step held to ours (1 / rate) over
 // the same number of steps; the electronic parts themselves (a chain of
 // logic gates, a ripple chain of counters, a ladder of NPN stages and a 555
@@ -24,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/circuit.h"
 #include "core/class_links.h"
@@ -78,6 +80,26 @@ void ApplyRankOneSetting(CCircuit& design) {
     else if (mode == "auto") design.GetSolver().SetRankOneUpdates(CMatrix::RankOne::Automatic);
 }
 
+// STEP_BENCH_ORDER=node makes the solver eliminate in node order (unset or
+// anything else: the order it chooses), in process and in the whole
+// processes (vexo-bench --node-order), so that both can be measured on the
+// same build.
+bool NodeOrderAsked() {
+    const char* v = std::getenv("STEP_BENCH_ORDER");
+    return v && std::string(v) == "node";
+}
+
+void ApplyOrderSetting(CCircuit& design) {
+    if (NodeOrderAsked()) design.GetSolver().SetEliminationOrder(CMatrix::Order::kNodeOrder);
+}
+
+// The envelope of the last analysed system in node order and in the order
+// eliminated (entries of the factor storage).
+void ReportEnvelope(benchmark::State& state, CCircuit& design) {
+    state.counters["envelope_node"] = static_cast<double>(design.GetSolver().GetNodeOrderEnvelope());
+    state.counters["envelope"] = static_cast<double>(design.GetSolver().GetEnvelope());
+}
+
 void Steps(benchmark::State& state, Design d) {
     UiService quiet;
     ServiceScope scope(&quiet);
@@ -87,7 +109,9 @@ void Steps(benchmark::State& state, Design d) {
         return;
     }
     ApplyRankOneSetting(*design);
+    ApplyOrderSetting(*design);
     step_measure::MeasureSteps(state, *design);
+    ReportEnvelope(state, *design);
 }
 
 // Numbering the nets for the solver when a run starts.
@@ -117,7 +141,9 @@ void Versus(benchmark::State& state, Design d, int steps) {
             return;
         }
         ApplyRankOneSetting(*design);
+        ApplyOrderSetting(*design);
         step_measure::CompareWithNgspice(state, *design, SpiceTransientDeck(*design, kRate, steps), steps);
+        ReportEnvelope(state, *design);
     }
 }
 
@@ -190,6 +216,7 @@ void PartVersus(benchmark::State& state, const PartCircuit& c) {
             return;
         }
         ApplyRankOneSetting(*design);
+        ApplyOrderSetting(*design);
         if (c.reference == Reference::kJunctionDeck) {
             // From its operating point: from all nodes at zero ngspice's
             // first point does not converge on a long ladder.
@@ -293,8 +320,10 @@ void WholeProcess(benchmark::State& state, Design d) {
     std::string output;
     // The process's wall time, its output kept; negative when it failed.
     auto timed = [&](const char* steps) {
+        std::vector<std::string> args = {tool, path, "--steps", steps};
+        if (NodeOrderAsked()) args.push_back("--node-order");
         const auto t0 = std::chrono::steady_clock::now();
-        const spicecheck::ProcessResult p = spicecheck::RunProcess({tool, path, "--steps", steps}, dir.Path());
+        const spicecheck::ProcessResult p = spicecheck::RunProcess(args, dir.Path());
         output = p.output;
         if (!p.started || p.exitCode != 0) return -1.0;
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -355,6 +384,7 @@ const Design kDesigns[] = {
     {"rc", 10},     {"rc", 100},     {"rc", 500},     {"rc", 2000},     {"grid", 10},
     {"grid", 100},  {"grid", 500},   {"grid", 2000},  {"diodes", 10},  {"diodes", 50},
     {"diodes", 200}, {"diodes", 1000}, {"dladder", 10}, {"dladder", 50}, {"dladder", 200},
+    {"rladder", 10}, {"rladder", 50}, {"rladder", 200},
 };
 
 // Enough steps that ngspice's millisecond clock measures something.
@@ -400,7 +430,8 @@ const bool registered = [] {
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
     for (const Design& d : {Design{"grid", 32 * 32}, Design{"rc", 100}, Design{"dladder", 10}, Design{"dladder", 50},
-                            Design{"dladder", 200}})
+                            Design{"dladder", 200}, Design{"rladder", 10}, Design{"rladder", 50},
+                            Design{"rladder", 200}, Design{"diodes", 50}})
         benchmark::RegisterBenchmark(("WholeProcess/" + d.kind + "/" + std::to_string(d.n)).c_str(), WholeProcess, d)
             ->UseManualTime()
             ->Iterations(1)

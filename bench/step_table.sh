@@ -11,6 +11,9 @@
 # preferably RelWithDebInfo; CPU the processor to pin to, or "idle" (the
 # default) for the one that was most idle over the last second;
 # REPETITIONS 5; FILTER a regular expression of the rows (all of the above).
+# The envelope columns are the entries of the solver's factor storage in
+# node order and in the order it eliminates (STEP_BENCH_ORDER=node keeps
+# node order, in process and in the whole processes).
 set -euo pipefail
 build=${1:-build}
 cpu=${2:-idle}
@@ -54,11 +57,12 @@ def num(b, key, fmt):
 versus = [b for b in rows if b["run_name"].startswith("Versus/")]
 if versus:
     print()
-    print(f"{'circuit':<22}{'ours steps/s':>14}{'ngspice steps/s':>17}{'ratio':>8}{'solves/step':>13}{'us/pass':>10}{'ng points':>11}")
+    print(f"{'circuit':<22}{'ours steps/s':>14}{'ngspice steps/s':>17}{'ratio':>8}{'solves/step':>13}{'us/pass':>10}{'ng points':>11}"
+          f"{'envelope node':>15}{'chosen':>8}")
     for b in versus:
         print(f"{name(b, 'Versus/'):<22}{num(b, 'ours_steps/s', '14.0f')}{num(b, 'ngspice_steps/s', '17.0f')}"
               f"{num(b, 'ratio', '8.2f')}{num(b, 'solves/step', '13.2f')}{num(b, 'us/pass', '10.2f')}"
-              f"{num(b, 'ngspice_points', '11.0f')}")
+              f"{num(b, 'ngspice_points', '11.0f')}{num(b, 'envelope_node', '15.0f')}{num(b, 'envelope', '8.0f')}")
 for b in (b for b in rows if b["run_name"].startswith("RealTime/")):
     print()
     rate = b.get("ours_steps/s", 0.0)

@@ -3,6 +3,7 @@
 // and checking the simulation.
 //
 //   vexo-bench DESIGN [--steps N] [--rate R] [--trace CLASS:NUMBER:TERMINAL] [--probe-data] [--sound FILE]
+//              [--node-order]
 //
 // N accepted steps are run (1 by default), at R steps per simulated second
 // when given (else the design's own rate). The time the steps took goes to
@@ -19,6 +20,8 @@
 // it), followed by a line end.
 // With --sound the design records sound (as after "Record sound"), and the
 // loudspeaker's sample is written to FILE as a WAV file after the steps.
+// With --node-order the solver eliminates the unknowns in node order
+// rather than in the order it chooses (for measuring one against the other).
 // Exit codes: 0 all steps run, 1 the design could not be read, the terminal
 // was not found or fewer steps were accepted, or the design has no
 // loudspeaker or its sound file was not written, 2 usage, 3 standard output
@@ -36,6 +39,7 @@
 #include "core/component.h"
 #include "core/design_file.h"
 #include "core/headless_run.h"
+#include "core/solver/matrix.h"
 #include "core/terminal.h"
 #include "instruments/probe.h"
 #include "instruments/sound_sample.h"
@@ -47,7 +51,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: vexo-bench DESIGN [--steps N] [--rate R] [--trace CLASS:NUMBER:TERMINAL] [--probe-data] "
-                 "[--sound FILE]\n");
+                 "[--sound FILE] [--node-order]\n");
     return 2;
 }
 
@@ -92,6 +96,7 @@ int Run(int argc, char** argv) {
     bool haveRate = false;
     bool tracing = false;
     bool probeData = false;
+    bool nodeOrder = false;
     std::string soundPath;
     TraceTarget target;
     for (int i = 1; i < argc; ++i) {
@@ -106,6 +111,8 @@ int Run(int argc, char** argv) {
             tracing = true;
         } else if (a == "--probe-data") {
             probeData = true;
+        } else if (a == "--node-order") {
+            nodeOrder = true;
         } else if (a == "--sound" && i + 1 < argc) {
             soundPath = argv[++i];
         } else if (!a.empty() && a[0] == '-') {
@@ -125,6 +132,7 @@ int Run(int argc, char** argv) {
     }
     CCircuit& design = *loaded.design;
     if (haveRate) design.sampleRate = rate;
+    if (nodeOrder) design.GetSolver().SetEliminationOrder(CMatrix::Order::kNodeOrder);
 
     const CTerminal* traced = nullptr;
     if (tracing && !(traced = FindTraced(design, target))) {

@@ -32,7 +32,25 @@ bool Within(double a, double b) { return std::fabs(a - b) < kTolerance; }
 
 }  // namespace
 
-CMatrix::CMatrix() = default;
+namespace {
+CMatrix::Order g_defaultOrder = CMatrix::Order::kFillReducing;
+}  // namespace
+
+CMatrix::CMatrix() : m_orderSetting(g_defaultOrder) {}
+
+void CMatrix::SetDefaultEliminationOrder(Order order) { g_defaultOrder = order; }
+
+void CMatrix::SetEliminationOrder(Order order) {
+    m_orderSetting = order;
+    ForgetFactors();
+}
+
+void CMatrix::ForgetFactors() {
+    m_kept = false;
+    m_factorValid = false;
+    m_substValid = false;
+    DropUpdates();
+}
 CMatrix::~CMatrix() = default;
 
 // --- allocation --------------------------------------------------------------
@@ -109,6 +127,8 @@ bool CMatrix::Allocate(unsigned n) {
     m_srcRow.clear();
     m_srcVal.clear();
     m_kept = false;
+    m_bValid = false;
+    m_srcLayoutValid = false;
     m_mode = kCollectLinks;
     g_memoryMessageShown = false;
     return true;
@@ -386,6 +406,8 @@ bool CMatrix::CarryStamps() {
     m_srcRow.swap(m_carrySrcRow);
     m_srcVal.swap(m_carrySrcVal);
     m_carryKept = false;
+    m_bValid = false;
+    m_srcLayoutValid = false;
     // The factorisation was made from exactly these stamps: the kept path
     // of Solve notes what the restamps change.
     m_kept = true;
@@ -578,6 +600,8 @@ void CMatrix::Clear() {
     m_srcRow.clear();
     m_srcVal.clear();
     m_kept = false;
+    m_bValid = false;
+    m_srcLayoutValid = false;
     std::fill(m_rhs.begin(), m_rhs.end(), 0.0);
 }
 
@@ -692,6 +716,7 @@ void CMatrix::SetSolveOverride(SolveOverride solve, void* context) {
     m_override = solve;
     m_overrideContext = context;
     m_kept = false;
+    m_bValid = false;
     m_factorValid = false;
     m_substValid = false;
 }
@@ -719,10 +744,7 @@ void CMatrix::SetRankOneUpdates(RankOne mode) {
     m_rankOne = mode;
     // The next solve factorises anew (and counts the envelope's work for
     // the automatic setting).
-    m_kept = false;
-    m_factorValid = false;
-    m_substValid = false;
-    DropUpdates();
+    ForgetFactors();
 }
 
 void CMatrix::DropUpdates() {
@@ -746,8 +768,30 @@ bool CMatrix::ReplaceRange(const StampRange& kept, const StampRange& fresh) {
                 if (m_rankOne != RankOne::Off && !m_passOverflow) NoteChange(static_cast<uint32_t>(at));
                 m_factorVal[at] = m_stampVal[fresh.entry + k];
                 m_keptFirstRow = std::min(m_keptFirstRow, m_stampRow[at]);
+                m_rowChanged[m_stampRow[at]] = 1;
             }
         }
+    }
+    if (same && m_bValid) {
+        // The right-hand side's rows whose contributions change.
+        for (size_t k = 0; k < sources; ++k) {
+            const size_t at = kept.source + k;
+            const int32_t row = m_srcRow[fresh.source + k];
+            if (row != m_srcRow[at] || static_cast<size_t>(row) >= m_perm.size()) {
+                m_bValid = false;
+                m_srcLayoutValid = false;
+                break;
+            }
+            if (SameBits(m_srcVal[fresh.source + k], m_srcVal[at])) continue;
+            const uint32_t r = m_perm[static_cast<size_t>(row)];
+            if (!m_bRowMarked[r]) {
+                m_bRowMarked[r] = 1;
+                m_bRows.push_back(r);
+            }
+        }
+    } else if (!same) {
+        m_bValid = false;
+        m_srcLayoutValid = false;
     }
     if (same) {
         std::copy_n(m_stampPos.begin() + fresh.entry, entries, m_stampPos.begin() + kept.entry);
@@ -765,12 +809,13 @@ bool CMatrix::ReplaceRange(const StampRange& kept, const StampRange& fresh) {
 void CMatrix::Solve() {
     const unsigned u = m_untied;
     if (u > 0) {
-        std::fill(m_b.begin(), m_b.begin() + u, 0.0);
-        const size_t sources = m_srcRow.size();
-        for (size_t s = 0; s < sources; ++s) m_b[m_srcRow[s]] += m_srcVal[s];
         if (m_override) {
+            const size_t sources = m_srcRow.size();
+            std::fill(m_b.begin(), m_b.begin() + u, 0.0);
+            for (size_t s = 0; s < sources; ++s) m_b[m_srcRow[s]] += m_srcVal[s];
             const SystemView view{u, m_stampPos.data(), m_stampVal.data(), m_stampPos.size(), m_b.data()};
             m_override(m_overrideContext, view, m_x.data());
+            for (unsigned a = 0; a < u; ++a) m_solution[m_nodeOf[a]] = m_x[a];
         } else {
             // The first row whose factors must be computed again (u: none).
             unsigned first = 0;
@@ -797,9 +842,14 @@ void CMatrix::Solve() {
                 for (size_t s = 0; s < count; ++s)
                     if (!SameBits(now[s], was[s])) {
                         first = std::min(first, row[s]);
+                        m_rowChanged[row[s]] = 1;
                         was[s] = now[s];
                     }
             }
+            // The right-hand side in elimination order (each entry still
+            // summed in stamp order).
+            const uint32_t* perm = m_perm.data();
+            SumRightHandSide();
             // A change of one rank-one term keeps the factors; any other
             // refactorises from the first row changed since they were made.
             bool updated = false;
@@ -831,14 +881,57 @@ void CMatrix::Solve() {
             m_kept = true;
             m_keptPatternChanged = false;
             m_keptFirstRow = u;
+            for (unsigned a = 0; a < u; ++a) m_solution[m_nodeOf[a]] = m_x[perm[a]];
         }
-        for (unsigned a = 0; a < u; ++a) m_solution[m_nodeOf[a]] = m_x[a];
     }
     const unsigned n = m_nodeCount;
     if (n == 0) return;
     m_solution[0] = 0.0;
     for (unsigned k = 1; k < n; ++k)
         if (m_depth[k]) m_solution[k] = m_offset[k] + m_ratio[k] * m_solution[m_root[k]];
+}
+
+void CMatrix::SumRightHandSide() {
+    // Every row sums its contributions in stamp order, from +0: a row summed
+    // alone gets the bits of a row summed with the others.
+    const unsigned u = m_untied;
+    const uint32_t* perm = m_perm.data();
+    const size_t sources = m_srcRow.size();
+    double* b = m_b.data();
+    if (m_bValid) {
+        if (m_bRows.empty()) return;
+        if (!m_srcLayoutValid) {
+            // The contributions by row, in stamp order within a row.
+            m_srcByRowStart.assign(u + 2, 0);
+            for (size_t s = 0; s < sources; ++s) ++m_srcByRowStart[perm[m_srcRow[s]] + 2];
+            for (unsigned k = 0; k < u; ++k) m_srcByRowStart[k + 2] += m_srcByRowStart[k + 1];
+            m_srcByRow.resize(sources);
+            for (size_t s = 0; s < sources; ++s)
+                m_srcByRow[m_srcByRowStart[perm[m_srcRow[s]] + 1]++] = static_cast<uint32_t>(s);
+            m_srcLayoutValid = true;
+        }
+        const uint32_t* start = m_srcByRowStart.data();
+        const uint32_t* byRow = m_srcByRow.data();
+        const double* value = m_srcVal.data();
+        for (const uint32_t r : m_bRows) {
+            m_bRowMarked[r] = 0;
+            double sum = 0.0;
+            for (uint32_t p = start[r]; p < start[r + 1]; ++p) sum += value[byRow[p]];
+            b[r] = sum;
+        }
+        m_bRows.clear();
+        return;
+    }
+    std::fill(b, b + u, 0.0);
+    for (size_t s = 0; s < sources; ++s) b[perm[m_srcRow[s]]] += m_srcVal[s];
+    for (const uint32_t r : m_bRows) m_bRowMarked[r] = 0;
+    m_bRows.clear();
+    m_bValid = true;
+    // The lists of the passes to come take their room now, so that a
+    // settled step allocates nothing.
+    if (m_bRows.capacity() < u) m_bRows.reserve(u);
+    if (m_srcByRowStart.capacity() < u + 2) m_srcByRowStart.reserve(u + 2);
+    if (m_srcByRow.capacity() < m_srcRow.capacity()) m_srcByRow.reserve(m_srcRow.capacity());
 }
 
 void CMatrix::AnalysePattern() {
@@ -852,19 +945,69 @@ void CMatrix::AnalysePattern() {
     m_stampRow.resize(count);
     m_stampSlot.resize(count);
 
-    // Envelope: row k holds entries only in [lo[k], hi[k]], before and after
+    // The order: node order unless reverse Cuthill-McKee gives a smaller
+    // envelope.
+    m_perm.resize(u);
+    for (unsigned k = 0; k < u; ++k) m_perm[k] = k;
+    m_envelopeNode = Envelope(nullptr);
+    if (m_orderSetting == Order::kFillReducing && u > 2) {
+        CuthillMcKee();
+        m_level.resize(u);
+        for (unsigned p = 0; p < u; ++p) m_level[m_rcm[p]] = p;
+        if (Envelope(m_level.data()) < m_envelopeNode)
+            m_perm.swap(m_level);
+        else
+            Envelope(nullptr);
+    }
+    const uint32_t* perm = m_perm.data();
+    const uint32_t* lo = m_rowLo.data();
+    const std::vector<size_t>& start = m_rowStart;
+    for (size_t s = 0; s < count; ++s) {
+        const uint32_t r = perm[m_factorPos[s] / u], c = perm[m_factorPos[s] % u];
+        m_stampRow[s] = r;
+        m_stampSlot[s] = static_cast<uint32_t>(start[r] + (c - lo[r]));
+    }
+    m_lu.resize(start[u]);
+    m_norm.resize(start[u]);
+    m_rowChanged.assign(u, 1);
+    m_bValid = false;
+    m_srcLayoutValid = false;
+    m_bRowMarked.assign(u, 0);
+    m_bRows.clear();
+    m_rowDirty.assign(u, 0);
+    m_xChanged.assign(u, 0);
+    DropUpdates();
+    if (m_rankOne == RankOne::Automatic) CountEnvelopeWork();
+    // The stamps by row (a counting sort keeps stamp order within a row, so
+    // each entry is still summed in stamp order).
+    // Row r's stamps are placed from rows[r + 1] on, which then ends at
+    // the start of row r + 1.
+    std::vector<uint32_t>& rows = m_byRowStart;
+    rows.assign(u + 2, 0);
+    for (size_t s = 0; s < count; ++s) ++rows[m_stampRow[s] + 2];
+    for (unsigned k = 0; k < u; ++k) rows[k + 2] += rows[k + 1];
+    m_byRow.resize(count);
+    for (size_t s = 0; s < count; ++s) m_byRow[rows[m_stampRow[s] + 1]++] = static_cast<uint32_t>(s);
+}
+
+size_t CMatrix::Envelope(const uint32_t* perm) {
+    // Row k holds entries only in [lo[k], hi[k]], before and after
     // elimination (fill-in stays inside the profile of a matrix eliminated
     // without pivoting). hi[k] is the last column j whose first row is at
     // most k, so it never decreases down the rows.
+    const unsigned u = m_untied;
     std::vector<uint32_t>& lo = m_rowLo;
     std::vector<uint32_t>& hi = m_rowHi;
     for (unsigned k = 0; k < u; ++k) {
         lo[k] = k;
         hi[k] = k;  // first row of column k for now
     }
-    for (size_t s = 0; s < count; ++s) {
-        const uint32_t r = m_factorPos[s] / u, c = m_factorPos[s] % u;
-        m_stampRow[s] = r;
+    for (const uint32_t pos : m_factorPos) {
+        uint32_t r = pos / u, c = pos % u;
+        if (perm) {
+            r = perm[r];
+            c = perm[c];
+        }
         lo[r] = std::min(lo[r], c);
         hi[c] = std::min(hi[c], r);
     }
@@ -880,24 +1023,126 @@ void CMatrix::AnalysePattern() {
         total += hi[k] - lo[k] + 1;
     }
     start[u] = total;
-    for (size_t s = 0; s < count; ++s) {
-        const uint32_t r = m_stampRow[s], c = m_factorPos[s] % u;
-        m_stampSlot[s] = static_cast<uint32_t>(start[r] + (c - lo[r]));
+    return total;
+}
+
+void CMatrix::CuthillMcKee() {
+    // The graph: unknowns joined where either entry between them is
+    // stamped, each neighbour listed once.
+    const unsigned u = m_untied;
+    std::vector<uint32_t>& at = m_adjRow;
+    std::vector<uint32_t>& adj = m_adjCol;
+    at.assign(u + 1, 0);
+    for (const uint32_t pos : m_factorPos) {
+        const uint32_t r = pos / u, c = pos % u;
+        if (r == c) continue;
+        ++at[r + 1];
+        ++at[c + 1];
     }
-    m_lu.resize(total);
-    m_norm.resize(total);
-    DropUpdates();
-    if (m_rankOne == RankOne::Automatic) CountEnvelopeWork();
-    // The stamps by row (a counting sort keeps stamp order within a row, so
-    // each entry is still summed in stamp order).
-    // Row r's stamps are placed from rows[r + 1] on, which then ends at
-    // the start of row r + 1.
-    std::vector<uint32_t>& rows = m_byRowStart;
-    rows.assign(u + 2, 0);
-    for (size_t s = 0; s < count; ++s) ++rows[m_stampRow[s] + 2];
-    for (unsigned k = 0; k < u; ++k) rows[k + 2] += rows[k + 1];
-    m_byRow.resize(count);
-    for (size_t s = 0; s < count; ++s) m_byRow[rows[m_stampRow[s] + 1]++] = static_cast<uint32_t>(s);
+    for (unsigned k = 0; k < u; ++k) at[k + 1] += at[k];
+    adj.resize(at[u]);
+    {
+        std::vector<uint32_t> fill(at.begin(), at.end() - 1);
+        for (const uint32_t pos : m_factorPos) {
+            const uint32_t r = pos / u, c = pos % u;
+            if (r == c) continue;
+            adj[fill[r]++] = c;
+            adj[fill[c]++] = r;
+        }
+    }
+    // Sorted, each once; the lists close up.
+    uint32_t out = 0;
+    for (unsigned k = 0; k < u; ++k) {
+        const uint32_t b = at[k], e = at[k + 1];
+        std::sort(adj.begin() + b, adj.begin() + e);
+        at[k] = out;
+        for (uint32_t i = b; i < e; ++i)
+            if (i == b || adj[i] != adj[i - 1]) adj[out++] = adj[i];
+    }
+    at[u] = out;
+    auto degree = [&](uint32_t k) { return at[k + 1] - at[k]; };
+
+    // Breadth-first levels from a root over its component: the visit order
+    // into `order` from `from` on, each level's neighbours by increasing
+    // degree (then node order); answers the number of levels.
+    std::vector<uint32_t> mark(u, UINT32_MAX);
+    uint32_t generation = 0;
+    std::vector<uint32_t> order;
+    order.reserve(u);
+    std::vector<uint32_t> depth(u, 0);
+    auto levels = [&](uint32_t root, size_t from) {
+        ++generation;
+        order.resize(from);
+        order.push_back(root);
+        mark[root] = generation;
+        depth[root] = 0;
+        uint32_t last = 0;
+        for (size_t q = from; q < order.size(); ++q) {
+            const uint32_t k = order[q];
+            const size_t first = order.size();
+            for (uint32_t i = at[k]; i < at[k + 1]; ++i) {
+                const uint32_t j = adj[i];
+                if (mark[j] == generation) continue;
+                mark[j] = generation;
+                depth[j] = depth[k] + 1;
+                last = depth[j];
+                order.push_back(j);
+            }
+            std::sort(order.begin() + static_cast<std::ptrdiff_t>(first), order.end(), [&](uint32_t a, uint32_t b) {
+                return degree(a) != degree(b) ? degree(a) < degree(b) : a < b;
+            });
+        }
+        return last;
+    };
+    // The lower profile of a sequence of one component's unknowns
+    // eliminated in turn: per row, how far its first neighbour lies before.
+    std::vector<uint32_t>& pos = m_level;
+    pos.resize(u);
+    auto profile = [&](const uint32_t* seq, size_t count) {
+        for (size_t q = 0; q < count; ++q) pos[seq[q]] = static_cast<uint32_t>(q);
+        size_t sum = 0;
+        for (size_t q = 0; q < count; ++q) {
+            uint32_t first = static_cast<uint32_t>(q);
+            for (uint32_t i = at[seq[q]]; i < at[seq[q] + 1]; ++i) first = std::min(first, pos[adj[i]]);
+            sum += q - first;
+        }
+        return sum;
+    };
+    // Each component from a pseudo-peripheral root (a node of least degree
+    // in the last level, for as long as that lengthens the levels),
+    // reversed. A component whose profile that does not shrink keeps its
+    // unknowns in node order: its numbers are then those of node order bit
+    // for bit (the components share no entry, so where the others are
+    // eliminated changes none of its operations), a singular block's too.
+    std::vector<uint8_t> placed(u, 0);
+    m_rcm.clear();
+    for (unsigned s = 0; s < u; ++s) {
+        if (placed[s]) continue;
+        uint32_t root = s;
+        uint32_t height = levels(root, 0);
+        for (int tries = 0; tries < 8; ++tries) {
+            uint32_t best = root;
+            for (size_t q = order.size(); q-- > 0 && depth[order[q]] == height;)
+                if (best == root || degree(order[q]) < degree(best) ||
+                    (degree(order[q]) == degree(best) && order[q] < best))
+                    best = order[q];
+            if (best == root) break;
+            const uint32_t h = levels(best, 0);
+            if (h <= height) break;
+            root = best;
+            height = h;
+        }
+        levels(root, 0);
+        std::reverse(order.begin(), order.end());
+        const size_t reversed = profile(order.data(), order.size());
+        std::vector<uint32_t> sorted(order);
+        std::sort(sorted.begin(), sorted.end());
+        const bool keep = profile(sorted.data(), sorted.size()) <= reversed;
+        for (const uint32_t k : keep ? sorted : order) {
+            placed[k] = 1;
+            m_rcm.push_back(k);
+        }
+    }
 }
 
 void CMatrix::FactoriseFrom(unsigned first) {
@@ -907,20 +1152,45 @@ void CMatrix::FactoriseFrom(unsigned first) {
     const size_t* start = m_rowStart.data();
     double* lu = m_lu.data();
     double* norm = m_norm.data();
-    // The rows from `first` on start again from their stamps, summed in
-    // stamp order.
-    std::fill(lu + start[first], lu + start[u], 0.0);
-    const size_t count = m_factorPos.size();
-    for (size_t p = m_byRowStart[first]; p < count; ++p) {
-        const uint32_t s = m_byRow[p];
-        lu[m_stampSlot[s]] += m_factorVal[s];
-    }
+    const uint32_t* byRow = m_byRow.data();
+    const uint32_t* byRowStart = m_byRowStart.data();
+    const uint32_t* slot = m_stampSlot.data();
+    const double* value = m_factorVal.data();
+    uint8_t* changed = m_rowChanged.data();
+    uint8_t* dirty = m_rowDirty.data();
 
     // Row k takes the updates of the pivots before it in increasing order,
     // each with its multiplier as eliminated so far: the very operations,
     // in the very order, of elimination column by column. An exactly zero
     // pivot becomes 1e-18 (a floating node gets a large but finite value).
+    // A row is computed again when its entries changed or a row it takes
+    // updates from (lo[k] to k - 1) was; any other keeps its factors, which
+    // the same operations on the same numbers would give again.
+    unsigned rows = 0;
+    bool any = false;
+    unsigned lastDirty = 0;
     for (unsigned k = first; k < u; ++k) {
+        const uint8_t d = changed[k] || (any && lo[k] <= lastDirty);
+        dirty[k] = d;
+        changed[k] = 0;
+        if (!d) continue;
+        any = true;
+        lastDirty = k;
+        ++rows;
+    }
+    // The rows start again from their stamps, summed in stamp order: all
+    // at once when every row from the first is computed again (a chain).
+    const bool whole = rows == u - first;
+    if (whole) {
+        std::fill(lu + start[first], lu + start[u], 0.0);
+        for (uint32_t p = byRowStart[first]; p < byRowStart[u]; ++p) lu[slot[byRow[p]]] += value[byRow[p]];
+    }
+    for (unsigned k = first; k < u; ++k) {
+        if (!dirty[k]) continue;
+        if (!whole) {
+            for (size_t p = start[k]; p < start[k + 1]; ++p) lu[p] = 0.0;
+            for (uint32_t p = byRowStart[k]; p < byRowStart[k + 1]; ++p) lu[slot[byRow[p]]] += value[byRow[p]];
+        }
         double* Fk = lu + start[k] - lo[k];  // Fk[j] for j in [lo[k], hi[k]]
         for (unsigned i = lo[k]; i < k; ++i) {
             const double m = Fk[i];
@@ -942,14 +1212,86 @@ void CMatrix::FactoriseFrom(unsigned first) {
     }
     m_factorValid = true;
     DropUpdates();
-    m_rowsFactorised += u - first;
+    m_rowsFactorised += rows;
     ++m_factorisations;
 }
 
+namespace {
+// Row k of the forward substitution: its right-hand side less the earlier
+// rows' results in increasing order; then its result over the pivot.
+inline void ForwardRow(unsigned k, const uint32_t* lo, const size_t* start, const double* lu, const double* b,
+                       double* fwd, double* w) {
+    const double* Fk = lu + start[k] - lo[k];
+    double s = b[k];
+    for (unsigned i = lo[k]; i < k; ++i) {
+        const double m = Fk[i];
+        if (m != 0.0) s -= w[i] * m;
+    }
+    fwd[k] = s;
+    w[k] = s / Fk[k];
+}
+
+// Row a of the back substitution: the later unknowns added in decreasing
+// order.
+inline void BackRow(unsigned a, const uint32_t* lo, const uint32_t* hi, const size_t* start, const double* lu,
+                    const double* fwd, double* x) {
+    const double* Fa = lu + start[a] - lo[a];
+    double s = fwd[a];
+    for (unsigned j = hi[a]; j > a; --j) {
+        const double m = Fa[j];
+        if (m != 0.0) s += x[j] * m;
+    }
+    x[a] = -s / Fa[a];
+}
+}  // namespace
+
 void CMatrix::Substitute(unsigned first) {
-    ForwardBack(first, m_b.data(), m_fwd.data(), m_fwdW.data(), m_x.data());
-    std::copy(m_b.begin() + first, m_b.begin() + m_untied, m_lastB.begin() + first);
+    const unsigned u = m_untied;
+    if (!m_substValid || !m_xPlain) {
+        // Updates corrected m_x after the last substitution: it does not
+        // hold that substitution's unknowns.
+        ForwardBack(first, m_b.data(), m_fwd.data(), m_fwdW.data(), m_x.data());
+    } else {
+        // Only the rows whose result can differ from the last substitution's:
+        // forward, a row whose right-hand side or factors changed or that
+        // takes a changed row's result (lo[k] to k - 1); back, a row whose
+        // forward result or factors changed or that adds a changed unknown
+        // (k + 1 to hi[k]). The others would repeat the same operations on
+        // the same numbers.
+        const uint32_t* lo = m_rowLo.data();
+        const uint32_t* hi = m_rowHi.data();
+        const size_t* start = m_rowStart.data();
+        const double* lu = m_lu.data();
+        const double* b = m_b.data();
+        const double* lastB = m_lastB.data();
+        double* fwd = m_fwd.data();
+        double* w = m_fwdW.data();
+        double* x = m_x.data();
+        uint8_t* dirty = m_rowDirty.data();
+        uint8_t* xChanged = m_xChanged.data();
+        bool any = false;
+        unsigned last = 0;
+        for (unsigned k = first; k < u; ++k) {
+            if (!dirty[k] && SameBits(b[k], lastB[k]) && !(any && lo[k] <= last)) continue;
+            xChanged[k] = 1;
+            any = true;
+            last = k;
+            ForwardRow(k, lo, start, lu, b, fwd, w);
+        }
+        bool anyX = false;
+        unsigned lowest = 0;
+        for (unsigned a = u; a-- > 0;) {
+            if (!xChanged[a] && !(anyX && lowest <= hi[a])) continue;
+            xChanged[a] = 0;
+            anyX = true;
+            lowest = a;
+            BackRow(a, lo, hi, start, lu, fwd, x);
+        }
+    }
+    std::fill(m_rowDirty.begin() + first, m_rowDirty.begin() + u, 0);
+    std::copy(m_b.begin() + first, m_b.begin() + u, m_lastB.begin() + first);
     m_substValid = true;
+    m_xPlain = true;
 }
 
 void CMatrix::ForwardBack(unsigned first, const double* b, double* fwd, double* w, double* x) const {
@@ -963,25 +1305,8 @@ void CMatrix::ForwardBack(unsigned first, const double* b, double* fwd, double* 
     const uint32_t* hi = m_rowHi.data();
     const size_t* start = m_rowStart.data();
     const double* lu = m_lu.data();
-    for (unsigned k = first; k < u; ++k) {
-        const double* Fk = lu + start[k] - lo[k];
-        double s = b[k];
-        for (unsigned i = lo[k]; i < k; ++i) {
-            const double m = Fk[i];
-            if (m != 0.0) s -= w[i] * m;
-        }
-        fwd[k] = s;
-        w[k] = s / Fk[k];
-    }
-    for (unsigned a = u; a-- > 0;) {
-        const double* Fa = lu + start[a] - lo[a];
-        double s = fwd[a];
-        for (unsigned j = hi[a]; j > a; --j) {
-            const double m = Fa[j];
-            if (m != 0.0) s += x[j] * m;
-        }
-        x[a] = -s / Fa[a];
-    }
+    for (unsigned k = first; k < u; ++k) ForwardRow(k, lo, start, lu, b, fwd, w);
+    for (unsigned a = u; a-- > 0;) BackRow(a, lo, hi, start, lu, fwd, x);
 }
 
 // --- rank-one updates --------------------------------------------------------
@@ -1018,7 +1343,7 @@ bool CMatrix::TryRankOneUpdate(unsigned first) {
     unsigned nr = 0, nc = 0;
     for (const StampChange& c : m_passChanges) {
         const uint32_t pos = m_factorPos[c.stamp];
-        const uint32_t r = pos / u, col = pos % u;
+        const uint32_t r = m_perm[pos / u], col = m_perm[pos % u];
         unsigned ri = 0, ci = 0;
         while (ri < nr && rows[ri] != r) ++ri;
         if (ri == nr) {
@@ -1096,6 +1421,7 @@ void CMatrix::ApplyUpdates() {
     const unsigned u = m_untied;
     const size_t unknowns = m_nodeCount - 1;
     double* x = m_x.data();
+    m_xPlain = false;
     std::copy(m_y.begin(), m_y.begin() + u, x);
     CorrectThrough(m_updates.data(), m_updates.size(), m_zhat.data(), unknowns, u, x);
 }

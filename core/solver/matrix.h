@@ -30,14 +30,29 @@
 // column, value) in stamp order; the solver keeps the pattern of the last
 // factorisation with each row's envelope (from its first stamped column to
 // the last column that fill-in can reach), so memory grows with the
-// envelope, not with the square of the node count. Elimination follows
-// node order without pivoting, row by row, and skips zero multipliers, so
-// the numbers are those of plain dense Gaussian elimination. A pass whose
+// envelope, not with the square of the node count. Elimination runs
+// without pivoting, row by row, and skips zero multipliers, so the numbers
+// are those of plain dense Gaussian elimination in the order eliminated.
+//
+// Elimination order: node numbers follow the design's edit history, so in
+// node order the envelope of a system can be far wider than its circuit
+// needs. When the pattern is analysed the solver also orders the unknowns
+// by reverse Cuthill-McKee over the graph of the stamps (both directions
+// of every entry), block by block (a block whose profile that does not
+// shrink keeps its unknowns in node order), and eliminates in that order
+// when its envelope is smaller than node order's; ties keep node order.
+// Blocks that share no entry lie one after another, so a change in one
+// leaves the others' factors and unknowns as they are. Only the rows of the
+// factorisation are permuted: stamps, the right-hand side, the solution
+// and everything the parts see keep the node numbers. The order is that
+// of the pattern: it stays while the pattern stays, from pass to pass and
+// step to step. SetEliminationOrder(kNodeOrder) keeps node order always,
+// for comparisons with plain dense elimination bit for bit. A pass whose
 // stamps have the pattern of the last factorisation does not analyse the
-// pattern again; rows before the first row whose entries changed keep
-// their factors (a row's factors depend only on its own entries and the
-// rows before it), and when no entry changed only the right-hand side is
-// substituted, forward from its first changed row.
+// pattern again; a row keeps its factors unless its entries changed or a
+// row it takes updates from was factorised again (a row's factors depend
+// only on its own entries and the rows before it in its envelope), and
+// the substitutions compute again only the rows a change reaches.
 //
 // Rank-one updates: when the entries changed since the last solve form one
 // outer product u v^T (a conductance between two nodes, or between a node
@@ -190,7 +205,10 @@ public:
     // (a range's `source` to `sourceEnd`), for a step that writes those of
     // a part whose right-hand side alone changed in place of stamping it
     // again. Solve sums them whole, so a change needs no note.
-    double* SourceValues() { return m_srcVal.data(); }
+    double* SourceValues() {
+        m_bValid = false;  // written from outside: summed whole again
+        return m_srcVal.data();
+    }
     // How many stamps so far (in this object's life) involved a tied node
     // (whose ratio and offset the stamp then read) or added an ideal link
     // in a system pass: a part whose stamps leave the count unchanged
@@ -263,6 +281,28 @@ public:
     // at the first changed row counts only the rows from there).
     uint64_t GetRowsFactorised() const { return m_rowsFactorised; }
 
+    // --- elimination order ------------------------------------------------
+
+    enum class Order {
+        kNodeOrder,     // the unknowns in node order, always
+        kFillReducing,  // reverse Cuthill-McKee where its envelope is smaller
+    };
+    // Changing the setting makes the next solve analyse the pattern anew.
+    void SetEliminationOrder(Order order);
+    Order GetEliminationOrder() const { return m_orderSetting; }
+    // The order new solvers take (kFillReducing unless set otherwise), for
+    // tools that measure one order against the other.
+    static void SetDefaultEliminationOrder(Order order);
+    // Entries of the factor storage (each row from its first entry to the
+    // last column fill-in can reach, the diagonal included) of the last
+    // analysed pattern, in node order and in the order eliminated.
+    size_t GetNodeOrderEnvelope() const { return m_envelopeNode; }
+    size_t GetEnvelope() const { return m_rowStart.empty() || !m_factorSize ? 0 : m_rowStart[m_factorSize]; }
+    // Position in elimination order of the unknown numbered k in node order
+    // (the untied nodes besides the reference, in increasing node number),
+    // for the last analysed pattern.
+    unsigned GetEliminationPosition(unsigned k) const { return k < m_perm.size() ? m_perm[k] : k; }
+
     // --- rank-one updates of the kept factors ----------------------------
 
     // Off: a change of entries always refactorises from its first row
@@ -332,9 +372,15 @@ private:
     void AllocationFailed();
     // System helpers.
     void PushEntry(int row, int col, double value);
-    // Takes the pattern of the present stamps: envelopes and the place of
-    // every stamp in the factor storage.
+    // Takes the pattern of the present stamps: the elimination order,
+    // envelopes and the place of every stamp in the factor storage.
     void AnalysePattern();
+    // The envelope of the present pattern with unknown k eliminated at
+    // perm[k] (null: node order) into m_rowLo and m_rowHi; answers its
+    // entries.
+    size_t Envelope(const uint32_t* perm);
+    // Reverse Cuthill-McKee over the pattern's graph into m_rcm.
+    void CuthillMcKee();
     // Factorises rows first..u-1 again from the present stamps.
     void FactoriseFrom(unsigned first);
     // Forward from row `first` (the rows before it keep their values), then
@@ -350,6 +396,8 @@ private:
     // m_x from m_y through the pending updates.
     void ApplyUpdates();
     void DropUpdates();
+    // The next solve analyses the pattern and factorises anew.
+    void ForgetFactors();
     // Notes the value a stamp had at the last solve before a restamp changes it.
     void NoteChange(uint32_t stamp);
     // Operation counts of the envelope, for the automatic setting.
@@ -414,10 +462,33 @@ private:
     unsigned m_untied = 0;
     std::vector<uint32_t> m_stampPos;   // row * untied + column, in stamp order
     std::vector<double> m_stampVal;
-    std::vector<uint32_t> m_nodeOf;     // node of each unknown
+    std::vector<uint32_t> m_nodeOf;     // node of each unknown (node order)
+    // Elimination order of the analysed pattern: the position of each
+    // unknown, and the node eliminated at each position.
+    Order m_orderSetting = Order::kFillReducing;
+    std::vector<uint32_t> m_perm;
+    std::vector<uint32_t> m_posNode;
+    size_t m_envelopeNode = 0;
+    // Scratch of the ordering: the pattern's graph, the order found.
+    std::vector<uint32_t> m_adjRow;
+    std::vector<uint32_t> m_adjCol;
+    std::vector<uint32_t> m_rcm;
+    std::vector<uint32_t> m_level;
     std::vector<int32_t> m_srcRow;      // right-hand-side contributions in stamp order
     std::vector<double> m_srcVal;
     std::vector<double> m_b;            // right-hand side of the unknowns, summed by Solve
+    // Between passes whose stamps are kept and replaced range by range, m_b
+    // holds the sums of the last solve (m_bValid) and only the rows whose
+    // contributions a restamp changed (m_bRows) are summed again, over the
+    // contributions by row in stamp order (m_srcByRow, valid while the
+    // rows of the contributions stay).
+    bool m_bValid = false;
+    bool m_srcLayoutValid = false;
+    std::vector<uint8_t> m_bRowMarked;
+    std::vector<uint32_t> m_bRows;
+    std::vector<uint32_t> m_srcByRowStart;
+    std::vector<uint32_t> m_srcByRow;
+    void SumRightHandSide();
     // The factorisation: the pattern and values it was built from, the
     // row of each stamp and its place in the factor storage.
     bool m_factorValid = false;
@@ -439,6 +510,13 @@ private:
     std::vector<uint32_t> m_rowHi;      // last column of each row's envelope
     std::vector<size_t> m_rowStart;     // where row k's column lo[k] is kept
     std::vector<double> m_lu;           // eliminated rows, over their envelopes
+    // Per row: its entries changed since it was factorised; it was
+    // factorised since the last substitution; its unknown's forward result
+    // changed in the substitution under way.
+    std::vector<uint8_t> m_rowChanged;
+    std::vector<uint8_t> m_rowDirty;
+    std::vector<uint8_t> m_xChanged;
+    bool m_xPlain = true;  // m_x holds the last substitution's unknowns, uncorrected
     std::vector<double> m_norm;         // each row's entries right of the pivot over the pivot
     // The stamps of the last pass of the step before, put aside by
     // Allocate, and whether the factorisation was made from them.

@@ -5,13 +5,16 @@
 // the parts that stamp in every pass) against plain dense elimination of a
 // wholly stamped system at every pass, on whole designs: every design of the table is
 // stepped on both, and every node value, every terminal current, the passes
-// of every step and the sequence of model switches must agree.
+// of every step and the sequence of model switches must agree: bit for bit
+// when the solver eliminates in node order as the oracle does, to rounding
+// in the fill-reducing order it chooses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,6 +68,12 @@ struct Trace {
     unsigned unknowns = 0;
     uint64_t forestBuilds = 0;
     uint64_t rankOneUpdates = 0;
+    // The envelope of the last analysed pattern in node order and in the
+    // order eliminated.
+    size_t envelopeNode = 0;
+    size_t envelope = 0;
+    // Some analysed pattern was eliminated in another order than node order.
+    bool reordered = false;
 };
 
 struct Recorder {
@@ -82,9 +91,13 @@ using Edit = std::function<void(CCircuit& design, int step)>;
 // compileEveryStep: the design is marked as changed before every step, so
 // that the step is compiled anew each time (what a step that kept nothing
 // would do).
-Trace RunDesign(CCircuit& design, int steps, bool dense, const Edit& edit = nullptr, bool compileEveryStep = false) {
+// order: the solver's elimination order (the oracle eliminates in node
+// order whatever it is).
+Trace RunDesign(CCircuit& design, int steps, bool dense, const Edit& edit = nullptr, bool compileEveryStep = false,
+                CMatrix::Order order = CMatrix::Order::kNodeOrder) {
     Trace t;
     ProcessRandom().Seed(1);
+    design.GetSolver().SetEliminationOrder(order);
     std::unique_ptr<DenseSolveScope> scope;
     if (dense) scope = std::make_unique<DenseSolveScope>(design.GetSolver());
     Recorder recorder{&t};
@@ -105,6 +118,9 @@ Trace RunDesign(CCircuit& design, int steps, bool dense, const Edit& edit = null
                 for (int k = 0; k < c->GetTerminalCount(); ++k) currents.push_back(c->GetTerminal(k)->Current());
         t.currents.push_back(std::move(currents));
         t.passes.push_back(design.GetLastStepPasses());
+        const CMatrix& m = design.GetSolver();
+        for (unsigned k = 0; k < m.GetUntiedCount() && !dense; ++k)
+            t.reordered = t.reordered || m.GetEliminationPosition(k) != k;
     }
     design.modelSwitchObserver = nullptr;
     t.factorisations = design.GetSolver().GetFactorisationCount();
@@ -112,6 +128,8 @@ Trace RunDesign(CCircuit& design, int steps, bool dense, const Edit& edit = null
     t.forestBuilds = design.GetSolver().GetForestBuildCount();
     t.rankOneUpdates = design.GetSolver().GetRankOneUpdateCount();
     t.unknowns = design.GetSolver().GetUntiedCount();
+    t.envelopeNode = design.GetSolver().GetNodeOrderEnvelope();
+    t.envelope = design.GetSolver().GetEnvelope();
     return t;
 }
 
@@ -128,6 +146,76 @@ void ExpectSame(const std::vector<std::vector<double>>& own, const std::vector<s
         for (size_t k = 0; k < own[s].size(); ++k)
             ASSERT_TRUE(Agree(own[s][k], dense[s][k]))
                 << what << " " << k << " at step " << s << ": " << own[s][k] << " against " << dense[s][k];
+    }
+}
+
+// Agreement to rounding: within `tolerance` of the oracle, relative to the
+// oracle's value where that is above 1 (a floating node's 1e18 keeps its
+// digits, not its units; a current that is a small difference of node
+// values keeps the units of the values).
+bool Near(double a, double b, double tolerance) {
+    return Agree(a, b) || std::fabs(a - b) <= tolerance * std::max(1.0, std::fabs(b));
+}
+
+void ExpectNear(const std::vector<std::vector<double>>& own, const std::vector<std::vector<double>>& dense,
+                const char* what, double tolerance) {
+    ASSERT_EQ(own.size(), dense.size()) << what;
+    for (size_t s = 0; s < own.size(); ++s) {
+        ASSERT_EQ(own[s].size(), dense[s].size()) << what << " at step " << s;
+        for (size_t k = 0; k < own[s].size(); ++k)
+            ASSERT_TRUE(Near(own[s][k], dense[s][k], tolerance))
+                << what << " " << k << " at step " << s << ": " << own[s][k] << " against " << dense[s][k];
+    }
+}
+
+// The steps of a trace before `steps`.
+Trace FirstSteps(const Trace& t, int steps) {
+    Trace first = t;
+    const size_t n = std::min(t.values.size(), static_cast<size_t>(steps));
+    first.values.resize(n);
+    first.currents.resize(n);
+    first.passes.resize(std::min(t.passes.size(), n));
+    first.switches.erase(std::remove_if(first.switches.begin(), first.switches.end(),
+                                        [&](const Switch& s) { return s.step >= steps; }),
+                         first.switches.end());
+    return first;
+}
+
+// The same passes and the same models switched in the same order, their
+// inputs equal (tolerance 0) or near.
+// Switch inputs that rounding moves by more than the accepted values, in
+// the fill-reducing order and with rank-one updates: in steps 29 and 33 of
+// the rail-fed ladder a diode leaves off (state 0 to 2) at an input of
+// 1.78e-6 V in one and 1.79e-6 V in the other (2.59e-6 and 2.56e-6 V).
+// Its input is the difference of two node values in the middle of the
+// step's passes, while diodes of its chain sit on their steepest segments
+// (2^30 times the base slope) and the system is at its stiffest; the same
+// diode switches in the same pass either way, and the accepted values
+// agree to the tolerance of the row. Named by design and step.
+struct RoundedInput {
+    const char* row;
+    int step;
+    double tolerance;
+};
+const RoundedInput kRoundedInputs[] = {
+    {"rail-fed diode ladder", 29, 1e-7},
+    {"rail-fed diode ladder", 33, 1e-7},
+};
+
+// `row`: the design, for the inputs named above.
+void ExpectSameSwitches(const Trace& own, const Trace& oracle, double tolerance, const char* row = "") {
+    EXPECT_EQ(own.passes, oracle.passes);
+    ASSERT_EQ(own.switches.size(), oracle.switches.size());
+    for (size_t k = 0; k < own.switches.size(); ++k) {
+        EXPECT_EQ(own.switches[k].step, oracle.switches[k].step) << "switch " << k;
+        EXPECT_EQ(own.switches[k].state, oracle.switches[k].state) << "switch " << k;
+        double within = tolerance;
+        for (const RoundedInput& r : kRoundedInputs)
+            if (tolerance > 0.0 && std::string(r.row) == row && r.step == own.switches[k].step) within = r.tolerance;
+        EXPECT_TRUE(within > 0.0 ? Near(own.switches[k].input, oracle.switches[k].input, within)
+                                    : Agree(own.switches[k].input, oracle.switches[k].input))
+            << "switch " << k << " at step " << own.switches[k].step << ": " << own.switches[k].input << " against "
+            << oracle.switches[k].input;
     }
 }
 
@@ -237,6 +325,7 @@ const Case kCases[] = {
     {"flywheel coupling", [] { return BuildFlywheelCoupling(); }, 40},
     {"floating parts", [] { return FloatingParts(); }, 10},
     {"conducting diode ladder", [] { return MakeDiodeLadder(12); }, 120, true},
+    {"rail-fed diode ladder", [] { return MakeRailDiodeLadder(30); }, 100, true},
     {"classroom of six desks", [] { return BuildClassroom(6); }, 60, true},
     {"design edited between steps", [] { return MakeRcLadder(12); }, 32, false, EditLadder},
     {"part destroyed mid run", [] { return MakeRcLadder(8, 100.0, 1e-4); }, 24, false, LowerRating},
@@ -253,30 +342,53 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
     return name;
 }
 
+// Rows whose node order the solver does not keep: their node numbers leave
+// a wider envelope than the circuit needs (the rail-fed ladder's by its
+// edit history, 552 entries against 93), or blocks of the system that are
+// independent lie interleaved in node order.
+const char* const kReorderedRows[] = {"rail-fed diode ladder", "floating parts", "555 astable",
+                                      "classroom of six desks"};
+
+// Each design in node order (the oracle's numbers bit for bit) and in the
+// order the solver chooses (the oracle's to rounding, 1e-12; where the
+// chosen order is node order, bit for bit too). Either way every step
+// takes the oracle's passes and switches the oracle's models in its order:
+// no row meets a near-tie that rounding breaks the other way (the
+// switch inputs that rounding moves further are named above).
 TEST_P(SolverEquivalence, StepsAgreeWithDenseElimination) {
     UiService quiet;
     ServiceScope services(&quiet);
     LinkStepComponentClasses();
     const Case& c = GetParam();
-    auto ownDesign = c.build();
     auto denseDesign = c.build();
-    ASSERT_TRUE(ownDesign && denseDesign);
-    const Trace own = RunDesign(*ownDesign, c.steps, false, c.edit);
+    ASSERT_TRUE(denseDesign);
     const Trace dense = RunDesign(*denseDesign, c.steps, true, c.edit);
-    ASSERT_EQ(own.values.size(), static_cast<size_t>(c.steps)) << "steps refused";
-    EXPECT_GT(own.unknowns, 0u);
-    if (c.switches) {
-        EXPECT_FALSE(own.switches.empty()) << "the design never switches a model";
-    }
-    ExpectSame(own.values, dense.values, "node");
-    ExpectSame(own.currents, dense.currents, "terminal current");
-    EXPECT_EQ(own.passes, dense.passes);
-    ASSERT_EQ(own.switches.size(), dense.switches.size());
-    for (size_t k = 0; k < own.switches.size(); ++k) {
-        EXPECT_EQ(own.switches[k].step, dense.switches[k].step) << "switch " << k;
-        EXPECT_EQ(own.switches[k].state, dense.switches[k].state) << "switch " << k;
-        EXPECT_TRUE(Agree(own.switches[k].input, dense.switches[k].input))
-            << "switch " << k << ": " << own.switches[k].input << " against " << dense.switches[k].input;
+    for (const CMatrix::Order order : {CMatrix::Order::kNodeOrder, CMatrix::Order::kFillReducing}) {
+        const bool nodeOrder = order == CMatrix::Order::kNodeOrder;
+        SCOPED_TRACE(nodeOrder ? "node order" : "fill-reducing order");
+        auto ownDesign = c.build();
+        const Trace own = RunDesign(*ownDesign, c.steps, false, c.edit, false, order);
+        ASSERT_EQ(own.values.size(), static_cast<size_t>(c.steps)) << "steps refused";
+        EXPECT_GT(own.unknowns, 0u);
+        if (c.switches) {
+            EXPECT_FALSE(own.switches.empty()) << "the design never switches a model";
+        }
+        EXPECT_LE(own.envelope, own.envelopeNode);
+        for (const char* row : kReorderedRows)
+            if (!nodeOrder && std::string(row) == c.name) {
+                EXPECT_TRUE(own.reordered);
+                EXPECT_LT(own.envelope, own.envelopeNode);
+            }
+        if (nodeOrder || !own.reordered) {
+            EXPECT_FALSE(own.reordered);
+            ExpectSame(own.values, dense.values, "node");
+            ExpectSame(own.currents, dense.currents, "terminal current");
+            ExpectSameSwitches(own, dense, 0.0);
+            continue;
+        }
+        ExpectNear(own.values, dense.values, "node", 1e-12);
+        ExpectNear(own.currents, dense.currents, "terminal current", 1e-12);
+        ExpectSameSwitches(own, dense, 1e-12, c.name);
     }
 }
 
@@ -296,10 +408,11 @@ TEST_P(KeptStep, FollowsEdits) {
     auto freshDesign = c.build();
     auto plainDesign = c.build();
     uint64_t before = StepCompileCount();
-    const Trace kept = RunDesign(*keptDesign, c.steps, false, c.edit);
+    const CMatrix::Order chosen = CMatrix::Order::kFillReducing;
+    const Trace kept = RunDesign(*keptDesign, c.steps, false, c.edit, false, chosen);
     const uint64_t compiles = StepCompileCount() - before;
     before = StepCompileCount();
-    const Trace fresh = RunDesign(*freshDesign, c.steps, false, c.edit, true);
+    const Trace fresh = RunDesign(*freshDesign, c.steps, false, c.edit, true, chosen);
     const uint64_t freshCompiles = StepCompileCount() - before;
     const Trace plain = RunDesign(*plainDesign, c.steps, false);
     ASSERT_EQ(kept.values.size(), static_cast<size_t>(c.steps));
@@ -317,26 +430,47 @@ TEST_P(KeptStep, FollowsEdits) {
 
 INSTANTIATE_TEST_SUITE_P(Designs, SolverEquivalence, testing::ValuesIn(kCases), CaseName);
 
-// With rank-one updates of the kept factors (a model switch whose change
-// of the system is one outer product corrects the solution instead of
-// refactorising), the numbers agree with elimination to rounding: within
-// 1e-9 of the oracle, relative to the oracle's value where that is above 1
-// (a floating node's 1e18 keeps its digits, not its units). Forced off,
-// the step is the oracle's bit for bit. Either way every step takes the
-// oracle's passes and switches the oracle's models in the same order.
-bool Near(double a, double b) { return Agree(a, b) || std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
-
-void ExpectNear(const std::vector<std::vector<double>>& own, const std::vector<std::vector<double>>& dense,
-                const char* what) {
-    ASSERT_EQ(own.size(), dense.size()) << what;
-    for (size_t s = 0; s < own.size(); ++s) {
-        ASSERT_EQ(own[s].size(), dense[s].size()) << what << " at step " << s;
-        for (size_t k = 0; k < own[s].size(); ++k)
-            ASSERT_TRUE(Near(own[s][k], dense[s][k]))
-                << what << " " << k << " at step " << s << ": " << own[s][k] << " against " << dense[s][k];
+// Every example design steps alike in node order and in the order the
+// solver chooses: the same passes and model switches, values and currents
+// to rounding (1e-12), bit for bit where the chosen order is node order.
+TEST(SolverEquivalence, EveryExampleStepsAlikeInEitherOrder) {
+    UiService quiet;
+    ServiceScope services(&quiet);
+    LinkStepComponentClasses();
+    LinkElectronicClasses();
+    std::vector<std::filesystem::path> examples;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VEXO_SOURCE_DIR) + "/examples"))
+        if (entry.path().extension() == ".wzn") examples.push_back(entry.path());
+    std::sort(examples.begin(), examples.end());
+    ASSERT_FALSE(examples.empty());
+    for (const auto& path : examples) {
+        SCOPED_TRACE(path.filename().string());
+        DesignLoadResult nodeLoaded = LoadDesignFile(path.string());
+        DesignLoadResult chosenLoaded = LoadDesignFile(path.string());
+        ASSERT_TRUE(nodeLoaded.design && chosenLoaded.design) << nodeLoaded.error;
+        const Trace node = RunDesign(*nodeLoaded.design, 300, false, nullptr, false, CMatrix::Order::kNodeOrder);
+        const Trace chosen =
+            RunDesign(*chosenLoaded.design, 300, false, nullptr, false, CMatrix::Order::kFillReducing);
+        ASSERT_EQ(node.values.size(), chosen.values.size());
+        const double tolerance = chosen.reordered ? 1e-12 : 0.0;
+        if (tolerance > 0.0) {
+            ExpectNear(chosen.values, node.values, "node", tolerance);
+            ExpectNear(chosen.currents, node.currents, "terminal current", tolerance);
+        } else {
+            ExpectSame(chosen.values, node.values, "node");
+            ExpectSame(chosen.currents, node.currents, "terminal current");
+        }
+        ExpectSameSwitches(chosen, node, tolerance);
     }
 }
 
+// With rank-one updates of the kept factors (a model switch whose change
+// of the system is one outer product corrects the solution instead of
+// refactorising), the numbers agree with elimination to rounding: within
+// 1e-9 of the oracle (in node order). Forced off, the step is the
+// oracle's bit for bit. Either way every step takes the oracle's passes
+// and switches the oracle's models in the same order.
+//
 // Rows whose switch order departs from the oracle's with the updates on:
 // in step 22 of both, after some 400 switches whose inputs agreed to about
 // 1e-13, one diode switches where the oracle switches another (their
@@ -355,19 +489,6 @@ const NearTie kNearTies[] = {
 const char* const kUpdatedRows[] = {"diode chain (step diodes)", "diode chain (junction diodes)", "transistor stages",
                                    "conducting diode ladder", "classroom of six desks"};
 
-// The steps of a trace before `steps`.
-Trace FirstSteps(const Trace& t, int steps) {
-    Trace first = t;
-    const size_t n = std::min(t.values.size(), static_cast<size_t>(steps));
-    first.values.resize(n);
-    first.currents.resize(n);
-    first.passes.resize(std::min(t.passes.size(), n));
-    first.switches.erase(std::remove_if(first.switches.begin(), first.switches.end(),
-                                        [&](const Switch& s) { return s.step >= steps; }),
-                         first.switches.end());
-    return first;
-}
-
 class RankOneUpdates : public testing::TestWithParam<Case> {};
 
 TEST_P(RankOneUpdates, ForcedOnAndOffAgreeWithDenseElimination) {
@@ -378,12 +499,21 @@ TEST_P(RankOneUpdates, ForcedOnAndOffAgreeWithDenseElimination) {
     auto denseDesign = c.build();
     ASSERT_TRUE(denseDesign);
     const Trace dense = RunDesign(*denseDesign, c.steps, true, c.edit);
-    for (CMatrix::RankOne mode : {CMatrix::RankOne::Off, CMatrix::RankOne::On}) {
-        const bool on = mode == CMatrix::RankOne::On;
-        SCOPED_TRACE(on ? "updates forced on" : "updates forced off");
+    const struct {
+        CMatrix::RankOne mode;
+        CMatrix::Order order;
+        const char* name;
+    } settings[] = {
+        {CMatrix::RankOne::Off, CMatrix::Order::kNodeOrder, "updates forced off"},
+        {CMatrix::RankOne::On, CMatrix::Order::kNodeOrder, "updates forced on"},
+        {CMatrix::RankOne::On, CMatrix::Order::kFillReducing, "updates forced on, fill-reducing order"},
+    };
+    for (const auto& setting : settings) {
+        const bool on = setting.mode == CMatrix::RankOne::On;
+        SCOPED_TRACE(setting.name);
         auto design = c.build();
-        design->GetSolver().SetRankOneUpdates(mode);
-        Trace own = RunDesign(*design, c.steps, false, c.edit);
+        design->GetSolver().SetRankOneUpdates(setting.mode);
+        Trace own = RunDesign(*design, c.steps, false, c.edit, false, setting.order);
         ASSERT_EQ(own.values.size(), static_cast<size_t>(c.steps)) << "steps refused";
         Trace oracle = dense;
         if (on) {
@@ -394,22 +524,14 @@ TEST_P(RankOneUpdates, ForcedOnAndOffAgreeWithDenseElimination) {
                 }
         }
         if (on) {
-            ExpectNear(own.values, oracle.values, "node");
-            ExpectNear(own.currents, oracle.currents, "terminal current");
+            ExpectNear(own.values, oracle.values, "node", 1e-9);
+            ExpectNear(own.currents, oracle.currents, "terminal current", 1e-9);
         } else {
             ExpectSame(own.values, oracle.values, "node");
             ExpectSame(own.currents, oracle.currents, "terminal current");
             EXPECT_EQ(own.rankOneUpdates, 0u);
         }
-        EXPECT_EQ(own.passes, oracle.passes);
-        ASSERT_EQ(own.switches.size(), oracle.switches.size());
-        for (size_t k = 0; k < own.switches.size(); ++k) {
-            EXPECT_EQ(own.switches[k].step, oracle.switches[k].step) << "switch " << k;
-            EXPECT_EQ(own.switches[k].state, oracle.switches[k].state) << "switch " << k;
-            EXPECT_TRUE(on ? Near(own.switches[k].input, oracle.switches[k].input)
-                           : Agree(own.switches[k].input, oracle.switches[k].input))
-                << "switch " << k << ": " << own.switches[k].input << " against " << oracle.switches[k].input;
-        }
+        ExpectSameSwitches(own, oracle, on ? 1e-9 : 0.0, c.name);
         // The rows of diodes and transistors switch by rank-one changes.
         if (on) {
             for (const char* row : kUpdatedRows) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/services.h"
+#include "support/core/dense_solve.h"
 #include "tests/core/solver/spice_network.h"
 
 namespace {
@@ -65,6 +66,12 @@ public:
         return {t1, t2};
     }
     void Add(std::function<void(CMatrix&)> part) { parts_.push_back(std::move(part)); }
+    // Takes every part out (the solver keeps what it kept), for a design
+    // made anew in place.
+    void RemoveParts() {
+        parts_.clear();
+        terms_.clear();
+    }
 
     void Stamp() {
         for (auto& p : parts_) p(m);
@@ -673,6 +680,7 @@ TEST(MatrixTest, SolutionIsExactlyThatOfDenseElimination) {
         SCOPED_TRACE(net.nodes);
         spicecheck::StampedNetwork s(net);
         CMatrix m;
+        m.SetEliminationOrder(CMatrix::Order::kNodeOrder);  // the reference's order
         ASSERT_TRUE(s.SolveStep(m));
         const std::vector<double> ref = DenseReference(net);
         for (int k = 1; k <= net.nodes; ++k) EXPECT_EQ(m.GetValue(k), ref[k]) << "node " << k;
@@ -861,6 +869,7 @@ TEST(MatrixTest, ControlledBranchesAndTiesGiveTheNumbersOfDenseElimination) {
             parts.push_back([=](CMatrix& m) { m.AddIdealLink(l.ratio, l.offset, ta, tb); });
         }
         CMatrix m;
+        m.SetEliminationOrder(CMatrix::Order::kNodeOrder);  // the reference's order
         const unsigned n = static_cast<unsigned>(nodes) + 1;
         ASSERT_TRUE(m.Allocate(n));
         for (auto& p : parts) p(m);
@@ -1032,6 +1041,8 @@ struct RangedNet {
     };
     unsigned nodes = 0;
     std::vector<Branch> branches;
+    // The order of the solvers Fresh compares with.
+    CMatrix::Order order = CMatrix::Order::kFillReducing;
     std::vector<CMatrix::StampRange> ranges;
 
     void StampBranch(CMatrix& m, const Branch& x) const { m.Stamp(x.G, x.I, x.a, x.b, x.c, x.d, nullptr, nullptr); }
@@ -1062,6 +1073,7 @@ struct RangedNet {
     // What a solver that never saw the earlier passes gives.
     std::vector<double> Fresh() const {
         CMatrix f;
+        f.SetEliminationOrder(order);
         RangedNet copy = *this;
         copy.First(f);
         return Values(f);
@@ -1221,7 +1233,11 @@ TEST(MatrixTest, AutomaticUpdatesWhereTheyCostLess) {
     net.branches.push_back({1e-2, 0.0, 1, 0, 1, 0});
     const size_t firstRow = net.branches.size() - 1;
     const size_t lastRow = net.branches.size() - 2;  // node 40 to the reference
+    // In node order the star's row (node 1) comes first and the envelope is
+    // wide; the fill-reducing order would put it last.
+    net.order = CMatrix::Order::kNodeOrder;
     CMatrix m;
+    m.SetEliminationOrder(net.order);
     m.SetRankOneUpdates(CMatrix::RankOne::Automatic);
     net.First(m);
     const uint64_t factorisations = m.GetFactorisationCount();
@@ -1235,6 +1251,173 @@ TEST(MatrixTest, AutomaticUpdatesWhereTheyCostLess) {
     EXPECT_EQ(m.GetRankOneUpdateCount(), 1u);
     EXPECT_EQ(m.GetFactorisationCount(), factorisations + 1);
     ExpectClose(net.Values(m), net.Fresh());
+}
+
+// --- the elimination order ---------------------------------------------------
+
+// Patterns whose node numbers leave a wider envelope than the circuit
+// needs (and two that do not): in the order the solver chooses the
+// envelope is never larger than in node order, smaller where it can be,
+// and the solution is the dense oracle's (node order) to rounding. A
+// design edited between steps gets an order for its new pattern and the
+// numbers of a solver that never saw the earlier passes, bit for bit.
+TEST(MatrixTest, FillReducingOrderShrinksTheEnvelopeAndKeepsTheSolution) {
+    // Builds a pattern into a circuit; `edit` is 0 before any edit, then
+    // 1, 2 after each.
+    using Build = std::function<void(Circuit&, int edit)>;
+    auto randomNumbers = [](unsigned count, uint32_t seed) {
+        std::vector<int> n(count);
+        std::iota(n.begin(), n.end(), 1);
+        std::shuffle(n.begin(), n.end(), std::mt19937(seed));
+        return n;
+    };
+    // A chain of 40 numbered from its far end, fed at node 40.
+    const Build backwards = [](Circuit& c, int) {
+        for (int k = 40; k > 1; --k) c.R(k, k - 1, 100.0 + k);
+        for (int k = 1; k <= 40; k += 3) c.R(k, 0, 1000.0 * k);
+        c.I(0, 40, 1e-3);
+    };
+    // Node 1 joined to 30 others, each with its own load.
+    const Build star = [](Circuit& c, int) {
+        for (int k = 2; k <= 31; ++k) {
+            c.R(1, k, 10.0 * k);
+            c.R(k, 0, 500.0 + k);
+        }
+        c.I(0, 1, 2e-3);
+    };
+    // A 9 x 9 grid whose nodes are numbered at random.
+    const std::vector<int> gridNumber = randomNumbers(81, 7);
+    const Build grid = [&](Circuit& c, int) {
+        auto at = [&](int r, int col) { return gridNumber[static_cast<size_t>(r * 9 + col)]; };
+        for (int r = 0; r < 9; ++r)
+            for (int col = 0; col < 9; ++col) {
+                if (col + 1 < 9) c.R(at(r, col), at(r, col + 1), 100.0 + r + col);
+                if (r + 1 < 9) c.R(at(r, col), at(r + 1, col), 150.0 + r * col);
+            }
+        c.R(at(8, 8), 0, 10.0);
+        c.I(0, at(0, 0), 1e-2);
+    };
+    // Two ladders whose nodes alternate, edited between steps: a load
+    // changes its value, then a resistor joins the two ladders' far ends
+    // (a new pattern), then the load changes again.
+    auto edited = [](Circuit& c, int edit) {
+        for (int k = 1; k + 2 <= 40; k += 2) {
+            c.R(k, k + 2, 50.0 + k);
+            c.R(k + 1, k + 3, 70.0 + k);
+        }
+        for (int k = 1; k <= 40; ++k) c.R(k, 0, 2000.0 + 10 * k);
+        c.I(0, 1, 1e-3);
+        c.I(0, 2, -1e-3);
+        c.R(20, 0, edit == 0 ? 300.0 : edit == 1 ? 120.0 : 80.0);
+        if (edit >= 1) c.R(39, 40, 25.0);
+    };
+    // The random grid with ties: sources hold some nodes against others,
+    // a ratio link and a short join two more.
+    const Build tied = [&](Circuit& c, int) {
+        grid(c, 0);
+        c.V(gridNumber[10], gridNumber[70], 0.5);
+        c.V(gridNumber[40], 0, 1.0);
+        c.Gear(gridNumber[20], gridNumber[60], 2.0);
+        c.Short(gridNumber[30], gridNumber[50]);
+    };
+    // A ladder numbered in order: node order is already the narrowest.
+    const Build inOrder = [](Circuit& c, int) {
+        for (int k = 1; k < 30; ++k) c.R(k, k + 1, 100.0);
+        for (int k = 1; k <= 30; ++k) c.R(k, 0, 1000.0);
+        c.I(0, 1, 1e-3);
+    };
+    const struct {
+        const char* name;
+        unsigned nodes;
+        Build build;
+        int edits;
+        bool shrinks;
+    } cases[] = {
+        // Numbered backwards a chain is still a narrow band.
+        {"chain numbered backwards", 41, backwards, 0, false},
+        // The hub last rather than first.
+        {"star", 32, star, 0, true},
+        {"grid numbered at random", 82, grid, 0, true},
+        {"design edited between steps", 41, edited, 2, true},
+        {"tied nodes", 82, tied, 0, true},
+        {"ladder in node order", 31, inOrder, 0, false},
+    };
+    for (const auto& pc : cases) {
+        SCOPED_TRACE(pc.name);
+        // One solver from step to step; each edit makes the circuit anew
+        // around it, as a design edited in place.
+        Circuit own(pc.nodes);
+        for (int edit = 0; edit <= pc.edits; ++edit) {
+            SCOPED_TRACE(edit);
+            Circuit oracle(pc.nodes), fresh(pc.nodes), nodeOrder(pc.nodes);
+            own.RemoveParts();
+            pc.build(own, edit);
+            pc.build(oracle, edit);
+            pc.build(fresh, edit);
+            pc.build(nodeOrder, edit);
+            DenseSolveScope dense(oracle.m);
+            nodeOrder.m.SetEliminationOrder(CMatrix::Order::kNodeOrder);
+            ASSERT_TRUE(own.Step());
+            ASSERT_TRUE(oracle.Step());
+            ASSERT_TRUE(fresh.Step());
+            ASSERT_TRUE(nodeOrder.Step());
+            const CMatrix& m = own.m;
+            EXPECT_GT(m.GetUntiedCount(), 0u);
+            EXPECT_EQ(m.GetNodeOrderEnvelope(), nodeOrder.m.GetEnvelope());
+            EXPECT_LE(m.GetEnvelope(), m.GetNodeOrderEnvelope());
+            if (pc.shrinks) {
+                EXPECT_LT(m.GetEnvelope(), m.GetNodeOrderEnvelope());
+            } else {
+                EXPECT_EQ(m.GetEnvelope(), m.GetNodeOrderEnvelope());
+            }
+            for (unsigned k = 1; k < pc.nodes; ++k) {
+                const double want = oracle.v(k);
+                EXPECT_NEAR(own.v(k), want, 1e-12 * std::max(1.0, std::fabs(want))) << "node " << k;
+                // In node order, the oracle's numbers bit for bit.
+                EXPECT_EQ(nodeOrder.v(k), want) << "node " << k;
+            }
+            EXPECT_TRUE(BitEqual(own.Accumulators(), fresh.Accumulators()));
+            EXPECT_TRUE(BitEqual(std::vector<double>(m.GetSolution(), m.GetSolution() + pc.nodes),
+                                 std::vector<double>(fresh.m.GetSolution(), fresh.m.GetSolution() + pc.nodes)));
+        }
+    }
+}
+
+// Blocks of the system that share no entry keep their factors and unknowns
+// when another block changes: two ladders that are not joined, numbered
+// alternately, lie one after the other in the order the solver chooses, so
+// that a change at the start of one refactorises only its 30 rows (in node
+// order every row after the change takes updates from a changed row); the
+// numbers are a fresh solver's either way.
+TEST(MatrixTest, AChangeInOneBlockLeavesTheOthersFactors) {
+    for (const CMatrix::Order order : {CMatrix::Order::kNodeOrder, CMatrix::Order::kFillReducing}) {
+        SCOPED_TRACE(order == CMatrix::Order::kNodeOrder ? "node order" : "fill-reducing order");
+        double first = 100.0;
+        // Ladder A on the odd nodes, ladder B on the even ones.
+        auto build = [&](Circuit& c) {
+            for (int k = 1; k + 2 <= 60; ++k) c.R(k, k + 2, 50.0 + k);
+            for (int k = 1; k <= 60; ++k) c.R(k, 0, 1000.0 + k);
+            c.I(0, 1, 1e-3);
+            c.I(0, 2, 2e-3);
+            c.Add([&first](CMatrix& m) { m.AddConductanceNodes(1.0 / first, 2, 0); });
+        };
+        Circuit c(61);
+        build(c);
+        c.m.SetEliminationOrder(order);
+        ASSERT_TRUE(c.Step());
+        const uint64_t rows = c.m.GetRowsFactorised();
+        EXPECT_EQ(rows, 60u);
+        first = 300.0;  // node 2 is ladder B's first node
+        ASSERT_TRUE(c.Step());
+        EXPECT_EQ(c.m.GetFactorisationCount(), 2u);
+        EXPECT_EQ(c.m.GetRowsFactorised() - rows, order == CMatrix::Order::kNodeOrder ? 59u : 30u);
+        Circuit fresh(61);
+        build(fresh);
+        fresh.m.SetEliminationOrder(order);
+        ASSERT_TRUE(fresh.Step());
+        EXPECT_TRUE(BitEqual(std::vector<double>(c.m.GetSolution(), c.m.GetSolution() + 61),
+                             std::vector<double>(fresh.m.GetSolution(), fresh.m.GetSolution() + 61)));
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "core/circuit.h"
 #include "core/terminal.h"
@@ -199,6 +200,62 @@ std::unique_ptr<CCircuit> MakeDiodeLadder(int sections, double ohms, double ampl
     return Finish(std::move(d));
 }
 
+std::unique_ptr<CCircuit> MakeRailDiodeLadder(int sections, double ohms, double farads, double amplitude,
+                                              double frequency, double rate) {
+    if (sections < 1) return nullptr;
+    auto d = NewDesign(rate);
+    Layout lay(*d);
+    const int P = Layout::Pitch();
+    // Columns: per chain of ten, ten sections then the load. The rail runs
+    // along y = 0, the section nodes along y = P, the reference along 2P.
+    const int chains = (sections + 9) / 10;
+    std::vector<int> sectionColumn;
+    std::vector<int> loadColumn;
+    int column = 1;
+    for (int c = 0; c < chains; ++c) {
+        for (int i = 0; i < 10 && c * 10 + i < sections; ++i) sectionColumn.push_back(column++);
+        loadColumn.push_back(column++);
+    }
+    auto* s = lay.Place(New<CStepSource>(), 0, CPoint(0, 0));
+    s->volts = 0.0;
+    s->amplitude = amplitude;
+    s->frequency = frequency;
+    lay.Wire(CPoint(0, P), CPoint(0, 2 * P));
+    for (const int x : sectionColumn) {
+        auto* r = New<CStepResistor>();
+        r->ohms = ohms;
+        lay.Place(r, 0, CPoint(x * P, 0));
+    }
+    for (const int x : sectionColumn) {
+        auto* c = New<CStepCapacitor>();
+        c->farads = farads;
+        lay.Place(c, 0, CPoint(x * P, P));
+    }
+    for (const int x : loadColumn) {
+        auto* r = New<CStepResistor>();
+        r->ohms = ohms;
+        lay.Place(r, 0, CPoint(x * P, P));
+    }
+    // Each diode from its section to the next column (the next section or
+    // the chain's load), placed in a shuffled order.
+    std::vector<int> diodes(sectionColumn);
+    uint32_t seed = 12345;
+    for (size_t k = diodes.size(); k > 1; --k) {
+        seed = seed * 1103515245u + 12345u;
+        std::swap(diodes[k - 1], diodes[(seed >> 8) % k]);
+    }
+    for (const int x : diodes) lay.Place(New<CStepDiode>(), 1, CPoint(x * P, P));
+    // The rail from section to section (over the loads), the reference
+    // line from column to column: every wire ends on a terminal.
+    int last = 0;
+    for (const int x : sectionColumn) {
+        lay.Wire(CPoint(last * P, 0), CPoint(x * P, 0));
+        last = x;
+    }
+    for (int x = 0; x + 1 < column; ++x) lay.Wire(CPoint(x * P, 2 * P), CPoint((x + 1) * P, 2 * P));
+    return Finish(std::move(d));
+}
+
 std::unique_ptr<CCircuit> MakeStepDesign(const std::string& kind, int n, double rate) {
     if (n < 1) return nullptr;
     if (kind == "rc") return MakeRcLadder(n, 1000.0, 1e-6, 5.0, rate);
@@ -209,6 +266,7 @@ std::unique_ptr<CCircuit> MakeStepDesign(const std::string& kind, int n, double 
     }
     if (kind == "diodes") return MakeDiodeChain(n, 1000.0, 0.0, 40.0, rate / 50.0, rate);
     if (kind == "dladder") return MakeDiodeLadder(n, 1000.0, 5.0, rate / 50.0, rate);
+    if (kind == "rladder") return MakeRailDiodeLadder(n, 1000.0, 1e-6, 5.0, rate / 50.0, rate);
     return nullptr;
 }
 

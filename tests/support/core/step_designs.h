@@ -30,8 +30,19 @@ std::unique_ptr<CCircuit> MakeDiodeChain(int diodes, double ohms = 1000.0, doubl
 std::unique_ptr<CCircuit> MakeDiodeLadder(int sections, double ohms = 1000.0, double amplitude = 5.0,
                                           double frequency = 20.0, double rate = 1000.0);
 
+// n sections fed from one rail (the source's sine, `amplitude` volts): each
+// section a resistor from the rail and a capacitor to the reference, its
+// diode to the next section, in chains of ten whose last diode feeds a load
+// resistor to the reference. The diodes conduct and change segment every
+// few steps. The parts are placed kind by kind and the diodes in a shuffled
+// order, as a user building it up would, so that the node numbers follow
+// that history rather than the ladder: node order is a wide envelope.
+std::unique_ptr<CCircuit> MakeRailDiodeLadder(int sections, double ohms = 1000.0, double farads = 1e-6,
+                                              double amplitude = 5.0, double frequency = 20.0, double rate = 1000.0);
+
 // By name: "rc" (n sections), "grid" (about n nodes, as square as n
-// allows), "diodes" (n diodes), "dladder" (n diode sections). Null for an unknown name or n < 1.
+// allows), "diodes" (n diodes), "dladder" (n diode sections), "rladder"
+// (n sections fed from a rail). Null for an unknown name or n < 1.
 std::unique_ptr<CCircuit> MakeStepDesign(const std::string& kind, int n, double rate = 1000.0);
 // rows x cols with rows * cols = n, rows the largest divisor up to sqrt(n).
 void GridShape(int n, int& rows, int& cols);
