@@ -60,6 +60,11 @@ CharFormat CharFormat::FromBytes(const uint8_t* b) {
     return f;
 }
 
+namespace {
+// 1638 points, in twips.
+constexpr int32_t kLargestStoredHeight = 1638 * 20;
+}  // namespace
+
 void CharFormat::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         auto b = ToBytes();
@@ -68,6 +73,9 @@ void CharFormat::Serialize(CArchive& ar) {
         std::array<uint8_t, kStoredSize> b{};
         ar.ReadExact(b.data(), b.size());
         *this = FromBytes(b.data());
+        // A height from a damaged file: none below 0 (0 gives the default
+        // text height), none above the largest that text is drawn at.
+        height = std::clamp(height, 0, kLargestStoredHeight);
     }
 }
 
