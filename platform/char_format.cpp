@@ -1,6 +1,5 @@
 #include "platform/char_format.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/archive.h"
@@ -73,9 +72,9 @@ void CharFormat::Serialize(CArchive& ar) {
         std::array<uint8_t, kStoredSize> b{};
         ar.ReadExact(b.data(), b.size());
         *this = FromBytes(b.data());
-        // A height from a damaged file: none below 0 (0 gives the default
-        // text height), none above the largest that text is drawn at.
-        height = std::clamp(height, 0, kLargestStoredHeight);
+        // A height that only a damaged file holds (below 0, or above the
+        // largest that text is drawn at) reads as 0: the default height.
+        if (height < 0 || height > kLargestStoredHeight) height = 0;
     }
 }
 

@@ -66,15 +66,15 @@ TEST(CharFormat, ArchiveFormIsTheSixtyRawBytes) {
 }
 
 // A height read from a file is one that text can be drawn at: a damaged
-// record gives no negative size (0 stands for the default height) and none
-// beyond 1638 points.
-TEST(CharFormat, AHeightReadFromAFileIsClampedToWhatTextIsDrawnAt) {
+// record's negative size, or one beyond 1638 points, reads as 0 (the
+// default height).
+TEST(CharFormat, AHeightReadFromAFileIsOneThatTextIsDrawnAt) {
     const struct {
         int32_t stored;
         int32_t read;
     } cases[] = {
         {240, 240}, {0, 0}, {-1, 0}, {-240, 0}, {std::numeric_limits<int32_t>::min(), 0},
-        {32760, 32760}, {32761, 32760}, {1 << 30, 32760}, {std::numeric_limits<int32_t>::max(), 32760},
+        {32760, 32760}, {32761, 0}, {1 << 30, 0}, {std::numeric_limits<int32_t>::max(), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
