@@ -1,6 +1,8 @@
 #include "app/vexo_doc.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include "export/spice_netlist.h"
 #include "export/xml_exporter.h"
 #include "platform/archive.h"
+#include "platform/display_text.h"
 #include "platform/file_io.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
@@ -32,6 +35,19 @@
 namespace {
 
 void ShowMessage(const std::string& text) { Ui().MessageBox(text, MessageStyle::Ok, MessageAnswer::Ok); }
+
+// The save's message: "read-only or opened by someone else" only where the
+// system said that the file or its folder may not be written; otherwise
+// the system's own reason first ("No space left on device").
+std::string DescribeSaveFailure(const std::string& path, int error, const std::string& reason) {
+    const bool refused = error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY || error == EBUSY;
+    if (refused || error == 0) {
+        std::string text = LoadStringResource(kIdsFileReadOnly);
+        if (size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, path);
+        return reason.empty() ? text : text + "\n" + reason;
+    }
+    return fmt::format("Unable to write to {}: {}.\n{}", path, std::strerror(error), reason);
+}
 
 // Every document of the process, counted from construction to destruction.
 int g_documentCount = 0;
@@ -274,7 +290,9 @@ void CVexoDoc::ShowLoadWarnings(const std::string& path) {
     std::string text;
     for (const std::string& w : warnings) text += (text.empty() ? "" : "\n") + w;
     Ui().ClearWarnings();
-    Ui().ShowLoadWarnings(path, text);
+    // Every text from the file is shown as UTF-8, also a byte that a
+    // message took over from a damaged file as it stood.
+    Ui().ShowLoadWarnings(RepairUtf8(path), RepairUtf8(text));
 }
 
 bool CVexoDoc::OnSaveDocument(const std::string& path) {
@@ -298,13 +316,12 @@ bool CVexoDoc::OnSaveDocument(const std::string& path) {
         ShowMessage(fmt::format("Cannot save {}: {}", path, e.what()));
         return false;
     }
-    if (!WriteFileReplacing(path, bytes, reason)) {
-        // The old file, if any, is as it was. The message names what the
-        // system answered, since a full disk or a missing folder is no
+    int error = 0;
+    if (!WriteFileReplacing(path, bytes, reason, &error)) {
+        // The old file, if any, is as it was. The message leads with what
+        // the system answered: a full disk or a missing folder is no
         // read-only file.
-        std::string text = LoadStringResource(kIdsFileReadOnly);
-        if (size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, path);
-        ShowMessage(text + "\n" + reason);
+        ShowMessage(DescribeSaveFailure(path, error, reason));
         return false;
     }
     pathName_ = AbsoluteDocumentPath(path);

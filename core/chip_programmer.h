@@ -26,6 +26,7 @@ constexpr int kIdsPlugInMissing = 899;           // "Cannot find plug-in."
 constexpr int kIdsChooseProgrammer = 65400;      // no programmer chosen for a chip that needs one
 constexpr int kIdsPicaxeOnlyPicaxe = 65401;      // "PICAXE" with a chip of another family
 constexpr int kIdsProgrammerLeftNoLog = 65402;   // the tool ended without a verdict
+constexpr int kIdsUnknownPicPart = 65404;        // a stored PIC part text that is no known chip
 
 // Programmer names of the string table.
 constexpr int kIdsPicLogicator = 890;
@@ -49,8 +50,19 @@ constexpr const char* kExportFileName = "ZBExport.bas";
 // target needs one.
 std::string EffectiveProgrammerName(const CCircuit& design, const std::string& target);
 
+// Whether `part` may stand as the 18-pin or 28-pin PIC part text given to
+// a programmer tool: a PIC chip type of the model table without its "PIC"
+// ("16F84"), or the new design's own part texts. A design file from
+// anywhere holds these texts, and each reaches the tool as a switch of its
+// own: nothing else is passed on.
+bool IsKnownPicPart(const std::string& part);
+
 // Builds the command for `target` (export run when `exportRun`); the tool
 // works in `workFolder`, where the export file also lies. Answers 0, or the
-// message id of the refusal (nothing is built then).
+// message id of the refusal (nothing is built then). Each value reaches
+// the tool inside one argument; a PIC part text that is not known
+// (IsKnownPicPart) refuses with kIdsUnknownPicPart, and `refusedPart` (when
+// given) names it.
 int BuildProgrammerCommand(const CCircuit& design, const std::string& target, bool exportRun,
-                           const std::string& workFolder, ProgrammerCommand& out);
+                           const std::string& workFolder, ProgrammerCommand& out,
+                           std::string* refusedPart = nullptr);

@@ -1,6 +1,7 @@
 #include "core/question_set.h"
 
 #include "platform/file_paths.h"
+#include "platform/stored_path.h"
 
 void CQuestionSetFields::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
@@ -11,9 +12,9 @@ void CQuestionSetFields::Serialize(CArchive& ar) {
         int32_t highest = 0;
         uint16_t follower = 0;
         ar >> highest;
-        std::string file = ar.ReadString();
+        std::string file = ReadStoredPath(ar);
         ar >> follower;
-        TakeLoadedFields(highest, FixPathColons(file), follower);
+        TakeLoadedFields(highest, std::move(file), follower);
     }
 }
 

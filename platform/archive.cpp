@@ -75,14 +75,49 @@ const CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
 void CObject::Serialize(CArchive&) {}
 bool CObject::IsKindOf(const CRuntimeClass* cls) const { return GetRuntimeClass()->IsDerivedFrom(cls); }
 
+namespace {
+// The innermost archive loading on this thread; each keeps the one before.
+thread_local CArchive* tLoading = nullptr;
+}  // namespace
+
+CObject::~CObject() { CArchive::ObjectGone(this); }
+
 CArchive::CArchive(std::vector<uint8_t>& out) : loading_(false), out_(&out) {}
 
 CArchive::CArchive(const uint8_t* data, size_t size) : loading_(true), data_(data), size_(size) {
     loadMap_.push_back({LoadEntry::Object, LoadEntry::Owned, nullptr, nullptr, 0});  // index 0: null
+    outerLoading_ = tLoading;
+    tLoading = this;
 }
 
 CArchive::~CArchive() {
-    for (CObject* obj : rejected_) delete obj;
+    if (loading_) {
+        // Archives end in the reverse order of their start on one thread.
+        if (tLoading == this) tLoading = outerLoading_;
+        else
+            for (CArchive* a = tLoading; a; a = a->outerLoading_)
+                if (a->outerLoading_ == this) {
+                    a->outerLoading_ = outerLoading_;
+                    break;
+                }
+    }
+    std::vector<CObject*> left;
+    left.swap(rejected_);
+    for (CObject* obj : left) delete obj;
+}
+
+void CArchive::ObjectGone(const CObject* obj) {
+    for (CArchive* a = tLoading; a; a = a->outerLoading_) a->Forget(obj);
+}
+
+void CArchive::Forget(const CObject* obj) {
+    auto found = loadIndex_.find(obj);
+    if (found == loadIndex_.end()) return;
+    const uint32_t index = found->second;
+    loadIndex_.erase(found);
+    if (index < loadMap_.size() && loadMap_[index].obj == obj) loadMap_[index].obj = nullptr;
+    auto it = std::find(rejected_.begin(), rejected_.end(), obj);
+    if (it != rejected_.end()) rejected_.erase(it);
 }
 
 size_t CArchive::Position() const { return loading_ ? pos_ : out_->size(); }
@@ -462,9 +497,10 @@ CObject* CArchive::Read(const CRuntimeClass* expected, Use use) {
     if (!obj) {
         throw CArchiveException(CArchiveException::badClass,
                                 fmt::format("class {} at offset {} cannot be created",
-                                            cls ? cls->m_lpszClassName : (name.empty() ? "(unknown)" : name.c_str()), tagPos));
+                                            cls ? cls->m_lpszClassName : (name.empty() ? "(unknown)" : Cp1252ToUtf8(name).c_str()), tagPos));
     }
     loadMap_[index].obj = obj;
+    loadIndex_[obj] = static_cast<uint32_t>(index);
     objectSchema_ = schema;
     // What the object's read takes over goes with it: an object read
     // before and claimed inside it is deleted with it.

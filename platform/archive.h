@@ -100,7 +100,9 @@ public:                                                      \
 
 class CObject {
 public:
-    virtual ~CObject() = default;
+    // An object deleted while an archive loads goes out of that archive's
+    // map, so that no later reference in the file reaches it.
+    virtual ~CObject();
     virtual const CRuntimeClass* GetRuntimeClass() const;
     virtual void Serialize(CArchive& ar);
     bool IsKindOf(const CRuntimeClass* cls) const;
@@ -207,6 +209,12 @@ public:
     // not keep; references to it, or into what it holds, read as null.
     void Discard(CObject* obj);
 
+    // Called for every object deleted while this thread has a loading
+    // archive: a part that replaces what it read (older stored forms, its
+    // own handles made again) deletes objects that later references in the
+    // file may still name; those references read as null from then on.
+    static void ObjectGone(const CObject* obj);
+
     // Counts one level of nesting for reading that is not an object read
     // (fields of an object that could not be read, read by a stand-in), so
     // that such reading cannot nest without end. Raises genericException,
@@ -259,6 +267,7 @@ private:
     // Deletes the objects left with the archive among the entries from
     // `from` to `to` (read inside an object that goes), innermost first.
     void DropRejected(size_t from, size_t to);
+    void Forget(const CObject* obj);
     void Need(size_t n) const;
     void RequireLoading() const;
     void RequireStoring() const;
@@ -274,6 +283,10 @@ private:
     // Entries of objects left with the archive that a later back reference
     // took over, in the order taken.
     std::vector<uint32_t> claims_;
+    // Index of each object in loadMap_, for an object deleted while loading.
+    std::unordered_map<const CObject*, uint32_t> loadIndex_;
+    // The loading archive that was current on this thread before this one.
+    CArchive* outerLoading_ = nullptr;
     std::unordered_map<const void*, uint32_t> storeMap_;
     uint32_t storeCount_ = 1;
     int depth_ = 0;

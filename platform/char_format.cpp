@@ -1,6 +1,5 @@
 #include "platform/char_format.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/archive.h"
@@ -60,6 +59,11 @@ CharFormat CharFormat::FromBytes(const uint8_t* b) {
     return f;
 }
 
+namespace {
+// 1638 points, in twips.
+constexpr int32_t kLargestStoredHeight = 1638 * 20;
+}  // namespace
+
 void CharFormat::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         auto b = ToBytes();
@@ -68,6 +72,9 @@ void CharFormat::Serialize(CArchive& ar) {
         std::array<uint8_t, kStoredSize> b{};
         ar.ReadExact(b.data(), b.size());
         *this = FromBytes(b.data());
+        // A height that only a damaged file holds (below 0, or above the
+        // largest that text is drawn at) reads as 0: the default height.
+        if (height < 0 || height > kLargestStoredHeight) height = 0;
     }
 }
 

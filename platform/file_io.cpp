@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -115,10 +117,45 @@ bool ReadFileBytes(const std::string& path, uint64_t maxSize, std::vector<uint8_
 
 // --- SafeFileWriter ---
 
+namespace {
+
+// Removes what killed writes of `target` left beside it: regular files of
+// this user named ".NAME." and six made-up letters or digits (not all small
+// letters, which a word would be), last written before
+// `target` (just renamed into place) was, or in the same tick of the
+// file system's clock. A write that another process has under way and
+// wrote to since stays.
+void RemoveStaleTemporaries(const std::string& target) {
+    const fs::path path(target);
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const std::string prefix = "." + path.filename().string() + ".";
+    struct stat done {};
+    if (::stat(target.c_str(), &done) != 0) return;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const auto tail = name.begin() + static_cast<std::ptrdiff_t>(prefix.size());
+        if (!std::all_of(tail, name.end(), [](unsigned char c) { return std::isalnum(c) != 0; })) continue;
+        // A word of the user's own (".NAME.backup") is no made-up name.
+        if (std::all_of(tail, name.end(), [](unsigned char c) { return std::islower(c) != 0; })) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        const bool older = st.st_mtim.tv_sec < done.st_mtim.tv_sec ||
+                           (st.st_mtim.tv_sec == done.st_mtim.tv_sec && st.st_mtim.tv_nsec <= done.st_mtim.tv_nsec);
+        if (older) ::unlink(it->path().c_str());
+    }
+}
+
+}  // namespace
+
 SafeFileWriter::~SafeFileWriter() { Abandon(); }
 
 bool SafeFileWriter::Fail(const char* what, const std::string& path, int error) {
-    if (reason_.empty()) reason_ = fmt::format("{} {}: {}", what, path, std::strerror(error));
+    if (reason_.empty()) {
+        reason_ = fmt::format("{} {}: {}", what, path, std::strerror(error));
+        error_ = error;
+    }
     return false;
 }
 
@@ -126,6 +163,7 @@ bool SafeFileWriter::Open(const std::string& path) {
     Abandon();
     way_ = OutputWay::kNone;
     reason_.clear();
+    error_ = 0;
     buffer_.clear();
     target_ = path;
     if (path.empty()) {
@@ -265,6 +303,7 @@ bool SafeFileWriter::Commit() {
             ok = Fail("cannot replace", target_, errno);
         } else {
             temp_.clear();
+            RemoveStaleTemporaries(target_);
             const fs::path target(target_);
             int error = 0;
             if (!SyncFolder(target.has_parent_path() ? target.parent_path() : fs::path("."), error))
@@ -283,14 +322,15 @@ void SafeFileWriter::Abandon() {
     buffer_.clear();
 }
 
-bool WriteFileReplacing(const std::string& path, std::string_view text, std::string& reason) {
+bool WriteFileReplacing(const std::string& path, std::string_view text, std::string& reason, int* error) {
     SafeFileWriter writer;
     if (writer.Open(path) && writer.Write(text) && writer.Commit()) return true;
     reason = writer.Reason();
+    if (error) *error = writer.Error();
     return false;
 }
 
-bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes, std::string& reason) {
+bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes, std::string& reason, int* error) {
     return WriteFileReplacing(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                              reason);
+                              reason, error);
 }

@@ -43,7 +43,9 @@ enum class OutputWay {
 //
 // Every write, flush, sync and close is checked. Nothing is left behind by
 // a failure, and the output counts as written only when `Commit` answers
-// true. Destroying a writer that was not committed abandons its output.
+// true. A replace that succeeds also removes the temporary files that
+// earlier writes of the same file left when they were killed half-way
+// (".NAME.XXXXXX" beside it, older than this write's own). Destroying a writer that was not committed abandons its output.
 class SafeFileWriter {
 public:
     SafeFileWriter() = default;
@@ -66,6 +68,9 @@ public:
     bool Failed() const { return !reason_.empty(); }
     // What failed, naming the file and the system's error text.
     const std::string& Reason() const { return reason_; }
+    // The system's error number of the first failure; 0 when none or when
+    // the failure had none.
+    int Error() const { return error_; }
     OutputWay Way() const { return way_; }
 
 private:
@@ -78,9 +83,11 @@ private:
     std::string temp_;    // the temporary file while replacing
     std::vector<uint8_t> buffer_;
     std::string reason_;
+    int error_ = 0;
 };
 
-// Writes `bytes` through a `SafeFileWriter`. False, with the reason, when
-// anything fails.
-bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes, std::string& reason);
-bool WriteFileReplacing(const std::string& path, std::string_view text, std::string& reason);
+// Writes `bytes` through a `SafeFileWriter`. False, with the reason (and
+// the system's error number in `error` when given), when anything fails.
+bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes, std::string& reason,
+                        int* error = nullptr);
+bool WriteFileReplacing(const std::string& path, std::string_view text, std::string& reason, int* error = nullptr);

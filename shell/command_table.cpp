@@ -29,7 +29,7 @@ const std::vector<CommandRow>& CommandTable() {
         {kCmdHelp, kCmdHelp, "&Help", "F1", MenuId::Help},
         {kCmdContextHelp, kCmdContextHelp, "&What's This?", "Shift+F1", MenuId::Help},
         {kCmdHelpUsing, kCmdHelpUsing, "&Using Help", "", MenuId::Help},
-        {kCmdExit, 0, "E&xit", "", MenuId::File},
+        {kCmdExit, 0, "E&xit", "Ctrl+Q", MenuId::File},
         {kCmdUndo, kCmdUndo, "&Undo", "Ctrl+Z", MenuId::Edit},
         {kCmdRedo, kCmdRedo, "&Redo", "Ctrl+Y", MenuId::Edit},
         {kCmdCut, kCmdCut, "Cu&t", "Ctrl+X", MenuId::Edit},

@@ -15,6 +15,7 @@
 #include "platform/string_table.h"
 #include "core/design_services.h"
 #include "text/text_label.h"
+#include "platform/stored_path.h"
 
 #ifndef VEXO_BUILTIN_PICTURES_DIR
 #define VEXO_BUILTIN_PICTURES_DIR "resources/builtin-pictures"
@@ -231,14 +232,14 @@ void CPicture::Serialize(CArchive& ar) {
         answer.Serialize(ar);
         return;
     }
-    std::string reference = ar.ReadString();
+    std::string reference = ReadStoredPath(ar);
     if (Ctx().fileVersion >= kPictureOptionsVersion) {
         options.Serialize(ar);
         answer.Serialize(ar);
     }
     options.picture = this;
     if (reference.empty()) reference = kMissingPictureName;
-    SetReference(FixPathColons(std::move(reference)));
+    SetReference(std::move(reference));
     buttonState = answer.chosen ? 2 : 0;
 }
 

@@ -14,6 +14,7 @@
 #include "text/rtf/rtf_writer.h"
 #include "text/rtf/text_editor_host.h"
 #include "text/text_part.h"
+#include "platform/stored_path.h"
 
 namespace {
 
@@ -440,7 +441,7 @@ void CPictureOptionsDlg::Serialize(CArchive& ar) {
         return;
     }
     bubbleText = ar.ReadString();
-    otherFile = FixPathColons(ar.ReadString());
+    otherFile = ReadStoredPath(ar);
     uint16_t flags = 0;
     ar >> flags;
     opensOther = flags & 1;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <limits>
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -517,8 +518,16 @@ void CCtrlBlock::MoveContentsIntoArea(CCircuit* design) {
     if (members.empty()) return;
     CRect all = BoundsWithChildren(members.front());
     for (CPart* p : members) all.UnionRect(all, BoundsWithChildren(p));
-    const CSize delta(StepOntoPage(all.left, all.right, area.left, area.right),
-                      StepOntoPage(all.top, all.bottom, area.top, area.bottom));
+    CSize delta(StepOntoPage(all.left, all.right, area.left, area.right),
+                StepOntoPage(all.top, all.bottom, area.top, area.bottom));
+    // The stored form keeps coordinates in 16 bits: contents that a step
+    // would carry past that range (a damaged part of a huge size) stay
+    // where they are, or every save and load would move them again.
+    auto fits = [](int lo, int hi, int step) {
+        return lo + step >= std::numeric_limits<int16_t>::min() && hi + step <= std::numeric_limits<int16_t>::max();
+    };
+    if (!fits(all.left, all.right, delta.cx)) delta.cx = 0;
+    if (!fits(all.top, all.bottom, delta.cy)) delta.cy = 0;
     if (delta.cx == 0 && delta.cy == 0) return;
     const bool all_ = IsSelected();
     std::vector<CComponent*> renumber;
@@ -770,6 +779,11 @@ void CCtrlBlock::Serialize(CArchive& ar) {
     copiesDestroyed = destroyed != 0;
     minHeight = std::clamp(minHeight, 0, kMainAreaLimit);
     if (layoutMode < kLayoutVertical || layoutMode > kLayoutGrid) layoutMode = kLayoutVertical;
+    // The title sits above the block also when the links section does not
+    // come (an older file) or is damaged: saving it where it stood would
+    // move it on the next load.
+    for (CPart* c = firstChild; c && !title_; c = c->next) title_ = dynamic_cast<CBlockTitle*>(c);
+    PlaceTitle();
 }
 
 void CCtrlBlock::SerializeChildren(CArchive& ar, int mode) {

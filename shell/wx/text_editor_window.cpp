@@ -23,7 +23,8 @@ uint32_t FromWx(const wxColour& c) { return c.Red() | (c.Green() << 8) | (static
 
 wxTextAttr AttrOf(const std::string& face, double points, bool bold, bool italic, bool underline, bool strike,
                   uint32_t colour) {
-    wxFontInfo info(std::max(1.0, points));
+    // Sizes the toolkit can take (it keeps them in whole units of 1/1024 point).
+    wxFontInfo info(std::clamp(points, 1.0, 1638.0));
     info.FaceName(FromUtf8(face)).Bold(bold).Italic(italic).Underlined(underline).Strikethrough(strike);
     wxTextAttr attr(ToWx(colour));
     attr.SetFont(wxFont(info));

@@ -15,6 +15,7 @@
 #include "platform/services.h"
 #include "platform/string_table.h"
 #include "core/design_services.h"
+#include "platform/stored_path.h"
 
 // The class record names the resizable part as the base, so that class
 // records and kind tests take a viewer for a resizable part.
@@ -70,7 +71,7 @@ void CFlashViewer::Serialize(CArchive& ar) {
         ar.WriteString(movieName_);
         return;
     }
-    movieName_ = FixPathColons(ar.ReadString());
+    movieName_ = ReadStoredPath(ar);
 }
 
 bool CFlashViewer::MovieLoaded() const {

@@ -148,9 +148,9 @@ TEST_F(DocumentTest, ASaveThatCannotWriteIsRefusedAndTheFileStays) {
     { std::ofstream(dir + "/not-a-folder") << "x"; }
     ui.messages.clear();
     EXPECT_FALSE(doc.OnSaveDocument(blocked));
-    // The message names what the system answered.
-    EXPECT_EQ(ui.messages, std::vector<std::string>{"Unable to write to " + blocked +
-                                                    ", it is read-only or opened by someone else.\n"
+    // The message leads with what the system answered: the file is not
+    // read-only.
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Unable to write to " + blocked + ": Not a directory.\n"
                                                     "cannot write " + blocked + ": Not a directory"});
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(doc.GetPathName(), path);

@@ -223,6 +223,28 @@ TEST_F(VexoDocTest, ReadOnlyFilesAndLockedDesignsAreNotSaved) {
     EXPECT_EQ(ReadBytes(good), bytes);
 }
 
+// A save that fails for another reason than a file that may not be
+// written says that reason first.
+TEST_F(VexoDocTest, ASaveThatFailsLeadsWithTheSystemsReason) {
+    CVexoDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(good));
+    const struct {
+        std::string path;
+        std::string first;  // the message's first line
+    } cases[] = {
+        {"/dev/full", "Unable to write to /dev/full: No space left on device."},
+        {dir + "/no-folder/x.wzn", "Unable to write to " + dir + "/no-folder/x.wzn: No such file or directory."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ui.messages.clear();
+        EXPECT_FALSE(doc.OnSaveDocument(c.path));
+        ASSERT_EQ(ui.messages.size(), 1u) << Messages();
+        EXPECT_EQ(ui.messages[0].substr(0, ui.messages[0].find('\n')), c.first);
+        EXPECT_EQ(ui.messages[0].find("read-only"), std::string::npos);
+    }
+}
+
 TEST_F(VexoDocTest, ALockedDesignOnlyTakesAClearOfTheModifiedFlag) {
     CVexoDoc doc;
     ASSERT_TRUE(doc.OnNewDocument());

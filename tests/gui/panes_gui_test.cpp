@@ -1033,6 +1033,45 @@ TEST_F(FolderPagesGuiTest, HomeBoxOffersOnlyOkWithADesignAndActsOnEachChoiceWith
     GetServices().processRunner = savedRunner;
 }
 
+// Designs whose load warnings hold a stored name of 70,000 characters or a
+// byte that is not UTF-8: the warnings box opens with its text, the long
+// name shortened to its start and end, the byte shown as its character.
+TEST_F(FolderPagesGuiTest, TheWarningsBoxShowsHostileNamesShortAndReadable) {
+    struct BoxCase {
+        const char* file;
+        std::string shows;  // a part of the box's text
+    };
+    const BoxCase cases[] = {
+        {"freeze-70k-movie-path.wzn", "/tmp/bbbb"},
+        {"freeze-70k-picture-name.wzn", "<LOCAL>=XXXX"},
+        {"empty-warnings-box-invalid-utf8.wzn", "CE\u2021apacitor"},
+    };
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        bool shown = false;
+        std::string text;
+        WhenShown<CFileOpenWarningsDlg>([&](CFileOpenWarningsDlg* dialog) {
+            shown = true;
+            if (wxTextCtrl* edit = dialog->WarningsEdit()) text = edit->GetValue().utf8_string();
+            Shoot(std::string("warnings-") + c.file + ".png", dialog);
+            dialog->EndModal(wxID_OK);
+        });
+        desktop->App().OpenDocumentFile(std::string(VEXO_SOURCE_DIR "/fuzz/corpus/design/") + c.file);
+        Pump(200);
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(text.empty());
+        EXPECT_NE(text.find(c.shows), std::string::npos) << text.substr(0, 400);
+        // No line of the box is anywhere near the stored name's length.
+        size_t longest = 0, start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            longest = std::max(longest, end - start);
+        longest = std::max(longest, text.size() - start);
+        EXPECT_LT(longest, 2000u);
+        Main().CloseAllDocuments(false);
+        Pump(200);
+    }
+}
+
 TEST_F(FolderPagesGuiTest, WarningsDialogScrollsALongTextAndThePicturesPathDialogFeedsItsCommand) {
     std::string text;
     for (int i = 1; i <= 60; ++i) text += "Warning line " + std::to_string(i) + (i < 60 ? "\n" : "");

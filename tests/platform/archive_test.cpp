@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,24 @@ public:
     uint16_t tag = 0;
 };
 IMPLEMENT_SERIAL(CTestLeaf, CObject, 1)
+
+// Reads a node and makes it again, as a part does that replaces its
+// handles when it loads an older stored form.
+class CTestRemaker : public CObject {
+public:
+    DECLARE_SERIAL(CTestRemaker)
+    ~CTestRemaker() override { delete node; }
+    CObject* node = nullptr;
+    void Serialize(CArchive& ar) override {
+        if (ar.IsStoring()) {
+            ar.WriteObject(node);
+            return;
+        }
+        delete ar.ReadObject();
+        node = new CTestNode;
+    }
+};
+IMPLEMENT_SERIAL(CTestRemaker, CObject, 1)
 
 using Bytes = std::vector<uint8_t>;
 
@@ -305,6 +324,25 @@ TEST(Archive, TypedReadOfTheWrongClassGivesNullAndAWarning) {
     ASSERT_NE(leaf, nullptr);
     EXPECT_EQ(static_cast<CTestLeaf*>(leaf)->tag, 9);
     delete leaf;  // claimed by the second read; the archive no longer owns it
+}
+
+// An object that its reader deleted while the load goes on is forgotten:
+// a later reference to it reads as null with a warning, never as the
+// freed object.
+TEST(Archive, AnObjectDeletedWhileLoadingIsNotReachedAgain) {
+    Bytes b;
+    PutClass(b, "CTestRemaker", 1);  // class index 1, object index 2
+    PutClass(b, "CTestNode", 3);     // class index 3, object index 4
+    Put32(b, 5);
+    Put16(b, 0);
+    Put16(b, 4);  // back reference to the node the remaker deleted
+    Put16(b, 2);  // and one to the remaker, which stands
+    CArchive ar(b.data(), b.size());
+    std::unique_ptr<CObject> remaker(ar.ReadObject());
+    ASSERT_TRUE(remaker);
+    EXPECT_EQ(ar.ReadObject(), nullptr);
+    EXPECT_EQ(ar.Warnings().size(), 1u);
+    EXPECT_EQ(ar.ReadObject(), remaker.get());
 }
 
 TEST(Archive, DirectionErrors) {

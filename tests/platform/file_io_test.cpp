@@ -290,6 +290,51 @@ TEST_F(FileIoTest, DevicesAndPipesAreWrittenThroughAsStreams) {
     EXPECT_EQ(Text(captured), "head body");
 }
 
+// A save killed after it made its temporary file leaves it behind; the
+// next save of the same file that succeeds removes it, and only it.
+TEST_F(FileIoTest, TheNextSaveRemovesWhatAKilledSaveOfTheSameFileLeft) {
+    const std::string target = (dir_ / "design.wzn").string();
+    std::string reason;
+    ASSERT_TRUE(WriteFileReplacing(target, Bytes("first"), reason)) << reason;
+    for (int i = 0; i < 2; ++i) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            SafeFileWriter writer;
+            if (writer.Open(target)) {
+                writer.Write("half a design");
+                ::raise(SIGKILL);
+            }
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    // What is not a temporary of this file stays.
+    for (const char* other : {".design.wzn.backup", ".other.wzn.Ab12Cd", ".design.wzn.Ab12C", "design.wzn.Ab12Cd"})
+        std::ofstream(dir_ / other) << "keep";
+    std::vector<std::string> left = Listing();
+    ASSERT_EQ(left.size(), 7u);
+    EXPECT_EQ(Text(target), "first");
+
+    ASSERT_TRUE(WriteFileReplacing(target, Bytes("second"), reason)) << reason;
+    EXPECT_EQ(Text(target), "second");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{".design.wzn.Ab12C", ".design.wzn.backup", ".other.wzn.Ab12Cd",
+                                                   "design.wzn", "design.wzn.Ab12Cd"}));
+}
+
+// The reason's system error number comes with it: a full disk is told
+// apart from a file that may not be written.
+TEST_F(FileIoTest, AFailedWriteGivesTheSystemsErrorNumber) {
+    std::string reason;
+    int error = 0;
+    EXPECT_FALSE(WriteFileReplacing("/dev/full", Bytes("no room"), reason, &error));
+    EXPECT_EQ(error, ENOSPC);
+    EXPECT_FALSE(WriteFileReplacing((dir_ / "missing" / "x.wzn").string(), Bytes("x"), reason, &error));
+    EXPECT_EQ(error, ENOENT);
+}
+
 TEST_F(FileIoTest, AWriterThatIsNotCommittedLeavesTheOldFile) {
     const fs::path file = dir_ / "design.wzn";
     std::ofstream(file) << "old";

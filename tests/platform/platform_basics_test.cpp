@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/display_text.h"
 #include "platform/random.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
@@ -148,6 +149,47 @@ TEST(SaturateTest, ConversionsHoldAtTheEndsOfTheRange) {
     EXPECT_EQ(ParseLeadingInt("-99999999999999999999x"), INT_MIN);
     EXPECT_EQ(ParseLeadingInt("+12ab"), 12);
     EXPECT_EQ(ParseLeadingInt("x12"), 0);
+}
+
+// Text from a file on its way to the screen: bytes that are not UTF-8 are
+// read as the Windows-1252 bytes that design files hold; well-formed UTF-8
+// stays as it is.
+TEST(TextEncoding, RepairUtf8KeepsUtf8AndReadsOtherBytesAsWindows1252) {
+    const struct {
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"plain", "plain"},
+        {"CE\x87" "apacitor", "CE\u2021apacitor"},
+        {"100\xB5" "F", "100\u00B5F"},
+        {"100\u00B5F \u20AC \U0001F600", "100\u00B5F \u20AC \U0001F600"},
+        {"\xC3", "\u00C3"},                          // a sequence cut short at the end
+        {"\xE2\x82", "\u00E2\u201A"},               // cut short in the middle
+        {"\xC0\xAF", "\u00C0\u00AF"},               // an overlong form
+        {"\xED\xA0\x80", "\u00ED\u00A0\u20AC"},     // a surrogate
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RepairUtf8(c.bytes), c.shown) << c.bytes;
+        EXPECT_EQ(RepairUtf8(c.shown), c.shown);
+    }
+}
+
+// Long lines keep their start and end; a character is never split.
+TEST(TextEncoding, ShortenLongLinesKeepsTheStartAndTheEndOfEachLongLine) {
+    EXPECT_EQ(ShortenLongLines("short\nlines", 10), "short\nlines");
+    EXPECT_EQ(ShortenLongLines("0123456789", 10), "0123456789");
+    EXPECT_EQ(ShortenLongLines("0123456789ABCDEFGHIJ", 10), "012 ... HIJ");
+    EXPECT_EQ(ShortenLongLines("one\n0123456789ABCDEFGHIJ\ntwo", 10), "one\n012 ... HIJ\ntwo");
+    // Counted in characters: "\u00B5" is two bytes and stays whole.
+    const std::string micro = "\u00B5";
+    std::string line;
+    for (int i = 0; i < 20; ++i) line += micro;
+    std::string expected;
+    for (int i = 0; i < 3; ++i) expected += micro;
+    EXPECT_EQ(ShortenLongLines(line, 10), expected + " ... " + expected);
+    const std::string huge(70000, 'b');
+    EXPECT_EQ(ShortenLongLines(huge, 400).size(), 2 * 198 + 5);
 }
 
 TEST(TextEncoding, ReverseStringInPlaceSwapsFromBothEnds) {

@@ -71,6 +71,8 @@ TEST(ProgrammerCommandTest, EveryProgrammerTargetAndRefusal) {
         {"PICAXE", 1, "PIC16F84", false, 65401, "", "", {}},
         {"PICAXE", 1, "STAMP", false, 65401, "", "", {}},
         {"PICAXE", 1, "PICAXE", false, 65401, "", "", {}},
+        {"PICAXE", 1, "PICAXE18X -f/etc/hostname", false, 65401, "", "", {}},
+        {"PICAXE", 1, "PICAXE18M2", false, 65401, "", "", {}},
         // Rule 7: PICTalk.
         {"Chip Factory", 1, "PICTalk", false, 0, " -m6 -t28 -p28 -c1 -w5 -fZBProg.bas", kPicprog, {}},
         // Rule 8: the plain PIC types by name, anything else by the 18-pin part.
@@ -82,6 +84,8 @@ TEST(ProgrammerCommandTest, EveryProgrammerTargetAndRefusal) {
         {"Chip Factory", 1, "Custom 28", false, 0, " -m4 -t18 -p16F84 -c1 -w5 -fZBProg.bas", kPicprog, {}},
         {"Chip Factory", 1, "28 pin PIC", false, 0, " -m4 -t18 -p16F84 -c1 -w5 -fZBProg.bas", kPicprog, {}},
         {"Revolution Programmer", 1, "pic16f84", false, 0, " -m4 -t18 -p16F84 -c1 -w5 -fZBProg.bas", kPicprog, {}},
+        // A type name that only begins like a plain PIC gives nothing of its own.
+        {"Chip Factory", 1, "PIC16F872 -f/etc/hostname", false, 0, " -m4 -t18 -p16F84 -c1 -w5 -fZBProg.bas", kPicprog, {}},
         // No programmer chosen: the family's own, or a request to choose.
         {"", 2, "PICAXE18X", false, 0, " -m6 -t18 -p18x -c2 -w5 -fZBProg.bas", kPicprog, {}},
         {"- Select - ", 1, "PICAXE28X", false, 0, " -m6 -t28 -p28x -c1 -w5 -fZBProg.bas", kPicprog, {}},

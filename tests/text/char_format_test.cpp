@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "platform/archive.h"
@@ -62,6 +63,30 @@ TEST(CharFormat, ArchiveFormIsTheSixtyRawBytes) {
     g.Serialize(in);
     EXPECT_EQ(g, f);
     EXPECT_EQ(in.BytesLeft(), 0u);
+}
+
+// A height read from a file is one that text can be drawn at: a damaged
+// record's negative size, or one beyond 1638 points, reads as 0 (the
+// default height).
+TEST(CharFormat, AHeightReadFromAFileIsOneThatTextIsDrawnAt) {
+    const struct {
+        int32_t stored;
+        int32_t read;
+    } cases[] = {
+        {240, 240}, {0, 0}, {-1, 0}, {-240, 0}, {std::numeric_limits<int32_t>::min(), 0},
+        {32760, 32760}, {32761, 0}, {1 << 30, 0}, {std::numeric_limits<int32_t>::max(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        CharFormat f = MakeDefaultTextCharFormat();
+        f.height = c.stored;
+        const auto bytes = f.ToBytes();
+        CArchive in(bytes.data(), bytes.size());
+        CharFormat g;
+        g.Serialize(in);
+        EXPECT_EQ(g.height, c.read);
+        EXPECT_EQ(g.GetFaceName(), "Arial");
+    }
 }
 
 TEST(CharFormat, ShortRecordRaisesEndOfFile) {

@@ -4,8 +4,15 @@
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
+#include "platform/display_text.h"
+
 namespace {
 wxString Wx(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
+
+// The box lays each line out whole, at a cost that grows with the square of
+// its length: a stored name of many thousands of characters shows its start
+// and its end (the converter's message holds it whole).
+constexpr size_t kLongestWarningLine = 400;
 }  // namespace
 
 CNewAllPicturesPathDlg::CNewAllPicturesPathDlg(wxWindow* parent) : CCenteredDialog(parent, "NewPicturesPath") {
@@ -27,9 +34,10 @@ CFileOpenWarningsDlg::CFileOpenWarningsDlg(wxWindow* parent, const std::string& 
 }
 
 void CFileOpenWarningsDlg::SetFileName(const std::string& name) {
-    if (auto* label = dynamic_cast<wxStaticText*>(FindWindow(XRCID("static_255")))) label->SetLabel(Wx(name));
+    if (auto* label = dynamic_cast<wxStaticText*>(FindWindow(XRCID("static_255"))))
+        label->SetLabel(Wx(ShortenLongLines(RepairUtf8(name), kLongestWarningLine)));
 }
 
 void CFileOpenWarningsDlg::SetWarnings(const std::string& text) {
-    if (warnings_) warnings_->ChangeValue(Wx(text));
+    if (warnings_) warnings_->ChangeValue(Wx(ShortenLongLines(RepairUtf8(text), kLongestWarningLine)));
 }

@@ -261,6 +261,87 @@ TEST_F(TransferTest, ProgrammersRefuseWhatTheyCannotProgram) {
     }
 }
 
+// The PIC part texts come from the design file. Only chips of the model
+// table reach the tool, each as one argument; anything else is refused with
+// its message before a tool starts (the stand-in then records nothing).
+TEST_F(TransferTest, OnlyKnownPicPartsReachTheToolAsOneArgumentEach) {
+    struct PartCase {
+        std::string programmer;
+        std::string part18;
+        std::string part28;
+        bool started;
+        std::vector<std::string> args;  // what the tool was given
+    };
+    const std::string file = "-fZBProg.bas";
+    const std::vector<PartCase> cases = {
+        {"PIC Logicator", "16F84", "16F873", true, {"-m4", "-t18", "-p16F84", "-c1", "-w5", file}},
+        {"PIC Logicator", "16F627A", "16F873", true, {"-m4", "-t18", "-p16F627A", "-c1", "-w5", file}},
+        {"Chip Factory", "12F629", "16F873", true, {"-m4", "-t18", "-p12F629", "-c1", "-w5", file}},
+        {"Chip Factory", "16F872_USART", "16F873", true, {"-m4", "-t18", "-p16F872_USART", "-c1", "-w5", file}},
+        {"MadLab PICLAB", "16F84A", "16F873", true, {"-c1 -fZBProg.bas -m3 -t18 -p16F84A -w3"}},
+        // The stored texts of a hostile design.
+        {"PIC Logicator", "16F84 -f/etc/hostname -c7", "16F873", false, {}},
+        {"PIC Logicator", "16F84 -f/etc/hostname -c7 $(touch /tmp/x);touch /tmp/y", "16F873", false, {}},
+        {"MadLab PICLAB", "16F84 -w9", "16F873", false, {}},
+        {"PIC Logicator", "-f/etc/hostname", "16F873", false, {}},
+        {"PIC Logicator", "16F84;touch", "16F873", false, {}},
+        {"PIC Logicator", "16F84|x", "16F873", false, {}},
+        {"PIC Logicator", " 16F84", "16F873", false, {}},
+        {"PIC Logicator", "16F84\t", "16F873", false, {}},
+        {"PIC Logicator", "", "16F873", false, {}},
+        {"PIC Logicator", " ", "16F873", false, {}},
+        // Not chips of the table: another type, another case, the full type
+        // name, a part with no model.
+        {"PIC Logicator", "16F999", "16F873", false, {}},
+        {"PIC Logicator", "16f84", "16F873", false, {}},
+        {"PIC Logicator", "PIC16F84", "16F873", false, {}},
+        {"PIC Logicator", "Custom 18", "16F873", false, {}},
+    };
+    for (const PartCase& c : cases) {
+        SCOPED_TRACE(c.programmer + " | '" + c.part18 + "'");
+        design = NewElectronicDesign();
+        // A PICAXE18 chip with a PIC programmer gives the 18-pin part text.
+        BuildFlowchart("PICAXE18");
+        design->programmer = c.programmer;
+        design->chipType18 = c.part18;
+        design->chipType28 = c.part28;
+        const std::string tool = c.programmer == "MadLab PICLAB" ? kMadLabTool : kPicprogTool;
+        for (const char* t : {kPicprogTool, kMadLabTool}) fs::remove(plugIns + t + ".record");
+        ui.messages.clear();
+        ui.answers = {MessageAnswer::Yes};
+        head->ProgramChip();
+        EXPECT_EQ(Started(tool), c.started);
+        if (c.started) {
+            std::vector<std::string> given;
+            std::istringstream lines(Recorded(tool));
+            for (std::string l; std::getline(lines, l);)
+                if (l.rfind("arg:", 0) == 0) given.push_back(l.substr(4));
+            EXPECT_EQ(given, c.args);
+            EXPECT_EQ(ui.messages, std::vector<std::string>{Text(kIdsTransferQuestion)});
+        } else {
+            std::string refusal = Text(kIdsUnknownPicPart);
+            refusal.replace(refusal.find("%s"), 2, c.part18);
+            EXPECT_EQ(ui.messages, (std::vector<std::string>{Text(kIdsTransferQuestion), refusal}));
+        }
+    }
+
+    // The export hands the 28-pin part of a 28-pin chip on the same way.
+    for (const auto& [part28, started] : std::vector<std::pair<std::string, bool>>{
+             {"16F873", true}, {"16F872", true}, {"16F873 -m1", false}, {"-m1", false}}) {
+        SCOPED_TRACE("export | '" + part28 + "'");
+        design = NewElectronicDesign();
+        BuildFlowchart("PIC16F872");
+        design->chipType28 = part28;
+        fs::remove(plugIns + kPicprogTool + ".record");
+        ui.messages.clear();
+        std::ostringstream out;
+        const bool exported = RunAssemblyExport(design.get(), head->name, "28 pin PIC", out);
+        EXPECT_EQ(Started(), started);
+        EXPECT_EQ(exported, started);
+        if (started) EXPECT_EQ(RecordedLine("args").substr(0, 19 + part28.size()), "-m5 -t28 -p" + part28 + " -c1 -w5");
+    }
+}
+
 TEST_F(TransferTest, AChipWithoutAChosenProgrammerAsksForOne) {
     BuildFlowchart("PIC16F84");
     ui.answers = {MessageAnswer::Yes};
