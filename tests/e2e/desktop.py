@@ -52,6 +52,12 @@ dogtail.config.config.searchCutoffCount = 20
 dogtail.config.config.defaultDelay = 0.1
 dogtail.config.config.actionDelay = 0.1
 import dogtail.tree  # noqa: E402
+from gi.repository import Atspi  # noqa: E402
+
+# A program busy with other work (or a machine busy with other programs)
+# can take longer than the accessibility library's 800 ms to answer a
+# question about its tree: give it as long as the waits below allow.
+Atspi.set_timeout(30000, -1)
 
 args = sys.argv[1:]
 only = None
@@ -107,6 +113,32 @@ def count_colour(path, colour, crop=None):
 
 def xdo(*args):
     subprocess.run(['xdotool'] + [str(a) for a in args], check=True)
+
+
+def value_box(app, starts=''):
+    """The property bar's first showing box whose text is a number (starting
+    with `starts`), or None."""
+    boxes = app.findChildren(lambda n: n.roleName == 'text' and n.showing
+                             and re.match(r'^\d', n.text or '') and n.text.startswith(starts))
+    return boxes[0] if boxes else None
+
+
+def key_shown(key, area, name):
+    """Presses a key and waits until the screen's area (x, y, w, h) shows
+    that the program handled it: keys sent faster than the program takes
+    them can reach a tree that is still opening a folder."""
+    def crop(path):
+        subprocess.run(['convert', path, '-crop', '%dx%d+%d+%d' % (area[2], area[3], area[0], area[1]), '+repage',
+                        path], check=True)
+        return path
+    before = crop(shot(name + '-before.png'))
+    xdo('key', key)
+
+    def changed():
+        res = subprocess.run(['compare', '-metric', 'AE', before, crop(shot(name + '.png')), 'null:'],
+                             capture_output=True, text=True)
+        return res.stderr.strip() not in ('', '0')
+    return wait_for(changed, 10)
 
 
 def start(*args):
@@ -427,10 +459,24 @@ if only in (None, 'build'):
             # and a release. Its wires follow it; the loop stays closed.
             body = screen(resistor, ('', (t1[1] + t2[1]) // 2, (t1[2] + t2[2]) // 2))
             moved_to = (body[0] + 64, body[1] + 48)
+            # Where it goes is empty sheet until the resistor comes.
+            landing = (moved_to[0] - 16, moved_to[1] - 24, 32, 48)
+            empty = count_colour(shot('08-moving.png'), 'black', landing)
             xdo('mousemove', '--sync', *body)
             xdo('mousedown', 1)
             for i in range(1, 9):
                 xdo('mousemove', '--sync', body[0] + 64 * i // 8, body[1] + 48 * i // 8)
+            # The release waits until the program carries the resistor under
+            # the pointer: while the view holds the mouse the toolkit may drop
+            # moves, so, as a hand on a real mouse does, the pointer shakes by
+            # a pixel until it is.
+            shake = iter(range(100000))
+
+            def carried():
+                xdo('mousemove', '--sync', moved_to[0] + next(shake) % 2, moved_to[1])
+                return count_colour(shot('08-moving.png'), 'black', landing) > empty + 20
+            check(wait_for(carried, 20), 'the pressed resistor follows the pointer')
+            xdo('mousemove', '--sync', *moved_to)
             xdo('mouseup', 1)
             check(wait_for(lambda: arrows_in(area) > open_red + 20, 10),
                   'the moved resistor keeps its wires: the arrows stay')
@@ -486,12 +532,7 @@ if only in (None, 'properties'):
         if check(resistor is not None, 'the divider has a 4.7k resistor'):
             xdo('mousemove', '--sync', x0 + resistor['pos'][0] - scroll[0], y0 + resistor['pos'][1] - scroll[1])
             xdo('click', 1)
-
-            def value_box():
-                boxes = app.findChildren(lambda n: n.roleName == 'text' and n.showing
-                                         and re.match(r'^\d', n.text or ''))
-                return boxes[0] if boxes else None
-            box = wait_for(value_box, 10)
+            box = wait_for(lambda: value_box(app), 10)
             shot('30-resistor-page.png')
             if check(box is not None and box.text.startswith('4.7'),
                      'the resistor\'s page shows its value box (%s)' % (box.text if box else None)):
@@ -530,8 +571,8 @@ if only in (None, 'parts'):
         # takes the keys (they go to the window under the pointer).
         xdo('mousemove', '--sync', x0 // 2, y0 + 14)
         xdo('click', 1)
-        for key in ('Right', 'Down', 'Down', 'Down', 'Down', 'Right', 'Down'):
-            xdo('key', key)
+        for i, key in enumerate(('Right', 'Down', 'Down', 'Down', 'Down', 'Right', 'Down')):
+            check(key_shown(key, (0, y0, x0, h), '39-key'), 'the Parts page takes key %d (%s)' % (i + 1, key))
 
         def selected_row():
             path = shot('40-parts-selected.png')
@@ -550,9 +591,19 @@ if only in (None, 'parts'):
             # The new resistor follows the pointer onto the sheet; a click
             # puts it down.
             target = (x0 + w // 2, y0 + h // 2 + 120)
+            near = (target[0] - 60, target[1] - 60, 120, 120)
+            empty = count_colour(shot('41-parts-adding.png'), 'black', near)
             for i in range(1, 7):
                 xdo('mousemove', '--sync', row[0] + (target[0] - row[0]) * i // 6, row[1] + (target[1] - row[1]) * i // 6)
-            time.sleep(0.3)
+            # The click waits until the resistor shows under the pointer (the
+            # pointer shakes by a pixel meanwhile, as a hand does).
+            shake = iter(range(100000))
+
+            def follows():
+                xdo('mousemove', '--sync', target[0] + next(shake) % 2, target[1])
+                return count_colour(shot('41-parts-adding.png'), 'black', near) > empty + 20
+            check(wait_for(follows, 20), 'the new resistor follows the pointer onto the sheet')
+            xdo('mousemove', '--sync', *target)
             xdo('click', 1)
             shot('41-parts-added.png')
         save_as(app, frame, parts_save)
