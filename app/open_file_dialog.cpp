@@ -98,6 +98,7 @@ bool ShowOpenFileDialog(int kind, std::string& basePath, std::string& name, std:
 }
 
 bool ChooseFileThroughDialog(int kind, const std::string& basePath, std::string& current, std::string* relative) {
+    // Without a base (an unsaved design) the file is named by its full path.
     std::string base = basePath;
-    return ShowOpenFileDialog(kind, base, current, relative, false, relative != nullptr);
+    return ShowOpenFileDialog(kind, base, current, relative, false, relative != nullptr && !base.empty());
 }

@@ -27,7 +27,9 @@ std::string BuildFileDialogFilter(int kind, int* count = nullptr);
 bool ShowOpenFileDialog(int kind, std::string& basePath, std::string& name, std::string* relative, bool offerSave,
                         bool relativeToBase);
 
-// The design services' file-choice entry on this dialog.
+// The design services' file-choice entry on this dialog: names relative to
+// the base when `relative` is asked for and there is a base; without a base
+// (an unsaved design) the full path is chosen and `relative` stays empty.
 bool ChooseFileThroughDialog(int kind, const std::string& basePath, std::string& current, std::string* relative);
 
 constexpr int kIdsMustSaveFirst = 36589;

@@ -283,6 +283,15 @@ bool CComponent::CanDropHere(CCircuit* design) {
         const CPoint far = t->GetFarEnd();
         CWire* found = FindWireAt(design, far, this);
         if (!found) continue;
+        // A terminal already joined to that wire there (a part turned back
+        // to where it was joined) needs no new join.
+        bool joined = false;
+        CWire* member = t->GetFarLink();
+        for (int step = 0; step < 16 && member && member != t && !joined; ++step) {
+            joined = member == found;
+            member = member->LinkAt(far);
+        }
+        if (joined) continue;
         if (block && found->GetControlBlock() && found->GetControlBlock() != block) continue;
         const int need = t->kind == kWireRotation ? 2 : 3;
         if (found->CanConnect(far, design, t->kind, t) + t->CanConnect(far, design, found->kind, found) < need) return false;

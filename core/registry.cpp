@@ -77,7 +77,7 @@ const CPartRegistryEntry kRows[] = {
     {32932, "CFuse", nullptr, 0, nullptr},  // short name "fuse"
     {33913, "CGenerator", nullptr, 0, nullptr},  // short name "generator"
     {33523, "CGroupBox", nullptr, 0, nullptr},  // short name "group box"
-    {33524, "CFlashViewer", nullptr, 0, &CPartFactoryView::CreateFlashViewer},  // status text only: "Add a Flash Viewer."
+    {33524, "CFlashViewer", nullptr, 0, &CPartFactoryView::CreateFlashViewer},  // short name "Flash viewer"
     {32777, "CInductor", nullptr, 0, nullptr},  // short name "inductor"
     {32831, "CInductorH", "CInductor", 0, nullptr},  // no text
     {32780, "CInverter", nullptr, 0, nullptr},  // short name "inverter"

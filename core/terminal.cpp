@@ -506,18 +506,72 @@ void CTerminal::LeadStubTo(CWire* stub, CCircuit* circuit) {
     CPoint corner;
     if (outY == 0) corner = sign(p.x - q.x) == outX ? CPoint(p.x, q.y) : CPoint(q.x, p.y);
     else corner = sign(p.y - q.y) == outY ? CPoint(q.x, p.y) : CPoint(p.x, q.y);
-    if (kind == kWireRotation || kind == kWireLinear) corner = CPoint(q.x + q.y - p.y, p.y);
+    const bool slanted = kind == kWireRotation || kind == kWireLinear;
+    if (slanted) corner = CPoint(q.x + q.y - p.y, p.y);
+    std::vector<CPoint> path{p};
+    if (!(corner == p || corner == q || p.x == q.x || p.y == q.y)) path.push_back(corner);
+    path.push_back(q);
+    // A lead never runs over its own part (a part turned half round has
+    // its far ends on opposite sides), and rather not back along a wire that
+    // meets the stub (it would lie over it, a tail beyond the turn): it goes
+    // round the part instead, beside it on the side nearer the stub.
+    if (owner_ && !slanted) {
+        const CRect body = owner_->bounds;
+        const auto sgn = [](int v) { return (v > 0) - (v < 0); };
+        const auto cost = [&](const std::vector<CPoint>& legs) {
+            int c = 0;
+            for (size_t i = 0; i + 1 < legs.size(); ++i) {
+                const CPoint a = legs[i], b = legs[i + 1];
+                const CRect leg(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1);
+                if (leg.Intersects(body)) c += 2;
+            }
+            if (legs.size() > 1) {
+                const CPoint way(sgn(legs[1].x - p.x), sgn(legs[1].y - p.y));
+                CWire* member = stub->LinkAt(p);
+                for (int n = 0; n < 16 && member && member != stub; ++n) {
+                    const CPoint o = member->GetOtherEnd(p);
+                    if (o != p && CPoint(sgn(o.x - p.x), sgn(o.y - p.y)) == way) c += 1;
+                    member = member->LinkAt(p);
+                }
+            }
+            return c;
+        };
+        if (cost(path) > 0) {
+            const auto beyond = [](int edge, int way) { return way > 0 ? (edge + 16 + 7) / 8 * 8 : (edge - 16) / 8 * 8; };
+            const CPoint centre = body.CenterPoint();
+            const int wayX = p.x >= centre.x ? 1 : -1, wayY = p.y >= centre.y ? 1 : -1;
+            const int x = beyond(wayX > 0 ? body.right : body.left, wayX);
+            const int y = beyond(wayY > 0 ? body.bottom : body.top, wayY);
+            const std::vector<CPoint> candidates[] = {
+                {p, CPoint(p.x, q.y), q},        {p, CPoint(q.x, p.y), q},
+                {p, CPoint(x, p.y), CPoint(x, q.y), q}, {p, CPoint(p.x, y), CPoint(q.x, y), q},
+                {p, CPoint(-x + 2 * centre.x, p.y), CPoint(-x + 2 * centre.x, q.y), q},
+                {p, CPoint(p.x, -y + 2 * centre.y), CPoint(q.x, -y + 2 * centre.y), q},
+            };
+            int best = cost(path);
+            for (const std::vector<CPoint>& candidate : candidates) {
+                std::vector<CPoint> legs{candidate.front()};
+                for (size_t i = 1; i < candidate.size(); ++i)
+                    if (candidate[i] != legs.back()) legs.push_back(candidate[i]);
+                const int c = cost(legs);
+                if (c < best) {
+                    best = c;
+                    path = std::move(legs);
+                    if (c == 0) break;
+                }
+            }
+        }
+    }
     CWire* last = stub;
-    if (corner == p || corner == q || p.x == q.x || p.y == q.y) {
-        stub->SetEnds(p, q);
-    } else {
-        stub->SetEnds(p, corner);
-        auto* leg = new CWire(corner, stub->node, stub->kind);
-        leg->SetEnds(corner, q);
-        if (stub->GetStartPoint() == corner) stub->SetStartLink(leg);
-        else stub->SetEndLink(leg);
-        if (leg->GetStartPoint() == corner) leg->SetStartLink(stub);
-        else leg->SetEndLink(stub);
+    stub->SetEnds(path[0], path[1]);
+    for (size_t i = 1; i + 1 < path.size(); ++i) {
+        const CPoint at = path[i];
+        auto* leg = new CWire(at, stub->node, stub->kind);
+        leg->SetEnds(at, path[i + 1]);
+        if (last->GetStartPoint() == at) last->SetStartLink(leg);
+        else last->SetEndLink(leg);
+        if (leg->GetStartPoint() == at) leg->SetStartLink(last);
+        else leg->SetEndLink(last);
         circuit->AddChild(leg);
         leg->UpdateBlockMembership(circuit);
         last = leg;

@@ -194,11 +194,12 @@ constexpr PartsLibraryRow kTable[] = {
             {0, 5093, 0, 33901},  // Rack and pinion
             {0, 5094, 0, 33905},  // Torque
             {0, 5095, 0, 33920},  // Rotational coupling
-    {50024, 5102, 4, 0},  // General
+    {50024, 5102, 5, 0},  // General
         {0, 5103, 0, 33522},  // Text box
         {0, 5104, 0, 33521},  // Picture
         {0, 631, 0, 33967},  // Block
         {0, 5105, 0, 33523},  // Group box
+        {0, 5107, 0, 33524},  // Flash viewer
 };
 
 // The text of the string with its first letter in upper case.
@@ -216,9 +217,31 @@ std::string Folded(const std::string& text) {
 // Whether the registry makes a part for the command.
 bool CanInsert(int id, std::set<int>& usable) { return usable.count(id) != 0; }
 
+// Commands the library does not list that belong to one of its families:
+// the Insert menu shows them in that family's submenu.
+struct MenuFamilyRow {
+    int commandId;
+    int folderTextId;
+};
+constexpr MenuFamilyRow kMenuFamilies[] = {
+    {32890, 50002},  // negative voltage rail: Power Supplies
+    {32845, 50009},  // waveform generator: Signal Generators & Sound
+    {33529, 50009},  // triangle wave generator: Signal Generators & Sound
+    {33888, 50035},  // analog value to variable: Variable Elements
+};
+
+// What the menu has listed so far: the commands and their names.
+struct Listed {
+    std::set<int> ids;
+    std::set<std::string> names;
+    void Add(const InsertMenuNode& entry) {
+        ids.insert(entry.id);
+        names.insert(Folded(entry.label));
+    }
+};
+
 // The folder at `at` with its subtree; `at` moves past it.
-InsertMenuNode BuildFolder(std::span<const PartsLibraryRow> table, size_t& at, std::set<int>& usable,
-                           std::set<int>& listed) {
+InsertMenuNode BuildFolder(std::span<const PartsLibraryRow> table, size_t& at, std::set<int>& usable, Listed& listed) {
     const PartsLibraryRow& folder = table[at++];
     InsertMenuNode node;
     node.label = PartsLibraryText(folder);
@@ -231,8 +254,15 @@ InsertMenuNode BuildFolder(std::span<const PartsLibraryRow> table, size_t& at, s
         }
         ++at;
         if (!CanInsert(row.commandId, usable)) continue;
-        listed.insert(row.commandId);
         node.children.push_back({PartsLibraryText(row), row.commandId, {}});
+        listed.Add(node.children.back());
+    }
+    for (const MenuFamilyRow& family : kMenuFamilies) {
+        if (family.folderTextId != folder.folderTextId || listed.ids.count(family.commandId)) continue;
+        if (!CanInsert(family.commandId, usable)) continue;
+        const PartsLibraryRow row{0, 0, 0, family.commandId};
+        node.children.push_back({PartsLibraryText(row), family.commandId, {}});
+        listed.Add(node.children.back());
     }
     return node;
 }
@@ -271,7 +301,7 @@ std::string PartsLibraryText(const PartsLibraryRow& row) {
 std::vector<InsertMenuNode> InsertMenuTree() {
     std::set<int> usable;
     for (const InsertItem& item : InsertMenuItems()) usable.insert(item.id);
-    std::set<int> listed;
+    Listed listed;
     std::vector<InsertMenuNode> menu;
     const std::span<const PartsLibraryRow> table = PartsLibraryTable();
     size_t at = 0;
@@ -280,8 +310,8 @@ std::vector<InsertMenuNode> InsertMenuTree() {
             // An entry at the top of the tree stands as it is.
             const PartsLibraryRow& row = table[at++];
             if (!CanInsert(row.commandId, usable)) continue;
-            listed.insert(row.commandId);
             menu.push_back({PartsLibraryText(row), row.commandId, {}});
+            listed.Add(menu.back());
             continue;
         }
         InsertMenuNode folder = BuildFolder(table, at, usable, listed);
@@ -289,8 +319,13 @@ std::vector<InsertMenuNode> InsertMenuTree() {
     }
     InsertMenuNode others;
     others.label = LoadStringResource(kIdsOtherParts);
-    for (const InsertItem& item : InsertMenuItems())
-        if (!listed.count(item.id)) others.children.push_back({Capitalised(item.label), item.id, {}});
+    // What is left: commands of no family. One whose name an entry already
+    // has is an older form of that entry and is not offered twice.
+    for (const InsertItem& item : InsertMenuItems()) {
+        const std::string label = Capitalised(item.label);
+        if (listed.ids.count(item.id) || listed.names.count(Folded(label))) continue;
+        others.children.push_back({label, item.id, {}});
+    }
     if (!others.children.empty()) menu.push_back(std::move(others));
     InsertMenuNode root;
     root.children = std::move(menu);

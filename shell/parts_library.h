@@ -32,8 +32,10 @@ std::string PartsLibraryText(const PartsLibraryRow& row);
 
 // The Insert menu as a tree: submenus by family, each entry a part-adding
 // command whose part can be made, with a name that no other item of the
-// same submenu has. Commands that the library does not list go to a last
-// submenu of their own.
+// same submenu has. A command that the library does not list goes to its
+// family's submenu where it has one, else to a last submenu of its own,
+// unless an entry of the menu already has its name (an older form of that
+// entry).
 struct InsertMenuNode {
     std::string label;
     int id = 0;  // the command of an entry; 0 for a submenu

@@ -453,6 +453,10 @@ private:
     void SettleAfterDrop(int code, CPart* target);
     void RestoreLiftedPlace(CPart* part);
     void LeadLiftedWires(CPart* part);
+    // Takes back the wires that the part's last turn led out to its
+    // terminals, each down to a stub where its lead started; answers the
+    // terminals with their stubs.
+    std::vector<std::pair<CTerminal*, CWire*>> TakeBackTurnLeads(CPart* part);
     // A drag or the delete tool leaves this block view for its owner.
     void HandOverToOwner();
 
@@ -503,7 +507,14 @@ private:
     // The lifted part's terminals and the stubs that keep their places in
     // the nets until the part lands (its wires follow it).
     std::vector<std::pair<CTerminal*, CWire*>> liftedLeads_;
-    bool liftWithoutLeads_ = false;  // a lift for a setting keeps no leads
+    // The part last turned where it stands (ApplyPartSetting) and, for each
+    // of its terminals that was led, where its lead started; a turn of the
+    // same part leads its wires again from those points. Kept as plain
+    // values: a turn takes them only after checking them against the part
+    // and its wires as they are.
+    CPart* turnedPart_ = nullptr;
+    std::vector<std::pair<CTerminal*, CPoint>> turnLeads_;
+    bool turning_ = false;
     CSize grab_;
     CPoint ownedFrom_;
     bool ownedLift_ = false;

@@ -353,7 +353,8 @@ void CVexoView::BeginMoveSelection() {
         // Its wires stay: each wired terminal leaves a stub in its net,
         // drawn out to the terminal again where the part lands.
         liftedLeads_.clear();
-        if (auto* component = dynamic_cast<CComponent*>(first); component && !liftWithoutLeads_)
+        if (!turning_) turnedPart_ = nullptr;
+        if (auto* component = dynamic_cast<CComponent*>(first))
             for (CTerminal* t : component->Terminals())
                 if (CWire* stub = t->HandOverToStub(design_)) liftedLeads_.emplace_back(t, stub);
         design_->DetachPart(first, 0);
@@ -507,6 +508,93 @@ void CVexoView::LeadLiftedWires(CPart* part) {
     if (!part || !design_ || !design_->ContainsPart(part)) return;
     for (const auto& [terminal, stub] : leads) terminal->LeadStubTo(stub, design_);
     if (!leads.empty()) Redraw(true);
+}
+
+std::vector<std::pair<CTerminal*, CWire*>> CVexoView::TakeBackTurnLeads(CPart* part) {
+    std::vector<std::pair<CTerminal*, CWire*>> taken;
+    auto* component = dynamic_cast<CComponent*>(part);
+    const auto leads = std::exchange(turnLeads_, {});
+    CPart* turned = std::exchange(turnedPart_, nullptr);
+    if (!component || turned != part || !design_ || !design_->ContainsPart(part)) return taken;
+    const std::vector<CTerminal*> terminals = component->Terminals();
+    CPart* wires = design_->GetGroup(kGroupWires);
+    const auto isDesignWire = [&](CWire* w) {
+        for (CPart* p = wires ? wires->firstChild : nullptr; p; p = p->next)
+            if (p == w) return true;
+        return false;
+    };
+    for (const auto& [terminal, start] : leads) {
+        if (std::find(terminals.begin(), terminals.end(), terminal) == terminals.end()) continue;
+        // The lead: a few plain segments from the terminal's end to the
+        // start, each joined only to the next (a wire joined on since makes
+        // the lead the user's: it stays). The start may lie inside the last
+        // one, where the lead ran on in the line of a wire there.
+        std::vector<CWire*> lead;
+        CWire* previous = terminal;
+        CPoint at = terminal->GetFarEnd();
+        CWire* w = terminal->GetFarLink();
+        bool whole = false, inside = false;
+        while (w && w != terminal && !w->IsTerminal() && lead.size() < 5 && isDesignWire(w) &&
+               w->LinkAt(at) == previous && previous->LinkAt(at) == w) {
+            lead.push_back(w);
+            const CPoint next = w->GetOtherEnd(at);
+            if (next == start) {
+                whole = true;
+                break;
+            }
+            const CRect line(std::min(at.x, next.x), std::min(at.y, next.y), std::max(at.x, next.x) + 1,
+                             std::max(at.y, next.y) + 1);
+            if ((at.x == next.x || at.y == next.y) && line.PtInRect(start) && start != at) {
+                whole = inside = true;
+                break;
+            }
+            CWire* after = w->LinkAt(next);
+            if (!after || after->LinkAt(next) != w) break;
+            previous = w;
+            at = next;
+            w = after;
+        }
+        if (!whole || lead.empty()) continue;
+        if (terminal->FarEndIsEnd()) terminal->SetEndLink(nullptr);
+        else terminal->SetStartLink(nullptr);
+        CWire* stub = nullptr;
+        if (inside) {
+            // The last segment keeps its part beyond the start and a new
+            // stub stands at the start, joined to it.
+            CWire* rest = lead.back();
+            lead.pop_back();
+            const CPoint far = rest->GetOtherEnd(at);
+            rest->SetLinkAt(at, nullptr);
+            rest->SetEnds(far, start);
+            stub = new CWire(start, rest->node, rest->kind);
+            stub->SetStartLink(rest);
+            rest->SetLinkAt(start, stub);
+            design_->AddChild(stub);
+            stub->UpdateBlockMembership(design_);
+            for (CWire* segment : lead) {
+                segment->SetStartLink(nullptr);
+                segment->SetEndLink(nullptr);
+                design_->RemoveChild(segment);
+                delete segment;
+            }
+        } else {
+            // The segment at the start becomes the stub there; the others go.
+            stub = lead.back();
+            CWire* ring = stub->LinkAt(start);
+            for (CWire* segment : lead) {
+                segment->SetStartLink(nullptr);
+                segment->SetEndLink(nullptr);
+            }
+            for (size_t i = 0; i + 1 < lead.size(); ++i) {
+                design_->RemoveChild(lead[i]);
+                delete lead[i];
+            }
+            stub->SetEnds(start, start);
+            stub->SetStartLink(ring);
+        }
+        taken.emplace_back(terminal, stub);
+    }
+    return taken;
 }
 
 // A lifted part that lands keeps its place among the parts of its group.
@@ -802,19 +890,73 @@ void CVexoView::ApplyPartSetting(CPart* part, const std::string& setting, CCircu
     ViewDrawScope scope(*this);
     const CRect before = part->bounds;
     part->BeginMove(design_, before.left, before.top, false);
+    // Only this part is lifted: with others selected as well, the lift
+    // would take a copy of them all and delete the part itself.
+    design_->Deselect(design_->GetFlags() | kDrawNoRedraw);
+    part->Select(design_->GetFlags());
     SelectPart(part, false);
-    // A setting turns the part where it stands:
-    // its wires are not led out to new places.
-    liftWithoutLeads_ = true;
+    // A setting turns the part where it stands; its wires stay, each led
+    // out to its terminal's new place when the part lands. After an earlier
+    // turn the leads start again where that turn's started, so that the
+    // wires do not wind round the part and a part turned back is joined as
+    // it was.
+    std::vector<std::pair<CTerminal*, CWire*>> taken = TakeBackTurnLeads(part);
+    turning_ = true;
     BeginMoveSelection();
-    liftWithoutLeads_ = false;
+    turning_ = false;
+    liftedLeads_.insert(liftedLeads_.end(), taken.begin(), taken.end());
     if (!setting.empty()) part->ApplyOrientationName(setting, design_);
     CCircuit* holder = GetSelection();
+    // A terminal turned back onto its stub takes the stub's place at once:
+    // it is joined there as it was, and the drop test meets it so. When
+    // the terminals' ends together land where they all were (a two-ended
+    // part flipped, or turned half round), each takes the place of the stub
+    // it lands on: the part stands reversed in its nets, as a user expects
+    // of a diode flipped in place, instead of wires crossing over it.
+    std::vector<CTerminal*> rejoined;
+    {
+        const auto free = [](CTerminal* t) { return !t->GetFarLink() || t->GetFarLink() == t; };
+        std::vector<int> landing(liftedLeads_.size(), -1);
+        std::vector<bool> used(liftedLeads_.size(), false);
+        bool all = !liftedLeads_.empty();
+        for (size_t i = 0; i < liftedLeads_.size(); ++i) {
+            CTerminal* terminal = liftedLeads_[i].first;
+            for (size_t j = 0; j < liftedLeads_.size() && landing[i] < 0; ++j) {
+                CWire* stub = liftedLeads_[j].second;
+                if (!used[j] && design_->ContainsPart(stub) && free(terminal) &&
+                    terminal->GetFarEnd() == stub->GetStartPoint()) {
+                    landing[i] = static_cast<int>(j);
+                    used[j] = true;
+                }
+            }
+            all = all && landing[i] >= 0;
+        }
+        std::vector<std::pair<CTerminal*, CWire*>> rest;
+        for (size_t i = 0; i < liftedLeads_.size(); ++i) {
+            const int j = landing[i];
+            if (j >= 0 && (all || static_cast<size_t>(j) == i)) {
+                liftedLeads_[i].first->LeadStubTo(liftedLeads_[j].second, design_);
+                rejoined.push_back(liftedLeads_[i].first);
+            } else {
+                rest.push_back(liftedLeads_[i]);
+            }
+        }
+        liftedLeads_ = std::move(rest);
+    }
     const bool ok = part->CanDropHere(design_);
+    if (!ok)
+        for (CTerminal* terminal : rejoined)
+            if (CWire* stub = terminal->HandOverToStub(design_)) liftedLeads_.emplace_back(terminal, stub);
+    turnedPart_ = nullptr;
+    turnLeads_.clear();
     if (ok) {
         ReleaseCaptureView();
+        std::vector<std::pair<CTerminal*, CPoint>> starts;
+        for (const auto& [terminal, stub] : liftedLeads_) starts.emplace_back(terminal, stub->GetStartPoint());
         part->Drop(design_);
         LeadLiftedWires(part);
+        turnedPart_ = part;
+        turnLeads_ = std::move(starts);
         lifted_ = nullptr;
         CCircuit::EndDragAnimation(0);
         autoScrollStart_ = 0;

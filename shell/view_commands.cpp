@@ -249,7 +249,10 @@ CPart* CVexoView::CreatePicture() {
     ViewDrawScope scope(*this);
     auto* picture = new CPicture;
     picture->SetCircuit(design_);
-    if (!picture->LoadPicture(GetDesignDocumentPath(design_))) {
+    // The chooser starts in the design's folder and the picture is named
+    // relative to the design (by its full path while the design is unsaved).
+    picture->options.basePath = GetDesignDocumentPath(design_);
+    if (!picture->LoadPicture(std::string())) {
         delete picture;
         return nullptr;
     }

@@ -188,7 +188,11 @@ bool CBitmapDocument::Choose(const std::string& reference, const std::string& ba
     std::string current = reference;
     std::string relative;
     if (!choose(kFileDialogBitmaps, basePath, current, &relative)) return false;
-    if (!Load(relative.empty() ? current : relative, basePath)) return false;
+    if (!Load(relative.empty() ? current : relative, basePath)) {
+        // The user picked this file: say why nothing came of it.
+        Ui().MessageBox(LoadStringResource(kIdsPictureUnreadable) + current, MessageStyle::Ok, MessageAnswer::Ok);
+        return false;
+    }
     const CSize size = GetSize();
     if (size.cx > kMaxChosenPictureSize || size.cy > kMaxChosenPictureSize) {
         Ui().MessageBox(LoadStringResource(kIdsPictureTooLarge), MessageStyle::Ok, MessageAnswer::Ok);

@@ -19,6 +19,8 @@
 // String ids.
 constexpr int kIdsPicturesFolder = 36578;   // "Pictures"
 constexpr int kIdsPictureTooLarge = 36579;
+// A chosen file that is no picture the program can read.
+constexpr int kIdsPictureUnreadable = 36581;
 constexpr int kIdsCannotFindFile = 36630;   // "Cannot find file :"
 
 // The prefix of a built-in picture's reference.

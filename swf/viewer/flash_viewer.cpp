@@ -107,8 +107,11 @@ int CFlashViewer::LoadMovie(const std::string& designPath) {
     UpdateVisibility();
     std::string path;
     MakeAbsolutePath(movieName_, GetDesignDocumentPath(circuit), &path);
-    // A file that is no movie adds no viewer.
-    if (!LoadFile(path) && !LoadFile(current)) return 0;
+    // A file that is no movie adds no viewer; the user is told why.
+    if (!LoadFile(path) && !LoadFile(current)) {
+        Ui().MessageBox(LoadStringResource(kIdsViewerUnplayable) + current, MessageStyle::Ok, MessageAnswer::Ok);
+        return 0;
+    }
     MovieInfo info;
     control->GetMovieInfo(&info);
     bounds = CRect(info.xmin / 20, info.ymin / 20, info.xmax / 20, info.ymax / 20);

@@ -14,6 +14,8 @@
 
 // String ids.
 constexpr int kIdsViewerCannotFindFile = 36630;  // "Cannot find file :"
+// A chosen file that the player cannot play.
+constexpr int kIdsViewerUnplayable = 36632;
 
 // The part's host of the control: it holds one reference to the control
 // and stands for the player window.

@@ -424,7 +424,7 @@ TEST_F(PartTest, DescriptionsAndToolTips) {
     const Case cases[] = {
         {5, 0, "unchanged"},                        // ids 0-9 leave the text alone
         {kIdsNoInformation, 0, LoadStringResource(kIdsNoInformation)},
-        {33524, 0, LoadStringResource(33524)},      // no line break: the whole text
+        {33525, 0, LoadStringResource(33525)},      // no line break: the whole text
         {kIdsNoInformation, 1, "unchanged"},        // a panel copy asks the part it copies
         {1234567, 0, "unchanged"},                  // no such string
     };

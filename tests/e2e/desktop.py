@@ -38,7 +38,12 @@ arrow keys to "Resistor" (which adds nothing), clicks it, and a click on
 the sheet puts the resistor down; the design saved then converts with
 three resistors.
 
-usage: desktop.py VEXO SOURCE_DIR OUT_DIR [VEXO_BENCH] [--only open|build|flash|properties|edits|parts]
+Insert run: in a new, unsaved design Insert > General > Picture opens the
+file chooser and the picked bitmap is dropped onto the sheet, and Insert >
+General > Flash viewer does the same with examples/flash-viewer.swf, whose
+movie then plays over the design; the design saved names both files.
+
+usage: desktop.py VEXO SOURCE_DIR OUT_DIR [VEXO_BENCH] [--only open|build|flash|properties|edits|parts|insert]
        (under tests/gui/run_gui.sh)"""
 import os
 import re
@@ -153,6 +158,13 @@ def start(*args):
 
 # The side pane's own tab pages, which are no document windows.
 SIDE_PAGES = ('Parts', 'Models', 'Blocks', 'Space')
+
+
+def stop(proc):
+    """Ends the program if a run left it going."""
+    if proc.poll() is None:
+        proc.kill()
+        proc.wait()
 
 
 def tabs(frame):
@@ -355,9 +367,7 @@ if only in (None, 'open'):
         shot('02-new.png')
         quit_program(proc, frame, 'first run')
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stop(proc)
 
 if only in (None, 'build'):
     # --- Second run: a new user builds a battery and resistor loop ---
@@ -487,9 +497,7 @@ if only in (None, 'build'):
         save_as(app, frame, final_save)
         quit_program(proc, frame, 'second run')
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stop(proc)
 
     if os.path.exists(final_save):
         code, xml = convert(final_save)
@@ -549,9 +557,7 @@ if only in (None, 'properties'):
         save_as(app, frame, typed_save)
         quit_program(proc, frame, 'properties run')
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stop(proc)
     if os.path.exists(typed_save):
         code, xml = convert(typed_save)
         values = sorted(p['values'].get('resistance') for p in parts_of(xml) if p['class'] == 'resistor')
@@ -609,9 +615,7 @@ if only in (None, 'parts'):
         save_as(app, frame, parts_save)
         quit_program(proc, frame, 'parts run')
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stop(proc)
     if os.path.exists(parts_save):
         code, xml = convert(parts_save)
         resistors = [p for p in parts_of(xml) if p['class'] == 'resistor']
@@ -637,9 +641,83 @@ if only in (None, 'flash'):
             check(wait_for(moved, 10), 'the movie plays: its pixels change')
         quit_program(proc, frame, 'movie run')
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stop(proc)
+
+def choose_file(app, path, button='Open'):
+    """Picks a file in the file chooser that shows: its name typed into the
+    location field (Ctrl+L opens it), then the button pressed."""
+    chooser = wait_for(lambda: app.findChild(lambda n: n.roleName == 'file chooser' and n.showing, retry=False,
+                                             requireResult=False), 10)
+    if chooser is None:
+        return False
+    xdo('key', 'ctrl+l')
+    entry = wait_for(lambda: chooser.findChild(lambda n: n.roleName == 'text' and n.showing, retry=False,
+                                               requireResult=False), 5)
+    if entry is None:
+        return False
+    entry.text = path
+    press = chooser.findChild(lambda n: n.roleName == 'push button' and n.name.replace('_', '') == button,
+                              retry=False)
+    press.doActionNamed('click')
+    return wait_for(lambda: not chooser.showing, 10)
+
+
+def add_from_insert(app, frame, item, path, at, shot_name):
+    """Insert > item, the file picked in the chooser, the new part dropped
+    by a click at `at`. A pick made while the menu is still opening can be
+    lost, as a user's can: then the user opens the menu again."""
+    for attempt in range(3):
+        if attempt:
+            for _ in range(3):
+                xdo('key', 'Escape')
+        menu_by_pointer(frame, 'Insert', item)
+        if wait_for(lambda: app.findChild(lambda n: n.roleName == 'file chooser' and n.showing, retry=False,
+                                          requireResult=False), 5):
+            break
+    if not check(choose_file(app, path), 'Insert > %s opens the file chooser and takes %s'
+                 % (item, os.path.basename(path))):
+        return False
+    xdo('mousemove', '--sync', at[0] - 20, at[1] - 20)
+    xdo('mousemove', '--sync', *at)
+    xdo('mousemove', '--sync', at[0] + 1, at[1])
+    xdo('click', 1)
+    shot(shot_name)
+    return True
+
+
+if only in (None, 'insert'):
+    # --- Insert run: a picture and a Flash viewer added from the menu ---
+    picture = os.path.join(out, 'red-picture.bmp')
+    subprocess.run(['convert', '-size', '60x40', 'xc:rgb(255,0,0)', 'BMP3:' + picture], check=True)
+    movie = os.path.join(source, 'examples', 'flash-viewer.swf')
+    insert_save = os.path.join(out, 'picture-and-movie.wzn')
+    if os.path.exists(insert_save):
+        os.remove(insert_save)
+    proc, app, frame = start()
+    try:
+        menu(frame, 'File', 'New')
+        check(wait_for(lambda: len(tabs(frame)) == 1, 10), 'File > New opens a document tab')
+        x0, y0, w, h = wait_for(lambda: design_canvas(frame), 10)
+        red_before = count_colour(shot('50-empty.png'), 'rgb(255,0,0)')
+        # The design is new and unsaved: the chooser opens all the same.
+        if add_from_insert(app, frame, 'General/Picture', picture, (x0 + 100, y0 + 100), '51-picture.png'):
+            check(wait_for(lambda: count_colour(shot('51-picture.png'), 'rgb(255,0,0)') >= red_before + 60 * 40 - 200,
+                           10), 'the picture shows on the sheet (a 60 x 40 red block)')
+        if add_from_insert(app, frame, 'General/Flash viewer', movie, (x0 + 60, y0 + 200), '52-viewer.png'):
+            player = wait_for(lambda: app.findChild(lambda n: n.name == 'Flasky' and n.showing, retry=False,
+                                                    requireResult=False), 15)
+            check(player is not None, 'the new viewer plays the movie in its window "Flasky"')
+        save_as(app, frame, insert_save)
+        quit_program(proc, frame, 'insert run')
+    finally:
+        stop(proc)
+    if os.path.exists(insert_save):
+        data = open(insert_save, 'rb').read()
+        check(b'red-picture.bmp' in data, 'the saved design names the picture')
+        check(b'flash-viewer.swf' in data, 'the saved design names the movie')
+        code, xml = convert(insert_save)
+        check(code == 0, 'the saved design converts (exit %d)' % code)
+
 
 if only in (None, 'edits'):
     # --- Edits run: in-place edits, quitting, scrolling, help, repair ---
@@ -698,9 +776,7 @@ if only in (None, 'edits'):
             code = 'still running'
         check(code == 0, 'after an in-place edit, Exit answered No ends the program with 0 (%s)' % code)
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stop(proc)
 
     # Every part of the motor and cog train can be scrolled to: the view's
     # tiles, put together, hold all that vexo-render draws of the design.
@@ -742,9 +818,7 @@ if only in (None, 'edits'):
             check(source_text is None, 'the help page shows no markup')
             page.keyCombo('<Escape>')
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stop(proc)
 
     # The blown fuse: the user takes the cause away (a larger resistor, typed
     # into its label), selects the fuse and hits the delete tool, which
@@ -799,9 +873,7 @@ if only in (None, 'edits'):
             code = 'still running'
         check(quit_and_discard and code == 0, 'the fuse run ends with 0 (%s)' % code)
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        stop(proc)
 
 res = subprocess.run(['desktop-file-validate', os.path.join(source, 'resources', 'desktop', 'vexo.desktop')])
 check(res.returncode == 0, 'vexo.desktop passes desktop-file-validate')

@@ -12,6 +12,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "core/circuit.h"
 #include "core/component.h"
 #include "core/part.h"
+#include "core/terminal.h"
 #include "desktop_fixture.h"
 #include "gui_harness.h"
 #include "shell/command_table.h"
@@ -79,6 +81,24 @@ protected:
     // A window as the screen shows it, into the build tree's shot folder.
     std::string Shoot(const std::string& name, wxWindow* w) { return DesktopFixture::Shoot(w, ShotFolder() / name); }
     double Value() { return static_cast<CValue*>(resistor->GetValueChild())->number.GetValue(); }
+    // Sends the pointer to a screen point and waits (generously, for a busy
+    // machine) until the display reports it there.
+    void MoveTo(wxPoint p) {
+        sim.MouseMove(p);
+        for (int tries = 0; tries < 1500 && wxGetMousePosition() != p; ++tries) Pump(10);
+        ASSERT_EQ(wxGetMousePosition(), p) << "the pointer did not arrive";
+        Pump(30);
+    }
+    // A click with the pointer known to be there first.
+    void ClickSure(wxPoint p) {
+        MoveTo(p);
+        sim.MouseClick();
+        Settle();
+    }
+    void ClickSure(wxWindow* w) {
+        ASSERT_NE(w, nullptr);
+        ClickSure(w->GetScreenRect().GetPosition() + w->GetSize() / 2);
+    }
 
     CComponent* resistor = nullptr;
 };
@@ -119,6 +139,71 @@ TEST_F(PanesGuiTest, ClickedResistorShowsItsPageAndATypedValueChangesIt) {
     EXPECT_NE(resistor->orientation, orientation);
     ClickWindow(Control<CPanelButton>(45011));
     EXPECT_EQ(resistor->orientation, orientation);
+}
+
+// A resistor of the divider, turned by its page's rotate buttons, keeps
+// its wires: each terminal stays joined to the net it was on (one of them
+// the divider's junction), a wire ends at the terminal's new place, no wire
+// is left loose, and turned back it lies as it did.
+TEST_F(PanesGuiTest, ARotatedWiredPartKeepsItsWires) {
+    CComponent* meter = resistor;
+    // For each wired terminal of the meter, a terminal of another part on
+    // its net.
+    const auto partnerOf = [&](CTerminal* t) -> CTerminal* {
+        CPartIterator it(design);
+        while (CPart* p = it.Next()) {
+            auto* c = dynamic_cast<CComponent*>(p);
+            if (!c || c == meter) continue;
+            for (CTerminal* other : c->Terminals())
+                if (other->node == t->node && other->IsConnected()) return other;
+        }
+        return nullptr;
+    };
+    std::vector<std::pair<CTerminal*, CTerminal*>> joined;
+    for (CTerminal* t : meter->Terminals())
+        if (t->IsConnected())
+            if (CTerminal* other = partnerOf(t)) joined.emplace_back(t, other);
+    ASSERT_FALSE(joined.empty()) << "the example's voltmeter is wired";
+    const auto looseEnds = [&] {
+        int loose = 0;
+        for (CPart* p = design->GetGroup(kGroupWires)->firstChild; p; p = p->next) {
+            auto* w = static_cast<CWire*>(p);
+            loose += !w->GetStartLink() + !w->GetEndLink();
+        }
+        return loose;
+    };
+    const int loose = looseEnds();
+    std::vector<CRect> places;
+    for (CPart* p = design->GetGroup(kGroupWires)->firstChild; p; p = p->next) places.push_back(p->bounds);
+
+    ClickSure(OnScreen(meter->bounds.CenterPoint()));
+    ASSERT_NE(Bar(), nullptr);
+    ASSERT_EQ(Bar()->Part(), meter);
+    const int orientation = meter->orientation;
+    for (int id : {45012, 45012, 45011}) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(Control<CPanelButton>(id), nullptr);
+        ClickSure(Control<CPanelButton>(id));
+        ASSERT_TRUE(design->ContainsPart(meter));
+        for (auto [t, other] : joined) {
+            EXPECT_TRUE(t->IsConnected());
+            EXPECT_EQ(t->node, other->node) << "the terminal left its net";
+            CWire* link = t->GetFarLink();
+            ASSERT_NE(link, nullptr);
+            EXPECT_TRUE(link->GetStartPoint() == t->GetFarEnd() || link->GetEndPoint() == t->GetFarEnd());
+        }
+        EXPECT_EQ(looseEnds(), loose) << "a wire was left loose";
+    }
+    EXPECT_NE(meter->orientation, orientation);
+    Shoot("rotated-resistor.png", frame->GetDesignCanvas());
+    // And back: the wires lie where they lay.
+    ClickSure(Control<CPanelButton>(45011));
+    EXPECT_EQ(meter->orientation, orientation);
+    std::vector<CRect> now;
+    for (CPart* p = design->GetGroup(kGroupWires)->firstChild; p; p = p->next) now.push_back(p->bounds);
+    EXPECT_EQ(now.size(), places.size());
+    for (const CRect& r : places)
+        EXPECT_NE(std::find(now.begin(), now.end(), r), now.end()) << "a wire moved: " << r.left << "," << r.top;
 }
 
 TEST_F(PanesGuiTest, OutOfRangeValueIsRedAndClampedWhenFocusLeaves) {
@@ -555,6 +640,97 @@ TEST_F(PartsPageGuiTest, DragAddsOnceOnEnteringTheViewAndALockedDesignRefuses) {
     EXPECT_FALSE(Tree()->IsDragging());
     EXPECT_EQ(PartCount(design, "CResistor"), resistors + 1);
     design->SetStoredFlags(design->GetStoredFlags() & ~kFileLocked);
+}
+
+// A drag carries the row the button went down on, however far the pointer
+// went across other rows before the drag began, and leaves no row marked.
+TEST_F(PartsPageGuiTest, ADiagonalDragAddsThePressedRowWhateverRowsItCrosses) {
+    const struct {
+        const char* entry;
+        const char* cls;
+        wxPoint step;
+    } cases[] = {
+        {"Battery", "CBattery", wxPoint(5, 7)},    // over "Variable voltage supply" and "Voltage rail"
+        {"Resistor", "CResistor", wxPoint(4, 8)},  // over "8 resistors" and "Inductor"
+        {"Voltage rail", "CVoltRail", wxPoint(3, -8)},  // up, over "Variable voltage supply"
+    };
+    int place = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const int same = PartCount(design, c.cls);
+        const int all = PartCount(design);
+        Main().ShowPartProperties(nullptr, view);
+        Settle(200);
+        ASSERT_TRUE(Main().SideToolBar()->IsShown());
+        const wxPoint start = ItemCentre(c.entry);
+        MoveTo(start);
+        sim.MouseDown();
+        Pump(60);
+        for (int k = 1; k <= 8; ++k) {
+            MoveTo(start + wxPoint(c.step.x * k, c.step.y * k));
+            if (Tree()->IsDragging()) break;
+        }
+        ASSERT_TRUE(Tree()->IsDragging());
+        EXPECT_EQ(Tree()->GetItemText(Tree()->GetPressedItem()).utf8_string(), c.entry);
+        const wxPoint drop = SheetPoint(200 + 120 * place, 420);
+        ++place;
+        MoveTo(drop);
+        Pump(100);
+        EXPECT_FALSE(Tree()->IsDragging());
+        sim.MouseUp();
+        Pump(100);
+        MoveTo(drop + wxPoint(8, 8));
+        sim.MouseClick();
+        Settle();
+        EXPECT_EQ(PartCount(design, c.cls), same + 1) << "the pressed row's part was not added";
+        EXPECT_EQ(PartCount(design), all + 1) << "another part was added";
+    }
+    Main().ShowPartProperties(nullptr, view);
+    Settle(200);
+    Shoot("parts-page-after-drags.png", Parts());
+}
+
+// While an entry is dragged the pointer is an arrow with the entry's
+// picture beside it: the arrow's tip is the hot spot, the picture sits
+// below and to the right of it, and the rest is clear.
+TEST_F(PartsPageGuiTest, TheDragPointerShowsTheEntrysPictureBesideTheArrow) {
+    const int row = Parts()->RowOf(Item("Battery"));
+    const wxImage picture = Parts()->Images()->GetBitmap(row).ConvertToImage();
+    ASSERT_TRUE(picture.IsOk());
+    const wxImage pointer = CDraggableTreeCtrl::PointerWithPicture(picture);
+    ASSERT_TRUE(pointer.IsOk());
+    EXPECT_EQ(pointer.GetOptionInt(wxIMAGE_OPTION_CUR_HOTSPOT_X), 0);
+    EXPECT_EQ(pointer.GetOptionInt(wxIMAGE_OPTION_CUR_HOTSPOT_Y), 0);
+    ASSERT_TRUE(pointer.HasMask());
+    const auto clear = [&](int x, int y) {
+        return pointer.GetRed(x, y) == pointer.GetMaskRed() && pointer.GetGreen(x, y) == pointer.GetMaskGreen() &&
+               pointer.GetBlue(x, y) == pointer.GetMaskBlue();
+    };
+    const int px = CDraggableTreeCtrl::kPictureX, py = CDraggableTreeCtrl::kPictureY;
+    ASSERT_GE(pointer.GetWidth(), px + picture.GetWidth());
+    ASSERT_GE(pointer.GetHeight(), py + picture.GetHeight());
+    // The arrow: its tip and its outline are drawn.
+    EXPECT_FALSE(clear(0, 0));
+    EXPECT_FALSE(clear(0, 8));
+    // Beside the arrow, above the picture: clear.
+    EXPECT_TRUE(clear(pointer.GetWidth() - 1, 0));
+    EXPECT_TRUE(clear(0, pointer.GetHeight() - 1));
+    // The picture, pixel for pixel where it is drawn (its clear parts on
+    // the card's white).
+    int drawn = 0;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x) {
+            if (picture.HasMask() && picture.GetRed(x, y) == picture.GetMaskRed() &&
+                picture.GetGreen(x, y) == picture.GetMaskGreen() && picture.GetBlue(x, y) == picture.GetMaskBlue())
+                continue;
+            if (picture.HasAlpha() && picture.GetAlpha(x, y) < 128) continue;
+            ++drawn;
+            EXPECT_EQ(pointer.GetRed(px + x, py + y), picture.GetRed(x, y)) << x << "," << y;
+            EXPECT_EQ(pointer.GetGreen(px + x, py + y), picture.GetGreen(x, y)) << x << "," << y;
+            EXPECT_EQ(pointer.GetBlue(px + x, py + y), picture.GetBlue(x, y)) << x << "," << y;
+        }
+    EXPECT_GT(drawn, 20);
+    pointer.SaveFile((ShotFolder() / "parts-drag-pointer.png").string(), wxBITMAP_TYPE_PNG);
 }
 
 TEST_F(PartsPageGuiTest, SelectionComesBackByTextAfterTheSheetIsRebuilt) {

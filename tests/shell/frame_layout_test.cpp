@@ -207,16 +207,19 @@ TEST(PartsLibrary, TheTableIsOneTreeOfFamilies) {
     };
     for (int i = 0; i < kPartsLibraryRootCount; ++i) walk();
     EXPECT_EQ(at, table.size());
-    EXPECT_EQ(table.size(), 184u);
+    // 184 rows, and the Flash viewer's entry in "General".
+    EXPECT_EQ(table.size(), 185u);
 }
 
 // The Insert menu groups the parts by family: no submenu names two items
 // alike (not even in another case), every part that can be inserted is
-// there, and a new user finds the battery and the resistor where the
-// parts pane has them.
+// there (a command that only repeats the name of an entry, an older form of
+// it, is not offered twice), and a new user finds the battery and the
+// resistor where the parts pane has them.
 TEST(PartsLibrary, TheInsertMenuGroupsThePartsByFamily) {
     const std::vector<InsertMenuNode> menu = InsertMenuTree();
     std::set<int> reached;
+    std::set<std::string> reachedNames;
     std::function<void(const std::vector<InsertMenuNode>&, const std::string&)> check =
         [&](const std::vector<InsertMenuNode>& nodes, const std::string& where) {
             std::set<std::string> names;
@@ -226,15 +229,21 @@ TEST(PartsLibrary, TheInsertMenuGroupsThePartsByFamily) {
                 EXPECT_TRUE(names.insert(folded).second) << where << ": " << node.label << " twice";
                 EXPECT_FALSE(node.label.empty()) << where;
                 EXPECT_EQ(node.label.find('\n'), std::string::npos);
-                if (node.id) reached.insert(node.id);
-                else {
+                if (node.id) {
+                    reached.insert(node.id);
+                    reachedNames.insert(folded);
+                } else {
                     EXPECT_FALSE(node.children.empty()) << node.label;
                     check(node.children, where + "/" + node.label);
                 }
             }
         };
     check(menu, "Insert");
-    for (const InsertItem& item : InsertMenuItems()) EXPECT_TRUE(reached.count(item.id)) << item.id << " " << item.label;
+    for (const InsertItem& item : InsertMenuItems()) {
+        std::string folded = item.label;
+        for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(reached.count(item.id) || reachedNames.count(folded)) << item.id << " " << item.label;
+    }
     EXPECT_LE(menu.size(), 8u) << "a handful of families, not a flat list";
     const auto find = [&](std::vector<std::string> path) -> const InsertMenuNode* {
         const std::vector<InsertMenuNode>* level = &menu;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <tuple>
 #include <vector>
@@ -88,6 +89,65 @@ TEST_F(ViewWiredParts, AMovedPartKeepsItsWires) {
         CWire* link = resistor->GetTerminal(i)->GetFarLink();
         ASSERT_NE(link, nullptr);
         EXPECT_TRUE(link->GetStartPoint() == End(resistor, i) || link->GetEndPoint() == End(resistor, i)) << i;
+    }
+}
+
+// A part turned where it stands (the property bar's rotate and flip
+// buttons, the sheet's rotate keys) keeps its wires: each wire end follows
+// its terminal to the terminal's new place and the nets stay as they were.
+// The LED is wired at one end only, as a new design's LED often is.
+TEST_F(ViewWiredParts, ATurnedPartKeepsItsWires) {
+    BuildLoop();
+    // The LED stands lower; its wire comes up and in from the side to the
+    // resistor's upper end.
+    auto* led = AddByCommand<CLED>(32779, CPoint(560, 256));
+    ASSERT_NE(led, nullptr);
+    ASSERT_GT(End(led, 0).y, End(resistor, 0).y);
+    Connect(End(led, 0), End(resistor, 0), End(resistor, 0).y);
+    view->DeselectAll(true, true);
+    ASSERT_EQ(led->GetTerminal(0)->node, resistor->GetTerminal(0)->node);
+    // A part turned back to where it stood is joined as it was: its wires
+    // lie exactly where they lay before it was turned.
+    const std::vector<CRect> start = WirePlaces();
+    const struct {
+        const char* how;
+        std::function<void()> turn;
+        bool asAtStart;
+    } turns[] = {
+        {"resistor a step on", [&] { resistor->RotateByStep(1); }, false},
+        {"resistor a step back", [&] { resistor->RotateByStep(0); }, true},
+        {"LED a step on", [&] { led->RotateByStep(1); }, false},
+        {"LED a second step", [&] { led->RotateByStep(1); }, false},
+        {"LED a third step", [&] { led->RotateByStep(1); }, false},
+        {"LED a fourth step", [&] { led->RotateByStep(1); }, false},
+        {"resistor a step on again", [&] { resistor->RotateByStep(1); }, false},
+        {"LED flipped", [&] { led->FlipByAxis(0); }, false},
+    };
+    for (const auto& t : turns) {
+        SCOPED_TRACE(t.how);
+        const int before[2] = {resistor->orientation, led->orientation};
+        t.turn();
+        EXPECT_TRUE(resistor->orientation != before[0] || led->orientation != before[1]) << "nothing turned";
+        EXPECT_TRUE(Design()->ContainsPart(resistor));
+        EXPECT_TRUE(Design()->ContainsPart(led));
+        ExpectLoopJoined();
+        EXPECT_EQ(led->GetTerminal(0)->node, resistor->GetTerminal(0)->node);
+        EXPECT_TRUE(led->GetTerminal(0)->IsConnected());
+        for (auto [part, i] : {std::pair<CComponent*, int>{resistor, 0}, {resistor, 1}, {led, 0}}) {
+            CWire* link = part->GetTerminal(i)->GetFarLink();
+            ASSERT_NE(link, nullptr) << i;
+            EXPECT_TRUE(link->GetStartPoint() == End(part, i) || link->GetEndPoint() == End(part, i))
+                << "the wire does not reach terminal " << i << " at " << End(part, i).x << "," << End(part, i).y;
+        }
+        if (t.asAtStart) EXPECT_EQ(WirePlaces(), start);
+        // No wire is left over: every wire end meets a terminal or another
+        // wire.
+        for (CPart* p = Design()->GetGroup(kGroupWires)->firstChild; p; p = p->next) {
+            auto* w = static_cast<CWire*>(p);
+            EXPECT_TRUE(w->GetStartLink() && w->GetEndLink())
+                << "a loose wire at " << w->bounds.left << "," << w->bounds.top << "-" << w->bounds.right << ","
+                << w->bounds.bottom;
+        }
     }
 }
 

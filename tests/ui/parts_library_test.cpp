@@ -43,7 +43,8 @@ const PartsLibraryRow* RowOfCommand(int command) {
 
 TEST(PartsLibrary, TableIsOneTreeOfFoldersAndRegistryEntries) {
     const std::span<const PartsLibraryRow> table = PartsLibraryTable();
-    ASSERT_EQ(table.size(), 184u);
+    // 184 rows, and the Flash viewer's entry in "General".
+    ASSERT_EQ(table.size(), 185u);
     std::vector<int> depths;
     EXPECT_EQ(Consume(table, 0, kPartsLibraryRootCount, &depths, 0), table.size());
     ASSERT_EQ(depths.size(), table.size());

@@ -1,8 +1,11 @@
 #include "ui/wx/draggable_tree.h"
 
+#include <wx/dcmemory.h>
 #include <wx/imaglist.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "shell/vexo_view.h"
@@ -125,15 +128,51 @@ void CDraggableTreeCtrl::OnButtonUp(wxMouseEvent& event) {
 
 // --- Dragging ---
 
+wxImage CDraggableTreeCtrl::PointerWithPicture(const wxImage& picture) {
+    const int w = picture.IsOk() ? picture.GetWidth() : 0, h = picture.IsOk() ? picture.GetHeight() : 0;
+    const wxColour clear(1, 2, 3);
+    const wxSize size(std::max(12, kPictureX + w + 1), std::max(18, kPictureY + h + 1));
+    wxBitmap canvas(size, 24);
+    {
+        wxMemoryDC dc(canvas);
+        dc.SetBackground(wxBrush(clear));
+        dc.Clear();
+        if (w > 0 && h > 0) {
+            // The picture on a card of its own, so that it reads as the
+            // thing carried (the library's white is drawn, not clear).
+            wxImage card = picture;
+            if (card.HasMask()) card.InitAlpha();
+            if (card.HasAlpha()) {
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        if (card.GetAlpha(x, y) < 128) card.SetRGB(x, y, 255, 255, 255);
+                card.ClearAlpha();
+            }
+            dc.SetPen(wxPen(wxColour(128, 128, 128)));
+            dc.SetBrush(*wxWHITE_BRUSH);
+            dc.DrawRectangle(kPictureX - 1, kPictureY - 1, w + 2, h + 2);
+            dc.DrawBitmap(wxBitmap(card), kPictureX, kPictureY, false);
+        }
+        // The arrow, its tip on the hot spot.
+        const wxPoint arrow[] = {{0, 0}, {0, 15}, {4, 11}, {7, 17}, {9, 16}, {6, 10}, {11, 10}};
+        dc.SetPen(*wxBLACK_PEN);
+        dc.SetBrush(*wxWHITE_BRUSH);
+        dc.DrawPolygon(static_cast<int>(std::size(arrow)), arrow);
+    }
+    wxImage image = canvas.ConvertToImage();
+    image.SetMaskColour(clear.Red(), clear.Green(), clear.Blue());
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, 0);
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, 0);
+    return image;
+}
+
 wxCursor CDraggableTreeCtrl::DragCursor(const wxTreeItemId& item) const {
     wxImageList* images = GetImageList();
     const int index = item.IsOk() ? GetItemImage(item) : -1;
     if (!images || index < 0 || index >= images->GetImageCount()) return wxCursor(wxCURSOR_HAND);
-    wxImage image = images->GetBitmap(index).ConvertToImage();
-    if (!image.IsOk()) return wxCursor(wxCURSOR_HAND);
-    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, 0);
-    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, 0);
-    return wxCursor(image);
+    const wxImage picture = images->GetBitmap(index).ConvertToImage();
+    if (!picture.IsOk()) return wxCursor(wxCURSOR_HAND);
+    return wxCursor(PointerWithPicture(picture));
 }
 
 void CDraggableTreeCtrl::ShowPointer(Pointer pointer) {
@@ -160,8 +199,14 @@ void CDraggableTreeCtrl::OnBeginDrag(wxTreeEvent& event) {
     SetDropItem(nullptr, wxTreeItemId());
     const wxPoint screen = wxGetMousePosition();
     wxWindow* under = wxFindWindowAtPoint(screen);
-    int flags = 0;
-    wxTreeItemId item = HitTest(ScreenToClient(screen), flags);
+    // The drag carries the row the button went down on: the toolkit
+    // notices a drag only after some moves, by when the pointer may be on
+    // another row.
+    wxTreeItemId item = pressed_;
+    if (!item.IsOk()) {
+        int flags = 0;
+        item = HitTest(ScreenToClient(screen), flags);
+    }
     if (!item.IsOk()) item = event.GetItem();
     pressed_ = item;
     if (GetItemWord(item) == 0 || !CanDragItem(item, true)) return;

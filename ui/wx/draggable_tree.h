@@ -6,6 +6,7 @@
 #pragma once
 
 #include <wx/cursor.h>
+#include <wx/image.h>
 #include <wx/treectrl.h>
 
 #include <functional>
@@ -107,6 +108,14 @@ public:
     // The drag step for a pointer position on the screen (the mouse-move
     // handler's work; also the way tests move a drag).
     void DragTo(const wxPoint& screen);
+
+    // The pointer shown while an item is dragged: an arrow whose tip is the
+    // hot spot (0, 0), with the item's picture on a card beside it, below
+    // and to the right. A drag image of its own cannot be drawn over other
+    // windows on this toolkit, so the picture travels in the pointer.
+    // Outside the arrow and the card the image is clear (masked).
+    static wxImage PointerWithPicture(const wxImage& picture);
+    static constexpr int kPictureX = 12, kPictureY = 16;  // the card's picture, top-left
 
 protected:
     void OnLeftDown(wxMouseEvent& event);
