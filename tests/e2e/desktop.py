@@ -128,22 +128,49 @@ def value_box(app, starts=''):
     return boxes[0] if boxes else None
 
 
+def region(path, area, name):
+    """The screen shot's area (x, y, w, h) as a picture file of its own."""
+    out = os.path.join(os.path.dirname(path), name)
+    subprocess.run(['convert', path, '-crop', '%dx%d+%d+%d' % (area[2], area[3], area[0], area[1]), '+repage', out],
+                   check=True)
+    return out
+
+
+def differing(a, b):
+    """How many pixels two pictures of one size differ in."""
+    res = subprocess.run(['compare', '-metric', 'AE', a, b, 'null:'], capture_output=True, text=True)
+    try:
+        return int(float(res.stderr.split()[0]))
+    except (IndexError, ValueError):
+        return 0
+
+
 def key_shown(key, area, name):
     """Presses a key and waits until the screen's area (x, y, w, h) shows
     that the program handled it: keys sent faster than the program takes
     them can reach a tree that is still opening a folder."""
-    def crop(path):
-        subprocess.run(['convert', path, '-crop', '%dx%d+%d+%d' % (area[2], area[3], area[0], area[1]), '+repage',
-                        path], check=True)
-        return path
-    before = crop(shot(name + '-before.png'))
+    before = region(shot(name + '.png'), area, name + '-before.png')
     xdo('key', key)
+    return wait_for(lambda: differing(before, region(shot(name + '.png'), area, name + '-after.png')) > 0, 10)
 
-    def changed():
-        res = subprocess.run(['compare', '-metric', 'AE', before, crop(shot(name + '.png')), 'null:'],
-                             capture_output=True, text=True)
-        return res.stderr.strip() not in ('', '0')
-    return wait_for(changed, 10)
+
+def carry(at, name):
+    """Brings what follows the pointer to `at` and waits until the screen
+    shows something new there; meanwhile the pointer shakes by a pixel, as a
+    hand on a real mouse does (while the view holds the mouse the toolkit
+    may drop moves). The pointer ends exactly at `at`."""
+    near = (at[0] - 60, at[1] - 60, 120, 120)
+    before = region(shot(name + '.png'), near, name + '-before.png')
+    xdo('mousemove', '--sync', at[0] - 20, at[1] - 20)
+    xdo('mousemove', '--sync', *at)
+    shake = iter(range(100000))
+
+    def shown():
+        xdo('mousemove', '--sync', at[0] + next(shake) % 2, at[1])
+        return differing(before, region(shot(name + '.png'), near, name + '-after.png')) > 20
+    result = wait_for(shown, 20)
+    xdo('mousemove', '--sync', *at)
+    return result
 
 
 def start(*args):
@@ -597,19 +624,10 @@ if only in (None, 'parts'):
             # The new resistor follows the pointer onto the sheet; a click
             # puts it down.
             target = (x0 + w // 2, y0 + h // 2 + 120)
-            near = (target[0] - 60, target[1] - 60, 120, 120)
-            empty = count_colour(shot('41-parts-adding.png'), 'black', near)
-            for i in range(1, 7):
+            for i in range(1, 6):
                 xdo('mousemove', '--sync', row[0] + (target[0] - row[0]) * i // 6, row[1] + (target[1] - row[1]) * i // 6)
-            # The click waits until the resistor shows under the pointer (the
-            # pointer shakes by a pixel meanwhile, as a hand does).
-            shake = iter(range(100000))
-
-            def follows():
-                xdo('mousemove', '--sync', target[0] + next(shake) % 2, target[1])
-                return count_colour(shot('41-parts-adding.png'), 'black', near) > empty + 20
-            check(wait_for(follows, 20), 'the new resistor follows the pointer onto the sheet')
-            xdo('mousemove', '--sync', *target)
+            # The click waits until the resistor shows under the pointer.
+            check(carry(target, '41-parts-adding'), 'the new resistor follows the pointer onto the sheet')
             xdo('click', 1)
             shot('41-parts-added.png')
         save_as(app, frame, parts_save)
@@ -677,9 +695,10 @@ def add_from_insert(app, frame, item, path, at, shot_name):
     if not check(choose_file(app, path), 'Insert > %s opens the file chooser and takes %s'
                  % (item, os.path.basename(path))):
         return False
-    xdo('mousemove', '--sync', at[0] - 20, at[1] - 20)
-    xdo('mousemove', '--sync', *at)
-    xdo('mousemove', '--sync', at[0] + 1, at[1])
+    # The click waits until the new part shows under the pointer (a viewer
+    # whose movie window is already up may show nothing new there: then the
+    # wait runs out and the click comes all the same).
+    carry(at, shot_name[:-4] + '-carried')
     xdo('click', 1)
     shot(shot_name)
     return True
