@@ -22,6 +22,7 @@ else
   mkdir -p "$parent"
   src="$(mktemp -d "$parent/vexo-load.XXXXXX")/vexo"
   git clone -q "$here" "$src"
+  git -C "$src" checkout -q --detach "$(git -C "$here" rev-parse HEAD)"
   echo "test-under-load: testing a fresh clone of $(git -C "$src" rev-parse --short HEAD) in $src"
 fi
 
