@@ -26,6 +26,7 @@
 #include "platform/string_table.h"
 #include "programming/flowchart/flow_transfer.h"
 #include "core/design_services.h"
+#include "text/rtf/text_editor_host.h"
 #include "text/text_label.h"
 
 namespace {
@@ -49,6 +50,14 @@ void MarkDocumentModified(CCircuit* design) {
     if (CVexoDoc* doc = DocumentOf(design)) doc->SetModifiedFlag(true);
 }
 
+// The first pending change shows in the window's caption at once.
+void ShowPendingChange(CCircuit* design) {
+    CVexoDoc* doc = DocumentOf(design);
+    if (!doc) return;
+    for (CDocumentView* view : doc->GetViews()) view->UpdateFrameTitle();
+    if (CDocumentView* active = TheMainFrame().GetActiveView()) active->UpdateFrameTitle();
+}
+
 // The design page's align buttons go to the main view of the document
 // (a selection holder's: the document of the design it belongs to).
 void AlignInMainView(CCircuit* design, int mode) {
@@ -60,6 +69,7 @@ void AlignInMainView(CCircuit* design, int mode) {
 void InstallDocumentHooks() {
     CCircuit::undoSnapshotHook = &TakeDocumentSnapshot;
     CCircuit::modifiedHook = &MarkDocumentModified;
+    CCircuit::pendingHook = &ShowPendingChange;
     CCircuit::alignSelectionHook = &AlignInMainView;
 }
 
@@ -172,6 +182,7 @@ bool CVexoDoc::OnNewDocument() {
     }
     // The defaults of a new design, and its first undo snapshot.
     item_->GetDesign()->InitDefaults();
+    item_->MarkSavedState();
     modified_ = false;
     if (CDocumentView* view = GetMainView()) {
         TheMainFrame().ShowPartProperties(nullptr, view);
@@ -275,6 +286,9 @@ bool CVexoDoc::OnSaveDocument(const std::string& path) {
         return false;
     }
     if (!item_) return false;
+    // Saving commits a pending change: it is one undo step like any other,
+    // and the file holds it.
+    if (CCircuit* design = GetDesign()) design->CommitPendingChange();
     std::vector<uint8_t> bytes;
     std::string reason;
     try {
@@ -295,6 +309,7 @@ bool CVexoDoc::OnSaveDocument(const std::string& path) {
     }
     pathName_ = AbsoluteDocumentPath(path);
     SetModifiedFlag(false);
+    item_->MarkSavedState();
     return true;
 }
 
@@ -337,7 +352,17 @@ std::string CVexoDoc::GetTitle() const {
     return std::filesystem::path(pathName_).filename().string();
 }
 
+bool CVexoDoc::HasUnsavedChange() const {
+    const CCircuit* design = GetDesign();
+    return modified_ || (design && design->pendingChange && !design->IsLocked());
+}
+
 bool CVexoDoc::SaveModified() {
+    // Asked as about any change: a text still open in the in-place editor
+    // is taken first, and a value taken on a page and not yet committed is
+    // no less the user's work.
+    GetTextEditorHost().Close();
+    if (CCircuit* design = GetDesign()) design->CommitPendingChange();
     if (!modified_) return true;
     std::string text = LoadStringResource(kIdsAskToSave);
     if (size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, GetTitle());
@@ -352,7 +377,7 @@ bool CVexoDoc::SaveModified() {
 }
 
 bool CVexoDoc::CanCloseFrame() {
-    if (CCircuit* design = GetDesign(); design && design->pendingChange) design->SetModifiedAndSnapshot();
+    if (CCircuit* design = GetDesign()) design->CommitPendingChange();
     return SaveModified();
 }
 

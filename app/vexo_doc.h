@@ -68,6 +68,8 @@ public:
     virtual bool IsToolbarShown() const { return true; }
     // The part the property bar shows, or null.
     virtual CPart* GetShownPart() { return nullptr; }
+    // The design that part belongs to, or null.
+    virtual CCircuit* GetShownDesign() { return nullptr; }
     // The property pane reads its part again (0: without rebuilding).
     virtual void RefreshPartPane(int mode) { (void)mode; }
     // The side pane goes (1) for the print preview and comes back (0).
@@ -106,10 +108,15 @@ public:
     // message 36519, undo is off for good and both buffers are emptied).
     int SaveUndoSnapshot();
     // Undo (true) reads the previous snapshot back, redo (false) the
-    // current one; the design read replaces the item's, the views update
-    // with hint 1 and the document is marked modified. 1 restored, 0 not
+    // current one; the design read replaces the item's and the views update
+    // with hint 1. The document is modified afterwards unless the state
+    // read is the one its file holds (MarkSavedState). 1 restored, 0 not
     // (a failure as in SaveUndoSnapshot; the design stays as it was).
     int RestoreSnapshot(bool undo);
+    // The design as it is now is the one the document's file holds (after
+    // a load or a save); undo and redo compare the state they restore with
+    // it.
+    void MarkSavedState();
     bool CanUndo() const;
     bool CanRedo() const;
     bool IsUndoDisabled() const { return undoDisabled_; }
@@ -145,7 +152,12 @@ private:
     std::vector<uint8_t>* current_ = &bufferA_;
     bool undone_ = false;
     bool undoDisabled_ = false;
+    uint64_t savedState_ = 0;  // fingerprint of the file's snapshot bytes, 0 unknown
 };
+
+// A fingerprint of the design as an undo snapshot writes it: equal designs
+// give equal fingerprints; 0 when it cannot be written.
+uint64_t DesignFingerprint(CCircuit* design);
 
 // Standard clipboard formats the item draws.
 constexpr int kClipboardBitmap = 2;
@@ -205,10 +217,11 @@ public:
     bool DoFileSaveAs();
     // Saves without the lock check (after the lock command changed it).
     bool SaveWithoutLockCheck();
-    // When modified, asks "Save changes to ...?": Yes saves (a failed save
-    // answers false), No answers true, Cancel false.
+    // A pending change is committed first; then, when modified, asks
+    // "Save changes to ...?": Yes saves (a failed save answers false), No
+    // answers true, Cancel false.
     bool SaveModified();
-    // A pending change is committed first; then SaveModified.
+    // The same (a pending change is committed first; then SaveModified).
     bool CanCloseFrame();
     void OnCloseDocument();
     // Deletes the item and with it the design.
@@ -246,6 +259,9 @@ public:
     // A locked design only takes a clear of the modified flag.
     void SetModifiedFlag(bool modified);
     bool IsModified() const { return modified_; }
+    // Modified, or holding a pending change of its design: what the window
+    // marks as unsaved and what saving or closing must not lose.
+    bool HasUnsavedChange() const;
     const std::string& GetPathName() const { return pathName_; }
     void SetPathName(std::string path) { pathName_ = std::move(path); }
 

@@ -45,7 +45,40 @@ std::unique_ptr<CCircuit> ReadDesignObject(const uint8_t* data, size_t size, boo
     return design;
 }
 
+// FNV-1a over the bytes.
+uint64_t FingerprintOfBytes(const std::vector<uint8_t>& bytes) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+    return h ^ bytes.size();
+}
+
 }  // namespace
+
+uint64_t DesignFingerprint(CCircuit* design) {
+    if (!design) return 0;
+    std::vector<uint8_t> bytes;
+    try {
+        design->WriteAsSnapshot([&] { WriteDesignObject(design, bytes, false); });
+    } catch (...) {
+        return 0;
+    }
+    return FingerprintOfBytes(bytes);
+}
+
+void CVexoItem::MarkSavedState() {
+    // The file holds the state of the latest snapshot only when the design
+    // has not changed since it was taken; otherwise it is not known, and
+    // every undo or redo counts as a change.
+    savedState_ = 0;
+    if (!design_ || current_->empty()) return;
+    std::vector<uint8_t> now;
+    try {
+        design_->WriteAsSnapshot([&] { WriteDesignObject(design_.get(), now, false); });
+    } catch (...) {
+        return;
+    }
+    if (now == *current_) savedState_ = FingerprintOfBytes(now);
+}
 
 bool IsCopyMode() { return g_copyMode; }
 void SetCopyMode(bool on) { g_copyMode = on; }
@@ -97,9 +130,10 @@ int CVexoItem::RestoreSnapshot(bool undo) {
         DesignTransferScope transfer(false);
         design_->AfterLoad(design_.get(), 0);
     }
-    // A restored state is a change of the file's contents: closing the
-    // document must offer to save it.
-    if (document_) document_->SetModifiedFlag(true);
+    // The document is modified exactly when the restored state is not the
+    // one its file holds: undoing back to the saved design needs no save,
+    // undoing or redoing away from it must be offered one on closing.
+    if (document_) document_->SetModifiedFlag(savedState_ == 0 || FingerprintOfBytes(chosen) != savedState_);
     return 1;
 }
 

@@ -109,9 +109,24 @@ void CCircuit::InitDefaults() {
 
 int (*CCircuit::undoSnapshotHook)(CCircuit*) = nullptr;
 void (*CCircuit::modifiedHook)(CCircuit*) = nullptr;
+void (*CCircuit::pendingHook)(CCircuit*) = nullptr;
+
+void CCircuit::MarkPendingChange() {
+    if (IsLocked()) return;
+    const bool first = pendingChange == 0;
+    pendingChange = 1;
+    if (first && document && pendingHook) pendingHook(this);
+}
+
+bool CCircuit::CommitPendingChange() {
+    if (!pendingChange) return false;
+    SetModifiedAndSnapshot();
+    return true;
+}
 
 void CCircuit::SetModifiedAndSnapshot() {
     pendingChange = 0;
+    ++commitCount;
     if (document && modifiedHook) modifiedHook(this);
     if (!IsLocked()) RecordUndoSnapshot();
 }
@@ -120,11 +135,7 @@ int CCircuit::RecordUndoSnapshot() {
     // The snapshot is the document's; without one there is nothing to keep.
     if (!document || !undoSnapshotHook) return 0;
     // The snapshot holds the design as not being edited.
-    const uint32_t saved = flags_ & kEditSuspends;
-    flags_ &= ~kEditSuspends;
-    int result = undoSnapshotHook(this);
-    flags_ |= saved;
-    return result;
+    return WriteAsSnapshot([this] { return undoSnapshotHook(this); });
 }
 
 // --- Options and levels ---

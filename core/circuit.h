@@ -197,10 +197,34 @@ public:
     static int (*undoSnapshotHook)(CCircuit* design);
     // Commits a change: the pending change is cleared, the document is
     // marked modified and, unless the design is locked, an undo snapshot
-    // is taken.
+    // is taken. Counted in commitCount (not stored).
     void SetModifiedAndSnapshot();
+    int commitCount = 0;
     // Marks the design's document modified; installed by the document.
     static void (*modifiedHook)(CCircuit* design);
+    // An edit that is not committed yet (a value typed on a page, a box
+    // ticked): the design keeps a pending change, which the next commit
+    // point (the bar leaving the part, undo, redo, saving, closing) turns
+    // into a modified document and one undo snapshot. A locked design
+    // takes none. The document hears of the first one, so that its window
+    // shows the change as unsaved at once.
+    void MarkPendingChange();
+    static void (*pendingHook)(CCircuit* design);
+    // Commits a pending change (SetModifiedAndSnapshot); false when there
+    // was none.
+    bool CommitPendingChange();
+    // Runs `write` with the design as an undo snapshot holds it (editing
+    // suspension off), and answers what it answered.
+    template <class Write>
+    auto WriteAsSnapshot(Write&& write) {
+        struct Restore {
+            uint32_t& flags;
+            uint32_t saved;
+            ~Restore() { flags |= saved; }
+        } restore{flags_, flags_ & kEditSuspends};
+        flags_ &= ~kEditSuspends;
+        return write();
+    }
 
     // --- Options and levels. ---
     // The option word; while animation is off the animation-only display

@@ -8,6 +8,7 @@
 #include "core/context.h"
 #include "core/design_version.h"
 #include "core/part_geometry.h"
+#include "core/part_links.h"
 #include "core/part_pictures.h"
 #include "core/part_view.h"
 #include "core/registry.h"
@@ -168,9 +169,7 @@ void CPart::SetControlBlock(CPart* block) {
 bool CPart::IsInViewedBlock() const { return controlBlock_ == Ctx().viewedBlock; }
 
 bool CPart::CanMove(CCircuit* circuit) {
-    // Whether a control block is open is the block's to answer; here the
-    // lock rule decides.
-    return !(DesignFlags(circuit) & kDesignEditLocked) || (options & kPartMayMoveWhenLocked);
+    return (!(DesignFlags(circuit) & kDesignEditLocked) || (options & kPartMayMoveWhenLocked)) && IsBlockOpenFor(this);
 }
 
 // --- The child chain ---
@@ -361,12 +360,10 @@ int CPart::BeginMove(CCircuit* circuit, int x, int y, bool withCursor) {
     drag.lastPoint = drag.origin;
     uint32_t flags = DesignFlags(circuit);
     Select(flags);
-    // A part that may not move answers the design's flag word.
-    if (!CanMove(circuit)) return static_cast<int>(flags);
-    if (CPart* block = GetControlBlock()) {
-        auto open = GetPartKindHooks().blockOpen;
-        if (open && !open(block)) return 0;
-    }
+    // A part that the lock keeps in place answers the design's flag word,
+    // one in a closed control block 0.
+    if ((flags & kDesignEditLocked) && !(options & kPartMayMoveWhenLocked)) return static_cast<int>(flags);
+    if (!IsBlockOpenFor(this)) return 0;
     drag.dragging = true;
     drag.dropAllowed = true;
     return withCursor ? kCursorMove : 0;

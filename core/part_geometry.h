@@ -12,14 +12,12 @@ class CPart;
 class CWire;
 
 // Answers about part kinds that are built on top of the part base (group
-// boxes, control blocks; probes answer through the design's part hooks,
+// boxes; control blocks answer through core/part_links.h; probes answer through the design's part hooks,
 // core/circuit_hooks.h). Each kind's module fills its entry; an entry left
 // empty gives the answer of a part that is not of that kind.
 struct PartKindHooks {
     // Whether a group box is locked.
     bool (*groupBoxLocked)(CPart* box) = nullptr;
-    // Whether a control block is open (closed blocks keep their contents).
-    bool (*blockOpen)(CPart* block) = nullptr;
 };
 PartKindHooks& GetPartKindHooks();
 

@@ -1,6 +1,7 @@
 // What the part model asks of the frame that holds the active design view:
 // its block pane shows a control block's contents, drops them, or is
-// marked for a refresh. The desktop frame implements it and installs
+// marked for a refresh; a view also reaches its own frame through it (to
+// close it). The desktop frame implements it and installs
 // itself in the core context (Ctx().frameLink); without a frame the
 // headless link answers, which does nothing.
 #pragma once
@@ -27,6 +28,9 @@ public:
     virtual void HideGraphPane() {}
     // Shows the graph pane (in the block pane's place).
     virtual void ShowGraphPane() {}
+    // Posts a close request to the frame, as its close box does (the
+    // document may still ask to save); answers whether it was posted.
+    virtual bool PostClose() { return false; }
 };
 
 // The installed frame link, or the headless one.

@@ -29,10 +29,6 @@ void StartSoundCurve(CCircuit& design) {
 }
 
 void SetSoundSelection(CProbe& probe, int start, int end) {
-    if (auto hook = GetSoundScopeHooks().setSelection) {
-        hook(probe, start, end);
-        return;
-    }
     probe.selectionStart = start;
     probe.selectionEnd = start == kNoSoundSelection ? kNoSoundSelection : end;
     probe.selectionChanged = 1;

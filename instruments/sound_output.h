@@ -20,8 +20,6 @@ public:
         (void)close;
         (void)reset;
     }
-    // The play request: the next sample the components hand over plays.
-    virtual void RequestPlay() {}
     // Plays the sample's current section looped; true on success, and
     // when nothing is to sound (muted). The silent default plays nothing.
     virtual bool Play(CSoundSample& sample) {
@@ -75,14 +73,13 @@ struct SoundScopeHooks {
     // The loudspeaker recorded its first step: the scope starts recording
     // and shows curve 4 (the loudspeaker's probe) of both traces.
     void (*startSoundCurve)(CCircuit& design) = nullptr;
-    // The scope's loudspeaker selection becomes start to end (inclusive);
-    // kNoSoundSelection clears it. The default sets the probe's fields and
-    // asks the scope to redraw.
-    void (*setSelection)(CProbe& probe, int start, int end) = nullptr;
 };
 SoundScopeHooks& GetSoundScopeHooks();
-// Calls the hooks (the defaults when none is installed).
+// Calls the hook (nothing when none is installed).
 void StartSoundCurve(CCircuit& design);
+// The loudspeaker selection the scope shows becomes start to end
+// (inclusive); kNoSoundSelection clears it. The probe's fields are set and
+// the scope is asked to redraw.
 void SetSoundSelection(CProbe& probe, int start, int end);
 
 // The sound state of a part that is a sound probe, else null.

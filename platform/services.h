@@ -137,6 +137,16 @@ public:
         (void)unit;
         ExchangeDouble(controlId, value);
     }
+    // A number box whose typed text has not been taken yet: its text and
+    // the value it reads as (a ranged box's in base units). While loading,
+    // the exchange routines check such a text against a copy of the
+    // number and mark the box, without taking it.
+    virtual bool GetTypedEntry(int controlId, std::string& text, double& value) const {
+        (void)controlId;
+        (void)text;
+        (void)value;
+        return false;
+    }
 };
 
 // The command-update record: asks whether a control or command is enabled

@@ -24,7 +24,7 @@ bool Unlocked(CVexoView& v) { return v.GetDesign() && !v.GetDesign()->IsLocked()
 
 void OnSaveAll(CVexoView&, int) {
     for (CVexoDoc* doc : TheDocumentList().GetDocuments())
-        if (doc->IsModified()) doc->DoFileSave();
+        if (doc->HasUnsavedChange()) doc->DoFileSave();
 }
 
 void OnCloseAll(CVexoView&, int) { CloseAllDocuments(); }

@@ -133,12 +133,13 @@ void OnBubbles(CVexoView& v, int) {
 void OnEditUnits(CVexoView& v, int) {
     if (!Design(v)) return;
     v.ResetMouseState(true);
-    TheViewDialogs().EditUnits(*Design(v));
+    // A dialog's edit is recorded as a page's is.
+    if (TheViewDialogs().EditUnits(*Design(v))) Design(v)->MarkPendingChange();
     v.Redraw(true);
 }
 
 void OnDefaultFont(CVexoView& v, int) {
-    if (Design(v)) TheViewDialogs().ChooseDefaultFont(*Design(v));
+    if (Design(v) && TheViewDialogs().ChooseDefaultFont(*Design(v))) Design(v)->MarkPendingChange();
 }
 
 void OnProcessOption(CVexoView&, int) {
@@ -227,7 +228,6 @@ void OnPlaySound(CVexoView& v, int) {
     if (!d || !probe) return;
     d->StopSoundOutput();
     ViewDrawScope scope(v);
-    TheSoundOutput().RequestPlay();
     if (HasPlayableSelection(probe->SelectionStart(), probe->SelectionEnd())) {
         d->NotifyComponents(0);
         Ui().SetStatusText(LoadStringResource(kIdsPlayedSelection));

@@ -11,6 +11,7 @@
 #include "app/open_file_dialog.h"
 #include "app/vexo_doc.h"
 #include "shell/vexo_view.h"
+#include "shell/view_context.h"
 #include "core/circuit.h"
 #include "core/profile_settings.h"
 #include "export/xml_exporter.h"
@@ -38,6 +39,29 @@ std::string DocumentPathOf(CCircuit* design) {
 
 CCircuit* OpenDocumentForDesign(const std::string& path) { return g_app ? g_app->OpenAnswerDocument(path) : nullptr; }
 
+CVexoDoc* DocumentOf(CCircuit* design) { return design ? static_cast<CVexoDoc*>(design->document) : nullptr; }
+
+// The document's window is asked to close, as its close box does.
+void CloseDocumentOfDesign(CCircuit* design) {
+    if (CVexoDoc* doc = DocumentOf(design)) doc->CloseMainFrame();
+}
+
+// Every view of the design's document paints the design again.
+void InvalidateViewsOfDesign(CCircuit* design) {
+    if (CVexoDoc* doc = DocumentOf(design))
+        for (CDocumentView* v : doc->GetViews())
+            if (auto* view = dynamic_cast<CVexoView*>(v)) view->Redraw(true);
+}
+
+// A text change that waits is committed: the document is marked modified.
+void CommitPendingChange(CCircuit* design) {
+    if (design) design->SetModifiedAndSnapshot();
+}
+
+void RunDesign(CCircuit* design, int request) {
+    if (design) design->RunControl(request);
+}
+
 std::vector<CCircuit*> OpenDesigns() {
     std::vector<CCircuit*> designs;
     if (g_app)
@@ -50,20 +74,34 @@ std::vector<CCircuit*> OpenDesigns() {
 
 CVexoApp::CVexoApp(std::ostream& out, std::ostream& err) : out_(out), err_(err) {
     DesignServiceHooks& hooks = GetDesignServiceHooks();
-    savedDocumentPath_ = std::exchange(hooks.documentPath, &DocumentPathOf);
-    savedOpenDocument_ = std::exchange(hooks.openDocument, &OpenDocumentForDesign);
-    savedOpenDesigns_ = std::exchange(hooks.openDesigns, &OpenDesigns);
-    savedChooseFile_ = std::exchange(hooks.chooseFile, &ChooseFileThroughDialog);
+    savedDesignHooks_ = hooks;
+    hooks.documentPath = &DocumentPathOf;
+    hooks.closeDocument = &CloseDocumentOfDesign;
+    hooks.invalidateView = &InvalidateViewsOfDesign;
+    hooks.openRequest = &QueueDesignOpenRequest;
+    hooks.openDocument = &OpenDocumentForDesign;
+    hooks.openDesigns = &OpenDesigns;
+    hooks.chooseFile = &ChooseFileThroughDialog;
+    TextPartHooks& text = GetTextPartHooks();
+    savedTextHooks_ = text;
+    text.markModified = &CommitPendingChange;
+    text.runControl = &RunDesign;
     savedApp_ = std::exchange(g_app, this);
     savedList_ = SetDocumentList(this);
 }
 
 CVexoApp::~CVexoApp() {
     DesignServiceHooks& hooks = GetDesignServiceHooks();
-    hooks.documentPath = savedDocumentPath_;
-    hooks.openDocument = savedOpenDocument_;
-    hooks.openDesigns = savedOpenDesigns_;
-    hooks.chooseFile = savedChooseFile_;
+    hooks.documentPath = savedDesignHooks_.documentPath;
+    hooks.closeDocument = savedDesignHooks_.closeDocument;
+    hooks.invalidateView = savedDesignHooks_.invalidateView;
+    hooks.openRequest = savedDesignHooks_.openRequest;
+    hooks.openDocument = savedDesignHooks_.openDocument;
+    hooks.openDesigns = savedDesignHooks_.openDesigns;
+    hooks.chooseFile = savedDesignHooks_.chooseFile;
+    TextPartHooks& text = GetTextPartHooks();
+    text.markModified = savedTextHooks_.markModified;
+    text.runControl = savedTextHooks_.runControl;
     g_app = savedApp_;
     SetDocumentList(savedList_);
     // Views refer to their documents; they go first.

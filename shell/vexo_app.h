@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "app/document_list.h"
+#include "core/design_services.h"
 #include "platform/geometry.h"
 #include "platform/services.h"
+#include "text/text_part.h"
 
 class CCircuit;
 class CVexoDoc;
@@ -126,11 +128,9 @@ private:
     std::vector<std::unique_ptr<CVexoDoc>> documents_;
     std::vector<std::unique_ptr<CVexoView>> views_;
     CVexoView* activeView_ = nullptr;
-    // The design-service entries this application replaced.
-    std::string (*savedDocumentPath_)(CCircuit*) = nullptr;
-    CCircuit* (*savedOpenDocument_)(const std::string&) = nullptr;
-    std::vector<CCircuit*> (*savedOpenDesigns_)() = nullptr;
-    bool (*savedChooseFile_)(int, const std::string&, std::string&, std::string*) = nullptr;
+    // The design-service and text-part entries this application replaced.
+    DesignServiceHooks savedDesignHooks_;
+    TextPartHooks savedTextHooks_;
     CVexoApp* savedApp_ = nullptr;
     DocumentList* savedList_ = nullptr;
     DocumentWindowFactory* windowFactory_ = nullptr;

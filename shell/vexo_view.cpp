@@ -156,7 +156,7 @@ CVexoView::CVexoView(ViewWindow* window) : window_(window ? window : &NullViewWi
     // A picture's request to open another design becomes the link record
     // that the release follows.
     DesignServiceHooks& hooks = GetDesignServiceHooks();
-    if (!hooks.openRequest) hooks.openRequest = [](CCircuit*, const CDesignOpenRequest& request) { ViewCtx().link = request; };
+    if (!hooks.openRequest) hooks.openRequest = &QueueDesignOpenRequest;
 }
 
 CVexoView::~CVexoView() {
@@ -820,6 +820,9 @@ void CVexoView::OnActivateView(bool activate, CVexoView* activated, CVexoView* d
     } else if (!(deactivated && deactivated == owner_)) {
         TheMainFrame().SetSpaceCircuit(Root().design_);
         TheMainFrame().UpdateSideBar(&Root());
+        // The side pane shows this document's selection, or none: never a
+        // part of the design that was shown before.
+        if (deactivated != this) Root().ShowPropertiesFor(nullptr, true, false);
         Ctx().currentBlock = nullptr;
         if (v.activeView != this) Host().StopSound();
     }
@@ -1107,8 +1110,14 @@ void CVexoView::ShowPropertiesFor(CPart* part, bool keepIfSame, bool noPart) {
     CPart* shown = frame.GetShownPart();
     const bool same = candidate == shown || (candidate && shown && candidate->IsKindOf(RUNTIME_CLASS(CCircuit)) &&
                                              shown->IsKindOf(RUNTIME_CLASS(CCircuit)));
-    // A change typed in place is committed before the bar leaves its part.
-    if (design_ && design_->pendingChange && (!candidate || !same)) design_->SetModifiedAndSnapshot();
+    // A change typed in place, or on the page, is committed before the bar
+    // leaves its part: this design's and that of the part shown so far,
+    // which may be another document's.
+    if (!candidate || !same) {
+        CCircuit* left = shown ? frame.GetShownDesign() : nullptr;
+        if (design_) design_->CommitPendingChange();
+        if (left && left != design_) left->CommitPendingChange();
+    }
     if (!(candidate && keepIfSame && same)) frame.ShowPartProperties(candidate, this);
     frame.RefreshPartPane(0);
 }

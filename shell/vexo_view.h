@@ -16,6 +16,7 @@
 #include "app/vexo_doc.h"
 #include "core/part_view.h"
 #include "core/registry.h"
+#include "core/view_frame_link.h"
 #include "graphics/bitmap.h"
 #include "graphics/dc.h"
 #include "graphics/window.h"
@@ -430,7 +431,11 @@ public:
 
     // --- The document's requests. ---
     void UpdateFrameTitle() override;
-    bool PostCloseFrame() override { return false; }
+    // Through the view's own frame link (none: nothing is posted).
+    bool PostCloseFrame() override { return frameLink_ && frameLink_->PostClose(); }
+    // The frame that holds this view, or null.
+    void SetFrameLink(ViewFrameLink* link) { frameLink_ = link; }
+    ViewFrameLink* GetFrameLink() const { return frameLink_; }
     void StopScopeTimers() override {
         if (scope_) scope_->KillTimers();
     }
@@ -461,6 +466,7 @@ private:
     void HandOverToOwner();
 
     ViewWindow* window_;
+    ViewFrameLink* frameLink_ = nullptr;
     CVexoDoc* document_ = nullptr;
     CCircuit* design_ = nullptr;
     ScopeLink* scope_ = nullptr;

@@ -40,7 +40,8 @@ void UpdateUndo(CVexoView& v, CmdUI& ui) {
         return;
     }
     CVexoItem* item = Item(v);
-    ui.Enable(!Locked(v) && item && item->CanUndo());
+    // A pending change is committed by the undo itself, and then undone.
+    ui.Enable(!Locked(v) && item && (item->CanUndo() || (Design(v)->pendingChange && !item->IsUndoDisabled())));
 }
 
 void UpdateRedo(CVexoView& v, CmdUI& ui) {
@@ -49,7 +50,8 @@ void UpdateRedo(CVexoView& v, CmdUI& ui) {
         return;
     }
     CVexoItem* item = Item(v);
-    ui.Enable(!Locked(v) && item && item->CanRedo());
+    // A pending change is a new edit: what was undone before it is gone.
+    ui.Enable(!Locked(v) && item && item->CanRedo() && !Design(v)->pendingChange);
 }
 
 void UpdateCopy(CVexoView& v, CmdUI& ui) {
@@ -313,6 +315,10 @@ void RestoreThroughView(CVexoView& view, bool undo) {
     CVexoItem* item = Item(view);
     CCircuit* design = view.GetDesign();
     if (!item || !design) return;
+    // A change still pending is recorded first, as any edit is: undo then
+    // takes it back, and it clears what an earlier undo left to redo.
+    design->CommitPendingChange();
+    if (undo ? !item->CanUndo() : !item->CanRedo()) return;
     view.ResetMouseState(true);
     view.CancelDrag();
     view.ReleaseCaptureView();

@@ -11,6 +11,7 @@ BubbleLink* g_bubble = nullptr;
 
 ViewContext& ViewCtx() { return g_context; }
 void ResetViewContext() { g_context = ViewContext{}; }
+void QueueDesignOpenRequest(CCircuit*, const CDesignOpenRequest& request) { g_context.link = request; }
 
 ViewWindow& NullViewWindow() {
     static ViewWindow window;

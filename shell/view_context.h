@@ -44,3 +44,5 @@ struct ViewContext {
 
 ViewContext& ViewCtx();
 void ResetViewContext();
+// A picture's request to open another design becomes the link record.
+void QueueDesignOpenRequest(CCircuit* design, const CDesignOpenRequest& request);

@@ -31,11 +31,17 @@ public:
     void Trace(const std::string& text) override {
         if (onTrace) onTrace(text);
     }
+    void DestroyWindow() override {
+        destroyed = true;
+        visible = false;
+        timers.clear();
+    }
 
     WindowImage image;
     std::map<int, int> timers;  // id -> period in ms
     std::vector<Rect> invalidated;
     bool visible = false;
+    bool destroyed = false;
     std::vector<int> showCommands;  // maximise and restore, in order
     int cursor = 0;
     std::map<int, std::pair<bool, bool>> menu;  // item -> enabled, checked

@@ -138,9 +138,8 @@ bool Truth(const std::string& argument) {
 void CNativePlayer::HandleFSCommand(const std::string& command, const std::string& argument) {
     const std::string c = Lower(command);
     if (c == "quit") {
-        // The window stays for its viewer: hidden and stopped.
         Stop();
-        host_.Show(false);
+        host_.DestroyWindow();
     } else if (c == "fullscreen") {
         host_.ShowCommand(Truth(argument) ? kShowMaximized : kShowRestore);
     } else if (c == "allowscale") {

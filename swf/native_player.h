@@ -32,6 +32,8 @@ public:
     virtual void SetMenuItem(int id, bool enabled, bool checked) { (void)id, (void)enabled, (void)checked; }
     // The text of a Trace action; a window shows none.
     virtual void Trace(const std::string& text) { (void)text; }
+    // The movie quits: the window is destroyed.
+    virtual void DestroyWindow() {}
 };
 
 // The player menu's items.

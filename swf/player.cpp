@@ -88,8 +88,10 @@ Timeline* SPlayer::GetLevel(int n, bool keep) {
     if (n == 0) {
         if (!root_) {
             root_ = std::make_unique<Timeline>(&display_, 0);
+            SetVersion(root_.get());
         } else if (!keep) {
             UnloadAll();
+            SetVersion(root_.get());
         }
         return root_.get();
     }
@@ -98,11 +100,18 @@ Timeline* SPlayer::GetLevel(int n, bool keep) {
         if (static_cast<int>(levels_.size()) + 1 >= kMaxLevels) return nullptr;
         levels_.push_back(std::make_unique<Timeline>(&display_, n));
         t = levels_.back().get();
+        SetVersion(t);
     } else if (!keep) {
         display_.ForgetTimeline(t);
         t->Reset();
+        SetVersion(t);
     }
     return t;
+}
+
+void SPlayer::SetVersion(Timeline* t) {
+    // What a movie reads to learn which player runs it.
+    if (t) t->SetVariable("$version", "WIN 4.1001", false);
 }
 
 void SPlayer::DeleteTimeline(std::unique_ptr<Timeline> t) {

@@ -92,6 +92,8 @@ public:
     // Level n, made when missing; reset unless keep.
     Timeline* GetLevel(int n, bool keep);
     void UnloadLevel(int n);
+    // Sets "$version" on a level's timeline, without notification.
+    static void SetVersion(Timeline* t);
     void UnloadAll();
 
     // ---- actions

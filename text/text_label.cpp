@@ -18,6 +18,7 @@
 #include "platform/services.h"
 #include "platform/string_table.h"
 #include "core/design_services.h"
+#include "text/rtf/rtf_reader.h"
 #include "text/rtf/rtf_writer.h"
 
 // Text labels have no schema number of their own; files carry 2.
@@ -399,6 +400,30 @@ bool CTextLabel::RunOptionsDialog() {
 
 // --- Property page ---
 
+namespace {
+
+// A colour or size picked on the page while no editor holds the label
+// (with one, the editor's selection takes it) goes to the whole text at
+// once, run by run; other formatting of the runs stays.
+void ApplyFormatToWholeText(CRTFData& rtf, const CharFormat& before, const CharFormat& after) {
+    if (!rtf.HasBlock() || !(rtf.GetFormat() & kRtfFormatRtf)) return;  // plain text draws in the label's format
+    const bool colour = (before.colour & 0xFFFFFF) != (after.colour & 0xFFFFFF);
+    const bool size = before.height != after.height && after.height > 0;
+    if (!colour && !size) return;
+    RichTextDocument doc = ReadRtf(rtf.GetBlock());
+    auto apply = [&](RichCharStyle& style) {
+        if (colour) style.colour = after.colour & 0xFFFFFF;
+        if (size) style.sizeHalfPoints = after.height / 10;  // twips to half points
+    };
+    for (RichParagraph& paragraph : doc.paragraphs) {
+        for (RichTextRun& run : paragraph.runs) apply(run.style);
+        apply(paragraph.markStyle);
+    }
+    rtf.SetBlock(WriteRtf(doc), rtf.GetFormat());
+}
+
+}  // namespace
+
 void CTextLabel::DoPropertyExchange(PropertyExchange& dx) {
     CText::DoPropertyExchange(dx);
     if (!dx.HasControl(kIdLabelFace) && !dx.HasControl(kIdLabelBackground)) return;
@@ -429,12 +454,14 @@ void CTextLabel::DoPropertyExchange(PropertyExchange& dx) {
         dx.ExchangeText(kIdLabelSize, sizeText);
         const int size = ParseLeadingInt(sizeText);
         dx.ExchangeInt(kIdLabelTextColour, colour);
+        const CharFormat before = charFormat;
         if (!face.empty()) charFormat.SetFaceName(face);
         if (size > 0) charFormat.height = size * 20;
         charFormat.colour = static_cast<uint32_t>(colour) & 0xFFFFFF;
         charFormat.effects &= ~kCharEffectAutoColour;
         charFormat.mask |= kCharMaskSize | kCharMaskColour | kCharMaskFace;
         if (editor) editor->SetSelectionFormat(RichDefaultsFromCharFormat(charFormat));
+        else ApplyFormatToWholeText(rtf, before, charFormat);
     }
     int fill = static_cast<int>(background & 0xFFFFFF);
     dx.ExchangeInt(kIdLabelBackground, fill);

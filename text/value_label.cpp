@@ -222,6 +222,10 @@ void CValue::EditInPlace(bool open) {
         ~Opening() { flag = false; }
     } opening(openingEditor_);
     CText::EditInPlace(true);
+    // The number opens selected: what is typed replaces it rather than
+    // being added to its digits.
+    TextEditorHost& host = GetTextEditorHost();
+    if (host.Current() == this && host.Window()) host.Window()->SelectWholeText();
 }
 
 int CValue::GetMaxTextLength() { return 8; }

@@ -5,7 +5,8 @@ void CGroupBoxLayout::Gather(int selfId, int expandedHeight, const std::vector<G
     contained_.clear();
     moved_.clear();
     for (const GroupPageControl& c : controls) {
-        if (c.id == selfId || c.id < kGroupGatherFirstId || c.id > kGroupGatherLastId) continue;
+        if (c.id == selfId) continue;
+        if (!c.label && (c.id < kGroupGatherFirstId || c.id > kGroupGatherLastId)) continue;
         // Group coordinates: the group's top is 0.
         if (c.rect.top > 0) {
             moved_.push_back(c.id);

@@ -19,11 +19,14 @@ constexpr int kGroupHeaderButtonId = 50001;
 constexpr int kGroupCollapsedHeight = 22;
 constexpr int kGroupHeaderHeight = 20;
 
-// One control of the page, in the group's own coordinates.
+// One control of the page, in the group's own coordinates. A label (a
+// caption, a picture or a frame without a command id) follows its group as
+// the controls do; its id is the key the page gives it.
 struct GroupPageControl {
     int id = 0;
     CRect rect;
     bool visible = true;
+    bool label = false;
 };
 
 // What a toggle changes on the page.
@@ -48,7 +51,8 @@ public:
     // Notes the expanded height and gathers the controls: every control
     // whose top lies below the group's top moves; those that also end above
     // the group's bottom (top + expanded height) and are visible are inside
-    // it. `selfId` is left out. Gathering empties both lists first.
+    // it. Controls count by their ids (40000 to 49999), labels whatever
+    // their keys. `selfId` is left out. Gathering empties both lists first.
     void Gather(int selfId, int expandedHeight, const std::vector<GroupPageControl>& controls);
 
     // Collapses an expanded group or expands a collapsed one.

@@ -1,5 +1,7 @@
 #include "ui/number_box_rules.h"
 
+#include <cctype>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -22,11 +24,30 @@ std::string FormatBoxValue(double value, int precision, int decimals) {
     return text;
 }
 
+namespace {
+
+bool HasLeadingMinus(const std::string& text) { return !text.empty() && text[0] == '-'; }
+
+// The character just before the selection (0 at the start).
+char CharBeforeSelection(const ValueEditState& edit) {
+    return edit.selStart > 0 && edit.selStart <= static_cast<int>(edit.text.size()) ? edit.text[edit.selStart - 1] : 0;
+}
+
+// Whether the text outside the selection holds the character.
+bool HoldsOutsideSelection(const ValueEditState& edit, char ch) {
+    for (size_t i = 0; i < edit.text.size(); ++i)
+        if ((static_cast<int>(i) < edit.selStart || static_cast<int>(i) >= edit.selEnd) &&
+            std::tolower(static_cast<unsigned char>(edit.text[i])) == ch)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 bool CanInsertDigit(const ValueEditState& edit) {
     if (edit.HasSelection() && edit.selStart == 0) return true;
-    const size_t minus = edit.text.find('-');
-    if (minus == std::string::npos) return true;
-    return edit.selEnd > static_cast<int>(minus);
+    if (!HasLeadingMinus(edit.text)) return true;
+    return edit.selEnd > 0;
 }
 
 bool ValueEditAcceptsChar(char32_t ch, const ValueEditState& edit, int decimals) {
@@ -34,13 +55,22 @@ bool ValueEditAcceptsChar(char32_t ch, const ValueEditState& edit, int decimals)
     if (ch == 8) return true;  // backspace
     if (ch == U'-') {
         if (edit.HasSelection() && edit.selStart == 0) return true;
-        return edit.text.find('-') == std::string::npos && edit.selEnd == 0;
+        // The exponent's sign, right after its 'e'.
+        const char before = CharBeforeSelection(edit);
+        if (before == 'e' || before == 'E') return true;
+        return !HasLeadingMinus(edit.text) && edit.selEnd == 0;
     }
     if (ch == U'.') {
         if (decimals == 0) return false;
         const size_t dot = edit.text.find('.');
         if (edit.text.empty() || dot == std::string::npos) return true;
         return static_cast<int>(dot) >= edit.selStart && static_cast<int>(dot) < edit.selEnd;
+    }
+    if (ch == U'e' || ch == U'E') {
+        // One exponent, after a digit: "1e99" is read whole, never as 199.
+        if (decimals == 0 || HoldsOutsideSelection(edit, 'e')) return false;
+        const char before = CharBeforeSelection(edit);
+        return before >= '0' && before <= '9';
     }
     return false;
 }

@@ -37,15 +37,16 @@ struct ValueEditState {
     bool HasSelection() const { return selEnd > selStart; }
 };
 
-// False when a digit would land before the '-' of the text: with no
-// selection, or one that does not start at index 0, the caret lies at or
-// before an existing '-'.
+// False when a digit would land before the leading '-' of the text: with
+// no selection, or one that does not start at index 0, the caret lies at
+// index 0 of a text that starts with '-'.
 bool CanInsertDigit(const ValueEditState& edit);
 
 // Whether the value edit takes the typed character: digits (unless
-// CanInsertDigit refuses), backspace, one leading '-', one '.' (none when
-// `decimals` is 0); everything else is dropped, letters, '+' and the copy,
-// paste and cut keys (3, 22, 24) included.
+// CanInsertDigit refuses), backspace, one leading '-', one '.' and one
+// exponent 'e' after a digit with its '-' right after it (neither when
+// `decimals` is 0); everything else is dropped, other letters, '+' and the
+// copy, paste and cut keys (3, 22, 24) included.
 bool ValueEditAcceptsChar(char32_t ch, const ValueEditState& edit, int decimals);
 
 // ---- Stepping ----

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/vexo_doc.h"
+#include "core/circuit.h"
 #include "core/component.h"
 #include "core/part.h"
 
@@ -38,8 +40,18 @@ void RunPartExchange(CPart* part, PropertyExchange& dx) {
     if (part) part->DoPropertyExchange(dx);
 }
 
+CCircuit* DesignEditedThrough(CPart* part, CCircuit* shown) {
+    CCircuit* design = nullptr;
+    if (part) design = part->IsKindOf(RUNTIME_CLASS(CCircuit)) ? static_cast<CCircuit*>(part) : part->GetCircuit();
+    if (!design) design = shown;
+    return design ? design->GetMainDesign() : nullptr;
+}
+
 bool DispatchCommand(CPart* part, PropertyBarPage& bar, int id) {
     if (IsExchangeRunning() || !part || !IsPropertyCommandId(id)) return false;
+    CCircuit* design = DesignEditedThrough(part, bar.EditedDesign());
+    const uint64_t before = design ? DesignFingerprint(design) : 0;
+    const int commits = design ? design->commitCount : 0;
     if (auto* component = dynamic_cast<CComponent*>(part)) {
         switch (id) {
         case kRotateAnticlockwise: component->RotateByStep(0); break;
@@ -53,6 +65,10 @@ bool DispatchCommand(CPart* part, PropertyBarPage& bar, int id) {
     bar.ExchangeAll(true);
     bar.InvalidateControl(id);
     bar.ExchangeAll(false);
+    // Every edit is recorded: the first one marks the window as unsaved. A
+    // command that committed its change itself (a turn) leaves none.
+    if (design && design->commitCount == commits && (before == 0 || DesignFingerprint(design) != before))
+        design->MarkPendingChange();
     bar.RefreshShownPart();
     return true;
 }
@@ -74,6 +90,12 @@ int ScrollTo(ScrollCode code, int current, int given, int templateHeight, int cl
     case ScrollCode::EndScroll: return std::clamp(current, 0, std::max(limit, 0));
     }
     return std::clamp(next, 0, std::max(limit, 0));
+}
+
+int WheelScrollTo(int current, int notches, int linesPerNotch, int templateHeight, int limit) {
+    const long long step = static_cast<long long>(std::max(templateHeight / 50, 1)) * std::max(linesPerNotch, 1);
+    const long long next = current + step * notches;
+    return static_cast<int>(std::clamp<long long>(next, 0, std::max(limit, 0)));
 }
 
 ScrollRange ComputeScrollRange(int templateHeight, const std::vector<int>& collapsedGroupHeights, int visibleHeight,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class CCircuit;
 class CPart;
 class PropertyExchange;
 class PropertyPageHost;
@@ -89,11 +90,20 @@ public:
     virtual void InvalidateControl(int id) = 0;
     // The view showing the part redraws it and steps the design once.
     virtual void RefreshShownPart() = 0;
+    // The design the shown part belongs to (the design of the view that
+    // asked for the page), or null.
+    virtual CCircuit* EditedDesign() { return nullptr; }
 };
+
+// The design an edit of `part` on a page changes: the part's own design
+// (a selection holder's: the design it was lifted from), else `shown`.
+CCircuit* DesignEditedThrough(CPart* part, CCircuit* shown);
 
 // A command of control `id` on the bar showing `part`: the rotate and flip
 // buttons turn the part, the part hears of the command, one read-and-write
-// exchange carries the value in and back, and the view refreshes. Nothing
+// exchange carries the value in and back, and the view refreshes. When the
+// design came out of it different, it keeps a pending change (committed
+// when the bar leaves the part, on undo, saving or closing). Nothing
 // happens while an exchange runs, without a part, or for ids outside the
 // command range. Answers whether the command was dispatched.
 bool DispatchCommand(CPart* part, PropertyBarPage& bar, int id);
@@ -106,6 +116,9 @@ enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, ThumbPosition, Thumb
 // The new position for a scroll request; `given` is the thumb position the
 // request carries; the answer lies within 0 .. limit.
 int ScrollTo(ScrollCode code, int current, int given, int templateHeight, int clientHeight, int limit);
+// The new position for turns of the mouse wheel: each notch (positive
+// down) is `linesPerNotch` line steps of the scroll bar; within 0 .. limit.
+int WheelScrollTo(int current, int notches, int linesPerNotch, int templateHeight, int limit);
 
 struct ScrollRange {
     int contentHeight = 0;

@@ -1,10 +1,16 @@
 #include "ui/side_pane.h"
 
+#include <algorithm>
+
 #include "ui/property_protocol.h"
+#include "ui/space_page.h"
 
 bool CSidePane::Attach(SidePaneHost* host) {
     host_ = host;
-    width_ = host_ ? host_->TemplateWidth(kPagesTemplate) + 10 : 0;
+    // The Space page is wider than the other pages and does not shrink:
+    // the strip starts wide enough for it, so that nothing of it is cut.
+    width_ = host_ ? std::max(host_->TemplateWidth(kPagesTemplate), host_->TemplateWidth(space_page::kTemplateId)) + 10
+                   : 0;
     return true;
 }
 

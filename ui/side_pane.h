@@ -77,7 +77,8 @@ public:
     virtual ~CSidePane() = default;
 
     // Binds the pane to its windows; the remembered width starts as the
-    // pages' template width plus 10.
+    // width of the pages' template or of the Space page's, the wider, plus
+    // 10.
     bool Attach(SidePaneHost* host);
     // Shows the part's page (built from the template); 0 when the part is
     // shown already or the bar cannot be built.

@@ -627,6 +627,8 @@ int CMicroSwitch::GetToolButtons(int, int) { return kMicroSwitchCommand; }
 
 std::string& CMicroSwitch::GetXmlClassName(std::string& out) { return out = "microswitch"; }
 
+std::string CMicroSwitch::GetSpiceParams() { return IsClosed() ? "S=1" : "S=0"; }
+
 void CMicroSwitch::ExportXml(CXmlExporter& xml) { ExportComponentElement(*this, xml, nullptr); }
 
 void CMicroSwitch::Serialize(CArchive& ar) {

@@ -210,6 +210,9 @@ public:
     void ResetDisplayState() override;
     std::string& GetXmlClassName(std::string& out) override;
 
+    // The contacts' state for the netlist's subcircuit ("S=1" closed).
+    std::string GetSpiceParams() override;
+
     // --- What the micro switch adds. ---
     virtual void DrawBody(uint32_t drawFlags);
 

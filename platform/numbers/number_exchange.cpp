@@ -5,6 +5,7 @@
 
 #include "platform/services.h"
 #include "platform/numbers/ranged_number.h"
+#include "platform/numbers/typed_entry.h"
 
 namespace {
 
@@ -17,10 +18,22 @@ int Severity(int result) {
     }
 }
 
+// A typed text waiting in the box is checked against a copy of the number:
+// red when incomplete, clamped or rejected; the number does not change.
+void CheckTypedMantissa(PropertyExchange& dx, int controlId, const CNumber& number) {
+    std::string typed;
+    double value = 0.0;
+    if (!dx.GetTypedEntry(controlId, typed, value)) return;
+    CNumber trial = number;
+    const int result = IsCompleteNumberText(typed) ? trial.SetFromText(typed, nullptr) : kNumberRejected;
+    dx.MarkInvalid(controlId, IsNumberEntryFlagged(result));
+}
+
 int ExchangeMantissa(PropertyExchange& dx, int controlId, CNumber& number, CNumberOwner* owner) {
     if (!dx.IsSaving()) {
         std::string text = number.FormatMantissa();
         dx.ExchangeText(controlId, text);
+        CheckTypedMantissa(dx, controlId, number);
         return kNumberUnchanged;
     }
     std::string text;
@@ -80,6 +93,13 @@ int DDX_RangedNumberBox(PropertyExchange& dx, int controlId, CRangedNumber& numb
     double value = number.GetValue();
     if (!dx.IsSaving()) {
         dx.ExchangeRanged(controlId, value, number.GetUnit());
+        std::string typed;
+        double typedValue = 0.0;
+        if (dx.GetTypedEntry(controlId, typed, typedValue)) {
+            CRangedNumber trial = number;
+            const int result = IsCompleteNumberText(typed) ? trial.SetValue(typedValue) : kNumberRejected;
+            dx.MarkInvalid(controlId, IsNumberEntryFlagged(result));
+        }
         return kNumberUnchanged;
     }
     dx.ExchangeRanged(controlId, value, number.GetUnit());

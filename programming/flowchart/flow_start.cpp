@@ -512,15 +512,37 @@ bool CFlowStart::ApplyEditedName() {
     return true;
 }
 
+bool CFlowStart::IsNameRefused(const std::string& candidate) const {
+    if (candidate == name) return false;
+    for (CFlowStart* h : CollectHeads())
+        if (h != this && h->name == candidate) return true;
+    return !IsValidFlowName(candidate);
+}
+
+void CFlowStart::CommitEditedName() {
+    if (!ApplyEditedName()) editName = name;
+}
+
 bool CFlowStart::AcceptsTextEdit(CPart* edited) {
     auto* message = dynamic_cast<CFlowMeterMessage*>(edited);
     if (!message || !HasChild(message)) return false;
     editName = message->GetEditedText();
     if (!ApplyEditedName()) UpdateCaption();
+    editName = name;
     return true;
 }
 
 // --- Property page ---
+
+void CFlowStart::OnPropertyEditNotify(PropertyPageHost* page, int controlId, int gained) {
+    if (controlId == kFlowNameBox && !gained) CommitEditedName();
+    CFlowObject::OnPropertyEditNotify(page, controlId, gained);
+}
+
+void CFlowStart::OnPropertyPageClosed(int value) {
+    CommitEditedName();
+    CFlowObject::OnPropertyPageClosed(value);
+}
 
 void CFlowStart::InitPropertyPage(PropertyPageHost* page) {
     editName = name;
@@ -529,10 +551,12 @@ void CFlowStart::InitPropertyPage(PropertyPageHost* page) {
 }
 
 void CFlowStart::DoPropertyExchange(PropertyExchange& dx) {
-    if (!dx.IsSaving()) editName = name;
+    // The name box holds the name being typed until the edit ends (Enter,
+    // the focus leaving the box, the page closing): only then is it
+    // checked and taken. Meanwhile a name that would be refused is red.
     dx.ExchangeText(kFlowNameBox, editName);
+    if (dx.HasControl(kFlowNameBox)) dx.MarkInvalid(kFlowNameBox, IsNameRefused(editName));
     if (dx.IsSaving()) {
-        ApplyEditedName();
         bool show = showProgramButton != 0;
         if (dx.HasControl(kShowProgramButtonBox)) {
             dx.ExchangeCheck(kShowProgramButtonBox, show);

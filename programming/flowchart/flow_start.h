@@ -142,6 +142,12 @@ public:
     // Renames the flowchart to `editName` unless another head has that
     // name or it is no valid name; answers whether it was renamed.
     bool ApplyEditedName();
+    // Whether renaming to `candidate` would be refused (another head's
+    // name, or no valid name); the name itself is never refused.
+    bool IsNameRefused(const std::string& candidate) const;
+    // Takes `editName` as the name, or gives `editName` the name back when
+    // it is refused.
+    void CommitEditedName();
     void RenameViewers(const std::string& oldName);
 
     // --- What the check, viewer and transfer parts fill in; until then
@@ -225,6 +231,10 @@ public:
     void DoPropertyExchange(PropertyExchange& dx) override;
     int OnUpdatePropertyControl(CmdUI& ui) override;
     void InitPropertyPage(PropertyPageHost* page) override;
+    // The end of an edit of the name box (Enter, the focus leaving it) and
+    // the page closing take the typed name, or put the name back.
+    void OnPropertyEditNotify(PropertyPageHost* page, int controlId, int gained) override;
+    void OnPropertyPageClosed(int value) override;
     bool AcceptsTextEdit(CPart* edited) override;
     void Stamp(CMatrix& matrix) override;
 

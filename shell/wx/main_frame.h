@@ -85,6 +85,7 @@ public:
     CVexoDoc* GetActiveDocument() override;
     bool IsToolbarShown() const override;
     CPart* GetShownPart() override { return shownPart_; }
+    CCircuit* GetShownDesign() override;
 
     CVexoApp& App() { return app_; }
     wxToolBar* Toolbar() const { return toolbar_; }

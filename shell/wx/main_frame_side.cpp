@@ -25,6 +25,11 @@
 
 namespace {
 
+// The narrowest the document windows' notebook is given: its scroll
+// arrows and one tab cut short fit in it. Narrower, GTK would size its tabs
+// below zero.
+constexpr int kMinimumClientWidth = 150;
+
 int PageBitOf(int command) {
     switch (command) {
         case kCmdPartsPane: return CSideToolBar::kParts;
@@ -48,13 +53,15 @@ void CMainFrame::LayoutSidePane() {
         if (propertyBar_) width = propertyBar_->BarWidth();
         else if (sideToolBar_ && sideToolBar_->IsShown()) width = sideToolBar_->Width();
     }
-    width = std::clamp(width, 0, std::max(size.x - 50, 0));
+    // The strip gives way to the document windows' narrowest width; a frame
+    // narrower than that cuts the windows off at its right edge instead.
+    width = std::clamp(width, 0, std::max(size.x - kMinimumClientWidth, 0));
     if (propertyBar_) {
         propertyBar_->SetSize(0, 0, width, size.y);
         propertyBar_->Show(width > 0);
     }
     if (sideToolBar_ && sideToolBar_->IsShown()) sideToolBar_->SetSize(0, 0, width, size.y);
-    client->SetSize(width, 0, std::max(size.x - width, 1), size.y);
+    client->SetSize(width, 0, std::max(size.x - width, kMinimumClientWidth), size.y);
 }
 
 void CMainFrame::RecalcLayout() { LayoutSidePane(); }
@@ -162,6 +169,10 @@ bool CMainFrame::CreatePropertyBar(int templateId, CPart* part) {
         view->Window().SetFocus();
     };
     links.sheetEditorFocused = [] { return GetFocusedTextField() != nullptr; };
+    links.editedDesign = [this, part] {
+        auto* view = dynamic_cast<CVexoView*>(shownView_);
+        return property_protocol::DesignEditedThrough(part, view ? view->GetDesign() : nullptr);
+    };
     propertyBar_ = CVexoControlBar::CreateForPart(this, templateId, part, std::move(links));
     if (!propertyBar_) return false;
     propertyBar_->SetBarWidth(sidePane_.RememberedWidth());
@@ -199,6 +210,12 @@ void CMainFrame::RefreshPartFor(CPart* part) {
 }
 
 // --- MainFrameLink ---
+
+CCircuit* CMainFrame::GetShownDesign() {
+    if (!shownPart_) return nullptr;
+    auto* view = dynamic_cast<CVexoView*>(shownView_);
+    return property_protocol::DesignEditedThrough(shownPart_, view ? view->GetDesign() : nullptr);
+}
 
 void CMainFrame::ShowPartProperties(CPart* part, CDocumentView* view) {
     if (property_protocol::IsExchangeRunning()) return;

@@ -187,6 +187,7 @@ void CPlayerWindow::Timer::Notify() {
 }
 
 void CPlayerWindow::SetTimer(int id, int periodMs) {
+    if (destroying_) return;
     periods_[id] = periodMs;
     auto& t = timers_[id];
     if (!t) t = std::make_unique<Timer>(*this, id);
@@ -238,6 +239,7 @@ void CPlayerWindow::ApplyGeometry() {
 }
 
 void CPlayerWindow::Show(bool visible) {
+    if (destroying_) return;
     visible_ = visible;
     if (Canvas()) canvas_->Show(visible);
 }
@@ -252,6 +254,28 @@ void CPlayerWindow::SetCursor(int type) {
     if (type == cursor_) return;
     cursor_ = type;
     if (canvas_) canvas_->SetCursor(PlayerCursor(type));
+}
+
+void CPlayerWindow::DestroyWindow() {
+    if (destroying_) return;
+    destroying_ = true;
+    // A timer may be the one that asked: it stops now and goes with the
+    // window.
+    for (auto& [id, timer] : timers_) timer->Stop();
+    periods_.clear();
+    visible_ = false;
+    if (canvas_) {
+        if (canvas_->HasCapture()) canvas_->ReleaseMouse();
+        canvas_->Show(false);
+    }
+    if (!wxTheApp) return;
+    wxTheApp->CallAfter([this, alive = std::weak_ptr<int>(alive_)] {
+        if (alive.expired()) return;
+        PlayerMessage gone;
+        gone.message = kMsgDestroy;
+        // The control deletes this window.
+        sink_.HandleMessage(gone);
+    });
 }
 
 void CPlayerWindow::Enable(bool on) {

@@ -54,6 +54,9 @@ public:
     swf::WindowImage& ClientImage() override { return image_; }
     void ShowCommand(int command) override;
     void SetCursor(int type) override;
+    // The movie quit: the window hides and stops at once and goes once
+    // the event that asked is over (kMsgDestroy to the control then).
+    void DestroyWindow() override;
 
     // --- PlayerWindow ---
     void Move(int x, int y, int width, int height, bool repaint) override;
@@ -99,6 +102,9 @@ private:
     int cursor_ = 0;
     std::map<int, int> periods_;                   // armed timers
     std::map<int, std::unique_ptr<Timer>> timers_;  // running ones
+    bool destroying_ = false;
+    // Expires with the window: a late call finds it gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // Makes player windows on the design views of the desktop.

@@ -321,6 +321,13 @@ void CWxTextEditorWindow::SelectAll() {
     if (!control_) return;
     control_->SelectAll();
 }
+void CWxTextEditorWindow::SelectWholeText() {
+    if (!control_) return;
+    control_->SelectAll();
+    control_->CallAfter([ctrl = control_] {
+        if (ctrl && ctrl->IsShown()) ctrl->SelectAll();
+    });
+}
 bool CWxTextEditorWindow::HasSelection() const {
     if (!control_) return false;
     long from = 0, to = 0;

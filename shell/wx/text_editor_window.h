@@ -50,6 +50,9 @@ public:
     void SetTextColourAll(uint32_t colour) override;
     void ToggleSelectionEffect(uint32_t effect) override;
     bool SelectionHasEffect(uint32_t effect) const override;
+    // Also once the focus has settled (the toolkit may place the caret
+    // when the control takes the focus).
+    void SelectWholeText() override;
 
     // --- FocusedTextField ---
     bool CanUndo() const override;

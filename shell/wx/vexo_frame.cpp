@@ -139,6 +139,38 @@ void CMultiSplitterWnd::OnMouse(wxMouseEvent& event) {
 
 // --- Frame ---
 
+namespace {
+
+// GTK reached by name (no headers for four calls): the tab label of a
+// design window's page in the frame's notebook.
+extern "C" {
+void* gtk_notebook_get_tab_label(void* notebook, void* child);
+unsigned long gtk_label_get_type(void);
+void gtk_label_set_ellipsize(void* label, int mode);
+void gtk_label_set_width_chars(void* label, int chars);
+}
+constexpr int kPangoEllipsizeEnd = 3;
+// The characters a tab keeps when the frame is too narrow for its title.
+constexpr int kShortestTabChars = 6;
+
+// A GObject's exact type: its first field is its class, whose first field
+// is the type.
+unsigned long TypeOf(void* instance) { return **static_cast<unsigned long**>(instance); }
+
+// A tab's title is cut with an ellipsis when the notebook is narrower than
+// the titles need, so that GTK never sizes the tabs below zero.
+void LetTabShrink(wxMDIChildFrame& child) {
+    wxMDIParentFrame* parent = child.GetMDIParent();
+    wxWindow* client = parent ? parent->GetClientWindow() : nullptr;
+    if (!client || !client->GetHandle() || !child.GetHandle()) return;
+    void* label = gtk_notebook_get_tab_label(client->GetHandle(), child.GetHandle());
+    if (!label || TypeOf(label) != gtk_label_get_type()) return;
+    gtk_label_set_ellipsize(label, kPangoEllipsizeEnd);
+    gtk_label_set_width_chars(label, kShortestTabChars);
+}
+
+}  // namespace
+
 CVexoFrame::CVexoFrame(CMainFrame* parent, CVexoDoc* document)
     : wxMDIChildFrame(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                       wxDEFAULT_FRAME_STYLE | wxMAXIMIZE),
@@ -182,6 +214,7 @@ CVexoFrame::CVexoFrame(CMainFrame* parent, CVexoDoc* document)
     designCanvas_->SetView(designView_.get());
     blockCanvas_->SetView(blockView_.get());
     for (CVexoView* view : {designView_.get(), blockView_.get()}) {
+        view->SetFrameLink(this);
         view->SetDocument(document_);
         view->BindDesign();
         document_->AddView(view);
@@ -191,6 +224,7 @@ CVexoFrame::CVexoFrame(CMainFrame* parent, CVexoDoc* document)
     Bind(wxEVT_ACTIVATE, &CVexoFrame::OnActivate, this);
     Bind(wxEVT_CLOSE_WINDOW, &CVexoFrame::OnClose, this);
     UpdateCaption();
+    LetTabShrink(*this);
     Maximize(true);
     Show(true);
     // The view takes its size now: the page is centred in it.
@@ -209,7 +243,7 @@ void CVexoFrame::UpdateCaption() {
     CCircuit* design = document_ ? document_->GetDesign() : nullptr;
     const std::string caption = ComposeFrameCaption(design ? design->GetTitle() : std::string(),
                                                     document_ ? document_->GetTitle() : std::string(), 0,
-                                                    document_ && document_->IsModified());
+                                                    document_ && document_->HasUnsavedChange());
     const wxString text = FromUtf8(caption);
     if (GetTitle() != text) SetTitle(text);
 }
@@ -242,6 +276,13 @@ void CVexoFrame::ShowGraphPane() {
     scope.EndLayout();
     graphPane_->Invalidate();
     designCanvas_->Refresh(false);
+}
+
+bool CVexoFrame::PostClose() {
+    if (closing_ || IsBeingDeleted()) return false;
+    // Pending calls go with the frame, should it close first.
+    CallAfter([this] { Close(); });
+    return true;
 }
 
 bool CVexoFrame::IsBlockPaneShown() const { return splitter_->Rows().IsBlockPaneShown(); }

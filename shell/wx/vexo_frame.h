@@ -103,6 +103,9 @@ public:
     bool IsBlockPaneShown() const override;
     bool IsGraphPaneShown() const override { return graphShown_; }
     void RefreshTitle() override { UpdateCaption(); }
+    // The close comes once the current event is handled (the view that
+    // asks may be inside one of its own handlers).
+    bool PostClose() override;
 
 private:
     void OnActivate(wxActivateEvent& event);

@@ -21,6 +21,12 @@ void HeadlessPlayerWindow::Move(int left, int top, int width, int height, bool r
     (void)repaint;
 }
 
+void HeadlessPlayerWindow::DestroyWindow() {
+    PlayerMessage gone;
+    gone.message = kMsgDestroy;
+    sink_.HandleMessage(gone);
+}
+
 namespace {
 
 class HeadlessPlayerWindowFactory : public PlayerWindowFactory {
@@ -102,6 +108,9 @@ public:
     }
     void SetMenuItem(int id, bool enabled, bool checked) override {
         if (window) window->SetMenuItem(id, enabled, checked);
+    }
+    void DestroyWindow() override {
+        if (window) window->DestroyWindow();
     }
 
     PlayerWindow* window = nullptr;

@@ -139,8 +139,9 @@ public:
 
 // A player window: a host of the player that also moves, enables, takes
 // the keyboard focus and the mouse capture. Destroying the object destroys
-// the window. A window that goes away by itself (its parent closed) sends
-// kMsgDestroy to its sink, which then forgets it.
+// the window. A window that goes away by itself (its parent closed, or
+// the movie quit: DestroyWindow) sends kMsgDestroy to its sink, which then
+// forgets it.
 class PlayerWindow : public swf::PlayerHost {
 public:
     virtual void Move(int x, int y, int width, int height, bool repaint) = 0;
@@ -182,6 +183,9 @@ public:
     void ShowCommand(int command) override { host.ShowCommand(command); }
     void SetCursor(int type) override { host.SetCursor(type); }
     void SetMenuItem(int id, bool enabled, bool checked) override { host.SetMenuItem(id, enabled, checked); }
+    // In memory the window goes at once: the sink deletes it, and nothing
+    // of it is touched afterwards.
+    void DestroyWindow() override;
     void Move(int x, int y, int width, int height, bool repaint) override;
     void Enable(bool on) override { enabled = on; }
     bool IsVisible() const override { return host.visible; }

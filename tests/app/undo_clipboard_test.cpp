@@ -160,7 +160,8 @@ TEST_F(UndoTest, SequencesOfChangesUndoAndRedo) {
         EXPECT_EQ(fresh.GetItem()->CanUndo(), c.canUndo);
         EXPECT_EQ(fresh.GetItem()->CanRedo(), c.canRedo);
         EXPECT_EQ(fresh.GetDesign()->document, &fresh);
-        EXPECT_TRUE(fresh.IsModified());
+        // Modified exactly when the design is not the new document's.
+        EXPECT_EQ(fresh.IsModified(), c.expect != 0);
     }
 }
 
@@ -173,10 +174,10 @@ TEST_F(UndoTest, EditsAndRestoresMarkTheDocumentModified) {
     EXPECT_EQ(Design()->pendingChange, 0);
     ASSERT_TRUE(doc.GetItem()->CanUndo());
 
-    // A restored state must be offered for saving on close.
-    doc.SetModifiedFlag(false);
+    // A restored state that differs from the document's file must be
+    // offered for saving on close; back at the file's state it needs none.
     ASSERT_EQ(doc.GetItem()->RestoreSnapshot(true), 1);
-    EXPECT_TRUE(doc.IsModified());
+    EXPECT_FALSE(doc.IsModified());
     doc.SetModifiedFlag(false);
     ASSERT_EQ(doc.GetItem()->RestoreSnapshot(false), 1);
     EXPECT_TRUE(doc.IsModified());

@@ -33,6 +33,14 @@ reached by scrolling (the tiles seen make up what vexo-render draws);
 F1 shows the help page rendered; a blown fuse, selected and hit with the
 delete tool, is replaced.
 
+Page-edit run: a new user opens a copy of the voltage divider, clicks the
+10k resistor, types 33 into the value box of its page and presses Enter:
+the tab shows "*"; Ctrl+S with the focus still in the box saves it; then
+"47" and Enter marks it again; a click on its value label opens the
+editor with the number selected, "56" replaces it, and File > Exit with the
+editor still open asks to save (Yes saves); the saved copy converts with
+the resistor at 56k.
+
 Parts run: on the voltage divider a new user walks the Parts page with the
 arrow keys to "Resistor" (which adds nothing), clicks it, and a click on
 the sheet puts the resistor down; the design saved then converts with
@@ -43,7 +51,7 @@ file chooser and the picked bitmap is dropped onto the sheet, and Insert >
 General > Flash viewer does the same with examples/flash-viewer.swf, whose
 movie then plays over the design; the design saved names both files.
 
-usage: desktop.py VEXO SOURCE_DIR OUT_DIR [VEXO_BENCH] [--only open|build|flash|properties|edits|parts|insert]
+usage: desktop.py VEXO SOURCE_DIR OUT_DIR [VEXO_BENCH] [--only open|build|flash|properties|page-edit|edits|parts|insert]
        (under tests/gui/run_gui.sh)"""
 import os
 import re
@@ -118,14 +126,6 @@ def count_colour(path, colour, crop=None):
 
 def xdo(*args):
     subprocess.run(['xdotool'] + [str(a) for a in args], check=True)
-
-
-def value_box(app, starts=''):
-    """The property bar's first showing box whose text is a number (starting
-    with `starts`), or None."""
-    boxes = app.findChildren(lambda n: n.roleName == 'text' and n.showing
-                             and re.match(r'^\d', n.text or '') and n.text.startswith(starts))
-    return boxes[0] if boxes else None
 
 
 def region(path, area, name):
@@ -349,6 +349,36 @@ def alert_button(app, name, seconds=10):
     return text
 
 
+def open_part_page(app, frame, part, value_pattern):
+    """Clicks the part (as the converter places it) and waits for its page's
+    value box, whose text matches the pattern; answers the box (or None),
+    the design view's origin and its scroll position."""
+    x0, y0, w, h = wait_for(lambda: design_canvas(frame), 20)
+    scroll = scroll_position(app, frame) or (0, 0)
+    if part is None:
+        return None, (x0, y0), scroll
+    xdo('mousemove', '--sync', x0 + part['pos'][0] - scroll[0], y0 + part['pos'][1] - scroll[1])
+    xdo('click', 1)
+
+    def value_box():
+        boxes = app.findChildren(lambda n: n.roleName == 'text' and n.showing and re.match(value_pattern, n.text or ''))
+        return boxes[0] if boxes else None
+    return wait_for(value_box, 10), (x0, y0), scroll
+
+
+def exit_answering(proc, app, frame, answer, what):
+    """File > Exit by pointer; the save question answered with `answer`; the
+    program must end with 0."""
+    menu_by_pointer(frame, 'File', 'Exit')
+    question = alert_button(app, answer)
+    check(question is not None and 'Save changes' in question, 'Exit asks to save %s (%s)' % (what, question))
+    try:
+        code = proc.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        code = 'still running'
+    check(code == 0, 'after %s, Exit answered %s ends the program with 0 (%s)' % (what, answer, code))
+
+
 def set_scroll(frame, x, y):
     """Moves the shown design view's scroll bars as a user drags them."""
     tab = [t for t in tabs(frame) if t.showing][-1]
@@ -562,12 +592,8 @@ if only in (None, 'properties'):
                      and p['values'].get('resistance') == '4700'), None)
     proc, app, frame = start(design)
     try:
-        x0, y0, w, h = wait_for(lambda: design_canvas(frame), 20)
-        scroll = scroll_position(app, frame) or (0, 0)
+        box, origin, scroll = open_part_page(app, frame, resistor, r'^\d')
         if check(resistor is not None, 'the divider has a 4.7k resistor'):
-            xdo('mousemove', '--sync', x0 + resistor['pos'][0] - scroll[0], y0 + resistor['pos'][1] - scroll[1])
-            xdo('click', 1)
-            box = wait_for(lambda: value_box(app), 10)
             shot('30-resistor-page.png')
             if check(box is not None and box.text.startswith('4.7'),
                      'the resistor\'s page shows its value box (%s)' % (box.text if box else None)):
@@ -590,6 +616,64 @@ if only in (None, 'properties'):
         values = sorted(p['values'].get('resistance') for p in parts_of(xml) if p['class'] == 'resistor')
         check(code == 0 and values == ['10000', '22000'],
               'the saved design converts with the typed value taken: 22k (%s)' % values)
+
+if only in (None, 'page-edit'):
+    # --- Page-edit run: a value typed on a part's page is recorded ---
+    import shutil
+    copy = os.path.join(out, 'page-edit.wzn')
+    shutil.copyfile(design, copy)
+    code, xml = convert(copy)
+    ten_k = next((p for p in parts_of(xml) if p['class'] == 'resistor' and p['values'].get('resistance') == '10000'),
+                 None)
+
+    def resistances():
+        return sorted(p['values'].get('resistance') for p in parts_of(convert(copy)[1]) if p['class'] == 'resistor')
+    proc, app, frame = start(copy)
+    try:
+        box, (x0, y0), scroll = open_part_page(app, frame, ten_k, r'^10')
+        if check(ten_k is not None, 'the divider has a 10k resistor'):
+            shot('50-page.png')
+
+            def type_value(text):
+                xdo('mousemove', '--sync', *centre(box))
+                xdo('click', 1)
+                xdo('key', 'End')
+                for _ in range(12):
+                    xdo('key', 'BackSpace')
+                xdo('type', text)
+                xdo('key', 'Return')
+
+            def tab_marked():
+                return any(t.showing and '*' in t.name for t in tabs(frame))
+            if check(box is not None, 'the resistor\'s page shows its value box (%s)' % (box.text if box else None)):
+                check(not tab_marked(), 'the tab shows no "*" before any edit')
+                type_value('33')
+                check(wait_for(tab_marked, 10), 'the tab shows "*" after the value is taken on the page')
+                shot('51-typed-33.png')
+                # The frame's keys work with the focus in the value box.
+                xdo('key', 'ctrl+s')
+                check(wait_for(lambda: resistances() == ['33000', '4700'], 10),
+                      'Ctrl+S in the value box saves the value (%s)' % resistances())
+                check(wait_for(lambda: not tab_marked(), 10), 'the "*" goes once saved')
+                type_value('47')
+                check(wait_for(tab_marked, 10), 'a second edit marks the tab again')
+                # The value label opens with its number selected: typing
+                # replaces it. Exit with the editor still open takes it.
+                label = (x0 + ten_k['pos'][0] - scroll[0] - 14, y0 + ten_k['pos'][1] - scroll[1])
+                xdo('mousemove', '--sync', *label)
+                xdo('click', 1)
+                editor = wait_for(lambda: app.findChild(lambda n: n.roleName == 'text' and n.showing
+                                                        and abs(centre(n)[1] - label[1]) < 12,
+                                                        retry=False, requireResult=False), 10)
+                if check(editor is not None, 'a click on the value label opens its editor'):
+                    xdo('type', '56')
+                    check(wait_for(lambda: editor.text == '56', 5),
+                          'typing replaces the label\'s number (%s)' % editor.text)
+                    shot('52-label-typed.png')
+        exit_answering(proc, app, frame, 'Yes', 'the edits')
+    finally:
+        stop(proc)
+    check(resistances() == ['4700', '56000'], 'the saved copy holds the value typed last, in place (%s)' % resistances())
 
 if only in (None, 'parts'):
     # --- Parts run: a new user adds a resistor from the Parts page ---
@@ -786,14 +870,7 @@ if only in (None, 'edits'):
         check(values == [4700.0, 1e6], '"1M" and Enter give 1 Mohm; "47" and Escape keep it (%s)' % values)
         # An unsaved edit, then File > Exit: the question, answered No.
         edit('22', 'Return')
-        menu_by_pointer(frame, 'File', 'Exit')
-        question = alert_button(app, 'No')
-        check(question is not None and 'Save changes' in question, 'Exit asks to save the edit (%s)' % question)
-        try:
-            code = proc.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            code = 'still running'
-        check(code == 0, 'after an in-place edit, Exit answered No ends the program with 0 (%s)' % code)
+        exit_answering(proc, app, frame, 'No', 'an in-place edit')
     finally:
         stop(proc)
 

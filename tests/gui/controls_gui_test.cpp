@@ -219,7 +219,10 @@ TEST_F(ControlsGuiTest, TypedKeysAreFilteredAndTheNumberDecidesWhatIsShown) {
     ClickInto(edit);
     Type("12a+.3.4k");
     EXPECT_EQ(Text(edit), "12.34") << "letters, '+' and a second '.' are dropped";
-    EXPECT_DOUBLE_EQ(page->plain.GetValue(), 12.34) << "typing reaches the part at once";
+    EXPECT_DOUBLE_EQ(page->plain.GetValue(), 3) << "typing takes nothing";
+    Key(WXK_RETURN);
+    EXPECT_DOUBLE_EQ(page->plain.GetValue(), 12.34) << "Enter takes the typed value";
+    EXPECT_EQ(Text(edit), "12.34");
     edit->SetInsertionPoint(0);
     Type("-");
     EXPECT_EQ(Text(edit), "-12.34");
@@ -260,18 +263,34 @@ TEST_F(ControlsGuiTest, TypedKeysAreFilteredAndTheNumberDecidesWhatIsShown) {
     Key(WXK_PAGEDOWN);
     EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 4.7e3);
 
-    // An entry above the range is clamped: red while typing, and red with
-    // the clamped value once the focus has left.
+    // An entry above the range: red while typing and not taken; once the
+    // focus has left the part clamps it, and it stays red with the clamped
+    // value.
     units->Edit().Control()->SelectAll();
     Type("12000");
     EXPECT_TRUE(units->HasError());
     EXPECT_EQ(Text(units->Edit().Control()), "12000");
+    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 4.7e3) << "typing takes nothing";
     ClickInto(edit);
     EXPECT_EQ(Text(units->Edit().Control()), "9999");
     EXPECT_TRUE(units->HasError());
     EXPECT_EQ(units->Edit().Control()->GetForegroundColour(), wxColour(255, 0, 0));
     EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 9999e3);
+    // What is no number stays red on Enter and changes nothing; Escape puts
+    // back the text from before the edit.
+    ClickInto(units->Edit().Control());
+    units->Edit().Control()->SelectAll();
+    Type("-");
+    EXPECT_TRUE(units->HasError()) << "an incomplete number is red";
+    Key(WXK_RETURN);
+    EXPECT_EQ(Text(units->Edit().Control()), "-");
+    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 9999e3);
+    Key(WXK_ESCAPE);
+    EXPECT_EQ(Text(units->Edit().Control()), "9999");
+    EXPECT_TRUE(units->HasError()) << "the mark from before the edit comes back with its text";
+    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 9999e3);
     // A number the box rounds stays exact while other boxes are used.
+    ClickInto(edit);
     page->resistance.Set(4.71234, kPrefixKilo, "Ohm", 5);
     page->UpdateData(false);
     edit->SelectAll();
@@ -295,11 +314,13 @@ TEST_F(ControlsGuiTest, TypedKeysAreFilteredAndTheNumberDecidesWhatIsShown) {
     ClickInto(ranged->Edit().Control());
     Type("2000");
     EXPECT_TRUE(ranged->HasError()) << "2 s is outside the range";
-    EXPECT_DOUBLE_EQ(page->period.GetValue(), 0.2) << "the last value taken while typing";
+    EXPECT_DOUBLE_EQ(page->period.GetValue(), 0.00047) << "nothing is taken while typing";
     ranged->Edit().Control()->SelectAll();
     Type("250");
     EXPECT_FALSE(ranged->HasError());
-    EXPECT_DOUBLE_EQ(page->period.GetValue(), 0.25);
+    EXPECT_DOUBLE_EQ(page->period.GetValue(), 0.00047);
+    Key(WXK_TAB);
+    EXPECT_DOUBLE_EQ(page->period.GetValue(), 0.25) << "Tab takes the typed value";
     auto* textNum = Box<CEditBoxTextNum>(kTextNum);
     ASSERT_NE(textNum, nullptr);
     EXPECT_EQ(textNum->GetText(), "level");

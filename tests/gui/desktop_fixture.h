@@ -78,6 +78,13 @@ inline CPart* FirstOfClassName(CCircuit* design, const char* className) {
     return nullptr;
 }
 
+// The player window ("Flasky") on a canvas, or null.
+inline wxWindow* PlayerCanvasOf(wxWindow* canvas) {
+    for (wxWindow* child : canvas->GetChildren())
+        if (child->GetName() == "Flasky") return child;
+    return nullptr;
+}
+
 // The entries of a list (a choice or a combo box).
 inline std::vector<std::string> Entries(wxWindow* list) {
     std::vector<std::string> all;

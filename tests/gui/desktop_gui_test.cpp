@@ -238,6 +238,40 @@ TEST_F(DesktopGuiTest, AClickSelectsThePartUnderThePointer) {
     EXPECT_EQ(view->GetSelectedPart(several), nullptr);
 }
 
+// The side pane shows the part of the design on screen: after another
+// design's tab is chosen it shows that design's selection (none), and back
+// on the first tab the first design's part again.
+TEST_F(DesktopGuiTest, TheSidePaneFollowsTheTabThatIsShown) {
+    CVexoFrame* first = Open(Example("voltage-divider.wzn"));
+    ASSERT_NE(first, nullptr);
+    CVexoView* view = first->GetDesignView();
+    CPart* resistor = FirstResistor(view->GetDesign());
+    ASSERT_NE(resistor, nullptr);
+    view->SelectPart(resistor, true);
+    Pump(50);
+    ASSERT_EQ(Main().GetShownPart(), resistor);
+    // Waits, with a generous limit, until the shown tab's view is active.
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 400 && !done(); ++i) Pump(25);
+        Pump(50);
+        return done();
+    };
+    // A tab is shown when its view runs the design and is the active one.
+    const auto waitActive = [&](CVexoFrame* frame) {
+        frame->Activate();
+        return waitFor([&] { return ViewCtx().activeView == frame->GetDesignView(); });
+    };
+    ASSERT_TRUE(desktop->App().OpenDocumentFile(Example("rc-probe.wzn")));
+    ASSERT_TRUE(waitFor([&] { return Main().Frames().size() == 2; }));
+    CVexoFrame* second = Main().Frames().back();
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(waitActive(second));
+    EXPECT_EQ(Main().GetShownPart(), nullptr) << "the other design has nothing selected";
+    ASSERT_TRUE(waitActive(first));
+    EXPECT_EQ(Main().GetShownPart(), resistor);
+    EXPECT_EQ(Main().GetShownDesign(), view->GetDesign());
+}
+
 // The first click on a part of a freshly opened design selects that part
 // alone and leaves the design unchanged.
 TEST_F(DesktopGuiTest, TheFirstClickSelectsOnePartAndChangesNothing) {

@@ -310,11 +310,11 @@ TEST_F(FlowchartPagesGuiTest, TypedAndPickedValuesReachTheBlocksOrAreRefusedInRe
     Paste(40054, "70000");
     EXPECT_TRUE(IsRed(40054));
     EXPECT_DOUBLE_EQ(wait->value.GetValue(), 2.0);
-    // Typed key by key, each number on the way is taken until one is
-    // too long.
+    // Typed key by key, nothing on the way is taken: the whole entry is
+    // taken when the focus leaves, and refused as the pasted one was.
     Type(40054, "70000");
     EXPECT_TRUE(IsRed(40054));
-    EXPECT_DOUBLE_EQ(wait->value.GetValue(), 7000.0);
+    EXPECT_DOUBLE_EQ(wait->value.GetValue(), 2.0);
 
     // The decision: a state, then a comparison with a number.
     ASSERT_NO_FATAL_FAILURE(Select(decision));

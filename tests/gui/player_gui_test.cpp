@@ -32,13 +32,6 @@ namespace {
 
 using namespace gui_desktop;
 
-// The "Flasky" child of the canvas.
-wxWindow* PlayerCanvasOf(wxWindow* canvas) {
-    for (wxWindow* child : canvas->GetChildren())
-        if (child->GetName() == "Flasky") return child;
-    return nullptr;
-}
-
 class PlayerGuiTest : public DesktopFixture {
 protected:
     void SetUp() override {

@@ -179,9 +179,9 @@ protected:
         Pump(50);
     }
 
-    // The bar takes a typed value at every keystroke and once more when
-    // the box loses the focus; each pass steps the design once.
-    static int StepsOfTyping(const std::string& text) { return static_cast<int>(text.size()) + 1; }
+    // The bar takes a typed value once, when the box loses the focus
+    // (typing takes nothing); that pass steps the design once.
+    static int StepsOfTyping(const std::string&) { return 1; }
     void TypeIntoBox(int id, const char* text) {
         auto* box = Control<CEditBoxWithSpinner>(id);
         ASSERT_NE(box, nullptr) << id;

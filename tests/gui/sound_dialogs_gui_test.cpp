@@ -77,6 +77,13 @@ TEST_F(SoundDialogsGuiTest, SoundSamplingShowsTheLengthAndPassesOnTheRateCommand
     rate->GetEventHandler()->ProcessEvent(click);
     EXPECT_EQ(rateCommands, 1);
     const std::string shot = Shoot(w, "sound_sampling.png");
+    // The spin box gets the width it asks for, both its buttons show, and
+    // nothing passes the dialog's edge.
+    EXPECT_GE(autoPlay->GetSize().x, autoPlay->GetBestSize().x) << "the spin box is cut";
+    const wxRect inside(w->GetClientSize());
+    for (wxWindow* child : w->GetChildren())
+        if (child->IsShown())
+            EXPECT_TRUE(inside.Contains(child->GetRect())) << child->GetLabel().utf8_string() << " passes the edge";
     EXPECT_TRUE(fs::exists(shot));
     const std::string size = Capture("identify -format '%w %h' " + shot);
     EXPECT_FALSE(size.empty());

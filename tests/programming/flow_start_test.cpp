@@ -82,20 +82,24 @@ TEST_F(FlowStartTest, TheRunClickRestartsTheFlowchart) {
     EXPECT_EQ(f.start->active, 0);
 }
 
-TEST_F(FlowStartTest, RenamingThroughThePage) {
+TEST_F(FlowStartTest, ATypedNameIsCheckedWhenTheEditEnds) {
     auto* a = Add(new CFlowStart);
     auto* b = Add(new CFlowStart);
     b->name = "Mixer";
+    // Each name typed key by key: every key runs the page's read and write;
+    // the box keeps what was typed, red while the name would be refused,
+    // and the head keeps its name until the edit ends.
     struct Case {
         const char* typed;
-        const char* name;
+        const char* name;  // after the edit ends
+        bool endByClosing;   // the page closes instead of the focus leaving
     };
     const Case cases[] = {
-        {"Mixer", "Flowchart 1"},        // the other head's name
-        {"two words", "Flowchart 1"},    // not a valid name
-        {"9lives", "Flowchart 1"},
-        {"Pump", "Pump"},
-        {"pump", "pump"},  // only the case changes: taken as a new name
+        {"Mixer", "Flowchart 1", false},     // the other head's name
+        {"My chart", "Flowchart 1", false},  // not a valid name
+        {"9lives", "Flowchart 1", true},
+        {"Pump", "Pump", false},
+        {"pump", "pump", true},  // only the case changes: taken as a new name
     };
     FakePropertyPage page;
     page.AddControl(kFlowNameBox);
@@ -105,15 +109,41 @@ TEST_F(FlowStartTest, RenamingThroughThePage) {
         a->InitPropertyPage(&page);
         page.saving = false;
         a->DoPropertyExchange(page);
-        EXPECT_EQ(page.text[kFlowNameBox], a->name);
-        page.text[kFlowNameBox] = c.typed;
-        page.saving = true;
-        a->DoPropertyExchange(page);
+        const std::string before = a->name;
+        EXPECT_EQ(page.text[kFlowNameBox], before);
+        EXPECT_FALSE(page.red[kFlowNameBox]);
+        const std::string typed = c.typed;
+        for (size_t n = 1; n <= typed.size(); ++n) {
+            const std::string so_far = typed.substr(0, n);
+            page.text[kFlowNameBox] = so_far;
+            page.saving = true;
+            a->DoPropertyExchange(page);
+            page.saving = false;
+            a->DoPropertyExchange(page);
+            ASSERT_EQ(page.text[kFlowNameBox], so_far) << "the box went back while typing";
+            EXPECT_EQ(a->name, before) << "renamed before the edit ended";
+            const bool refused = so_far != before && (so_far == b->name || !IsValidFlowName(so_far));
+            EXPECT_EQ(page.red[kFlowNameBox], refused) << so_far;
+        }
+        if (c.endByClosing) a->OnPropertyPageClosed(0);
+        else a->OnPropertyEditNotify(&page, kFlowNameBox, 0);
         EXPECT_EQ(a->name, c.name);
         EXPECT_EQ(a->FindTitleChild()->GetFullMessage(), a->name);
+        // Written back, the box shows the name the head has, not red.
+        page.saving = false;
+        a->DoPropertyExchange(page);
+        EXPECT_EQ(page.text[kFlowNameBox], a->name);
+        EXPECT_FALSE(page.red[kFlowNameBox]);
     }
     EXPECT_EQ(b->name, "Mixer");
     EXPECT_EQ(a->GetTargetName(), "pump");
+    // The focus coming to the box ends nothing.
+    a->InitPropertyPage(&page);
+    page.text[kFlowNameBox] = "Valve";
+    page.saving = true;
+    a->DoPropertyExchange(page);
+    a->OnPropertyEditNotify(&page, kFlowNameBox, 1);
+    EXPECT_EQ(a->name, "pump");
 }
 
 TEST_F(FlowStartTest, RenamingInPlaceAndALongTitle) {

@@ -152,12 +152,10 @@ public:
         lastClose = close;
         lastReset = reset;
     }
-    void RequestPlay() override { ++playRequests; }
     bool playing = false;
     int stops = 0;
     bool lastClose = false;
     bool lastReset = false;
-    int playRequests = 0;
 };
 
 class OutputScope {
@@ -322,7 +320,6 @@ TEST_F(CommandsTest, PlaySoundPlaysTheSelectionOnlyWhenItSpansTwoSamples) {
         ASSERT_FALSE(ui.status.empty());
         EXPECT_EQ(ui.status.back(), LoadStringResource(r.status));
     }
-    EXPECT_EQ(output.playRequests, 5);
     EXPECT_EQ(LoadStringResource(kIdsPlayedCompleteSample), "Played complete sample");
 
     // Play needs samples, sound on, and a recording or a selection.

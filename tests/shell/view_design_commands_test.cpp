@@ -17,6 +17,7 @@
 #include "text/group_box.h"
 #include "text/rtf/text_editor_host.h"
 #include "text/text_label.h"
+#include "support/shell/plain_editor_window.h"
 #include "text/value_label.h"
 #include "view_editing_fixture.h"
 
@@ -25,26 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // An editor window that keeps the colour it is given.
-class ColourEditor : public RichTextEditorWindow {
+class ColourEditor : public PlainEditorWindow {
 public:
-    bool IsVisible() const override { return visible; }
-    void Show() override { visible = true; }
-    void Hide() override { visible = false; }
-    void Invalidate() override {}
-    void SetBackgroundColour(uint32_t) override {}
-    void SetDefaultFormat(const RichTextDefaults&) override {}
-    void SetSelectionFormat(const RichTextDefaults&) override {}
-    void SetTextLimit(int) override {}
-    void SetChangeNotification(bool) override {}
-    void LoadRtf(std::string_view) override {}
-    void LoadPlainText(std::string_view utf8) override { text = utf8; }
-    std::string SaveRtf() const override { return {}; }
-    std::string GetPlainText() const override { return text; }
     void SetTextColourAll(uint32_t colour) override { textColour = colour; }
-    void ToggleSelectionEffect(uint32_t) override {}
-    bool SelectionHasEffect(uint32_t) const override { return false; }
-    bool visible = false;
-    std::string text;
     uint32_t textColour = 0xFFFFFFFF;
 };
 

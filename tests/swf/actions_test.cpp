@@ -323,9 +323,10 @@ TEST(Actions, GetUrl2SendsVariablesWithGet) {
     a.Op(gen::kActionStop);
     rig.Load(MovieWithSprites(a.Finish()));
     ASSERT_EQ(rig.player.requests.size(), 3u);
-    EXPECT_EQ(rig.player.requests[0].url, "http://example.org/?x=1&y=a+b%26c");
+    // The root's variables go along, the player's version first.
+    EXPECT_EQ(rig.player.requests[0].url, "http://example.org/?%24version=WIN+4%2E1001&x=1&y=a+b%26c");
     EXPECT_EQ(rig.player.requests[0].level, 1);
-    EXPECT_EQ(rig.player.requests[1].url, "page.txt?x=1&y=a+b%26c");
+    EXPECT_EQ(rig.player.requests[1].url, "page.txt?%24version=WIN+4%2E1001&x=1&y=a+b%26c");
     EXPECT_EQ(rig.player.requests[1].level, 2);
     EXPECT_EQ(rig.player.requests[2].path, "/a");
     EXPECT_TRUE(rig.player.requests[2].variables);
@@ -612,6 +613,34 @@ TEST(ActionUrls, LocalPathsResolveFromTheFirstMovie) {
     for (const auto& [url, path] : cases) EXPECT_EQ(rig.player.LocalPath(url), path) << url;
 }
 
+// The player names itself to the movie of every level, also after the
+// level was loaded again; a movie may change its own copy.
+TEST(Actions, EveryLevelReadsThePlayersVersion) {
+    Rig rig;
+    std::vector<std::string> traces;
+    rig.host.onTrace = [&traces](const std::string& text) { traces.push_back(text); };
+    ActionAssembler a;
+    a.Push("$version").Op(gen::kActionGetVariable).Op(gen::kActionTrace);
+    a.Push("/:$version").Op(gen::kActionGetVariable).Op(gen::kActionTrace);
+    a.Push("$version").Push("mine").Op(gen::kActionSetVariable).Op(gen::kActionStop);
+    const Bytes movie = MovieWithSprites(a.Finish());
+    rig.Load(movie);
+    EXPECT_EQ(traces, (std::vector<std::string>{"WIN 4.1001", "WIN 4.1001"}));
+    EXPECT_EQ(rig.Var("$version"), "mine");
+    Timeline* level = rig.player.GetLevel(3, false);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(rig.Var("$version", level), "WIN 4.1001");
+    // Loaded again: the movie reads the player's version, not its own.
+    traces.clear();
+    rig.Load(movie);
+    EXPECT_EQ(traces, (std::vector<std::string>{"WIN 4.1001", "WIN 4.1001"}));
+    // A level made again (the reload unloaded it) and then loaded again.
+    level = rig.player.GetLevel(3, false);
+    ASSERT_NE(level, nullptr);
+    level->SetVariable("$version", "changed", false);
+    EXPECT_EQ(rig.Var("$version", rig.player.GetLevel(3, false)), "WIN 4.1001");
+}
+
 // ---- commands and FSCommands
 
 TEST(PlayerCommands, FsCommandsAndRandom) {
@@ -632,7 +661,9 @@ TEST(PlayerCommands, FsCommandsAndRandom) {
     struct stat st {};
     EXPECT_NE(::stat(file.c_str(), &st), 0);
     rig.player.Root()->Play(false);
+    EXPECT_FALSE(rig.host.destroyed);
     rig.player.GetURLRequest("FSCommand:quit", "", "", 0);
+    EXPECT_TRUE(rig.host.destroyed);
     EXPECT_FALSE(rig.host.visible);
     EXPECT_FALSE(rig.player.Playing());
     for (int n : {0, -5}) {

@@ -110,8 +110,13 @@ public:
     void SetTextColourAll(uint32_t colour) override { colourAll = colour; }
     void ToggleSelectionEffect(uint32_t) override {}
     bool SelectionHasEffect(uint32_t) const override { return false; }
+    void SelectWholeText() override { wholeTextSelected = true; }
 
-    void Type(std::string_view utf8) { content = MakeRichTextFromPlain(utf8, defaultFormat); }
+    // Typing replaces the text (a whole selection or not).
+    void Type(std::string_view utf8) {
+        content = MakeRichTextFromPlain(utf8, defaultFormat);
+        wholeTextSelected = false;
+    }
 
     bool visible = false;
     int hides = 0;
@@ -125,6 +130,7 @@ public:
     RichTextDocument content;
     bool loadedRtf = false;
     uint32_t colourAll = 0xFFFFFFFF;
+    bool wholeTextSelected = false;
 };
 
 class FakeEditorFactory : public RichTextEditorFactory {

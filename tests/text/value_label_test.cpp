@@ -244,6 +244,8 @@ TEST_F(ValueInDesignTest, EditingInPlaceShowsTheNumberAlone) {
     FakeEditor* editor = Editor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->GetPlainText(), "4.7");
+    // Selected whole: what is typed replaces the number, never adds to it.
+    EXPECT_TRUE(editor->wholeTextSelected);
     EXPECT_EQ(editor->limit, 8);
     EXPECT_EQ(&label_->GetRtfData(), &label_->rtf);  // only while opening
 

@@ -36,15 +36,21 @@ std::vector<GroupPageControl> Page() {
         {kSelf, CRect(0, 0, 100, 100), true},    // the group itself
         {39999, CRect(10, 30, 90, 40), true},    // outside the ids a group looks at
         {50001, CRect(0, 0, 100, 20), true},     // another group's header
+        // Labels (captions without a command id) under the keys the page
+        // gives them: they follow the group as the controls do.
+        {-1, CRect(10, -20, 40, -12), true, true},   // above the group
+        {-2, CRect(10, 28, 40, 36), true, true},     // inside
+        {-3, CRect(10, 133, 40, 141), true, true},   // below
     };
 }
 
 TEST(GroupBoxLayoutTest, GatheringSortsTheControlsByWhereTheyLie) {
     CGroupBoxLayout group;
     group.Gather(kSelf, 100, Page());
-    EXPECT_EQ(group.MovedControls(), (std::vector<int>{40011, 40012, 40013, 40014}));
-    ASSERT_EQ(group.ContainedControls().size(), 1u);
+    EXPECT_EQ(group.MovedControls(), (std::vector<int>{40011, 40012, 40013, 40014, -2, -3}));
+    ASSERT_EQ(group.ContainedControls().size(), 2u);
     EXPECT_EQ(group.ContainedControls()[0].id, 40011);
+    EXPECT_EQ(group.ContainedControls()[1].id, -2);
     // Gathering again starts from empty lists.
     group.Gather(kSelf, 100, {{40020, CRect(0, 10, 10, 20), true}});
     EXPECT_EQ(group.MovedControls(), (std::vector<int>{40020}));
@@ -57,7 +63,7 @@ TEST(GroupBoxLayoutTest, CollapseMovesAndHidesAndExpandPutsEverythingBack) {
     std::vector<GroupPageControl> controls = Page();
     controls[2].visible = true;  // 40012 is visible when the group is made
     group.Gather(kSelf, 100, controls);
-    ASSERT_EQ(group.ContainedControls().size(), 2u);
+    ASSERT_EQ(group.ContainedControls().size(), 3u);
     // ... and hidden by its part before the group collapses.
     page.controls[40012].visible = false;
     const std::map<int, FakeGroupPage::State> before = page.controls;
@@ -70,6 +76,11 @@ TEST(GroupBoxLayoutTest, CollapseMovesAndHidesAndExpandPutsEverythingBack) {
     EXPECT_EQ(page.controls[40013].top, 90 - 78);
     EXPECT_EQ(page.controls[40014].top, 130 - 78);
     EXPECT_EQ(page.controls[45011].top, 0);
+    EXPECT_EQ(page.controls[-1].top, -20);          // a label above stays
+    EXPECT_EQ(page.controls[-2].top, 28 - 78);      // labels below the top move
+    EXPECT_EQ(page.controls[-3].top, 133 - 78);
+    EXPECT_FALSE(page.controls[-2].visible);        // a label inside hides
+    EXPECT_TRUE(page.controls[-3].visible);
     EXPECT_FALSE(page.controls[40011].visible);     // inside: hidden
     EXPECT_TRUE(page.controls[40013].visible);      // over the lower edge: moved, not hidden
     EXPECT_TRUE(page.controls[40014].visible);

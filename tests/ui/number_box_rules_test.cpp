@@ -58,7 +58,18 @@ TEST(NumberBoxRulesTest, TheValueEditTakesOnlyKeysThatKeepANumber) {
         {"12", 2, 2, 8, -1, true},        // backspace
         {"12", 2, 2, U'a', -1, false},
         {"12", 2, 2, U'+', -1, false},
-        {"12", 2, 2, U'e', -1, false},
+        // An exponent is read whole ("1e99" is never taken as 199): one
+        // 'e' after a digit, with its sign right after it.
+        {"12", 2, 2, U'e', -1, true},
+        {"12", 2, 2, U'E', -1, true},
+        {"12", 0, 0, U'e', -1, false},    // no digit before it
+        {"1.", 2, 2, U'e', -1, false},
+        {"1e9", 3, 3, U'e', -1, false},   // a second one
+        {"1e9", 1, 2, U'e', -1, true},    // over the selected one
+        {"12", 2, 2, U'e', 0, false},     // whole numbers only
+        {"1e", 2, 2, U'-', -1, true},     // the exponent's sign
+        {"1e-5", 0, 0, U'-', -1, true},   // and a leading one beside it
+        {"1e-5", 0, 0, U'5', -1, true},   // a digit before the exponent's '-'
         {"12", 0, 2, 3, -1, false},       // copy
         {"12", 2, 2, 22, -1, false},      // paste
         {"12", 0, 2, 24, -1, false},      // cut

@@ -175,6 +175,23 @@ TEST(PropertyProtocolTest, ScrollRequestsMoveByLineOrPageWithinTheLimit) {
             << static_cast<int>(c.code) << " from " << c.current;
 }
 
+TEST(PropertyProtocolTest, WheelNotchesScrollLineStepsWithinTheLimit) {
+    // Template 1200 high: a line is 24; three lines a notch are 72.
+    struct Case {
+        int current, notches, lines, limit, expected;
+    };
+    const Case cases[] = {
+        {0, 1, 3, 600, 72},    {72, 2, 3, 600, 216},  {500, 3, 3, 600, 600},  // stops at the end, not before
+        {600, -1, 3, 600, 528}, {30, -1, 3, 600, 0},  {0, 1, 0, 600, 24},     // no lines asked: one
+        {0, 5, 3, 0, 0},       {0, 100000, 1000, 600, 600},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pp::WheelScrollTo(c.current, c.notches, c.lines, 1200, c.limit), c.expected)
+            << c.notches << " notches from " << c.current;
+    // A template under 50 high still scrolls by a pixel a line.
+    EXPECT_EQ(pp::WheelScrollTo(0, 1, 3, 30, 10), 3);
+}
+
 TEST(PropertyProtocolTest, CollapsedGroupsShrinkTheRangeUntilTheBarGoes) {
     // Everything expanded: 500 high in 300 visible overflows by 200.
     pp::ScrollRange r = pp::ComputeScrollRange(500, {}, 300, 0);

@@ -32,7 +32,8 @@ public:
     bool spaceActive = false;
     int spaceResets = 0;
 
-    int TemplateWidth(int id) const override { return id == 541 ? 219 : 0; }
+    int spaceTemplateWidth = 0;
+    int TemplateWidth(int id) const override { return id == 541 ? 219 : id == 646 ? spaceTemplateWidth : 0; }
     void RecalcLayout() override {}
     void RepaintFrame() override {}
     bool SideBarExists() const override { return tool.exists; }
@@ -93,6 +94,12 @@ struct SidePaneFixture : ::testing::Test {
 
 TEST_F(SidePaneFixture, StartsWithTheToolBarAtThePagesWidthPlusTen) {
     EXPECT_EQ(pane.RememberedWidth(), 229);
+    // A wider Space page widens the strip it starts with.
+    FakeHost wide;
+    wide.spaceTemplateWidth = 252;
+    CSidePane widePane;
+    widePane.Attach(&wide);
+    EXPECT_EQ(widePane.RememberedWidth(), 262);
     EXPECT_TRUE(host.tool.exists);
     EXPECT_EQ(host.tool.width, 229);
     EXPECT_FALSE(pane.IsPropertiesShown());

@@ -1,5 +1,7 @@
 #include "text/rtf/text_editor_host.h"
 
+#include "platform/numbers/typed_entry.h"
+
 bool TextEditorHost::Open(EditedText& text, const EditorPlacement& placement) {
     Attach(nullptr, true);
     if (!factory_) return false;
@@ -48,7 +50,9 @@ void TextEditorHost::Forget(const EditedText& text) {
 
 bool TextEditorHost::Commit() {
     if (!current_) return false;
-    if (window_ && current_->RefusesTypedText(*window_)) return false;
+    // Enter takes what was typed as every typed field does: a refused text
+    // stays in the editor, in red.
+    if (window_ && !DecideEntry(EntryEvent::Enter, current_->RefusesTypedText(*window_)).take) return false;
     Close();
     return true;
 }

@@ -60,6 +60,8 @@ public:
     // else sets it.
     virtual void ToggleSelectionEffect(uint32_t effect) = 0;
     virtual bool SelectionHasEffect(uint32_t effect) const = 0;
+    // Selects the whole text, so that what is typed next replaces it.
+    virtual void SelectWholeText() {}
 };
 
 // Where and how the window opens over a text.

@@ -279,6 +279,10 @@ void CColourPopup::OnMouseMove(wxMouseEvent& e) {
 
 void CColourPopup::OnLeftUp(wxMouseEvent& e) {
     if (ended_) return;
+    // The cell under the release is the one chosen, even when no motion
+    // over it came first (a quick click, or a pointer placed there).
+    const int cell = layout_.CellAt(CPoint(e.GetX(), e.GetY()));
+    if (cell != kNoCell && cell != current_) ChangeSelection(cell);
     const wxPoint screen = ClientToScreen(e.GetPosition());
     EndSelection(GetScreenRect().Contains(screen) ? ColourMessage::Accepted : ColourMessage::Cancelled);
 }

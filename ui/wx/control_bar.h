@@ -29,6 +29,8 @@ public:
         std::function<void()> focusView;
         // Whether an in-place editor on the sheet holds the keyboard focus.
         std::function<bool()> sheetEditorFocused;
+        // The design the bar's part belongs to.
+        std::function<CCircuit*()> editedDesign;
     };
 
     // Builds the bar for `part` from template `templateId`; null when the
@@ -58,6 +60,7 @@ public:
     void ExchangeAll(bool save) override { UpdateData(save); }
     void InvalidateControl(int id) override;
     void RefreshShownPart() override;
+    CCircuit* EditedDesign() override { return links_.editedDesign ? links_.editedDesign() : nullptr; }
     // --- PropertyPageHost ---
     bool IsSheetEditorFocused() const override { return links_.sheetEditorFocused && links_.sheetEditorFocused(); }
 
@@ -88,5 +91,5 @@ private:
     int templateId_ = 0;
     wxFont titleFont_;
     Links links_;
-    CTemplateScroll scroll_{*this, CTemplateScroll::Move::Window};
+    CTemplateScroll scroll_{*this};
 };

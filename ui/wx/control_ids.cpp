@@ -35,3 +35,9 @@ wxWindow* FindChildByControlId(const wxWindow* parent, int controlId) {
         if (ControlIdOf(child) == controlId) return child;
     return nullptr;
 }
+
+void MoveControlBy(wxWindow* window, int dy) {
+    if (!window || dy == 0) return;
+    const wxRect r = window->GetRect();
+    window->SetSize(r.x, r.y + dy, r.width, r.height, wxSIZE_ALLOW_MINUS_ONE);
+}

@@ -15,3 +15,7 @@ void SetControlId(wxWindow* window, int controlId);
 int ControlIdOf(const wxWindow* window);
 // The direct child of `parent` with the control id, or null.
 wxWindow* FindChildByControlId(const wxWindow* parent, int controlId);
+// Moves a control of a page by dy pixels, same size. Unlike wxWindow::Move,
+// a control that lands on -1 goes there too (Move keeps the old place for
+// a coordinate of -1), so that scrolling and folding never lose a control.
+void MoveControlBy(wxWindow* window, int dy);

@@ -8,11 +8,16 @@
 
 namespace {
 
-// The group's page seen through its windows.
+// The group's page seen through its windows: controls by their ids, the
+// labels the group gathered by their keys (-1, -2, ...).
 class PageControls : public GroupBoxControls {
 public:
-    PageControls(wxWindow& group) : group_(group) {}
+    PageControls(wxWindow& group, const std::vector<wxWindowRef>& labels) : group_(group), labels_(labels) {}
     wxWindow* Find(int id) const {
+        if (id < 0) {
+            const size_t index = static_cast<size_t>(-id - 1);
+            return index < labels_.size() ? labels_[index].get() : nullptr;
+        }
         wxWindow* parent = group_.GetParent();
         if (!parent) return nullptr;
         for (wxWindow* child : parent->GetChildren())
@@ -27,14 +32,22 @@ public:
         if (wxWindow* w = Find(id)) w->Show(show);
     }
     void MoveControlBy(int id, int dy) override {
-        if (wxWindow* w = Find(id)) w->Move(w->GetPosition() + wxPoint(0, dy));
+        ::MoveControlBy(Find(id), dy);
     }
     // The window is the header alone; the page draws the frame.
     void SetGroupHeight(int) override {}
 
 private:
     wxWindow& group_;
+    const std::vector<wxWindowRef>& labels_;
 };
+
+// A window of the page without a command id (a caption, a picture, a
+// frame): it follows its group by place.
+bool IsLabel(const wxWindow* w) {
+    const int id = ControlIdOf(w);
+    return id < kGroupGatherFirstId || id > kGroupGatherLastId;
+}
 
 }  // namespace
 
@@ -64,12 +77,18 @@ bool CDlgGroupBox::Create(wxWindow* parent, int id, const wxRect& rect) {
 void CDlgGroupBox::OnCreate() {
     const wxRect mine = createRect_;
     std::vector<GroupPageControl> controls;
+    labels_.clear();
     for (wxWindow* child : GetParent()->GetChildren()) {
         if (child == this) continue;
         const wxRect r = child->GetRect();
-        controls.push_back({ControlIdOf(child),
-                            CRect(r.x - mine.x, r.y - mine.y, r.x - mine.x + r.width, r.y - mine.y + r.height),
-                            child->IsShown()});
+        const bool label = IsLabel(child);
+        int key = ControlIdOf(child);
+        if (label) {
+            labels_.emplace_back(child);
+            key = -static_cast<int>(labels_.size());
+        }
+        controls.push_back({key, CRect(r.x - mine.x, r.y - mine.y, r.x - mine.x + r.width, r.y - mine.y + r.height),
+                            child->IsShown(), label});
     }
     layout_.Gather(ControlIdOf(this), mine.height, controls);
     header_ = new CDlgButton;
@@ -86,7 +105,7 @@ void CDlgGroupBox::OnSize() {
 }
 
 void CDlgGroupBox::Toggle() {
-    PageControls page(*this);
+    PageControls page(*this, labels_);
     layout_.Toggle(page);
     if (header_) {
         if (IsExpanded()) header_->SetBitmap(1, LoadUiPicture(kExpandedPicture));

@@ -4,10 +4,12 @@
 // inside it and moves every control below its top up by the height given
 // back; a second click reverses that. The controls are gathered once, when
 // the group is created (ui/group_box_layout.h holds the arithmetic), so the
-// page makes its controls before its groups.
+// page makes its controls before its groups. Captions and pictures without
+// a command id follow the group by place as the controls do.
 #pragma once
 
 #include <wx/window.h>
+#include <wx/weakref.h>
 
 #include <string>
 #include <vector>
@@ -56,6 +58,8 @@ private:
     wxRect createRect_;
     bool startExpanded_;
     CGroupBoxLayout layout_;
+    // The page's windows without a command id, gathered with the controls.
+    std::vector<wxWindowRef> labels_;
     CDlgButton* header_ = nullptr;
 };
 

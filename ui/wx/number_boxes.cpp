@@ -7,6 +7,7 @@
 #include "platform/services.h"
 #include "platform/numbers/number_text.h"
 #include "platform/numbers/ranged_number.h"
+#include "platform/numbers/typed_entry.h"
 #include "ui/wx/control_ids.h"
 #include "ui/wx/property_panel.h"
 #include "ui/wx/wx_bitmaps.h"
@@ -28,6 +29,17 @@ constexpr int kSpinId = 2;
 constexpr int kPrefixEditId = 3;
 constexpr int kPrefixSpinId = 4;
 
+// Copy, paste and cut: the edits filter them themselves.
+bool IsEditClipboardKey(wxChar ch) { return ch == 3 || ch == 22 || ch == 24; }
+
+bool IsFrameShortcut(const wxKeyEvent& e) {
+    const int modifiers = e.GetModifiers();
+    if (!(modifiers & (wxMOD_CONTROL | wxMOD_ALT)) || (modifiers & wxMOD_ALTGR) == wxMOD_ALTGR) return false;
+    const wxChar u = e.GetUnicodeKey();
+    const bool letter = (modifiers & wxMOD_CONTROL) && (u == 'C' || u == 'V' || u == 'X' || u == 'c' || u == 'v' || u == 'x');
+    return !letter && !IsEditClipboardKey(u) && !IsEditClipboardKey(static_cast<wxChar>(e.GetKeyCode()));
+}
+
 }  // namespace
 
 // ---- CBoxEdit ----
@@ -39,6 +51,12 @@ bool CBoxEdit::Create(int id, long style) {
         // Keys without a character (arrows, Home, Delete) and the keys that
         // move between controls keep their own meaning.
         if (ch == WXK_NONE || ch == WXK_TAB || ch == WXK_ESCAPE || ch == WXK_DELETE) {
+            e.Skip();
+            return;
+        }
+        // A key with Ctrl or Alt that the edit does not filter (Ctrl+S,
+        // Alt+F) is the frame's: it goes on to the menus' accelerators.
+        if (IsFrameShortcut(e)) {
             e.Skip();
             return;
         }
@@ -98,11 +116,58 @@ double CVexoEdit::GetValue() const { return ParseLeadingNumber(GetText()); }
 void CVexoEdit::ShowValue(double value) { WriteText(FormatBoxValue(value, precision_, decimals_)); }
 
 void CVexoEdit::SetValueNow(double value) {
-    box_.SetError(false);
     const std::string text = FormatBoxValue(value, precision_, decimals_);
     written_ = text;
     if (ctrl_) ctrl_->ChangeValue(FromUtf8(text));
+    // A step is a typed text that is taken at once.
     OnChange();
+    EndEntry(EntryEvent::Spin);
+}
+
+void CVexoEdit::OnChange() {
+    if (changeGuard_ || box_.IsWriting()) return;
+    changeGuard_ = true;
+    // Not yet edited for the page: a typed text is read only once taken,
+    // whichever control starts the next exchange.
+    const std::string text = GetText();
+    const bool incomplete = !IsCompleteNumberText(text);
+    entry_.On(EntryEvent::Changed, text, incomplete);
+    box_.SetError(incomplete);
+    if (!incomplete) box_.NotifyTyped();
+    box_.Refresh();
+    changeGuard_ = false;
+}
+
+void CVexoEdit::OnSetFocus() {
+    entry_.Begin(GetText(), box_.HasError());
+    CBoxEdit::OnSetFocus();
+}
+
+bool CVexoEdit::EndEntry(EntryEvent event) {
+    const bool typing = entry_.IsTyping();
+    const std::string text = GetText();
+    // What is no number is refused here; a number goes to the page, whose
+    // part takes it, clamps it or refuses it and marks the box so.
+    const bool refused = !IsCompleteNumberText(text);
+    const EntryStep step = entry_.On(event, text, refused);
+    if (step.take) {
+        if (typing) box_.SetEdited(true);
+        // The page reads what was typed, exactly, and writes its value back
+        // (not into this edit while it has the focus); the text is shown
+        // again in the box's own format.
+        box_.NotifyChanged();
+        ShowValue(GetValue());
+        entry_.Begin(GetText(), box_.HasError());
+    } else if (step.restore) {
+        WriteText(entry_.Before());
+        box_.SetError(entry_.BeforeWasRed());
+        // The part keeps its value, every digit of it: the box is not read.
+        box_.SetEdited(false);
+        box_.Refresh();
+    } else if (step.red) {
+        box_.SetError(true);
+    }
+    return typing || step.take;
 }
 
 bool CVexoEdit::CanInsertDigit(char32_t) const {
@@ -120,10 +185,7 @@ bool CVexoEdit::OnChar(char32_t ch) {
 
 void CVexoEdit::OnKillFocus() {
     editing_ = false;
-    // The page reads what was typed, exactly, and writes its value back;
-    // a box without a page shows its own number again.
-    box_.NotifyChanged();
-    if (box_.IsEdited()) ShowValue(GetValue());
+    EndEntry(EntryEvent::FocusLost);
     box_.NotifyFocus(false);
 }
 
@@ -308,6 +370,11 @@ void CNumberBoxBase::NotifyChanged() {
     }
 }
 
+void CNumberBoxBase::NotifyTyped() {
+    if (writeGuard_) return;
+    if (auto* panel = dynamic_cast<CPropertyPanel*>(GetParent())) panel->OnBoxTyped(ControlIdOf(this));
+}
+
 void CNumberBoxBase::NotifyFocus(bool gained) {
     if (auto* panel = dynamic_cast<CPropertyPanel*>(GetParent())) panel->OnBoxFocus(ControlIdOf(this), gained);
 }
@@ -402,7 +469,8 @@ void CEditBoxWithSpinner::UpdateTextColours() {
 double CEditBoxWithSpinner::GetValue() const { return edit_ ? edit_->GetValue() : 0.0; }
 
 void CEditBoxWithSpinner::SetValue(double value) {
-    if (!edit_ || edit_->IsEditing()) return;
+    // A typed text waiting to be taken is the user's, focused or not.
+    if (!edit_ || edit_->IsEditing() || edit_->IsTyping()) return;
     WriteScope guard(*this);
     edit_->ShowValue(value);
     lastWritten_ = value;
@@ -413,10 +481,8 @@ void CEditBoxWithSpinner::SetValue(double value) {
 bool CEditBoxWithSpinner::OnKeyDown(int keyCode) {
     switch (keyCode) {
         case WXK_RETURN:
-        case WXK_NUMPAD_ENTER:
-            edit_->ShowValue(GetValue());
-            NotifyChanged();
-            return true;
+        case WXK_NUMPAD_ENTER: edit_->EndEntry(EntryEvent::Enter); return true;
+        case WXK_ESCAPE: return edit_->EndEntry(EntryEvent::Escape);
         case WXK_PAGEUP: spinner_->OnDeltaPos(+1); return true;
         case WXK_PAGEDOWN: spinner_->OnDeltaPos(-1); return true;
         case WXK_UP: spinner_->OnDeltaPos(-1); return true;
@@ -547,7 +613,7 @@ void CEditBoxForRangedNumbers::SetRangedValue(double value, const std::string& u
         }
         OnSize();
     }
-    if (!edit_ || edit_->IsEditing()) return;
+    if (!edit_ || edit_->IsEditing() || edit_->IsTyping()) return;
     CEditBoxWithSpinner::SetValue(RangedShownNumber(value, exponent_));
     lastWritten_ = value;
 }

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "graphics/dc.h"
+#include "platform/numbers/typed_entry.h"
 #include "ui/number_box_rules.h"
 
 class CNumberBoxBase;
@@ -69,7 +70,13 @@ protected:
     std::string written_;  // the text the edit wrote itself last
 };
 
-// The value edit of the number boxes.
+// The value edit of the number boxes. What is typed follows the typed-entry
+// rule (platform/numbers/typed_entry.h): a change is only checked (red when
+// incomplete, or when the part would clamp or refuse it); Enter, Tab, the
+// focus leaving and a spin click hand a number to the page, whose part
+// decides as it always does (a clamped value is taken and shown red); a
+// text that is no number stays red on Enter and is dropped when the focus
+// leaves; Escape puts back the text from before the edit.
 class CVexoEdit : public CBoxEdit {
 public:
     CVexoEdit(CNumberBoxBase& box, int precision, int decimals)
@@ -77,15 +84,23 @@ public:
 
     // The text read as a number (atof rules: no number reads as 0).
     virtual double GetValue() const;
-    // Shows the value now, also while the user edits; clears the box's red
-    // marking and raises the change notification (a step).
+    // Shows the value now, also while the user edits, and hands it to the
+    // page as a spin click does.
     virtual void SetValueNow(double value);
     // Replaces the text by the value's formatted text.
     virtual void ShowValue(double value);
     // The key filter (ui/number_box_rules.h).
     virtual bool CanInsertDigit(char32_t ch) const;
     bool OnChar(char32_t ch) override;
+    void OnChange() override;
+    void OnSetFocus() override;
     void OnKillFocus() override;
+    // Enter, a spin click, Tab or the focus leaving, Escape: what the rule
+    // says for the typed text. Answers whether the event concerned a typed
+    // text (Escape over an untouched box is left to the dialog).
+    bool EndEntry(EntryEvent event);
+    // A typed text waits to be taken.
+    bool IsTyping() const { return entry_.IsTyping(); }
 
     int Precision() const { return precision_; }
     int Decimals() const { return decimals_; }
@@ -93,6 +108,7 @@ public:
 private:
     int precision_;
     int decimals_;
+    TypedEntry entry_;
 };
 
 // The SI-prefix field of a units box: one letter of p n µ m (blank) k M G.
@@ -191,9 +207,12 @@ public:
     void SetEdited(bool edited) { edited_ = edited; }
     bool IsWriting() const { return writeGuard_; }
 
-    // The box's value changed (typed, stepped, Enter, focus left): tells
+    // The box's value is to be taken (Enter, a step, focus left): tells
     // the page unless the box is writing its own edit.
     virtual void NotifyChanged();
+    // A text was typed and is not taken yet: the page checks it against
+    // the part's number and marks the box (CPropertyPanel::OnBoxTyped).
+    virtual void NotifyTyped();
     // An edit of the box gained or lost the keyboard focus.
     virtual void NotifyFocus(bool gained);
 

@@ -69,6 +69,10 @@ void CPropertyPanel::OnBoxChanged(int id) {
     UpdateData(false);
 }
 
+void CPropertyPanel::OnBoxTyped(int) {
+    if (!exchanging_) UpdateData(false);
+}
+
 void CPropertyPanel::OnBoxFocus(int, bool) {}
 
 void CPropertyPanel::OnGroupToggled(int) {}
@@ -99,11 +103,35 @@ void CPropertyPanel::OnTextEvent(wxCommandEvent& e) {
         e.Skip();
         return;
     }
+    if (auto* entry = dynamic_cast<wxTextCtrl*>(source)) WatchTextEdit(entry, id);
     if (exchanging_ || !pendingText_.insert(id).second) return;
     CallAfter([this, id] {
         if (pendingText_.erase(id) == 0 || exchanging_ || !FindControl(id)) return;
         OnControlCommand(id);
     });
+}
+
+// A plain text box's edit ends with Enter or when the box loses the focus:
+// the page hears of it as of a number box losing the focus, then shows
+// what the part made of the text.
+void CPropertyPanel::WatchTextEdit(wxTextCtrl* entry, int id) {
+    if (!watchedText_.insert(id).second) return;
+    entry->Bind(wxEVT_KILL_FOCUS, [this, id](wxFocusEvent& e) {
+        e.Skip();
+        FinishTextEdit(id);
+    });
+    entry->Bind(wxEVT_KEY_DOWN, [this, id](wxKeyEvent& e) {
+        e.Skip();
+        if (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) FinishTextEdit(id);
+    });
+}
+
+void CPropertyPanel::FinishTextEdit(int id) {
+    if (IsBeingDeleted() || exchanging_ || !FindControl(id)) return;
+    // The last keys reach the part first.
+    if (pendingText_.erase(id) != 0) OnControlCommand(id);
+    OnBoxFocus(id, false);
+    UpdateData(false);
 }
 
 wxWindow* CPropertyPanel::FindControl(int id) const { return FindChildByControlId(this, id); }
@@ -210,6 +238,14 @@ void CPropertyPanel::EnableControl(int controlId, bool enable) {
 
 void CPropertyPanel::ShowControl(int controlId, bool show) {
     if (wxWindow* w = FindControl(controlId)) w->Show(show);
+}
+
+bool CPropertyPanel::GetTypedEntry(int controlId, std::string& text, double& value) const {
+    auto* box = dynamic_cast<CEditBoxWithSpinner*>(FindControl(controlId));
+    if (!box || !box->Edit().IsTyping()) return false;
+    text = box->Edit().GetText();
+    value = box->GetValue();
+    return true;
 }
 
 bool CPropertyPanel::IsEdited(int controlId) const {

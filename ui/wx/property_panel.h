@@ -35,11 +35,18 @@
 //
 // The controls tell the panel what the user did through virtuals a page
 // may override:
-//   OnBoxChanged(id)          a number or name box changed (typed, stepped,
-//                             Enter, focus left); by default: read every
+//   OnBoxChanged(id)          a number or name box is to be taken (Enter,
+//                             a step, focus left, a name typed); by default: read every
 //                             control, invalidate the box, write every
 //                             control back
-//   OnBoxFocus(id, gained)    a box's edit gained or lost the focus
+//   OnBoxTyped(id)            a number box holds a typed text that is not
+//                             taken yet; by default: write every control,
+//                             which marks the box red when the part would
+//                             refuse the text
+//   OnBoxFocus(id, gained)    a box's edit gained or lost the focus; a
+//                             plain text box that was typed in reports
+//                             Enter and the focus leaving it as a loss,
+//                             after which the page is written back
 //   OnGroupToggled(id)        a group box collapsed or expanded
 //   OnControlCommand(id)      a click, check, or list choice of a control
 //                             with an id from 40000 to 50000, or a change
@@ -61,6 +68,7 @@ class CEditBoxWithSpinner;
 class CEditBoxTextNum;
 class CNumberBoxBase;
 class CDlgGroupBox;
+class wxTextCtrl;
 
 // The scroll request a window scroll event carries.
 property_protocol::ScrollCode ScrollCodeOf(wxEventType type);
@@ -82,6 +90,10 @@ public:
 
     // What the user did (see the top of this file).
     virtual void OnBoxChanged(int id);
+    // A number box holds a typed text not taken yet: by default the part
+    // writes the page again, which checks the text against the part's
+    // number and marks the box red when it would be refused.
+    virtual void OnBoxTyped(int id);
     virtual void OnBoxFocus(int id, bool gained);
     virtual void OnGroupToggled(int id);
     virtual void OnControlCommand(int id);
@@ -103,6 +115,7 @@ public:
     void ExchangePrefix(int controlId, std::string& letter) override;
     void MarkPrefixInvalid(int controlId, bool invalid) override;
     void ExchangeRanged(int controlId, double& value, const std::string& unit) override;
+    bool GetTypedEntry(int controlId, std::string& text, double& value) const override;
 
     // --- PropertyPageHost ---
     std::string GetControlText(int controlId) const override;
@@ -141,10 +154,14 @@ protected:
 private:
     void OnCommandEvent(wxCommandEvent& e);
     void OnTextEvent(wxCommandEvent& e);
+    void WatchTextEdit(wxTextCtrl* entry, int id);
+    void FinishTextEdit(int id);
 
     bool saving_ = false;
     bool exchanging_ = false;
     // Text and combo boxes whose typed change waits to be sent as one
     // command.
     std::set<int> pendingText_;
+    // Plain text boxes whose Enter and focus loss end an edit.
+    std::set<int> watchedText_;
 };

@@ -54,7 +54,7 @@ private:
     bool created_ = false;
     // GTK's scrolling of the whole window would also place the controls
     // that a collapsed group hides: each control moves by itself.
-    CTemplateScroll scroll_{*this, CTemplateScroll::Move::EachControl};
+    CTemplateScroll scroll_{*this};
 };
 
 class CSpacePane : public CSidePage {

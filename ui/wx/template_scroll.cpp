@@ -3,16 +3,18 @@
 #include <wx/window.h>
 
 #include "ui/property_protocol.h"
+#include "ui/wx/control_ids.h"
 #include "ui/wx/group_box.h"
 #include "ui/wx/property_panel.h"
 
 namespace pp = property_protocol;
 
-CTemplateScroll::CTemplateScroll(wxWindow& page, Move move) : page_(page), move_(move) {
+CTemplateScroll::CTemplateScroll(wxWindow& page) : page_(page) {
     for (const wxEventTypeTag<wxScrollWinEvent>& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
                              wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK,
                              wxEVT_SCROLLWIN_THUMBRELEASE})
         page_.Bind(type, &CTemplateScroll::OnScroll, this);
+    page_.Bind(wxEVT_MOUSEWHEEL, &CTemplateScroll::OnWheel, this);
 }
 
 void CTemplateScroll::Update(int visibleHeight) {
@@ -37,16 +39,28 @@ void CTemplateScroll::OnScroll(wxScrollWinEvent& e) {
     page_.Refresh();
 }
 
+void CTemplateScroll::OnWheel(wxMouseEvent& e) {
+    if (e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || e.GetWheelDelta() <= 0) {
+        e.Skip();
+        return;
+    }
+    const int range = page_.GetScrollRange(wxVERTICAL), thumb = page_.GetScrollThumb(wxVERTICAL);
+    if (range <= thumb) return;  // everything shows
+    wheelRotation_ += e.GetWheelRotation();
+    const int notches = wheelRotation_ / e.GetWheelDelta();
+    if (notches == 0) return;
+    wheelRotation_ -= notches * e.GetWheelDelta();
+    // The wheel turned towards the user (a negative rotation) goes down.
+    const int next = pp::WheelScrollTo(position_, -notches, e.GetLinesPerAction(), templateHeight_, range - thumb);
+    if (next == position_) return;
+    MoveTo(next);
+    page_.SetScrollPos(wxVERTICAL, position_);
+    page_.Refresh();
+}
+
 void CTemplateScroll::MoveTo(int position) {
     const int delta = position_ - position;
     position_ = position;
-    if (move_ == Move::Window) {
-        page_.ScrollWindow(0, delta);
-        return;
-    }
-    for (wxWindow* child : page_.GetChildren()) {
-        const wxPoint at = child->GetPosition();
-        child->Move(at.x, at.y + delta);
-    }
+    for (wxWindow* child : page_.GetChildren()) MoveControlBy(child, delta);
     page_.Refresh();
 }

@@ -1,7 +1,8 @@
 // The vertical scrolling of a page whose controls stand where its template
 // put them (the property bar, the Space page): the range is the template's
 // height less what the collapsed groups hide (property_protocol.h), and the
-// scroll bar's events move the controls.
+// scroll bar's events move the controls. A notch of the mouse wheel scrolls
+// as many line steps as the toolkit asks lines of it.
 #pragma once
 
 #include <wx/event.h>
@@ -10,14 +11,10 @@ class wxWindow;
 
 class CTemplateScroll {
 public:
-    enum class Move {
-        Window,       // the toolkit scrolls the whole window
-        EachControl,  // each control moves by itself, so that those a
-                      // collapsed group hides stay where the group put them
-    };
-
-    // Takes the page's scroll bar events.
-    CTemplateScroll(wxWindow& page, Move move);
+    // Takes the page's scroll bar and wheel events. Scrolling moves each
+    // control by itself, so that those a collapsed group hides stay where
+    // the group put them and the toolkit never lays out a hidden window.
+    explicit CTemplateScroll(wxWindow& page);
 
     void SetTemplateHeight(int height) { templateHeight_ = height; }
     int Position() const { return position_; }
@@ -27,11 +24,12 @@ public:
 
 private:
     void OnScroll(wxScrollWinEvent& e);
+    void OnWheel(wxMouseEvent& e);
     void MoveTo(int position);
 
     wxWindow& page_;
-    Move move_;
     int templateHeight_ = 0;
     int position_ = 0;
+    int wheelRotation_ = 0;  // turned but less than a notch
     bool updating_ = false;
 };

@@ -727,11 +727,21 @@ TEST_F(CtrlBlockPageTest, RenamingResizingAndLayout) {
 TEST_F(CtrlBlockPageTest, EditingOffClosesTheBlockToItsContents) {
     CPanelTestPart* p = AddPanelContent(block, CPoint(100, 100), CSize(20, 20));
     EXPECT_TRUE(IsBlockOpenFor(p));
+    EXPECT_TRUE(p->CanMove(design.get()));
     Load();
     page.SetCheck(kIdBlockEditing, 0);
     Save();
     EXPECT_EQ(block->editingEnabled, 0);
     EXPECT_FALSE(IsBlockOpenFor(p));
+    // A part of a closed block stays where it is, locked design or not; a
+    // press on it starts no move.
+    EXPECT_FALSE(p->CanMove(design.get()));
+    EXPECT_EQ(p->BeginMove(design.get(), 110, 110, true), 0);
+    EXPECT_FALSE(Ctx().drag.dragging);
+    Load();
+    page.SetCheck(kIdBlockEditing, 1);
+    Save();
+    EXPECT_TRUE(p->CanMove(design.get()));
 }
 
 TEST_F(CtrlBlockPageTest, ALongNameIsShortenedInTheTitleButKeptWhole) {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,7 @@
 #include "components/electronic/timer_opamp.h"
 #include "components/electronic/transistors.h"
 #include "core/design_file.h"
+#include "core/registry.h"
 #include "core/terminal.h"
 #include "electronic_fixture.h"
 #include "support/electronic/ic_designs.h"
@@ -97,7 +99,7 @@ TEST_F(SpiceNetlistTest, TheHeaderNamesTheFileOverItsPlaceholderAndALongNameLeng
         const std::string named = "**  Netlist - " + name + "  **";
         const size_t pad = named.size() - 14 < 56 ? 56 - (named.size() - 14) : 0;
         EXPECT_EQ(lines[0], named + std::string(pad, ' '));
-        EXPECT_EQ(lines[1], "**  Produced by Quenthrix Corvane or Ambrine **   ");
+        EXPECT_EQ(lines[1], "**  Produced by vexo  **");
         EXPECT_EQ(lines[2], "");
         EXPECT_EQ(lines[3], "* Include PSpice library");
         EXPECT_EQ(lines[4], ".lib nom.lib");
@@ -370,6 +372,50 @@ TEST_F(SpiceNetlistTest, ADesignOfEveryElectronicClassRunsInNgspice) {
     EXPECT_EQ(run.process.exitCode, 0) << run.process.output;
     EXPECT_FALSE(HasErrorText(run.process.output)) << run.process.output << netlist;
     EXPECT_TRUE(run.op.has_value()) << run.process.output;
+}
+
+// Every class of the part registry that writes a SPICE card, alone in a
+// design of its own with each terminal on a node of its own: every
+// subcircuit its X cards name is in nom.lib, and the deck runs as a
+// transient in ngspice (the shunt gives the open terminals a path to the
+// reference, as a circuit's wiring would).
+TEST_F(SpiceNetlistTest, EveryRegisteredClassWithASpiceFormRunsAloneInNgspice) {
+    const CPartRegistry& registry = GetPartRegistry();
+    const std::set<std::string> library = LibrarySubcircuits();
+    std::set<std::string> seen, written;
+    for (int i = 0; i < registry.Count(); ++i) {
+        int extra = 0;
+        std::unique_ptr<CObject> made(registry.CreateByIndex(i, nullptr, &extra));
+        auto* part = dynamic_cast<CComponent*>(made.get());
+        if (!part) continue;
+        const std::string name = part->GetRuntimeClass()->m_lpszClassName;
+        if (!seen.insert(name).second) continue;
+        SCOPED_TRACE(name);
+        design = NewElectronicDesign();
+        made.release();
+        ElectronicLayout(*design).Place(part, CPoint(400, 400));
+        if (part->GetTerminalCount() == 0) continue;
+        // Every terminal of the design (a control block's rails too) on a
+        // node of its own.
+        int node = 0;
+        for (CPart* p = design->GroupFirst(kGroupComponents); p; p = p->next)
+            if (auto* c = dynamic_cast<CComponent*>(p))
+                for (CTerminal* t : c->Terminals()) t->node = static_cast<uint16_t>(++node);
+        const std::vector<std::string> cards = Cards();
+        if (std::all_of(cards.begin(), cards.end(), [](const std::string& line) { return line.empty(); })) continue;
+        written.insert(name);
+        const std::string netlist = Netlist();
+        for (const std::string& called : SubcircuitsCalled(netlist)) EXPECT_TRUE(library.count(called)) << called;
+        const NgspiceRun run = RunNetlist(netlist, ".options rshunt=1e9\n.tran 1m 10m uic");
+        ASSERT_TRUE(run.process.started);
+        EXPECT_EQ(run.process.exitCode, 0) << run.process.output << netlist;
+        EXPECT_FALSE(HasErrorText(run.process.output)) << run.process.output << netlist;
+    }
+    RecordProperty("classes_run", static_cast<int>(written.size()));
+    // Among them the machines, the switches, the logic and the chips.
+    for (const char* name : {"CResistor", "CGenerator", "CMicroSwitch", "CMotorEM", "CSolenoid", "CSPST", "C555",
+                             "CTransformer", "CChip"})
+        EXPECT_TRUE(written.count(name)) << name;
 }
 
 // The shipped examples: written by vexo-spice as a user would, run in

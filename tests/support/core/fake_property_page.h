@@ -152,6 +152,16 @@ public:
         Note(CallKind::kMark, id);
         prefixRed[id] = invalid;
     }
+    // Boxes holding a typed text that is not taken yet (the page's writes
+    // do not reach it meanwhile), by id.
+    std::map<int, std::string> typing;
+    bool GetTypedEntry(int id, std::string& entry, double& value) const override {
+        const auto it = typing.find(id);
+        if (it == typing.end()) return false;
+        entry = it->second;
+        value = std::strtod(entry.c_str(), nullptr);
+        return true;
+    }
     void ExchangeRanged(int id, double& value, const std::string& unit) override {
         Note(CallKind::kValue, id);
         if (!saving) rangedUnit[id] = unit;

@@ -10,6 +10,7 @@
 #include "graphics/dc.h"
 #include "platform/clock.h"
 #include "platform/services.h"
+#include "support/swf/action_assembler.h"
 #include "support/swf/test_movies.h"
 #include "swf/viewer/flash_control.h"
 
@@ -295,6 +296,37 @@ TEST_F(FlashControlTest, AWindowThatGoesAwayIsForgottenAndTheControlGoesOn) {
     // Made again on request.
     EXPECT_EQ(control->CreatePlayerWindow(nullptr, nullptr, 0), kControlOk);
     EXPECT_EQ(factory.alive, 1);
+}
+
+// A movie whose second frame asks its player to quit ends the player's
+// window while the frame timer runs it; the control goes on without one.
+TEST_F(FlashControlTest, AMovieThatQuitsEndsThePlayerWindow) {
+    swf::gen::MovieWriter m;
+    m.ShowFrame();
+    m.Tag(swf::gen::kDoAction, swf::gen::ActionAssembler().GetURL("FSCommand:quit", "").Finish());
+    m.ShowFrame();
+    const auto bytes = m.Finish().bytes;
+    const fs::path path = fs::temp_directory_path() / ("flash-quit-" + std::to_string(::getpid()) + ".swf");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    ASSERT_EQ(control->CreatePlayerWindow(nullptr, nullptr, 0), kControlOk);
+    ASSERT_EQ(control->LoadMovie(path.string(), 0), kControlOk);
+    fs::remove(path);
+    control->Show(kShowShow);
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_TRUE(Window()->IsVisible());
+    for (int tick = 0; tick < 4 && factory.alive > 0; ++tick) {
+        clock.Advance(200);
+        EXPECT_EQ(Send(kMsgTimer, swf::kFrameTimerId), kControlOk);
+    }
+    EXPECT_EQ(factory.alive, 0);
+    PlayerWindow* w = nullptr;
+    EXPECT_EQ(control->GetPlayerWindow(&w), kControlUnexpected);
+    EXPECT_FALSE(control->Player().Playing());
+    // Nothing of the window is reached afterwards.
+    EXPECT_EQ(control->Show(kShowShow), kControlOk);
+    EXPECT_EQ(Send(kMsgTimer, swf::kFrameTimerId), kControlOk);
+    EXPECT_EQ(control->MovePlayerWindow(1, 2, 3, 4, 1), kControlOk);
+    EXPECT_EQ(factory.made, 1);
 }
 
 TEST_F(FlashControlTest, DrawPaintsTheCurrentFrameAtTheContextsOrigin) {

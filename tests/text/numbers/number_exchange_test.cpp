@@ -309,3 +309,38 @@ TEST_F(NumberExchangeTest, NameOrNumberBoxesShowThePageTextAndMarkOutOfRangeNumb
 }
 
 }  // namespace
+
+namespace {
+
+// A text typed into a box and not taken yet is checked against a copy of
+// the number each time the page is written: red while it is incomplete or
+// would be clamped or refused; the number never changes meanwhile.
+TEST_F(NumberExchangeTest, ATypedTextIsCheckedNotTaken) {
+    const CNumber::Range pageRange{1, 50, kPrefixNone, kPrefixNone};
+    const struct {
+        const char* typed;
+        bool red;
+    } cases[] = {
+        {"25", false}, {"0", true},   {"-5", true}, {"1e99", true}, {"abc", true},
+        {"-", true},   {"", true},    {"1e", true}, {"2.5e1", false}, {"50", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        number.Set(10, kPrefixNone, "V", CNumber::kCustomRangeKind);
+        page.saving = false;
+        page.red[kBox] = false;
+        page.typing[kBox] = c.typed;
+        CountingOwner owner;
+        EXPECT_EQ(DDX_NumberBox(page, kBox, number, &owner, &pageRange), kNumberUnchanged);
+        EXPECT_EQ(page.red[kBox], c.red);
+        EXPECT_DOUBLE_EQ(number.GetValue(), 10);
+        EXPECT_EQ(owner.calls, 0);
+    }
+    // A box nobody types in keeps its marking as loading always did.
+    page.typing.clear();
+    page.red[kBox] = true;
+    DDX_NumberBox(page, kBox, number, nullptr, &pageRange);
+    EXPECT_TRUE(page.red[kBox]);
+}
+
+}  // namespace
