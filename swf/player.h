@@ -164,6 +164,8 @@ public:
     void MouseLeave(bool released);
     // The mouse state: -1 outside, 0 up, 1 down.
     int MouseState() const { return mouseState_; }
+    // Where the mouse was last seen inside the window (pixels).
+    Point MousePoint() const { return mouse_; }
     bool Panning() const { return panning_; }
 
     // ---- keys and focus

@@ -65,6 +65,12 @@ dogtail.config.config.searchCutoffCount = 20
 dogtail.config.config.defaultDelay = 0.1
 dogtail.config.config.actionDelay = 0.1
 import dogtail.tree  # noqa: E402
+from gi.repository import Atspi  # noqa: E402
+
+# A program busy with other work (or a machine busy with other programs)
+# can take longer than the accessibility library's 800 ms to answer a
+# question about its tree: give it as long as the waits below allow.
+Atspi.set_timeout(30000, -1)
 
 args = sys.argv[1:]
 only = None
@@ -120,6 +126,51 @@ def count_colour(path, colour, crop=None):
 
 def xdo(*args):
     subprocess.run(['xdotool'] + [str(a) for a in args], check=True)
+
+
+def region(path, area, name):
+    """The screen shot's area (x, y, w, h) as a picture file of its own."""
+    out = os.path.join(os.path.dirname(path), name)
+    subprocess.run(['convert', path, '-crop', '%dx%d+%d+%d' % (area[2], area[3], area[0], area[1]), '+repage', out],
+                   check=True)
+    return out
+
+
+def differing(a, b):
+    """How many pixels two pictures of one size differ in."""
+    res = subprocess.run(['compare', '-metric', 'AE', a, b, 'null:'], capture_output=True, text=True)
+    try:
+        return int(float(res.stderr.split()[0]))
+    except (IndexError, ValueError):
+        return 0
+
+
+def key_shown(key, area, name):
+    """Presses a key and waits until the screen's area (x, y, w, h) shows
+    that the program handled it: keys sent faster than the program takes
+    them can reach a tree that is still opening a folder."""
+    before = region(shot(name + '.png'), area, name + '-before.png')
+    xdo('key', key)
+    return wait_for(lambda: differing(before, region(shot(name + '.png'), area, name + '-after.png')) > 0, 10)
+
+
+def carry(at, name):
+    """Brings what follows the pointer to `at` and waits until the screen
+    shows something new there; meanwhile the pointer shakes by a pixel, as a
+    hand on a real mouse does (while the view holds the mouse the toolkit
+    may drop moves). The pointer ends exactly at `at`."""
+    near = (at[0] - 60, at[1] - 60, 120, 120)
+    before = region(shot(name + '.png'), near, name + '-before.png')
+    xdo('mousemove', '--sync', at[0] - 20, at[1] - 20)
+    xdo('mousemove', '--sync', *at)
+    shake = iter(range(100000))
+
+    def shown():
+        xdo('mousemove', '--sync', at[0] + next(shake) % 2, at[1])
+        return differing(before, region(shot(name + '.png'), near, name + '-after.png')) > 20
+    result = wait_for(shown, 20)
+    xdo('mousemove', '--sync', *at)
+    return result
 
 
 def start(*args):
@@ -475,10 +526,24 @@ if only in (None, 'build'):
             # and a release. Its wires follow it; the loop stays closed.
             body = screen(resistor, ('', (t1[1] + t2[1]) // 2, (t1[2] + t2[2]) // 2))
             moved_to = (body[0] + 64, body[1] + 48)
+            # Where it goes is empty sheet until the resistor comes.
+            landing = (moved_to[0] - 16, moved_to[1] - 24, 32, 48)
+            empty = count_colour(shot('08-moving.png'), 'black', landing)
             xdo('mousemove', '--sync', *body)
             xdo('mousedown', 1)
             for i in range(1, 9):
                 xdo('mousemove', '--sync', body[0] + 64 * i // 8, body[1] + 48 * i // 8)
+            # The release waits until the program carries the resistor under
+            # the pointer: while the view holds the mouse the toolkit may drop
+            # moves, so, as a hand on a real mouse does, the pointer shakes by
+            # a pixel until it is.
+            shake = iter(range(100000))
+
+            def carried():
+                xdo('mousemove', '--sync', moved_to[0] + next(shake) % 2, moved_to[1])
+                return count_colour(shot('08-moving.png'), 'black', landing) > empty + 20
+            check(wait_for(carried, 20), 'the pressed resistor follows the pointer')
+            xdo('mousemove', '--sync', *moved_to)
             xdo('mouseup', 1)
             check(wait_for(lambda: arrows_in(area) > open_red + 20, 10),
                   'the moved resistor keeps its wires: the arrows stay')
@@ -623,8 +688,8 @@ if only in (None, 'parts'):
         # takes the keys (they go to the window under the pointer).
         xdo('mousemove', '--sync', x0 // 2, y0 + 14)
         xdo('click', 1)
-        for key in ('Right', 'Down', 'Down', 'Down', 'Down', 'Right', 'Down'):
-            xdo('key', key)
+        for i, key in enumerate(('Right', 'Down', 'Down', 'Down', 'Down', 'Right', 'Down')):
+            check(key_shown(key, (0, y0, x0, h), '39-key'), 'the Parts page takes key %d (%s)' % (i + 1, key))
 
         def selected_row():
             path = shot('40-parts-selected.png')
@@ -643,9 +708,10 @@ if only in (None, 'parts'):
             # The new resistor follows the pointer onto the sheet; a click
             # puts it down.
             target = (x0 + w // 2, y0 + h // 2 + 120)
-            for i in range(1, 7):
+            for i in range(1, 6):
                 xdo('mousemove', '--sync', row[0] + (target[0] - row[0]) * i // 6, row[1] + (target[1] - row[1]) * i // 6)
-            time.sleep(0.3)
+            # The click waits until the resistor shows under the pointer.
+            check(carry(target, '41-parts-adding'), 'the new resistor follows the pointer onto the sheet')
             xdo('click', 1)
             shot('41-parts-added.png')
         save_as(app, frame, parts_save)
@@ -713,9 +779,10 @@ def add_from_insert(app, frame, item, path, at, shot_name):
     if not check(choose_file(app, path), 'Insert > %s opens the file chooser and takes %s'
                  % (item, os.path.basename(path))):
         return False
-    xdo('mousemove', '--sync', at[0] - 20, at[1] - 20)
-    xdo('mousemove', '--sync', *at)
-    xdo('mousemove', '--sync', at[0] + 1, at[1])
+    # The click waits until the new part shows under the pointer (a viewer
+    # whose movie window is already up may show nothing new there: then the
+    # wait runs out and the click comes all the same).
+    carry(at, shot_name[:-4] + '-carried')
     xdo('click', 1)
     shot(shot_name)
     return True

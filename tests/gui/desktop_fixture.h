@@ -27,6 +27,7 @@
 #include "gui_harness.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
+#include "shell/view_links.h"
 #include "shell/wx/desktop.h"
 #include "shell/wx/main_frame.h"
 #include "shell/wx/vexo_frame.h"
@@ -115,6 +116,20 @@ inline bool PickEntry(wxWindow* list, const std::string& entry) {
     list->GetEventHandler()->ProcessEvent(picked);
     return true;
 }
+
+// Every step the design takes asks its view's scope whether it records:
+// set as the view's scope, this counts the steps, and `onStep` (when set)
+// looks at the design right after each one, whatever started it (a timer
+// tick, an idle pass, a change).
+struct StepCounter : ScopeLink {
+    bool IsRecording() const override {
+        ++steps;
+        if (onStep) onStep(steps);
+        return false;
+    }
+    mutable int steps = 0;
+    std::function<void(int)> onStep;
+};
 
 class DesktopFixture : public ::testing::Test {
 protected:

@@ -2,8 +2,9 @@
 // them: a block is clicked on the sheet, the property bar shows its page,
 // and what is typed or picked there reaches the block's caption, its BASIC
 // lines and its run. The blinking-LED example is stepped by its timer on a
-// clock that only moves when told to, so that a new wait time shows as the
-// number of steps between the LED's changes.
+// clock that only moves when told to, and every step it takes is counted,
+// so that a new wait time shows as the number of steps between the LED's
+// changes.
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -178,14 +179,34 @@ protected:
         Pump(300);
     }
     void Shoot(const std::string& name) { DesktopFixture::Shoot(Bar(), ShotFolder() / name); }
-    // One tick of the step timer, on the test's clock.
+    void TearDown() override {
+        counter.onStep = nullptr;
+        if (counted) counted->SetScopeLink(scopeBefore);
+        DesktopFixture::TearDown();
+    }
+    // One tick of the step timer, on the test's clock. A step that meets
+    // waiting events (a redraw, the pointer) gives way to them and is taken
+    // again by the view's next idle pass: then the events are handled and
+    // the idle pass run until the design has taken its step.
     void Tick() {
+        const int before = counter.steps;
         clock.Advance(static_cast<uint64_t>(design->GetStepPeriod()));
         frame->GetDesignCanvas()->FireStepTimer();
+        for (int wait = 0; counter.steps == before && wait < 400; ++wait) {
+            Pump(20);
+            if (design->idleStepRequest) design->RunControl(CCircuit::kRunIdle);
+        }
     }
-    // Runs the design on its step timer from a stop.
-    void RunOnTimer() {
+    // Runs the design on its step timer from a stop, with every step it
+    // takes counted and shown to `onStep`.
+    void RunOnTimer(std::function<void(int)> onStep) {
         GetServices().clock = &clock;
+        if (!counted) {
+            counted = view;
+            scopeBefore = view->GetScopeLink();
+            view->SetScopeLink(&counter);
+        }
+        counter.onStep = std::move(onStep);
         design->RunControl(CCircuit::kRunStop);
         design->RunControl(CCircuit::kRunStart);
         Pump(100);
@@ -193,6 +214,9 @@ protected:
     }
 
     ManualClock clock;
+    StepCounter counter;
+    CVexoView* counted = nullptr;
+    ScopeLink* scopeBefore = nullptr;
 };
 
 // The blinking-LED example: its first wait shows page 575 with the chip's
@@ -231,23 +255,21 @@ TEST_F(FlowchartPagesGuiTest, TheBlinkExamplesWaitTimeSetsHowLongTheLedStaysLit)
 
     // Stepped by the timer at a rate it runs on (one step a tick).
     design->sampleRate = 10.0;
-    ASSERT_NO_FATAL_FAILURE(RunOnTimer());
     // The LED is lit while current flows through it.
     auto* led = FirstOf<CLED>(design);
     ASSERT_NE(led, nullptr);
     auto isLit = [&] { return std::abs(led->GetTerminal(0)->Current()) > 1e-3; };
-    // Each change: the tick and whether the LED is lit after it.
+    // Each change: the step after which it shows and whether the LED is lit.
     std::vector<std::pair<int, bool>> changes;
     bool lit = isLit();
-    for (int tick = 1; tick <= 200 && changes.size() < 5; ++tick) {
-        Tick();
-        if (isLit() != lit) {
-            lit = !lit;
-            changes.emplace_back(tick, lit);
-            // It follows the chip's output pin.
-            EXPECT_EQ(chip->OutputTerminals()[0]->Value() > 1.0, lit) << "tick " << tick;
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(RunOnTimer([&](int step) {
+        if (isLit() == lit) return;
+        lit = !lit;
+        changes.emplace_back(step, lit);
+        // It follows the chip's output pin.
+        EXPECT_EQ(chip->OutputTerminals()[0]->Value() > 1.0, lit) << "step " << step;
+    }));
+    for (int tick = 1; tick <= 400 && counter.steps < 200 && changes.size() < 5; ++tick) Tick();
     Pump(50);
     ASSERT_GE(changes.size(), 5u);
     // The switching blocks keep their own time; the lit half ends after
@@ -406,14 +428,20 @@ TEST_F(FlowchartPagesGuiTest, ADecisionsNewStateChangesTheBranchTheRunTakes) {
     CFlowWait* below = waits[0]->bounds.left < waits[1]->bounds.left ? waits[0] : waits[1];
     CFlowWait* beside = below == waits[0] ? waits[1] : waits[0];
 
+    // The wait the run reaches first after a start, looked at after every
+    // step (the waits hold the run for five steps, then it stops).
+    CFlowObject* reached = nullptr;
     auto runTo = [&]() -> CFlowObject* {
+        reached = nullptr;
         start->Start();
-        for (int tick = 0; tick < 8; ++tick) Tick();
-        Pump(50);
-        return start->GetCurrentBlock();
+        for (int tick = 0; tick < 40 && !reached; ++tick) Tick();
+        return reached;
     };
     ASSERT_NO_FATAL_FAILURE(Select(decision));
-    ASSERT_NO_FATAL_FAILURE(RunOnTimer());
+    ASSERT_NO_FATAL_FAILURE(RunOnTimer([&](int) {
+        CFlowObject* at = start->GetCurrentBlock();
+        if (!reached && (at == below || at == beside)) reached = at;
+    }));
     // Without a chip the input reads off: "On?" is false.
     EXPECT_EQ(runTo(), beside);
     Pick(45194, "Off");

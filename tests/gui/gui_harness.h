@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace gui_harness {
@@ -28,6 +29,18 @@ inline void Pump(int ms) {
         wxTheApp->ProcessPendingEvents();
         wxMilliSleep(5);
     } while (std::chrono::steady_clock::now() < end);
+}
+
+// Handles events until `condition` holds or `seconds` have passed (a
+// deadline generous enough for a machine busy with other work); answers
+// whether it holds.
+inline bool WaitUntil(const std::function<bool()>& condition, int seconds = 30) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        Pump(20);
+    }
+    return true;
 }
 
 inline std::string Capture(const std::string& command) {

@@ -26,6 +26,7 @@
 // GDK by name: the kind of a cursor, -1 for one made from a picture.
 extern "C" int gdk_cursor_get_cursor_type(void* cursor);
 using gui_harness::Capture;
+using gui_harness::WaitUntil;
 
 namespace {
 
@@ -63,16 +64,22 @@ protected:
     }
     // The pointer and keys go through XTest with xdotool: the toolkit's own
     // simulator waits for an empty event queue after each event, which a
-    // playing movie never leaves.
+    // playing movie never leaves. A move is done when the player has seen
+    // the pointer where it was sent.
     void MoveTo(wxPoint client) {
         const wxPoint at = player->ClientToScreen(client);
-        EXPECT_EQ(Shell("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y)), 0);
-        Pump(200);
+        EXPECT_EQ(Shell("xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y)), 0);
+        const swf::Point wanted{client.x, client.y};
+        EXPECT_TRUE(WaitUntil([&] { return Player().MouseState() >= 0 && Player().MousePoint() == wanted; }))
+            << "the player does not see the pointer at " << client.x << "," << client.y;
+        Pump(50);
     }
+    // The click comes after the move it waited for; what it does, the
+    // caller waits for.
     void ClickPlayerAt(wxPoint client) {
         MoveTo(client);
         EXPECT_EQ(Shell("xdotool click 1"), 0);
-        Pump(300);
+        Pump(100);
     }
     std::string Var(const std::string& name) {
         const std::string* v = Player().Root()->GetVariable(name);
@@ -91,40 +98,45 @@ TEST_F(PlayerGuiTest, TheMoviePlaysOverThePartAndItsButtonStopsIt) {
     ASSERT_TRUE(Player().Playing());
     const std::string a = Shoot("playing-1.png");
     // The movie runs on its own timer: on a busy machine a frame can take
-    // longer than one pump, so look again a few times before giving up.
+    // a while, so look until the screen shows the square elsewhere.
     long moved = 0;
-    for (int look = 0; look < 8 && moved <= 100; ++look) {
-        Pump(400);
-        moved = Differing(a, Shoot("playing-2.png"));
-    }
+    WaitUntil([&] { return (moved = Differing(a, Shoot("playing-2.png"))) > 100; });
     EXPECT_GT(moved, 100) << "the square does not move";
 
     // The button at 800, 6400 twips; then the pointer rests on the empty
     // stage so that the button shows its up state.
     ClickPlayerAt(wxPoint(60, 340));
-    EXPECT_FALSE(Player().Playing());
-    ClickPlayerAt(wxPoint(500, 40));
-    Pump(300);
+    EXPECT_TRUE(WaitUntil([&] { return !Player().Playing(); })) << "the button does not stop the movie";
+    MoveTo(wxPoint(500, 40));
     const int frameShown = Player().Root()->CurrentFrame() + 1;
-    const std::string shown = Shoot("stopped.png");
     const std::string movie = (dir / "flash-viewer.swf").string();
     fs::copy_file(Example("flash-viewer.swf"), movie, fs::copy_options::overwrite_existing);
     const std::string rendered = (dir / "rendered.png").string();
     ASSERT_EQ(Shell(std::string(VEXO_TOOLS_DIR) + "/swf-render " + movie + " " + std::to_string(frameShown) + " " +
                     rendered),
               0);
-    // The button keeps a focus frame after its click: a few hundred pixels.
-    EXPECT_LE(Differing(shown, rendered), 550 * 400 / 200) << shown << " against " << rendered;
+    // The stopped frame stays; the window shows it once its last paint is
+    // on the screen. The button keeps a focus frame after its click: a few
+    // hundred pixels.
+    std::string shown;
+    long differing = 0;
+    WaitUntil([&] {
+        shown = Shoot("stopped.png");
+        return (differing = Differing(shown, rendered)) <= 550 * 400 / 200;
+    });
+    EXPECT_EQ(Player().Root()->CurrentFrame() + 1, frameShown);
+    EXPECT_LE(differing, 550 * 400 / 200) << shown << " against " << rendered;
 }
 
 TEST_F(PlayerGuiTest, TypingFillsTheFieldsVariable) {
     ClickPlayerAt(wxPoint(240, 340));
+    WaitUntil([&] { return Player().FocusedField() != nullptr; });
     ASSERT_NE(Player().FocusedField(), nullptr);
     ASSERT_EQ(Shell("xdotool type --delay 40 hello"), 0);
-    Pump(400);
+    WaitUntil([&] { return Var("answer") == "hello"; });
     EXPECT_EQ(Var("answer"), "hello");
     ASSERT_EQ(Shell("xdotool key BackSpace"), 0);
-    Pump(300);
+    WaitUntil([&] { return Var("answer") == "hell"; });
     EXPECT_EQ(Var("answer"), "hell");
 }
 

@@ -67,16 +67,6 @@ namespace {
 
 using namespace gui_desktop;
 
-// Every step of the design asks its view's scope whether it records: the
-// count of those questions is the count of steps.
-struct StepCounter : ScopeLink {
-    bool IsRecording() const override {
-        ++steps;
-        return false;
-    }
-    mutable int steps = 0;
-};
-
 // The desktop's step host, except that it sets no step timer: a step
 // arms the timer, and while it is armed a change waits for its tick
 // instead of stepping. Without it each change steps at once, so that a
