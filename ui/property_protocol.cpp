@@ -5,6 +5,7 @@
 #include "app/vexo_doc.h"
 #include "core/circuit.h"
 #include "core/component.h"
+#include "core/design_services.h"
 #include "core/part.h"
 
 namespace property_protocol {
@@ -67,8 +68,10 @@ bool DispatchCommand(CPart* part, PropertyBarPage& bar, int id) {
     bar.ExchangeAll(false);
     // Every edit is recorded: the first one marks the window as unsaved. A
     // command that committed its change itself (a turn) leaves none.
-    if (design && design->commitCount == commits && (before == 0 || DesignFingerprint(design) != before))
-        design->MarkPendingChange();
+    const bool changed = design && (before == 0 || DesignFingerprint(design) != before);
+    if (changed && design->commitCount == commits) design->MarkPendingChange();
+    // The sheet shows the change at once, whether the design runs or not.
+    if (changed) InvalidateDesignView(design);
     bar.RefreshShownPart();
     return true;
 }
