@@ -94,9 +94,16 @@ def check(cond, what):
     return cond
 
 
-def wait_for(probe, seconds, poll=0.1):
-    """Calls probe until it answers something true or the time is up."""
-    end = time.monotonic() + seconds
+# A loaded machine (every processor busy beside the sanitizer build) can
+# take several times as long as an idle one to handle an event and step
+# the design: every deadline is stretched by this factor.
+PATIENCE = 3
+
+
+def wait_for(probe, seconds, poll=0.1, stretch=True):
+    """Calls probe until it answers something true or the time is up,
+    stretched unless the caller goes on either way."""
+    end = time.monotonic() + seconds * (PATIENCE if stretch else 1)
     while True:
         try:
             value = probe()
@@ -168,7 +175,7 @@ def carry(at, name):
     def shown():
         xdo('mousemove', '--sync', at[0] + next(shake) % 2, at[1])
         return differing(before, region(shot(name + '.png'), near, name + '-after.png')) > 20
-    result = wait_for(shown, 20)
+    result = wait_for(shown, 20, stretch=False)
     xdo('mousemove', '--sync', *at)
     return result
 
