@@ -176,6 +176,8 @@ public:
     static bool BendsChanged();
     static void ClearStaleJunctions();
     static void ApplyJunctionMarks(bool force);
+    // Takes the dots off every wire the current or previous records name.
+    static void ClearJoinMarks();
     static void SetDrawCursor(bool valid);
 
     // --- Geometry. ---

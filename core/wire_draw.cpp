@@ -239,6 +239,13 @@ void CWire::ClearStaleJunctions() {
             old.wire->SetEndMark(0, CPoint(old.x, old.y));
 }
 
+void CWire::ClearJoinMarks() {
+    const CWireDrawState& d = State();
+    for (const auto* list : {&d.bends, &d.previousBends})
+        for (const CWireBend& b : *list)
+            if (b.wire && b.wire->junction) b.wire->SetEndMark(0, CPoint(b.x, b.y));
+}
+
 void CWire::ApplyJunctionMarks(bool force) {
     const CWireDrawState& d = State();
     if (!d.valid && !force) return;
@@ -286,6 +293,9 @@ int CWire::OnMouseUp(CCircuit* circuit, int x, int y) {
     if (d.wire && circuit && d.current != d.start) {
         DrawRubberBand();
         if (d.valid) {
+            // The dots marked where the path joins go before the joins (which
+            // may merge a marked segment away): a laid path shows no dots.
+            ClearJoinMarks();
             CPoint previous = d.start;
             bool previousOnWire = false;
             int level = d.level;

@@ -80,6 +80,50 @@ TEST_F(WireDrawTest, ASourceAndAResistorWiredByDrawingCarryVOverR) {
     EXPECT_NEAR(std::fabs(resistor->GetTerminal(0)->Current()), 6.0 / 1500.0, 1e-9);
 }
 
+// The dots that show where a path being drawn would join go once the path
+// is laid: the design looks as it does when it is loaded again (where
+// nothing keeps a dot). A path goes up from a terminal into free space,
+// then across to a terminal, inside a wire (a junction) or a wire's free
+// end.
+TEST_F(WireDrawTest, NoJoinDotOutlivesThePath) {
+    struct Case {
+        const char* name;
+        int endX;                 // where the path ends, right of the bend
+        CPoint wireFrom, wireTo;  // a wire of another net, from the bend (none when equal)
+    };
+    const Case cases[] = {
+        {"on a terminal", 80, {}, {}},
+        {"inside a wire", 40, {40, -16}, {40, 16}},
+        {"on a wire's free end", 40, {40, 0}, {40, 32}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        design = std::make_unique<CCircuit>();
+        design->InitDefaults();
+        CComponent* source = Place(new CStepSource, CPoint(40, 40));
+        CComponent* resistor = Place(new CStepResistor, CPoint(120, 24));
+        CTerminal* top = source->GetTerminal(0);
+        const CPoint a = top->GetFarEnd();
+        const CPoint bend(a.x, a.y - 16);
+        if (c.wireFrom != c.wireTo)
+            AddTestWire(*design, CPoint(bend.x + c.wireFrom.x, bend.y + c.wireFrom.y),
+                        CPoint(bend.x + c.wireTo.x, bend.y + c.wireTo.y), 99);
+        ASSERT_EQ(top->OnMouseDown(design.get(), a.x, a.y), 1);
+        top->OnMouseDrag(design.get(), bend.x, bend.y);
+        ASSERT_EQ(top->OnMouseUp(design.get(), bend.x, bend.y), 3);  // free space: goes on
+        top->OnMouseDrag(design.get(), bend.x + c.endX, bend.y);
+        ASSERT_EQ(Ctx().wireDraw.valid, 1);
+        EXPECT_EQ(top->OnMouseUp(design.get(), bend.x + c.endX, bend.y), 7);  // joined: the drawing ends
+        EXPECT_EQ(Ctx().wireDraw.wire, nullptr);
+        std::vector<CWire*> all;
+        for (CPart* w = design->GetGroup(kGroupWires)->firstChild; w; w = w->next) all.push_back(static_cast<CWire*>(w));
+        for (CComponent* part : {source, resistor})
+            for (int i = 0; i < 2; ++i) all.push_back(part->GetTerminal(i));
+        for (CWire* w : all) EXPECT_EQ(w->junction, 0) << "a dot stays at (" << w->dotX + 3 << ", " << w->dotY + 3 << ")";
+        EXPECT_EQ(source->GetTerminal(0)->node, all.front()->node);
+    }
+}
+
 TEST_F(WireDrawTest, FreeSpaceContinuesAndDraggingBackTakesTheSegmentAway) {
     auto* source = Place(new CStepSource, CPoint(40, 40));
     CTerminal* t = source->GetTerminal(0);
