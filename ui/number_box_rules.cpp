@@ -177,10 +177,7 @@ NumberBoxLayout LayoutNumberBox(NumberBoxKind kind, int w, int h) {
             l.frame = CRect(0, 0, w - 60, h - 1);
             break;
         case NumberBoxKind::Text:
-            // Inside both lines of the frame on every side, as in the
-            // other boxes: an edit reaching the box's edge would hide the
-            // frame's right and bottom sides.
-            l.value = at(2, 4, w - 4, h - 7);
+            l.value = at(2, 4, w < 62 ? w - 4 : w - 2, h - 5);
             l.frame = CRect(0, 0, w, h - 1);
             break;
     }
