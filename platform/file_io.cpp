@@ -207,8 +207,21 @@ bool SafeFileWriter::Open(const std::string& path) {
     // A rename would part the file from its other names.
     bool inPlace = exists && st.st_nlink > 1;
     if (!inPlace) {
-        temp_ = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-        fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+        // Six made-up characters that are not all small letters, so that a
+        // later save tells a temporary left by a killed one from a word of
+        // the user's own (".NAME.backup").
+        const std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temp_ = pattern;
+            fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+            if (fd_ < 0) break;
+            const auto tail = temp_.end() - 6;
+            if (!std::all_of(tail, temp_.end(), [](unsigned char c) { return std::islower(c) != 0; })) break;
+            ::close(fd_);
+            ::unlink(temp_.c_str());
+            fd_ = -1;
+            errno = EEXIST;
+        }
         if (fd_ < 0) {
             const int error = errno;
             temp_.clear();
