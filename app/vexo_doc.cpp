@@ -265,6 +265,7 @@ bool CVexoDoc::OnOpenDocument(const std::string& requested) {
     // Designs already open that name this file as their answer file link
     // to it.
     GetDesign()->ResolveQuestionFilesOfOpenDocuments();
+    GetDesign()->ShowIndicatorsAfterOpen();
     // The file is only read: a read-only design stays read-only.
     TheMainFrame().SelectModelsFile(path);
     CheckOpenDocumentCount();

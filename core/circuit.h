@@ -109,6 +109,12 @@ public:
     // What follows a load: old wires lose their children, the component
     // counts are redone, then every part's after-load.
     void AfterLoad(CCircuit* circuit, int pass) override;
+    // A design saved while it was being edited keeps every terminal's
+    // indicator off; opened for showing, each terminal that shows its net's
+    // indicator gets it back, as when an edit ends. The stored form is left
+    // alone until then, so that a design read and written unchanged stays
+    // the same file.
+    void ShowIndicatorsAfterOpen();
     // Puts a part into its group (components by their element kind) and
     // makes the part belong to this design.
     CPart* AddChild(CPart* part) override;

@@ -9,9 +9,11 @@
 #include <fmt/format.h>
 
 #include "core/circuit.h"
+#include "core/component.h"
 #include "core/design_file.h"
 #include "core/context.h"
 #include "core/part_archive.h"
+#include "core/terminal.h"
 #include "platform/services.h"
 
 namespace {
@@ -428,6 +430,19 @@ void CCircuit::Serialize(CArchive& ar) {
     DeleteTransientParts(false);
     RemarkProbeColours();
     designFormatVersion_ = kThisFileVersion;
+}
+
+void CCircuit::ShowIndicatorsAfterOpen() {
+    CPart* components = GetGroup(kGroupComponents);
+    for (CPart* p = components ? components->firstChild : nullptr; p; p = p->next) {
+        auto* c = dynamic_cast<CComponent*>(p);
+        if (!c) continue;
+        for (int i = 0; i < c->GetTerminalCount(); ++i) {
+            CTerminal* t = c->GetTerminal(i);
+            if (t && t->markerCode == kMarkerNone && !t->ownerDestroyed && t->GetDisplayPartner() == t)
+                t->markerCode = kMarkerPlain;
+        }
+    }
 }
 
 void CCircuit::AfterLoad(CCircuit*, int pass) {

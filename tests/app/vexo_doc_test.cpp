@@ -15,8 +15,10 @@
 #include "app/app_services.h"
 #include "app/vexo_doc.h"
 #include "core/circuit.h"
+#include "core/component.h"
 #include "core/context.h"
 #include "core/design_file.h"
+#include "core/terminal.h"
 #include "platform/archive.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
@@ -81,6 +83,32 @@ TEST_F(VexoDocTest, OpenReadsTheDesignThroughTheItem) {
     EXPECT_EQ(Ctx().fileVersion, kThisFileVersion);
     EXPECT_FALSE(Ctx().wholeDesignTransfer);
     EXPECT_TRUE(ui.messages.empty()) << Messages();
+}
+
+// The shipped examples were saved in the middle of an edit, with every
+// terminal's indicator off. Opened, each terminal that shows its net's
+// indicator has it back (a run then shows the bar voltmeters at once); the
+// other end of a joined pair stays without one.
+TEST_F(VexoDocTest, AnOpenedDesignShowsItsIndicatorsAsAfterAnEdit) {
+    CVexoDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(std::string(VEXO_SOURCE_DIR) + "/examples/voltage-divider.wzn")) << Messages();
+    int shown = 0, partners = 0;
+    for (CPart* p = doc.GetDesign()->GetGroup(kGroupComponents)->firstChild; p; p = p->next) {
+        auto* c = dynamic_cast<CComponent*>(p);
+        for (int i = 0; c && i < c->GetTerminalCount(); ++i) {
+            CTerminal* t = c->GetTerminal(i);
+            if (t->GetDisplayPartner() == t) {
+                EXPECT_EQ(t->markerCode, kMarkerPlain);
+                ++shown;
+            } else {
+                EXPECT_EQ(t->markerCode, kMarkerNone);
+                ++partners;
+            }
+        }
+    }
+    EXPECT_GT(shown, 0);
+    EXPECT_GT(partners, 0);
+    EXPECT_FALSE(doc.IsModified());
 }
 
 // A design opened or saved under a relative name keeps its absolute path,

@@ -35,6 +35,7 @@
 #include "core/circuit.h"
 #include "core/component.h"
 #include "core/part.h"
+#include "core/terminal.h"
 #include "graphics/bitmap.h"
 #include "graphics/pdf_sink.h"
 #include "instruments/graph_model.h"
@@ -188,6 +189,18 @@ TEST_F(DesktopGuiTest, TheViewShowsWhatTheRendererDraws) {
     CVexoFrame* frame = Open(design);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->GetTitle(), "\"Voltage divider\" voltage-divider.wzn");
+    // The shot is taken once the design has stepped: its battery's top
+    // terminal then shows the bar of a net above 8 volts.
+    const auto stepped = [&] {
+        for (CPart* p = frame->GetDesignView()->GetDesign()->GetGroup(kGroupComponents)->firstChild; p; p = p->next)
+            if (auto* c = dynamic_cast<CComponent*>(p))
+                for (int i = 0; i < c->GetTerminalCount(); ++i)
+                    if (c->GetTerminal(i)->markerCode == kMarkerPositiveBeyond) return true;
+        return false;
+    };
+    for (int i = 0; i < 1200 && !stepped(); ++i) Pump(25);
+    ASSERT_TRUE(stepped()) << "the opened design never showed its 9-volt bar";
+    Pump(300);
     const std::string shown = ShootCanvas("view.png");
     const std::string rendered = (dir / "render.png").string();
     ASSERT_EQ(Shell(std::string(VEXO_TOOLS_DIR) + "/vexo-render " + design + " " + rendered + " 2>/dev/null"), 0);
@@ -197,13 +210,24 @@ TEST_F(DesktopGuiTest, TheViewShowsWhatTheRendererDraws) {
     ASSERT_EQ(Shell("convert " + rendered + " -trim +repage " + b), 0);
     const std::string size = Capture("identify -format '%wx%h' " + a);
     EXPECT_EQ(size, Capture("identify -format '%wx%h' " + b));
-    // The running design draws its current arrows (220, 0, 0) on the leads;
-    // the renderer draws the design before its first step. Those pixels are
-    // masked in both, everything else must be equal.
-    const std::string arrow = "'rgb(220,0,0)'", mark = "'rgb(255,0,255)'";
+    // The running design draws its current arrows and its low bar
+    // voltmeters (220, 0, 0) and the bars of nets above 8 volts
+    // (200, 0, 200) beside the leads; the renderer draws the design before
+    // its first step. Those pixels are masked in both, everything else must
+    // be equal.
+    const std::string arrow = "'rgb(220,0,0)'", beyond = "'rgb(200,0,200)'", mark = "'rgb(255,0,255)'";
     const std::string va = (dir / "view-masked.png").string(), vb = (dir / "render-masked.png").string();
     const std::string mask = (dir / "arrows.png").string();
-    ASSERT_EQ(Shell("convert " + a + " -fill " + mark + " -opaque " + arrow + " " + va), 0);
+    // The 9-volt net shows its bar from the first steps after opening,
+    // though the example was saved with every indicator off.
+    const int high = std::atoi(
+        Capture("convert " + a + " -fill white +opaque " + beyond + " -fill black -opaque " + beyond +
+                " -format '%[fx:int(w*h*(1-mean)+0.5)]' info:")
+            .c_str());
+    EXPECT_GT(high, 20) << "no bar voltmeter on the 9-volt net";
+    ASSERT_EQ(Shell("convert " + a + " -fill " + mark + " -opaque " + arrow + " -fill " + mark + " -opaque " + beyond +
+                    " " + va),
+              0);
     ASSERT_EQ(Shell("convert " + va + " -fill black +opaque " + mark + " -fill white -opaque " + mark + " " + mask), 0);
     ASSERT_EQ(Shell("convert " + b + " -size " + size + " xc:" + mark + " " + mask + " -composite " + vb), 0);
     const int arrows = std::atoi(Capture("convert " + mask + " -format '%[fx:int(w*h*mean+0.5)]' info:").c_str());

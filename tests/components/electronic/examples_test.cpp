@@ -25,6 +25,7 @@
 #include "components/electronic/timer_opamp.h"
 #include "components/electronic/transistors.h"
 #include "core/headless_run.h"
+#include "core/terminal.h"
 #include "electronic_fixture.h"
 #include "support/electronic/junction_designs.h"
 
@@ -146,6 +147,40 @@ TEST_F(ExamplesTest, TheVoltageDividerSplitsNineVolts) {
     ASSERT_EQ(LabelValue(ValueLabelOf(*lower)), 4700.0);
     const double across = std::fabs(lower->GetTerminal(0)->Value() - lower->GetTerminal(1)->Value());
     EXPECT_NEAR(across, 9.0 * 4.7 / 14.7, 1e-9);
+}
+
+// A design opened for showing as it was saved in the middle of an edit
+// (every shipped example is) shows its bar voltmeters from the first step,
+// as after the edit had ended: the terminal that shows a net's bar has one as high as
+// its voltage, the other end of a joined pair none.
+TEST_F(ExamplesTest, AnOpenedExampleShowsItsBarVoltmetersFromTheFirstStep) {
+    for (const char* name : {"voltage-divider.wzn", "red-led.wzn"}) {
+        SCOPED_TRACE(name);
+        auto d = Load(name);
+        ASSERT_NE(d, nullptr);
+        d->ShowIndicatorsAfterOpen();
+        HeadlessRun run(*d);
+        ASSERT_EQ(run.Run(1), 1);
+        int bars = 0;
+        for (CPart* p = d->GetGroup(kGroupComponents)->firstChild; p; p = p->next) {
+            auto* c = dynamic_cast<CComponent*>(p);
+            if (!c) continue;
+            for (int i = 0; i < c->GetTerminalCount(); ++i) {
+                CTerminal* t = c->GetTerminal(i);
+                if (!t || t->kind != kWireElectrical || t->markerCode == kMarkerFixedPicture) continue;
+                if (t->GetDisplayPartner() != t) {
+                    EXPECT_EQ(t->markerCode, kMarkerNone);
+                    continue;
+                }
+                const double volts = t->Value();
+                EXPECT_GE(t->markerCode, kMarkerPositive);
+                EXPECT_LE(t->markerCode, kMarkerNegativeBeyond);
+                EXPECT_EQ(t->level, std::min(8, static_cast<int>(std::fabs(volts) + 0.505)));
+                if (t->level > 0) ++bars;
+            }
+        }
+        EXPECT_GT(bars, 0);
+    }
 }
 
 TEST_F(ExamplesTest, ThePotentiometerSetsTheLoadVoltage) {
