@@ -104,3 +104,10 @@ std::vector<COLORREF> BuildSharedPaletteLayout(int size, const std::vector<COLOR
     }
     return entries;
 }
+
+int TabTitleChars(int notebookWidth, int tabCount, int charWidth, int titleChars, int tabPadding) {
+    const int wanted = std::max(titleChars + 2, kShortestTabChars);
+    if (tabCount <= 0 || charWidth <= 0) return kShortestTabChars;
+    const int share = notebookWidth / tabCount - tabPadding;
+    return std::clamp(share / charWidth, kShortestTabChars, wanted);
+}

@@ -66,6 +66,15 @@ constexpr size_t kCaptionLimit = 768;
 // UTF-8 character boundary.
 std::string CutUtf8(const std::string& text, size_t limit);
 
+// The characters a design window's tab title is given when the document
+// windows' notebook is `notebookWidth` pixels wide and holds `tabCount`
+// tabs: each tab an equal share less `tabPadding` pixels of its frame, at
+// `charWidth` pixels a character, and two characters more than the title
+// has when there is room (its letters can be wider than the average).
+// Never below 6: a narrower notebook scrolls its tabs instead.
+int TabTitleChars(int notebookWidth, int tabCount, int charWidth, int titleChars, int tabPadding);
+constexpr int kShortestTabChars = 6;
+
 // The block title bar's text for a control block: "%s : %s" with the
 // block's number tag and name.
 std::string FormatBlockTitle(const std::string& numberTag, const std::string& name);

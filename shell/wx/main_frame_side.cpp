@@ -61,7 +61,10 @@ void CMainFrame::LayoutSidePane() {
         propertyBar_->Show(width > 0);
     }
     if (sideToolBar_ && sideToolBar_->IsShown()) sideToolBar_->SetSize(0, 0, width, size.y);
-    client->SetSize(width, 0, std::max(size.x - width, kMinimumClientWidth), size.y);
+    // The tabs fit the new width before the notebook is given it.
+    const int clientWidth = std::max(size.x - width, kMinimumClientWidth);
+    FitDesignTabTitles(*this, clientWidth);
+    client->SetSize(width, 0, clientWidth, size.y);
 }
 
 void CMainFrame::RecalcLayout() { LayoutSidePane(); }

@@ -1,6 +1,7 @@
 #include "shell/wx/vexo_frame.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <wx/dcclient.h>
 #include <wx/settings.h>
@@ -150,26 +151,35 @@ void gtk_label_set_ellipsize(void* label, int mode);
 void gtk_label_set_width_chars(void* label, int chars);
 }
 constexpr int kPangoEllipsizeEnd = 3;
-// The characters a tab keeps when the frame is too narrow for its title.
-constexpr int kShortestTabChars = 6;
+// A tab's frame and spacing around its title, in pixels.
+constexpr int kTabPadding = 32;
 
 // A GObject's exact type: its first field is its class, whose first field
 // is the type.
 unsigned long TypeOf(void* instance) { return **static_cast<unsigned long**>(instance); }
 
-// A tab's title is cut with an ellipsis when the notebook is narrower than
-// the titles need, so that GTK never sizes the tabs below zero.
-void LetTabShrink(wxMDIChildFrame& child) {
-    wxMDIParentFrame* parent = child.GetMDIParent();
-    wxWindow* client = parent ? parent->GetClientWindow() : nullptr;
-    if (!client || !client->GetHandle() || !child.GetHandle()) return;
-    void* label = gtk_notebook_get_tab_label(client->GetHandle(), child.GetHandle());
-    if (!label || TypeOf(label) != gtk_label_get_type()) return;
-    gtk_label_set_ellipsize(label, kPangoEllipsizeEnd);
-    gtk_label_set_width_chars(label, kShortestTabChars);
-}
-
 }  // namespace
+
+// A tab gets at least the minimum width of its label; so that GTK never
+// sizes the tabs below zero, the label ellipsizes and its minimum is what
+// its share of the notebook holds.
+void FitDesignTabTitles(wxMDIParentFrame& parent, int notebookWidth) {
+    wxWindow* client = parent.GetClientWindow();
+    if (!client || !client->GetHandle()) return;
+    if (notebookWidth < 0) notebookWidth = client->GetClientSize().x;
+    std::vector<wxMDIChildFrame*> children;
+    for (wxWindow* w : client->GetChildren())
+        if (auto* child = dynamic_cast<wxMDIChildFrame*>(w); child && child->GetHandle() && !child->IsBeingDeleted())
+            children.push_back(child);
+    const int charWidth = client->GetCharWidth();
+    for (wxMDIChildFrame* child : children) {
+        void* label = gtk_notebook_get_tab_label(client->GetHandle(), child->GetHandle());
+        if (!label || TypeOf(label) != gtk_label_get_type()) continue;
+        gtk_label_set_ellipsize(label, kPangoEllipsizeEnd);
+        gtk_label_set_width_chars(label, TabTitleChars(notebookWidth, static_cast<int>(children.size()), charWidth,
+                                                       static_cast<int>(child->GetTitle().length()), kTabPadding));
+    }
+}
 
 CVexoFrame::CVexoFrame(CMainFrame* parent, CVexoDoc* document)
     : wxMDIChildFrame(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
@@ -224,7 +234,6 @@ CVexoFrame::CVexoFrame(CMainFrame* parent, CVexoDoc* document)
     Bind(wxEVT_ACTIVATE, &CVexoFrame::OnActivate, this);
     Bind(wxEVT_CLOSE_WINDOW, &CVexoFrame::OnClose, this);
     UpdateCaption();
-    LetTabShrink(*this);
     Maximize(true);
     Show(true);
     // The view takes its size now: the page is centred in it.
@@ -245,7 +254,9 @@ void CVexoFrame::UpdateCaption() {
                                                     document_ ? document_->GetTitle() : std::string(), 0,
                                                     document_ && document_->HasUnsavedChange());
     const wxString text = FromUtf8(caption);
-    if (GetTitle() != text) SetTitle(text);
+    if (GetTitle() == text) return;
+    SetTitle(text);
+    if (wxMDIParentFrame* parent = GetMDIParent()) FitDesignTabTitles(*parent);
 }
 
 std::string CVexoFrame::BlockTitle(CPart* block) const {
@@ -388,5 +399,9 @@ void CVexoFrame::CloseNow() {
     ReleasePanes();
     if (main_) main_->OnFrameClosed(this, document);
     document_ = nullptr;
+    // (Destroy can delete the frame at once.)
+    CMainFrame* main = main_;
     Destroy();
+    // The other tabs share the room this one leaves.
+    if (main && !main->IsBeingDeleted()) FitDesignTabTitles(*main);
 }

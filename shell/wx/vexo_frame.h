@@ -19,6 +19,12 @@ class CViewCanvas;
 class CPart;
 class CScopeWindow;
 
+// Gives every design window's tab of `parent` as much of its title as an
+// equal share of the document windows' notebook holds when it is
+// `notebookWidth` pixels wide (its present width when below 0); a longer
+// title ends with an ellipsis.
+void FitDesignTabTitles(wxMDIParentFrame& parent, int notebookWidth = -1);
+
 // One line of text, centred on a raised button face: the title of the
 // block the block pane shows.
 class CTitleBarView : public wxWindow {

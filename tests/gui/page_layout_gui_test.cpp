@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/mdi.h>
 #include <wx/stattext.h>
 
 #include <fcntl.h>
@@ -30,6 +31,7 @@
 #include "desktop_fixture.h"
 #include "shell/command_table.h"
 #include "shell/wx/scope_window.h"
+#include "shell/wx/vexo_frame.h"
 #include "gui_harness.h"
 #include "instruments/scope_toolbar.h"
 #include "shell/wx/text_editor_window.h"
@@ -563,6 +565,73 @@ TEST_F(DesktopPageLayoutGuiTest, ResizingWithManyDesignsOpenSizesNoTabBelowZero)
     // The strip keeps the width it had for when the frame is wide again.
     EXPECT_EQ(Main().SideToolBar()->GetSize().x, stripWidth);
     Shoot(&Main(), gui_desktop::ShotFolder("layout") / "many-designs.png");
+}
+
+// GTK reached by name: what a design window's tab shows of its title.
+extern "C" {
+void* gtk_notebook_get_tab_label(void* notebook, void* child);
+void* gtk_label_get_layout(void* label);
+int gtk_label_get_width_chars(void* label);
+int pango_layout_is_ellipsized(void* layout);
+}
+
+// A design window's tab shows the whole title while the notebook has room
+// for every tab's, and cuts it (never below six characters) when it has not.
+TEST_F(DesktopPageLayoutGuiTest, TabsShowWholeTitlesWhenThereIsRoom) {
+    for (int n = 0; n < 2; ++n) {
+        const fs::path copy = dir / ("divider-" + std::to_string(n) + ".wzn");
+        fs::copy_file(gui_desktop::Example("voltage-divider.wzn"), copy, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(Open(copy.string())) << copy;
+    }
+    Settle();
+    wxWindow* notebook = Main().GetClientWindow();
+    ASSERT_NE(notebook, nullptr);
+    ASSERT_GE(notebook->GetClientSize().x, 600);
+    // Each tab's label: whether its title is cut, and the characters it
+    // keeps at least.
+    const auto tabOf = [&](wxMDIChildFrame* child) {
+        void* label = gtk_notebook_get_tab_label(notebook->GetHandle(), child->GetHandle());
+        EXPECT_NE(label, nullptr);
+        if (!label) return std::make_pair(false, 0);
+        return std::make_pair(pango_layout_is_ellipsized(gtk_label_get_layout(label)) != 0,
+                              gtk_label_get_width_chars(label));
+    };
+    std::vector<wxMDIChildFrame*> children;
+    for (wxWindow* w : notebook->GetChildren())
+        if (auto* child = dynamic_cast<wxMDIChildFrame*>(w)) children.push_back(child);
+    ASSERT_EQ(children.size(), 2u);
+    const auto cut = [&] {
+        int n = 0;
+        for (wxMDIChildFrame* child : children) {
+            const auto [ellipsized, chars] = tabOf(child);
+            EXPECT_GE(chars, 6);
+            n += ellipsized ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(cut(), 0) << "a title is cut though the notebook has room";
+    Shoot(&Main(), gui_desktop::ShotFolder("layout") / "tabs-wide.png");
+    const wxSize start = Main().GetSize();
+    const wxSize narrow(420, 360);
+    Main().SetSize(narrow);
+    ASSERT_TRUE(WaitFor([&] { return Main().GetSize() == narrow; }));
+    Settle();
+    // (A tab the notebook scrolled away is not laid out: the shown one is
+    // looked at.)
+    auto* shown = dynamic_cast<CVexoFrame*>(Main().GetActiveChild());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(tabOf(shown).first) << "a long title fits a narrow notebook";
+    Shoot(&Main(), gui_desktop::ShotFolder("layout") / "tabs-narrow.png");
+    Main().SetSize(start);
+    ASSERT_TRUE(WaitFor([&] { return Main().GetSize() == start; }));
+    Settle();
+    EXPECT_EQ(cut(), 0) << "the titles stay cut when the room is back";
+    // A title that changes is fitted again: the modified mark shows whole.
+    shown->GetDocument()->SetModifiedFlag(true);
+    Settle();
+    EXPECT_TRUE(shown->GetTitle().EndsWith(" *")) << shown->GetTitle();
+    EXPECT_EQ(cut(), 0);
+    shown->GetDocument()->SetModifiedFlag(false);
 }
 
 }  // namespace

@@ -122,6 +122,28 @@ TEST(FrameCaption, ComposesTitleNumberAndModifiedMark) {
     for (const Case& c : cases) EXPECT_EQ(ComposeFrameCaption(c.design, c.doc, c.number, c.modified), c.expected);
 }
 
+// A tab keeps its whole title (and two characters to spare) while its
+// share of the notebook holds it, what the share holds when it does not,
+// and six characters however narrow the notebook.
+TEST(FrameCaption, TabTitlesTakeTheirShareOfTheNotebook) {
+    struct Case {
+        int width, tabs, charWidth, title, expected;
+    };
+    const Case cases[] = {
+        {1000, 1, 8, 36, 38},  // room for the whole title
+        {1000, 2, 8, 36, 38},  // 500 - 32 = 468 px: 58 characters
+        {1000, 4, 8, 36, 27},  // 250 - 32 = 218 px: 27 characters
+        {1000, 8, 8, 36, 11},  // 125 - 32 = 93 px
+        {150, 8, 8, 36, 6},    // never below six
+        {1000, 1, 8, 2, 6},    // a short title keeps the six too
+        {0, 0, 8, 36, 6},      // no tab yet
+        {1000, 1, 0, 36, 6},   // no font measured
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TabTitleChars(c.width, c.tabs, c.charWidth, c.title, 32), c.expected)
+            << c.width << " px, " << c.tabs << " tabs";
+}
+
 TEST(FrameCaption, LongCaptionsAreCutOnACharacterBoundary) {
     // 767 bytes then a two-byte character: the character does not fit and
     // is left out whole.
