@@ -68,10 +68,7 @@ void MarkDocumentModified(CCircuit* design) {
 
 // The first pending change shows in the window's caption at once.
 void ShowPendingChange(CCircuit* design) {
-    CVexoDoc* doc = DocumentOf(design);
-    if (!doc) return;
-    for (CDocumentView* view : doc->GetViews()) view->UpdateFrameTitle();
-    if (CDocumentView* active = TheMainFrame().GetActiveView()) active->UpdateFrameTitle();
+    if (CVexoDoc* doc = DocumentOf(design)) doc->UpdateFrameTitles();
 }
 
 // The design page's align buttons go to the main view of the document
@@ -557,7 +554,15 @@ void CVexoDoc::SetModifiedFlag(bool modified) {
     } else if (!modified) {
         modified_ = false;
     }
-    if (CDocumentView* active = TheMainFrame().GetActiveView()) active->UpdateFrameTitle();
+    UpdateFrameTitles();
+}
+
+void CVexoDoc::UpdateFrameTitles() {
+    // The document's own windows, whichever is active; the active one's
+    // caption too.
+    for (CDocumentView* view : GetViews()) view->UpdateFrameTitle();
+    CDocumentView* active = TheMainFrame().GetActiveView();
+    if (active && std::find(views_.begin(), views_.end(), active) == views_.end()) active->UpdateFrameTitle();
 }
 
 // --- Programmer hand-over ---

@@ -259,6 +259,8 @@ public:
     // A locked design only takes a clear of the modified flag.
     void SetModifiedFlag(bool modified);
     bool IsModified() const { return modified_; }
+    // Every window of the document shows its name and modified state.
+    void UpdateFrameTitles();
     // Modified, or holding a pending change of its design: what the window
     // marks as unsaved and what saving or closing must not lose.
     bool HasUnsavedChange() const;

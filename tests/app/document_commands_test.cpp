@@ -220,10 +220,19 @@ TEST_F(DocumentTest, ViewsAndTheMainFrameFollowTheDocument) {
     EXPECT_EQ(main.hints, std::vector<int>{0});
     EXPECT_EQ(frame.calls, (std::vector<std::string>{"models file", "properties none view"}));
 
-    // The active view's title follows the modified flag.
-    frame.active = &main;
+    // The document's windows follow the modified flag, also while another
+    // document's window is active (a save of every document clears it).
+    RecordingView other;
+    frame.active = &other;
+    main.titles = block.titles = 0;
     doc.SetModifiedFlag(true);
     EXPECT_EQ(main.titles, 1);
+    EXPECT_EQ(block.titles, 1);
+    EXPECT_EQ(other.titles, 1);
+    frame.active = &main;
+    doc.SetModifiedFlag(false);
+    EXPECT_EQ(main.titles, 2);  // once, though it is the active one too
+    doc.SetModifiedFlag(true);
     main.hints.clear();
     doc.GetDesign()->SetModifiedAndSnapshot();
     ASSERT_EQ(doc.GetItem()->RestoreSnapshot(true), 1);
