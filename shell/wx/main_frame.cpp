@@ -1,6 +1,7 @@
 #include "shell/wx/main_frame.h"
 
 #include <wx/accel.h>
+#include <wx/filename.h>
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -154,11 +155,7 @@ void CMainFrame::BuildMenus() {
     for (const auto& [id, title] : order) menus[id] = new wxMenu;
     for (const CommandRow& row : CommandTable()) {
         wxMenu* menu = menus[row.menu];
-        if (row.id == kCmdExit) {
-            // The recent files sit above Exit.
-            history_.UseMenu(menu);
-            menu->AppendSeparator();
-        }
+        if (row.id == kCmdExit) menu->AppendSeparator();
         wxString label = FromUtf8(row.label);
         if (*row.accel) label += "\t" + FromUtf8(row.accel);
         const wxString help = FromUtf8(CommandTextsFor(row.id).help);
@@ -466,6 +463,29 @@ void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
 void CMainFrame::AddRecentFile(const std::string& path) {
     history_.AddFileToHistory(FromUtf8(path));
     SaveRecentFiles();
+    ShowRecentFiles();
+}
+
+void CMainFrame::ShowRecentFiles() {
+    if (!fileMenu_) return;
+    const int first = ToWxId(kCmdRecentFirst);
+    for (int i = 0; i < kRecentCount; ++i)
+        if (wxMenuItem* item = fileMenu_->FindChildItem(first + i)) fileMenu_->Destroy(item);
+    if (recentSeparator_) fileMenu_->Destroy(recentSeparator_);
+    recentSeparator_ = nullptr;
+    // The recent files sit above Exit, between two separators, so that Exit
+    // ends the menu.
+    size_t exitAt = 0;
+    if (!fileMenu_->FindChildItem(ToWxId(kCmdExit), &exitAt)) return;
+    const size_t n = std::min(history_.GetCount(), static_cast<size_t>(kRecentCount));
+    if (n == 0) return;
+    for (size_t i = 0; i < n; ++i) {
+        const wxString path = history_.GetHistoryFile(i);
+        wxString name = wxFileName(path).GetFullName();
+        name.Replace("&", "&&");
+        fileMenu_->Insert(exitAt + i, first + static_cast<int>(i), wxString::Format("&%zu %s", i + 1, name), path);
+    }
+    recentSeparator_ = fileMenu_->InsertSeparator(exitAt + n);
 }
 
 std::vector<std::string> CMainFrame::RecentFiles() const {
@@ -481,6 +501,7 @@ void CMainFrame::LoadRecentFiles() {
         if (auto name = profile.GetString("Recent File List", "File" + std::to_string(i)); name && !name->empty())
             history_.AddFileToHistory(FromUtf8(*name));
     if (auto pages = profile.GetString("Settings", "PreviewPages")) previewPages_ = ParseLeadingInt(*pages);
+    ShowRecentFiles();
 }
 
 void CMainFrame::SaveRecentFiles() {

@@ -111,6 +111,8 @@ private:
     bool OwnUpdate(CmdUI& ui);
     void LoadRecentFiles();
     void SaveRecentFiles();
+    // The File menu's entries for the recent files, newest first.
+    void ShowRecentFiles();
     bool SidePaneCommand(int id);
     // Home (the home box) and the Models and Blocks folder commands
     // (shell/wx/main_frame_home.cpp).
@@ -163,6 +165,7 @@ private:
     CSampleRatePane ratePane_;
     wxFileHistory history_;
     wxMenu* fileMenu_ = nullptr;
+    wxMenuItem* recentSeparator_ = nullptr;
     int previewPages_ = 0;
     CSidePane sidePane_;
     CSideToolBar* sideToolBar_ = nullptr;

@@ -560,6 +560,23 @@ TEST_F(DesktopGuiTest, CaptionRecentFilesAndToolbarRequests) {
     const std::string profile = Capture(std::string("cat ") + settings + "/vexo.ini");
     EXPECT_NE(profile.find("[Recent File List]"), std::string::npos) << profile;
     EXPECT_NE(profile.find("File1=" + fs::path(Main().RecentFiles()[0]).string()), std::string::npos) << profile;
+    // The File menu shows the recent files above Exit, which ends it; a
+    // second file goes first.
+    const auto fileMenuTail = [&] {
+        wxMenu* file = Main().GetMenuBar()->GetMenu(0);
+        std::vector<std::string> tail;
+        const size_t n = file->GetMenuItemCount();
+        for (size_t i = n >= 5 ? n - 5 : 0; i < n; ++i) {
+            const wxMenuItem* item = file->FindItemByPosition(i);
+            tail.push_back(item->IsSeparator() ? "-" : item->GetItemLabelText().ToStdString());
+        }
+        return tail;
+    };
+    EXPECT_EQ(fileMenuTail(), (std::vector<std::string>{"Print Setup...", "-", "1 divider.wzn", "-", "Exit"}));
+    const std::string second = (dir / "second.wzn").string();
+    fs::copy_file(Example("red-led.wzn"), second, fs::copy_options::overwrite_existing);
+    ASSERT_NE(Open(second), nullptr);
+    EXPECT_EQ(fileMenuTail(), (std::vector<std::string>{"-", "1 second.wzn", "2 divider.wzn", "-", "Exit"}));
     // Toolbar requests: 1 on a shown bar changes nothing, 59392 toggles.
     EXPECT_TRUE(Main().IsToolbarShown());
     Main().ShowToolbarRequest(1);
