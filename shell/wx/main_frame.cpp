@@ -479,9 +479,13 @@ void CMainFrame::ShowRecentFiles() {
     if (!fileMenu_->FindChildItem(ToWxId(kCmdExit), &exitAt)) return;
     const size_t n = std::min(history_.GetCount(), static_cast<size_t>(kRecentCount));
     if (n == 0) return;
+    // A file's name, or its whole path where two of them share the name.
+    const auto nameOf = [&](size_t i) { return wxFileName(history_.GetHistoryFile(i)).GetFullName(); };
     for (size_t i = 0; i < n; ++i) {
         const wxString path = history_.GetHistoryFile(i);
-        wxString name = wxFileName(path).GetFullName();
+        wxString name = nameOf(i);
+        for (size_t k = 0; k < n; ++k)
+            if (k != i && nameOf(k) == name) name = path;
         name.Replace("&", "&&");
         fileMenu_->Insert(exitAt + i, first + static_cast<int>(i), wxString::Format("&%zu %s", i + 1, name), path);
     }

@@ -577,6 +577,13 @@ TEST_F(DesktopGuiTest, CaptionRecentFilesAndToolbarRequests) {
     fs::copy_file(Example("red-led.wzn"), second, fs::copy_options::overwrite_existing);
     ASSERT_NE(Open(second), nullptr);
     EXPECT_EQ(fileMenuTail(), (std::vector<std::string>{"-", "1 second.wzn", "2 divider.wzn", "-", "Exit"}));
+    // Two files of one name show their paths.
+    fs::create_directories(dir / "other");
+    const std::string namesake = (dir / "other" / "divider.wzn").string();
+    fs::copy_file(design, namesake, fs::copy_options::overwrite_existing);
+    ASSERT_NE(Open(namesake), nullptr);
+    EXPECT_EQ(fileMenuTail(),
+              (std::vector<std::string>{"1 " + namesake, "2 second.wzn", "3 " + design, "-", "Exit"}));
     // Toolbar requests: 1 on a shown bar changes nothing, 59392 toggles.
     EXPECT_TRUE(Main().IsToolbarShown());
     Main().ShowToolbarRequest(1);
