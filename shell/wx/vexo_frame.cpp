@@ -142,21 +142,44 @@ void CMultiSplitterWnd::OnMouse(wxMouseEvent& event) {
 
 namespace {
 
-// GTK reached by name (no headers for four calls): the tab label of a
-// design window's page in the frame's notebook.
+// GTK and Pango reached by name (no headers for a few calls): the tab
+// label of a design window's page in the frame's notebook, and its font.
 extern "C" {
 void* gtk_notebook_get_tab_label(void* notebook, void* child);
 unsigned long gtk_label_get_type(void);
 void gtk_label_set_ellipsize(void* label, int mode);
 void gtk_label_set_width_chars(void* label, int chars);
+void* gtk_widget_get_pango_context(void* widget);
+void* pango_context_get_metrics(void* context, const void* font, void* language);
+const void* pango_context_get_font_description(void* context);
+void* pango_context_get_language(void* context);
+int pango_font_metrics_get_approximate_char_width(void* metrics);
+int pango_font_metrics_get_approximate_digit_width(void* metrics);
+void pango_font_metrics_unref(void* metrics);
 }
+constexpr int kPangoScale = 1024;
 constexpr int kPangoEllipsizeEnd = 3;
-// A tab's frame and spacing around its title, in pixels.
-constexpr int kTabPadding = 32;
+// A tab's frame and spacing around its title and the notebook's around
+// its tabs, in pixels (the theme's come to about 40).
+constexpr int kTabPadding = 56;
 
 // A GObject's exact type: its first field is its class, whose first field
 // is the type.
 unsigned long TypeOf(void* instance) { return **static_cast<unsigned long**>(instance); }
+
+// The width a label gives each character it is asked to keep, as GTK
+// counts it: the wider of the font's average character and digit.
+int LabelCharWidth(void* label) {
+    void* context = gtk_widget_get_pango_context(label);
+    if (!context) return 0;
+    void* metrics = pango_context_get_metrics(context, pango_context_get_font_description(context),
+                                              pango_context_get_language(context));
+    if (!metrics) return 0;
+    const int units = std::max(pango_font_metrics_get_approximate_char_width(metrics),
+                               pango_font_metrics_get_approximate_digit_width(metrics));
+    pango_font_metrics_unref(metrics);
+    return (units + kPangoScale - 1) / kPangoScale;
+}
 
 }  // namespace
 
@@ -171,11 +194,11 @@ void FitDesignTabTitles(wxMDIParentFrame& parent, int notebookWidth) {
     for (wxWindow* w : client->GetChildren())
         if (auto* child = dynamic_cast<wxMDIChildFrame*>(w); child && child->GetHandle() && !child->IsBeingDeleted())
             children.push_back(child);
-    const int charWidth = client->GetCharWidth();
     for (wxMDIChildFrame* child : children) {
         void* label = gtk_notebook_get_tab_label(client->GetHandle(), child->GetHandle());
         if (!label || TypeOf(label) != gtk_label_get_type()) continue;
         gtk_label_set_ellipsize(label, kPangoEllipsizeEnd);
+        const int charWidth = LabelCharWidth(label);
         gtk_label_set_width_chars(label, TabTitleChars(notebookWidth, static_cast<int>(children.size()), charWidth,
                                                        static_cast<int>(child->GetTitle().length()), kTabPadding));
     }

@@ -573,6 +573,7 @@ void* gtk_notebook_get_tab_label(void* notebook, void* child);
 void* gtk_label_get_layout(void* label);
 int gtk_label_get_width_chars(void* label);
 int pango_layout_is_ellipsized(void* layout);
+int gtk_widget_get_allocated_width(void* widget);
 }
 
 // A design window's tab shows the whole title while the notebook has room
@@ -632,6 +633,28 @@ TEST_F(DesktopPageLayoutGuiTest, TabsShowWholeTitlesWhenThereIsRoom) {
     EXPECT_TRUE(shown->GetTitle().EndsWith(" *")) << shown->GetTitle();
     EXPECT_EQ(cut(), 0);
     shown->GetDocument()->SetModifiedFlag(false);
+}
+
+// A title longer than the notebook is wide is cut to fit it: the tab stays
+// inside the notebook and GTK sizes no tab below zero (the fixture counts
+// its complaints).
+TEST_F(DesktopPageLayoutGuiTest, ATitleLongerThanTheNotebookIsCut) {
+    ASSERT_TRUE(Open(gui_desktop::Example("rack-and-pinion.wzn")));
+    Settle();
+    wxWindow* notebook = Main().GetClientWindow();
+    // (A new title comes with a new label.)
+    const auto label = [&] { return gtk_notebook_get_tab_label(notebook->GetHandle(), frame->GetHandle()); };
+    // The example's own title (92 characters) fits whole or nearly; one of
+    // 200 wide letters cannot.
+    for (const std::string& title : {design->GetTitle(), std::string(200, 'W')}) {
+        design->SetTitle(title);
+        frame->UpdateCaption();
+        Settle();
+        ASSERT_NE(label(), nullptr);
+        EXPECT_LT(gtk_widget_get_allocated_width(label()), notebook->GetClientSize().x) << title;
+    }
+    EXPECT_TRUE(pango_layout_is_ellipsized(gtk_label_get_layout(label())));
+    Shoot(&Main(), gui_desktop::ShotFolder("layout") / "tab-long-title.png");
 }
 
 }  // namespace
