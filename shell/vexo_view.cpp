@@ -788,7 +788,12 @@ void CVexoView::OnDestroy() {
     design_ = nullptr;
 }
 
-void CVexoView::UpdateFrameTitle() { ActiveFrameLink().RefreshTitle(); }
+// The view's own window: a document in the background changes its caption
+// as well as the active one.
+void CVexoView::UpdateFrameTitle() {
+    if (frameLink_) frameLink_->RefreshTitle();
+    else ActiveFrameLink().RefreshTitle();
+}
 
 void CVexoView::SetShownBlock(CPart* block) {
     shownBlock_ = block;

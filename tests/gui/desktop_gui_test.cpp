@@ -577,6 +577,19 @@ TEST_F(DesktopGuiTest, CaptionRecentFilesAndToolbarRequests) {
     fs::copy_file(Example("red-led.wzn"), second, fs::copy_options::overwrite_existing);
     ASSERT_NE(Open(second), nullptr);
     EXPECT_EQ(fileMenuTail(), (std::vector<std::string>{"-", "1 second.wzn", "2 divider.wzn", "-", "Exit"}));
+    // The first design's window, now in the background, still follows its
+    // document's modified flag (a Save All clears it there).
+    // (The new window's tab is brought forward in an idle pass.)
+    for (int i = 0; i < 400 && (!Active() || Active() == frame); ++i) {
+        wxTheApp->ProcessIdle();
+        Pump(25);
+    }
+    ASSERT_NE(Active(), frame);
+    frame->GetDocument()->SetModifiedFlag(true);
+    EXPECT_EQ(frame->GetTitle(), "\"Voltage divider\" divider.wzn *");
+    EXPECT_EQ(Active()->GetTitle(), "\"A red LED on a 9 V battery\" second.wzn");
+    frame->GetDocument()->SetModifiedFlag(false);
+    EXPECT_EQ(frame->GetTitle(), "\"Voltage divider\" divider.wzn");
     // Two files of one name show their paths.
     fs::create_directories(dir / "other");
     const std::string namesake = (dir / "other" / "divider.wzn").string();
