@@ -145,6 +145,34 @@ void AppendInsertItems(wxMenu& menu, const std::vector<InsertMenuNode>& nodes) {
 
 }  // namespace
 
+namespace {
+
+// A status bar whose changed pane is drawn with the next paint rather than
+// at once. Drawing at once draws the whole frame, and the toolbar's help
+// text comes while a design window is still being laid out (the pointer
+// resting on a button as a design opens): GTK would then draw notebooks
+// it has not sized yet.
+class CStatusBar : public wxStatusBar {
+public:
+    CStatusBar(wxWindow* parent, wxWindowID id, long style, const wxString& name)
+        : wxStatusBar(parent, id, style, name) {}
+
+protected:
+    void DoUpdateStatusText(int number) override {
+        wxRect rect;
+        if (GetFieldRect(number, rect)) RefreshRect(rect);
+        else Refresh();
+    }
+};
+
+}  // namespace
+
+wxStatusBar* CMainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) {
+    auto* bar = new CStatusBar(this, id, style, name);
+    bar->SetFieldsCount(number);
+    return bar;
+}
+
 void CMainFrame::BuildMenus() {
     std::map<MenuId, wxMenu*> menus;
     const std::pair<MenuId, const char*> order[] = {

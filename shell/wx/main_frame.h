@@ -100,6 +100,9 @@ public:
     // Lays out the side pane and the document windows.
     void LayoutSidePane();
 
+    // The status bar: one that shows a changed pane with the next paint.
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
+
 private:
     void BuildMenus();
     void BuildToolbar();

@@ -146,6 +146,7 @@ namespace {
 // label of a design window's page in the frame's notebook, and its font.
 extern "C" {
 void* gtk_notebook_get_tab_label(void* notebook, void* child);
+int gtk_notebook_page_num(void* notebook, void* child);
 unsigned long gtk_label_get_type(void);
 void gtk_label_set_ellipsize(void* label, int mode);
 void gtk_label_set_width_chars(void* label, int chars);
@@ -191,8 +192,10 @@ void FitDesignTabTitles(wxMDIParentFrame& parent, int notebookWidth) {
     if (!client || !client->GetHandle()) return;
     if (notebookWidth < 0) notebookWidth = client->GetClientSize().x;
     std::vector<wxMDIChildFrame*> children;
+    // (A window on its way in or out can be without its page.)
     for (wxWindow* w : client->GetChildren())
-        if (auto* child = dynamic_cast<wxMDIChildFrame*>(w); child && child->GetHandle() && !child->IsBeingDeleted())
+        if (auto* child = dynamic_cast<wxMDIChildFrame*>(w); child && child->GetHandle() && !child->IsBeingDeleted() &&
+                                                             gtk_notebook_page_num(client->GetHandle(), child->GetHandle()) >= 0)
             children.push_back(child);
     for (wxMDIChildFrame* child : children) {
         void* label = gtk_notebook_get_tab_label(client->GetHandle(), child->GetHandle());

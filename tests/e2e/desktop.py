@@ -4,7 +4,9 @@ settings folder, driven through the accessibility tree (dogtail) and the
 X pointer (xdotool); screenshots are kept in OUT_DIR.
 
 First run: `vexo -desktop DESIGN` opens the design in its own tab and draws
-it; File > New adds a tab; File > Exit ends with 0.
+it; File > New adds a tab; File > Exit ends with 0. Started again with the
+pointer resting on a toolbar button, it opens the design with nothing from
+GTK on standard error.
 
 Second run, as a new user builds a circuit: `vexo -desktop`; File > New;
 Insert > battery and Insert > resistor, each dropped by a click; an
@@ -180,8 +182,8 @@ def carry(at, name):
     return result
 
 
-def start(*args):
-    proc = subprocess.Popen([vexo, '-desktop'] + list(args))
+def start(*args, stderr=None):
+    proc = subprocess.Popen([vexo, '-desktop'] + list(args), stderr=stderr)
     app = wait_for(lambda: dogtail.tree.root.application(os.path.basename(vexo)), 20)
     if not check(app is not None, 'the program appears in the accessibility tree'):
         proc.kill()
@@ -429,9 +431,31 @@ if only in (None, 'open'):
         menu(frame, 'File', 'New')
         check(wait_for(lambda: len(tabs(frame)) == 2, 10), 'File > New adds a second document tab (%d)' % len(tabs(frame)))
         shot('02-new.png')
+        button = frame.findChild(lambda n: n.roleName == 'push button' and n.name == 'open', retry=True)
+        resting = centre(button)
         quit_program(proc, frame, 'first run')
     finally:
         stop(proc)
+    # Started again with the pointer resting where a toolbar button comes:
+    # the button's help shows in the status bar as the design's window is
+    # laid out, and GTK draws no window before it has sized it.
+    xdo('mousemove', *resting)
+    log_path = os.path.join(out, 'restart-stderr.txt')
+    with open(log_path, 'w') as log:
+        proc, app, frame = start(design, stderr=log)
+        try:
+            check(wait_for(lambda: count_colour(shot('03-restarted.png'), 'black') > 300, 10),
+                  'started under the pointer, the design is drawn')
+            # (What the accessibility bridge says as the program ends is
+            # not looked at.)
+            log.flush()
+            with open(log_path) as opened:
+                complaints = [line for line in opened if 'Gtk-WARNING' in line or 'Gtk-CRITICAL' in line]
+            check(not complaints,
+                  'GTK says nothing about the windows as they open (%s)' % ''.join(complaints[:2]).strip())
+            quit_program(proc, frame, 'restart')
+        finally:
+            stop(proc)
 
 if only in (None, 'build'):
     # --- Second run: a new user builds a battery and resistor loop ---
