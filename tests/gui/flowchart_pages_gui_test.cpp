@@ -273,14 +273,17 @@ TEST_F(FlowchartPagesGuiTest, TheBlinkExamplesWaitTimeSetsHowLongTheLedStaysLit)
     Pump(50);
     ASSERT_GE(changes.size(), 5u);
     // The switching blocks keep their own time; the lit half ends after
-    // the new wait, the dark half after the old one.
+    // the new wait, the dark half after the old one. The first half seen
+    // (from the first change to the second) can hold a block that began
+    // before the run and counts its steps at the example's own rate: the
+    // halves after it are compared.
     auto* on = FirstOf<CFlowOutput>(design);
     ASSERT_NE(on, nullptr);
     const int block = FlowStepCount(10.0, on->GetDuration());
     const int litSteps = block + FlowStepCount(10.0, 2.0);
     const int darkSteps = block + FlowStepCount(10.0, other->value.GetValue());
     ASSERT_NE(litSteps, darkSteps);
-    for (size_t i = 1; i < changes.size(); ++i)
+    for (size_t i = 2; i < changes.size(); ++i)
         EXPECT_EQ(changes[i].first - changes[i - 1].first, changes[i - 1].second ? litSteps : darkSteps)
             << "half " << i;
 }
