@@ -91,14 +91,10 @@ CVexoApp::CVexoApp(std::ostream& out, std::ostream& err) : out_(out), err_(err) 
 }
 
 CVexoApp::~CVexoApp() {
-    DesignServiceHooks& hooks = GetDesignServiceHooks();
-    hooks.documentPath = savedDesignHooks_.documentPath;
-    hooks.closeDocument = savedDesignHooks_.closeDocument;
-    hooks.invalidateView = savedDesignHooks_.invalidateView;
-    hooks.openRequest = savedDesignHooks_.openRequest;
-    hooks.openDocument = savedDesignHooks_.openDocument;
-    hooks.openDesigns = savedDesignHooks_.openDesigns;
-    hooks.chooseFile = savedDesignHooks_.chooseFile;
+    // Every design service is the application's: all of them go back.
+    GetDesignServiceHooks() = savedDesignHooks_;
+    // Of the text hooks only the two set here: the others belong to the
+    // desktop's windows.
     TextPartHooks& text = GetTextPartHooks();
     text.markModified = savedTextHooks_.markModified;
     text.runControl = savedTextHooks_.runControl;

@@ -197,11 +197,12 @@ void FitDesignTabTitles(wxMDIParentFrame& parent, int notebookWidth) {
         if (auto* child = dynamic_cast<wxMDIChildFrame*>(w); child && child->GetHandle() && !child->IsBeingDeleted() &&
                                                              gtk_notebook_page_num(client->GetHandle(), child->GetHandle()) >= 0)
             children.push_back(child);
+    int charWidth = 0;  // every tab's label has the same font
     for (wxMDIChildFrame* child : children) {
         void* label = gtk_notebook_get_tab_label(client->GetHandle(), child->GetHandle());
         if (!label || TypeOf(label) != gtk_label_get_type()) continue;
         gtk_label_set_ellipsize(label, kPangoEllipsizeEnd);
-        const int charWidth = LabelCharWidth(label);
+        if (charWidth == 0) charWidth = LabelCharWidth(label);
         gtk_label_set_width_chars(label, TabTitleChars(notebookWidth, static_cast<int>(children.size()), charWidth,
                                                        static_cast<int>(child->GetTitle().length()), kTabPadding));
     }
