@@ -1,18 +1,19 @@
 #include "platform/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -119,32 +120,102 @@ bool ReadFileBytes(const std::string& path, uint64_t maxSize, std::vector<uint8_
 
 namespace {
 
-// Removes what killed writes of `target` left beside it: regular files of
-// this user named ".NAME." and six made-up letters or digits (not all small
-// letters, which a word would be), last written before
-// `target` (just renamed into place) was, or in the same tick of the
-// file system's clock. A write that another process has under way and
-// wrote to since stays.
+// Every temporary file a write makes is named ".NAME.vexo-save.XXXXXX"
+// beside the file NAME it replaces, the six characters made up by mkstemp.
+// The infix is what marks it as the writer's own: the clean-up below takes
+// no other name.
+constexpr std::string_view kTemporaryInfix = ".vexo-save.";
+constexpr size_t kTemporaryTail = 6;
+// As many symbolic links as the system itself follows for one name.
+constexpr int kMaxLinks = 40;
+
+// The longest name a file in `folder` may have.
+size_t NameMax(const fs::path& folder) {
+    const long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return max > 0 ? static_cast<size_t>(max) : NAME_MAX;
+}
+
+// FNV-1a: the same 64 bits for the same name in every run.
+uint64_t NameHash(std::string_view name) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : name) {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+// What a temporary file of `name` is called up to its made-up tail:
+// ".NAME.vexo-save.". A name too long for that within the folder's limit
+// keeps as much of its beginning as fits, cut where a UTF-8 character
+// starts, followed by "~" and the hash of the whole name, so that two
+// long names that begin alike still have temporaries of their own.
+std::string TemporaryPrefix(const std::string& name, size_t nameMax) {
+    const size_t fixed = 1 + kTemporaryInfix.size() + kTemporaryTail;
+    if (name.size() + fixed <= nameMax) return "." + name + std::string(kTemporaryInfix);
+    const std::string hash = fmt::format("~{:016x}", NameHash(name));
+    size_t keep = nameMax > fixed + hash.size() ? nameMax - fixed - hash.size() : 0;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return "." + name.substr(0, keep) + hash + std::string(kTemporaryInfix);
+}
+
+// True for `prefix` and the six letters or digits mkstemp makes up.
+bool IsTemporaryName(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + kTemporaryTail || name.substr(0, prefix.size()) != prefix) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+// Removes what killed writes of `target` left beside it: in the folder it
+// was written to, the files whose names are exactly what `Open` makes for
+// it, that are regular files (a link is not followed) with no other name,
+// belong to this user and were last written before `target` (just renamed
+// into place) was, or in the same tick of the file system's clock. A write
+// that another process has under way and wrote to since stays.
 void RemoveStaleTemporaries(const std::string& target) {
     const fs::path path(target);
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const std::string prefix = "." + path.filename().string() + ".";
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    const std::string name = path.filename().string();
     struct stat done {};
-    if (::stat(target.c_str(), &done) != 0) return;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const auto tail = name.begin() + static_cast<std::ptrdiff_t>(prefix.size());
-        if (!std::all_of(tail, name.end(), [](unsigned char c) { return std::isalnum(c) != 0; })) continue;
-        // A word of the user's own (".NAME.backup") is no made-up name.
-        if (std::all_of(tail, name.end(), [](unsigned char c) { return std::islower(c) != 0; })) continue;
+    const int listFd = ::fstatat(dirFd, name.c_str(), &done, AT_SYMLINK_NOFOLLOW) == 0 ? ::dup(dirFd) : -1;
+    DIR* list = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!list) {
+        if (listFd >= 0) ::close(listFd);
+        ::close(dirFd);
+        return;
+    }
+    const std::string prefix = TemporaryPrefix(name, NameMax(folder));
+    while (const dirent* entry = ::readdir(list)) {
+        if (!IsTemporaryName(entry->d_name, prefix)) continue;
         struct stat st {};
-        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_nlink != 1 || st.st_uid != ::geteuid())
+            continue;
         const bool older = st.st_mtim.tv_sec < done.st_mtim.tv_sec ||
                            (st.st_mtim.tv_sec == done.st_mtim.tv_sec && st.st_mtim.tv_nsec <= done.st_mtim.tv_nsec);
-        if (older) ::unlink(it->path().c_str());
+        if (older) ::unlinkat(dirFd, entry->d_name, 0);
     }
+    ::closedir(list);
+    ::close(dirFd);
+}
+
+// The name a symbolic link leads to: its text, counted from the link's
+// folder when relative. False, with errno set, when it cannot be read.
+bool LinkTarget(const std::string& link, std::string& target) {
+    std::string text(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(link.c_str(), text.data(), text.size());
+    if (n < 0) return false;
+    if (static_cast<size_t>(n) >= text.size()) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    text.resize(static_cast<size_t>(n));
+    const fs::path at(link);
+    target = text.front() == '/' || !at.has_parent_path() ? text : (at.parent_path() / text).string();
+    return true;
 }
 
 }  // namespace
@@ -170,36 +241,49 @@ bool SafeFileWriter::Open(const std::string& path) {
         reason_ = "no file named";
         return false;
     }
-    int streamFd = -1;
-    if (StandardStreamFd(path, streamFd)) {
-        fd_ = ::fcntl(streamFd, F_DUPFD_CLOEXEC, 3);
-        if (fd_ < 0) return Fail("cannot write", path, errno);
-        way_ = OutputWay::kStream;
-        return true;
-    }
+    // The name the output goes to: symbolic links are followed one by one
+    // to the file they lead to, or to the name a new file is to have.
+    std::string name = path;
     struct stat st {};
     bool exists = false;
-    if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return Fail("cannot write", path, EISDIR);
-        if (!S_ISREG(st.st_mode)) {
-            fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    for (int links = 0;; ++links) {
+        int streamFd = -1;
+        if (StandardStreamFd(name, streamFd)) {
+            fd_ = ::fcntl(streamFd, F_DUPFD_CLOEXEC, 3);
             if (fd_ < 0) return Fail("cannot write", path, errno);
             way_ = OutputWay::kStream;
             return true;
         }
-        exists = true;
-        std::error_code ec;
-        const fs::path resolved = fs::canonical(path, ec);
-        if (!ec) target_ = resolved.string();
-    } else if (errno == ENOENT) {
-        // A new file, perhaps named through a link that leads nowhere yet.
-        std::error_code ec;
-        if (fs::is_symlink(path, ec)) {
-            const fs::path resolved = fs::weakly_canonical(path, ec);
-            if (!ec) target_ = resolved.string();
+        if (::lstat(name.c_str(), &st) != 0) {
+            if (errno != ENOENT) return Fail("cannot write", path, errno);
+            break;
         }
-    } else {
-        return Fail("cannot write", path, errno);
+        if (!S_ISLNK(st.st_mode)) {
+            exists = true;
+            break;
+        }
+        // A loop of links, or a chain longer than the system follows.
+        if (links == kMaxLinks) return Fail("cannot write", path, ELOOP);
+        std::string next;
+        if (!LinkTarget(name, next)) return Fail("cannot write", path, errno);
+        name = std::move(next);
+    }
+    if (exists) {
+        if (S_ISDIR(st.st_mode)) return Fail("cannot write", path, EISDIR);
+        if (!S_ISREG(st.st_mode)) {
+            fd_ = ::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            if (fd_ < 0) return Fail("cannot write", path, errno);
+            way_ = OutputWay::kStream;
+            return true;
+        }
+    }
+    target_ = name;
+    if (exists || name != path) {
+        // Named from its real folder, as the messages show it.
+        const fs::path named(name);
+        std::error_code ec;
+        const fs::path folder = fs::canonical(named.has_parent_path() ? named.parent_path() : fs::path("."), ec);
+        if (!ec) target_ = (folder / named.filename()).string();
     }
 
     const fs::path target(target_);
@@ -207,21 +291,9 @@ bool SafeFileWriter::Open(const std::string& path) {
     // A rename would part the file from its other names.
     bool inPlace = exists && st.st_nlink > 1;
     if (!inPlace) {
-        // Six made-up characters that are not all small letters, so that a
-        // later save tells a temporary left by a killed one from a word of
-        // the user's own (".NAME.backup").
-        const std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            temp_ = pattern;
-            fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
-            if (fd_ < 0) break;
-            const auto tail = temp_.end() - 6;
-            if (!std::all_of(tail, temp_.end(), [](unsigned char c) { return std::islower(c) != 0; })) break;
-            ::close(fd_);
-            ::unlink(temp_.c_str());
-            fd_ = -1;
-            errno = EEXIST;
-        }
+        const std::string prefix = TemporaryPrefix(target.filename().string(), NameMax(folder));
+        temp_ = (folder / (prefix + std::string(kTemporaryTail, 'X'))).string();
+        fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
         if (fd_ < 0) {
             const int error = errno;
             temp_.clear();

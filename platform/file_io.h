@@ -28,7 +28,9 @@ enum class OutputWay {
 // file whole. The new file keeps the old one's owner and group (where the
 // process may give them), its permissions and its setuid bits; a file made
 // anew gets what the process's file-creation mask allows. Through a
-// symbolic link the file it names is replaced and the link stays.
+// symbolic link, or a chain of them, the file at its end is written, made
+// there when it does not exist yet, and the links stay; a loop of links is
+// refused.
 //
 // A regular file is rewritten in place, keeping its inode, where a rename
 // would lose something: when it has further hard links, or when its folder
@@ -43,9 +45,13 @@ enum class OutputWay {
 //
 // Every write, flush, sync and close is checked. Nothing is left behind by
 // a failure, and the output counts as written only when `Commit` answers
-// true. A replace that succeeds also removes the temporary files that
-// earlier writes of the same file left when they were killed half-way
-// (".NAME.XXXXXX" beside it, older than this write's own). Destroying a writer that was not committed abandons its output.
+// true. The temporary file is ".NAME.vexo-save.XXXXXX" beside the file
+// NAME (a name too long for that keeps its beginning and a hash of the
+// whole). A replace that succeeds also removes the temporary files that
+// earlier writes of the same file left when they were killed half-way:
+// only names of exactly that form, regular files of this user with no
+// other name, older than this write. Destroying a writer that was not
+// committed abandons its output.
 class SafeFileWriter {
 public:
     SafeFileWriter() = default;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -290,27 +291,38 @@ TEST_F(FileIoTest, DevicesAndPipesAreWrittenThroughAsStreams) {
     EXPECT_EQ(Text(captured), "head body");
 }
 
+// Runs a save of `target` in a child process that is killed after it
+// made its temporary file, as a crash or a power cut would; answers the
+// name of the temporary it left in `folder` (empty when none).
+std::string KillMidSave(const fs::path& target, const fs::path& folder) {
+    std::vector<std::string> before;
+    for (const auto& e : fs::directory_iterator(folder)) before.push_back(e.path().filename().string());
+    const pid_t pid = ::fork();
+    if (pid < 0) return "";
+    if (pid == 0) {
+        SafeFileWriter writer;
+        if (writer.Open(target.string())) {
+            writer.Write("half a design");
+            ::raise(SIGKILL);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFSIGNALED(status)) return "";
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (std::find(before.begin(), before.end(), name) == before.end()) return name;
+    }
+    return "";
+}
+
 // A save killed after it made its temporary file leaves it behind; the
 // next save of the same file that succeeds removes it, and only it.
 TEST_F(FileIoTest, TheNextSaveRemovesWhatAKilledSaveOfTheSameFileLeft) {
     const std::string target = (dir_ / "design.wzn").string();
     std::string reason;
     ASSERT_TRUE(WriteFileReplacing(target, Bytes("first"), reason)) << reason;
-    for (int i = 0; i < 2; ++i) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            SafeFileWriter writer;
-            if (writer.Open(target)) {
-                writer.Write("half a design");
-                ::raise(SIGKILL);
-            }
-            ::_exit(1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status));
-    }
+    for (int i = 0; i < 2; ++i) ASSERT_FALSE(KillMidSave(target, dir_).empty());
     // What is not a temporary of this file stays.
     for (const char* other : {".design.wzn.backup", ".other.wzn.Ab12Cd", ".design.wzn.Ab12C", "design.wzn.Ab12Cd"})
         std::ofstream(dir_ / other) << "keep";
@@ -322,6 +334,246 @@ TEST_F(FileIoTest, TheNextSaveRemovesWhatAKilledSaveOfTheSameFileLeft) {
     EXPECT_EQ(Text(target), "second");
     EXPECT_EQ(Listing(), (std::vector<std::string>{".design.wzn.Ab12C", ".design.wzn.backup", ".other.wzn.Ab12Cd",
                                                    "design.wzn", "design.wzn.Ab12Cd"}));
+}
+
+// Sets when a file (not a link's target) was last written.
+void SetWritten(const fs::path& p, time_t when) {
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
+}
+
+// Every name beside a saved file that is not a temporary its own saves
+// left, whatever it looks like, stays after the next save; the writer's
+// own leftovers go.
+TEST_F(FileIoTest, ASaveRemovesOnlyTheTemporariesItsOwnKilledSavesLeft) {
+    const bool root = ::geteuid() == 0;
+    const fs::path work = dir_ / "work", elsewhere = dir_ / "elsewhere";
+    fs::create_directory(work);
+    fs::create_directory(elsewhere);
+    const fs::path target = work / "design.wzn";
+    std::string reason;
+    ASSERT_TRUE(WriteFileReplacing(target.string(), Bytes("first"), reason)) << reason;
+    std::ofstream(work / "notes.txt") << "the user's notes";
+    std::ofstream(elsewhere / "precious.wzn") << "the user's design";
+
+    // What two killed saves left: the writer's own, and nothing but
+    // that form.
+    const std::regex own(R"(\.design\.wzn\.vexo-save\.[A-Za-z0-9]{6})");
+    std::vector<std::string> leftovers;
+    for (int i = 0; i < 2; ++i) {
+        leftovers.push_back(KillMidSave(target, work));
+        EXPECT_TRUE(std::regex_match(leftovers.back(), own)) << leftovers.back();
+    }
+    ASSERT_NE(leftovers[0], leftovers[1]);
+
+    enum Kind { kFile, kFolder, kLinkIn, kLinkOut, kHardLink, kOtherUser, kNewer };
+    struct Case {
+        std::string name;
+        Kind kind;
+    };
+    const std::vector<Case> kept = {
+        // Names a user gives backups and copies.
+        {".design.wzn.Backup", kFile},
+        {".design.wzn.BACKUP", kFile},
+        {".design.wzn.v2copy", kFile},
+        {".design.wzn.old001", kFile},
+        {".design.wzn.202412", kFile},
+        {".design.wzn.123456", kFile},
+        {".design.wzn.Ab12Cd", kFile},
+        {".design.wzn.bak", kFile},
+        {".design.wzn.abcdef", kFile},
+        {".design.wzn.backup", kFile},
+        {"design.wzn~", kFile},
+        {".design.wzn.Ab12C", kFile},
+        {".design.wzn.Ab12Cd7", kFile},
+        {".design.wzn.Fold01", kFolder},
+        {".design.wzn.Link01", kLinkIn},
+        // The writer's own form, but not a leftover of this file's saves.
+        {".design.wzn.vexo-save.Ab12C", kFile},
+        {".design.wzn.vexo-save.Ab12Cd7", kFile},
+        {".design.wzn.vexo-save.Ab-2Cd", kFile},
+        {".design.wzn.vexo-save.Ab12Cd.wzn", kFile},
+        {"design.wzn.vexo-save.Ab12Cd", kFile},
+        {".other.wzn.vexo-save.Ab12Cd", kFile},
+        {".design.wzn.vexo-save.Fold01", kFolder},
+        {".design.wzn.vexo-save.LinkIn", kLinkIn},
+        {".design.wzn.vexo-save.LinkUp", kLinkOut},
+        {".design.wzn.vexo-save.Hard01", kHardLink},
+        {".design.wzn.vexo-save.Theirs", kOtherUser},
+        {".design.wzn.vexo-save.Newer1", kNewer},
+    };
+    const time_t past = ::time(nullptr) - 3600, future = ::time(nullptr) + 24 * 3600;
+    std::vector<std::string> expected = {"design.wzn", "notes.txt"};
+    for (const Case& c : kept) {
+        const fs::path p = work / c.name;
+        switch (c.kind) {
+            case kFile:
+            case kOtherUser:
+            case kNewer: std::ofstream(p) << "keep"; break;
+            case kFolder: fs::create_directory(p); break;
+            case kLinkIn: fs::create_symlink("notes.txt", p); break;
+            case kLinkOut: fs::create_symlink("../elsewhere/precious.wzn", p); break;
+            case kHardLink: fs::create_hard_link(work / "notes.txt", p); break;
+        }
+        if (c.kind == kOtherUser) {
+            if (!root) {
+                std::printf("skipped \"%s\": only root may give a file to another user\n", c.name.c_str());
+                fs::remove(p);
+                continue;
+            }
+            ASSERT_EQ(::chown(p.c_str(), 4321, 4321), 0);
+        }
+        SetWritten(p, c.kind == kNewer ? future : past);
+        expected.push_back(c.name);
+    }
+    // Made by hand in the writer's form: as stale as the killed saves'.
+    std::ofstream(work / ".design.wzn.vexo-save.Ab12Cd") << "stale";
+    SetWritten(work / ".design.wzn.vexo-save.Ab12Cd", past);
+    for (const std::string& name : leftovers) SetWritten(work / name, past);
+
+    ASSERT_TRUE(WriteFileReplacing(target.string(), Bytes("second"), reason)) << reason;
+    EXPECT_EQ(Text(target), "second");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(work)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(Text(work / "notes.txt"), "the user's notes");
+    EXPECT_EQ(Text(elsewhere / "precious.wzn"), "the user's design");
+}
+
+// Through symbolic links the file at the end of the chain is written and
+// every link stays; the clean-up stays in the folder written to, and takes
+// nothing there but the writer's own leftovers; a loop is refused.
+TEST_F(FileIoTest, ASaveThroughLinksWritesTheFileAtTheEndAndKeepsEveryLink) {
+    const fs::path a = dir_ / "a", o = dir_ / "o";
+    struct Link {
+        std::string at, to;  // relative to the test's folder; `to` as the link holds it
+    };
+    struct Case {
+        std::string name;
+        std::vector<Link> links;
+        std::string saved;   // the name saved to
+        std::string target;  // the file written; empty: refused
+        bool targetExists;
+    };
+    const std::string abs = (o / "final.wzn").string();
+    const std::vector<Case> cases = {
+        {"a link out of its folder", {{"a/link.wzn", "../o/real.wzn"}}, "a/link.wzn", "o/real.wzn", true},
+        {"a link to nothing yet", {{"a/link.wzn", "../o/real.wzn"}}, "a/link.wzn", "o/real.wzn", false},
+        {"a chain, relative and absolute",
+         {{"a/one.wzn", "two.wzn"}, {"a/two.wzn", "../o/three.wzn"}, {"o/three.wzn", abs}},
+         "a/one.wzn", "o/final.wzn", true},
+        {"a chain to nothing yet",
+         {{"a/one.wzn", "two.wzn"}, {"a/two.wzn", "../o/three.wzn"}, {"o/three.wzn", abs}},
+         "a/one.wzn", "o/final.wzn", false},
+        {"a link in a linked folder", {{"via", "a"}, {"a/link.wzn", "../o/real.wzn"}}, "via/link.wzn", "o/real.wzn",
+         true},
+        {"a loop", {{"a/one.wzn", "two.wzn"}, {"a/two.wzn", "one.wzn"}}, "a/one.wzn", "", false},
+        {"a link to itself", {{"a/self.wzn", "self.wzn"}}, "a/self.wzn", "", false},
+    };
+    auto listing = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(a);
+        fs::remove_all(o);
+        fs::remove(dir_ / "via");
+        fs::create_directory(a);
+        fs::create_directory(o);
+        for (const Link& l : c.links) fs::create_symlink(l.to, dir_ / l.at);
+        // The user's own files in both folders, and look-alikes of the
+        // writer's temporaries outside the folder written to.
+        for (const char* keep : {"o/.real.wzn.Keep01", "o/.final.wzn.Keep01", "a/.real.wzn.vexo-save.Ab12Cd",
+                                 "a/.link.wzn.vexo-save.Ab12Cd", "a/.one.wzn.vexo-save.Ab12Cd"})
+            std::ofstream(dir_ / keep) << "keep";
+        if (c.targetExists) std::ofstream(dir_ / c.target) << "old";
+        std::vector<std::string> leftover;
+        if (!c.target.empty() && c.targetExists) {
+            // A killed save through the links leaves its temporary beside
+            // the file at the end.
+            leftover.push_back(KillMidSave(dir_ / c.saved, o));
+            EXPECT_EQ(leftover.back().rfind("." + fs::path(c.target).filename().string() + ".vexo-save.", 0), 0u)
+                << leftover.back();
+        }
+        const std::vector<std::string> beforeA = listing(a), beforeO = listing(o);
+
+        SafeFileWriter writer;
+        const bool written = writer.Open((dir_ / c.saved).string()) && writer.Write("new") && writer.Commit();
+        for (const Link& l : c.links) {
+            std::error_code ec;
+            EXPECT_EQ(fs::read_symlink(dir_ / l.at, ec).string(), l.to) << l.at << " is a link no more";
+        }
+        if (c.target.empty()) {
+            EXPECT_FALSE(written);
+            EXPECT_EQ(writer.Error(), ELOOP);
+            EXPECT_EQ(writer.Reason(), "cannot write " + (dir_ / c.saved).string() + ": Too many levels of symbolic links");
+            EXPECT_EQ(listing(a), beforeA);
+            EXPECT_EQ(listing(o), beforeO);
+            continue;
+        }
+        ASSERT_TRUE(written) << writer.Reason();
+        EXPECT_EQ(Text(dir_ / c.target), "new");
+        // Only the writer's own leftover beside the file written is gone.
+        std::vector<std::string> expectedO = beforeO;
+        if (!c.targetExists) expectedO.push_back(fs::path(c.target).filename().string());
+        for (const std::string& name : leftover) expectedO.erase(std::find(expectedO.begin(), expectedO.end(), name));
+        std::sort(expectedO.begin(), expectedO.end());
+        EXPECT_EQ(listing(o), expectedO);
+        EXPECT_EQ(listing(a), beforeA);
+        for (const char* keep : {"o/.real.wzn.Keep01", "o/.final.wzn.Keep01"}) EXPECT_EQ(Text(dir_ / keep), "keep");
+    }
+}
+
+// A name too long for ".NAME.vexo-save.XXXXXX" within the file system's
+// limit still saves: its temporary keeps the name's beginning, cut where a
+// character begins, and a hash of the whole name, so that the clean-up of
+// one long name never takes another's.
+TEST_F(FileIoTest, ALongNameSavesAndCleansUpOnlyItsOwnTemporaries) {
+    if (::pathconf(dir_.c_str(), _PC_NAME_MAX) != 255) GTEST_SKIP() << "the folder's names are not 255 bytes long";
+    std::string euros;
+    for (int i = 0; i < 83; ++i) euros += "\u20ac";  // three bytes each
+    const std::vector<std::string> names = {
+        euros + "ab.wzn",                   // 255 bytes, the longest name there is
+        euros + "cd.wzn",                   // the same beginning
+        euros.substr(0, 231) + "xy.wzn",    // 237 bytes: just fits whole
+    };
+    ASSERT_EQ(names[0].size(), 255u);
+    ASSERT_EQ(names[2].size(), 237u);
+    std::vector<std::string> temporaries;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        std::string reason;
+        ASSERT_TRUE(WriteFileReplacing((dir_ / name).string(), Bytes("first"), reason)) << reason;
+        temporaries.push_back(KillMidSave(dir_ / name, dir_));
+        const std::string& temp = temporaries.back();
+        ASSERT_LE(temp.size(), 255u);
+        const std::regex form("\\.((?:\u20ac)*)(.*)\\.vexo-save\\.[A-Za-z0-9]{6}");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(temp, m, form)) << temp;
+        if (name.size() + 18 <= 255) {
+            EXPECT_EQ(m[1].str() + m[2].str(), name);
+        } else {
+            // Whole characters of the name, then "~" and sixteen hex digits.
+            EXPECT_EQ(name.rfind(m[1].str(), 0), 0u);
+            EXPECT_GT(m[1].str().size() + 3 + 17 + 18, 255u) << "room for one more character";
+            EXPECT_TRUE(std::regex_match(m[2].str(), std::regex("~[0-9a-f]{16}"))) << m[2].str();
+        }
+    }
+    EXPECT_NE(temporaries[0], temporaries[1]);
+    EXPECT_NE(temporaries[0].substr(0, temporaries[0].size() - 6), temporaries[1].substr(0, temporaries[1].size() - 6));
+    std::vector<std::string> left = Listing();
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string reason;
+        ASSERT_TRUE(WriteFileReplacing((dir_ / names[i]).string(), Bytes("second"), reason)) << reason;
+        EXPECT_EQ(Text(dir_ / names[i]), "second");
+        left.erase(std::find(left.begin(), left.end(), temporaries[i]));
+        EXPECT_EQ(Listing(), left) << "after saving name " << i;
+    }
 }
 
 // The reason's system error number comes with it: a full disk is told
