@@ -38,7 +38,7 @@ void ShowMessage(const std::string& text) { Ui().MessageBox(text, MessageStyle::
 
 // The save's message: "read-only or opened by someone else" only where the
 // system said that the file or its folder may not be written; otherwise
-// the system's own reason first ("No space left on device").
+// one line with the system's own reason ("No space left on device").
 std::string DescribeSaveFailure(const std::string& path, int error, const std::string& reason) {
     const bool refused = error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY || error == EBUSY;
     if (refused || error == 0) {
@@ -46,7 +46,7 @@ std::string DescribeSaveFailure(const std::string& path, int error, const std::s
         if (size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, path);
         return reason.empty() ? text : text + "\n" + reason;
     }
-    return fmt::format("Unable to write to {}: {}.\n{}", path, std::strerror(error), reason);
+    return fmt::format("Unable to write to {}: {}.", path, std::strerror(error));
 }
 
 // Every document of the process, counted from construction to destruction.

@@ -1,5 +1,7 @@
 #include "platform/tool_output.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -29,4 +31,42 @@ int FinishToolOutput(std::string_view tool, int code, int failureCode) {
         std::fflush(stderr);
     }
     return failureCode;
+}
+
+FdOutputBuffer::FdOutputBuffer(int fd) : fd_(fd), buffer_(64 * 1024) {
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
+
+FdOutputBuffer::~FdOutputBuffer() { Drain(); }
+
+bool FdOutputBuffer::Drain() {
+    const char* data = pbase();
+    size_t size = static_cast<size_t>(pptr() - pbase());
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    while (error_ == 0 && size > 0) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n <= 0) {
+            if (n == 0) error_ = EIO;
+            else if (errno != EINTR) error_ = errno;
+            continue;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return error_ == 0;
+}
+
+FdOutputBuffer::int_type FdOutputBuffer::overflow(int_type c) {
+    if (!Drain()) return traits_type::eof();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+}
+
+int FdOutputBuffer::sync() { return Drain() ? 0 : -1; }
+
+int StreamWriteError(const std::ostream& out) {
+    const auto* buffer = dynamic_cast<const FdOutputBuffer*>(out.rdbuf());
+    return buffer ? buffer->Error() : 0;
 }

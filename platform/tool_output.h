@@ -3,7 +3,10 @@
 // reported, and the output is checked before the program ends.
 #pragma once
 
+#include <ostream>
+#include <streambuf>
 #include <string_view>
+#include <vector>
 
 // Called first thing in main: a reader that goes away (SIGPIPE) and a file
 // size limit (SIGXFSZ) make writes fail with an error instead of ending the
@@ -17,3 +20,32 @@ void PrepareToolOutput();
 // standard output: REASON" to standard error, unless the tool already ends
 // with `failureCode` and has said why.
 int FinishToolOutput(std::string_view tool, int code, int failureCode);
+
+// A stream buffer that writes to a file descriptor and keeps the system's
+// error number of the first write that failed, which a C++ stream does not
+// tell. After a failure it takes nothing more.
+class FdOutputBuffer : public std::streambuf {
+public:
+    explicit FdOutputBuffer(int fd);
+    ~FdOutputBuffer() override;
+    FdOutputBuffer(const FdOutputBuffer&) = delete;
+    FdOutputBuffer& operator=(const FdOutputBuffer&) = delete;
+
+    // The system's error number of the first failed write; 0 when none.
+    int Error() const { return error_; }
+
+protected:
+    int_type overflow(int_type c) override;
+    int sync() override;
+
+private:
+    bool Drain();
+
+    int fd_;
+    std::vector<char> buffer_;
+    int error_ = 0;
+};
+
+// The system's error number of the first failed write of `out`, where its
+// buffer is an `FdOutputBuffer`; otherwise 0.
+int StreamWriteError(const std::ostream& out);

@@ -1,6 +1,7 @@
 #include "shell/vexo_app.h"
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <iostream>
@@ -16,6 +17,7 @@
 #include "core/profile_settings.h"
 #include "export/xml_exporter.h"
 #include "platform/random.h"
+#include "platform/tool_output.h"
 #include "core/design_services.h"
 #include "text/question_range.h"
 
@@ -267,7 +269,9 @@ int RunVexo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     // A document that did not reach its reader whole is no success.
     out.flush();
     if (!out) {
-        err << "vexo: writing the document to standard output failed\n";
+        const int error = StreamWriteError(out);
+        err << "vexo: writing the document to standard output failed" << (error != 0 ? ": " : "")
+            << (error != 0 ? std::strerror(error) : "") << '\n';
         return kExitOutputFailed;
     }
     return code;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,5 +51,9 @@ int main(int argc, char** argv) {
     // Exactly "-desktop" first starts the desktop with the designs named
     // after it; every other start converts and never starts the toolkit.
     if (!args.empty() && args[0] == "-desktop") return StartDesktopProgram(std::vector<std::string>(args.begin() + 1, args.end()));
-    return FinishToolOutput("vexo", RunVexo(args, std::cout, std::cerr), kExitOutputFailed);
+    // The document goes out through a buffer that keeps why a write
+    // failed, so that the message can say it.
+    FdOutputBuffer document(STDOUT_FILENO);
+    std::ostream out(&document);
+    return FinishToolOutput("vexo", RunVexo(args, out, std::cerr), kExitOutputFailed);
 }

@@ -150,8 +150,7 @@ TEST_F(DocumentTest, ASaveThatCannotWriteIsRefusedAndTheFileStays) {
     EXPECT_FALSE(doc.OnSaveDocument(blocked));
     // The message leads with what the system answered: the file is not
     // read-only.
-    EXPECT_EQ(ui.messages, std::vector<std::string>{"Unable to write to " + blocked + ": Not a directory.\n"
-                                                    "cannot write " + blocked + ": Not a directory"});
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Unable to write to " + blocked + ": Not a directory."});
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(doc.GetPathName(), path);
     EXPECT_EQ(ReadBytes(path), bytes);

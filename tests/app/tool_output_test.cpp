@@ -56,19 +56,19 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs a tool with standard output on `stdoutPath` (a file, /dev/full,
-// /dev/null) and, when `sizeLimit` is given, a file size limit in the child
-// as a full disk would give. Standard error is read through a pipe, which
-// no size limit reaches.
-ToolRun RunTool(const std::string& tool, const std::vector<std::string>& args, const std::string& stdoutPath,
-            rlim_t sizeLimit = RLIM_INFINITY) {
+// Runs a tool with standard output on what `openStdout` answers in the
+// child and, when `sizeLimit` is given, a file size limit in the child as
+// a full disk would give. Standard error is read through a pipe, which no
+// size limit reaches.
+ToolRun RunToolWith(const std::string& tool, const std::vector<std::string>& args,
+                    const std::function<int()>& openStdout, rlim_t sizeLimit = RLIM_INFINITY) {
     int errPipe[2];
     if (::pipe(errPipe) != 0) return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(errPipe[0]);
         const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = openStdout();
         if (in < 0 || out < 0) ::_exit(121);
         ::dup2(in, 0);
         ::dup2(out, 1);
@@ -92,6 +92,23 @@ ToolRun RunTool(const std::string& tool, const std::vector<std::string>& args, c
     int status = 0;
     ::waitpid(pid, &status, 0);
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// Standard output on `stdoutPath`: a file, /dev/full, /dev/null.
+ToolRun RunTool(const std::string& tool, const std::vector<std::string>& args, const std::string& stdoutPath,
+                rlim_t sizeLimit = RLIM_INFINITY) {
+    return RunToolWith(
+        tool, args, [&] { return ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); }, sizeLimit);
+}
+
+// Standard output on a pipe whose reader has gone before the tool starts.
+ToolRun RunToolIntoAClosedPipe(const std::string& tool, const std::vector<std::string>& args) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    ::close(fds[0]);
+    ToolRun run = RunToolWith(tool, args, [&] { return fds[1]; });
+    ::close(fds[1]);
     return run;
 }
 
@@ -269,11 +286,29 @@ TEST_F(ToolOutputTest, StandardOutputOnAFullDiskFailsEveryToolThatPrints) {
         ToolRun r = RunTool(path, c.args, Stdout());
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_FALSE(ReadFileText(Stdout()).empty());
-        r = RunTool(path, c.args, "/dev/full");
-        EXPECT_EQ(r.code, c.code) << r.err;
-        int lines = 0;
-        for (size_t at = 0; (at = r.err.find("standard output", at)) != std::string::npos; ++at) ++lines;
-        EXPECT_EQ(lines, 1) << r.err;
+        // A full disk and a reader that has gone: one line, with the
+        // system's reason.
+        const struct {
+            ToolRun run;
+            std::string reason;
+        } failures[] = {
+            {RunTool(path, c.args, "/dev/full"), "No space left on device"},
+            {RunToolIntoAClosedPipe(path, c.args), "Broken pipe"},
+        };
+        for (const auto& f : failures) {
+            SCOPED_TRACE(f.reason);
+            EXPECT_EQ(f.run.code, c.code) << f.run.err;
+            int lines = 0;
+            for (size_t at = 0; (at = f.run.err.find("standard output", at)) != std::string::npos; ++at) ++lines;
+            EXPECT_EQ(lines, 1) << f.run.err;
+            const size_t at = f.run.err.find("standard output");
+            const size_t start = f.run.err.rfind('\n', at) + 1;  // npos + 1: the first line
+            const std::string line = f.run.err.substr(start, f.run.err.find('\n', at) - start);
+            EXPECT_EQ(line.rfind(c.tool + ": ", 0), 0u) << line;
+            const std::string tail = ": " + f.reason;
+            EXPECT_TRUE(line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+                << line;
+        }
     }
 }
 

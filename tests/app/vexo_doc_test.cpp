@@ -252,25 +252,30 @@ TEST_F(VexoDocTest, ReadOnlyFilesAndLockedDesignsAreNotSaved) {
 }
 
 // A save that fails for another reason than a file that may not be
-// written says that reason first.
-TEST_F(VexoDocTest, ASaveThatFailsLeadsWithTheSystemsReason) {
+// written says that reason, in one line and once.
+TEST_F(VexoDocTest, ASaveThatFailsGivesTheSystemsReasonInOneLine) {
     CVexoDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(good));
+    { std::ofstream(dir + "/not-a-folder") << "x"; }
+    fs::create_symlink("loop-b.wzn", dir + "/loop-a.wzn");
+    fs::create_symlink("loop-a.wzn", dir + "/loop-b.wzn");
     const struct {
         std::string path;
-        std::string first;  // the message's first line
+        std::string message;
     } cases[] = {
         {"/dev/full", "Unable to write to /dev/full: No space left on device."},
         {dir + "/no-folder/x.wzn", "Unable to write to " + dir + "/no-folder/x.wzn: No such file or directory."},
+        {dir + "/not-a-folder/x.wzn", "Unable to write to " + dir + "/not-a-folder/x.wzn: Not a directory."},
+        {dir + "/loop-a.wzn", "Unable to write to " + dir + "/loop-a.wzn: Too many levels of symbolic links."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         ui.messages.clear();
         EXPECT_FALSE(doc.OnSaveDocument(c.path));
-        ASSERT_EQ(ui.messages.size(), 1u) << Messages();
-        EXPECT_EQ(ui.messages[0].substr(0, ui.messages[0].find('\n')), c.first);
-        EXPECT_EQ(ui.messages[0].find("read-only"), std::string::npos);
+        EXPECT_EQ(ui.messages, std::vector<std::string>{c.message});
     }
+    EXPECT_TRUE(fs::is_symlink(dir + "/loop-a.wzn"));
+    EXPECT_TRUE(fs::is_symlink(dir + "/loop-b.wzn"));
 }
 
 TEST_F(VexoDocTest, ALockedDesignOnlyTakesAClearOfTheModifiedFlag) {

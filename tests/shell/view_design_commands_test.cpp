@@ -3,8 +3,10 @@
 // value lock, the in-place editor's change notification and the commands
 // taken without effect.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -451,13 +453,33 @@ TEST_F(ViewDesignCommandsTest, ANeverSavedDesignStaysUnlocked) {
     EXPECT_EQ(watcher->told, (std::vector<int>{1, 0}));
 }
 
+// A file size limit on this process while it lives, as a full disk
+// gives: writing a file past it fails, whoever runs the test.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, old_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit old_ {};
+    void (*oldHandler_)(int) = SIG_DFL;
+};
+
 TEST_F(ViewDesignCommandsTest, AFailedSaveLeavesTheFileModeAndTheDesignUnlocked) {
     auto* watcher = new LockWatcher;
     watcher->AttachToCircuit(Design());
     Design()->AddChild(watcher);
-    // A name so long that the save's temporary file beside it cannot be
-    // made (whoever runs the test).
-    const std::string path = NewFolder() + "/" + std::string(250, 'n');
+    const std::string path = NewFolder() + "/design.wzn";
     {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -468,7 +490,11 @@ TEST_F(ViewDesignCommandsTest, AFailedSaveLeavesTheFileModeAndTheDesignUnlocked)
     // The document names that file.
     doc.SetPathName(path);
     ui.messages.clear();
-    EXPECT_FALSE(view->LockFile());
+    {
+        // The save cannot write the design whole.
+        ScopedFileSizeLimit limit(8);
+        EXPECT_FALSE(view->LockFile());
+    }
     EXPECT_FALSE(Design()->IsLocked());
     EXPECT_EQ(Mode(path), 0640u);
     EXPECT_EQ(watcher->told, (std::vector<int>{1, 0}));
