@@ -443,12 +443,20 @@ TEST_F(DesktopGuiTest, HelpHomeIsOfferedWithAndWithoutADesignAndShowsTheAboutBox
 // A part destroyed in a running design: while the explosion animates the
 // status bar alternates the bang and the hint, and it ends with the hint
 // how to replace the part, also with information bubbles on and the
-// pointer resting on the design.
+// pointer resting on the design. Each text stays on the pane only until
+// the next tick, so the pane's texts are recorded as it takes them, from
+// before the design opens: a look between ticks can miss the bang.
 TEST_F(DesktopGuiTest, AfterADestructionTheStatusBarTellsHowToReplaceThePart) {
+    auto given = std::make_shared<std::vector<std::string>>();
+    Main().WatchStatusPanes([given](int pane, const std::string& text) {
+        if (pane == 0) given->push_back(text);
+    });
     CVexoFrame* frame = Open(Example("fuse-blows.wzn"));
     ASSERT_NE(frame, nullptr);
     CVexoView* view = frame->GetDesignView();
     CCircuit* design = view->GetDesign();
+    CPart* fuse = gui_desktop::FirstOfClassName(design, "CFuse");
+    ASSERT_NE(fuse, nullptr);
     if (design->GetFlags() & kIndestructible) design->ToggleFlags(kIndestructible);
     if (!(design->GetFlags() & kInformationBubbles)) design->ToggleFlags(kInformationBubbles);
     if (!(design->GetFlags() & kAnimation)) design->ToggleFlags(kAnimation);
@@ -457,26 +465,30 @@ TEST_F(DesktopGuiTest, AfterADestructionTheStatusBarTellsHowToReplaceThePart) {
     sim.MouseMove(canvas->GetScreenPosition() + wxPoint(8, 8));
     Pump(100);
     const std::string bang = LoadStringResource(68), hint = LoadStringResource(69);
-    std::set<std::string> shown;
-    bool held = false;
+    // Ticks until the fuse is destroyed and its explosion has played.
     long idle = 0;
-    for (int tick = 0; tick < 2000 && !(held && !design->explosionHold); ++tick) {
+    for (int tick = 0; tick < 2000 && !(fuse->IsDestroyed() && !design->explosionHold); ++tick) {
         canvas->FireStepTimer();
         for (int n = 0; n < 4; ++n) desktop->OnIdle(idle++);
-        held = held || design->explosionHold;
-        if (held) shown.insert(Main().IndicatorText(0));
         if (tick % 50 == 0) Pump(1);
     }
-    ASSERT_TRUE(held) << "nothing was destroyed";
+    ASSERT_TRUE(fuse->IsDestroyed()) << "nothing was destroyed";
     EXPECT_FALSE(design->explosionHold);
-    EXPECT_TRUE(shown.count(bang)) << "the bang was never shown";
+    const auto firstBang = std::find(given->begin(), given->end(), bang);
+    EXPECT_NE(firstBang, given->end()) << "the bang was never shown: " << ::testing::PrintToString(*given);
+    // From the first bang on the pane shows the bang and the hint by turns.
+    for (auto it = firstBang; it != given->end(); ++it)
+        EXPECT_TRUE(*it == bang || *it == hint) << "\"" << *it << "\" came while the explosion played";
     // Idle passes and ticks after the animation leave the hint.
     for (int n = 0; n < 20; ++n) {
         desktop->OnIdle(idle++);
         canvas->FireStepTimer();
     }
     Pump(100);
+    ASSERT_FALSE(given->empty());
+    EXPECT_EQ(given->back(), hint) << ::testing::PrintToString(*given);
     EXPECT_EQ(Main().IndicatorText(0), hint);
+    Main().WatchStatusPanes(nullptr);
 }
 
 // A running design that stands still sends nothing to its window: its
