@@ -8,6 +8,7 @@
 #include <glib.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/gdicmn.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -41,6 +42,14 @@ inline bool WaitUntil(const std::function<bool()>& condition, int seconds = 30) 
         Pump(20);
     }
     return true;
+}
+
+// The screen's rectangle as the screen shows it now, into a picture file;
+// answers the exit code of ImageMagick's import.
+inline int ShootScreen(const std::string& file, const wxRect& r) {
+    return std::system(("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
+                        "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + file)
+                           .c_str());
 }
 
 inline std::string Capture(const std::string& command) {
