@@ -256,7 +256,7 @@ INSERT_PATHS = {
 def quit_program(proc, frame, what):
     menu(frame, 'File', 'Exit')
     try:
-        code = proc.wait(timeout=20)
+        code = proc.wait(timeout=20 * PATIENCE)
     except subprocess.TimeoutExpired:
         code = 'still running'
     check(code == 0, what + ': File > Exit ends the program with 0 (%s)' % code)
@@ -382,7 +382,7 @@ def exit_answering(proc, app, frame, answer, what):
     question = alert_button(app, answer)
     check(question is not None and 'Save changes' in question, 'Exit asks to save %s (%s)' % (what, question))
     try:
-        code = proc.wait(timeout=20)
+        code = proc.wait(timeout=20 * PATIENCE)
     except subprocess.TimeoutExpired:
         code = 'still running'
     check(code == 0, 'after %s, Exit answered %s ends the program with 0 (%s)' % (what, answer, code))
@@ -1002,7 +1002,7 @@ if only in (None, 'edits'):
         quit_and_discard = menu_by_pointer(frame, 'File', 'Exit')
         alert_button(app, 'No', 5)
         try:
-            code = proc.wait(timeout=20)
+            code = proc.wait(timeout=20 * PATIENCE)
         except subprocess.TimeoutExpired:
             code = 'still running'
         check(quit_and_discard and code == 0, 'the fuse run ends with 0 (%s)' % code)
