@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -304,6 +305,26 @@ protected:
             if (w->IsShown()) lowest = std::max(lowest, w->GetRect().GetBottom());
         return lowest;
     }
+    // Turns the mouse wheel under the pointer (button 4 up, 5 down) until
+    // `done` holds. A busy machine takes the turns a while after they were
+    // made and turns can come faster than the page scrolls: the turning
+    // stops only once the page has not moved for a generous while.
+    // Answers how many turns were made.
+    int TurnWheelUntil(int button, const std::function<bool()>& done) {
+        using Clock = std::chrono::steady_clock;
+        auto moved = Clock::now();
+        int seen = LowestBottom(), turns = 0;
+        while (!done() && Clock::now() - moved < std::chrono::seconds(30)) {
+            gui_desktop::Shell("xdotool click " + std::to_string(button));
+            ++turns;
+            Pump(60);
+            if (LowestBottom() != seen) {
+                seen = LowestBottom();
+                moved = Clock::now();
+            }
+        }
+        return turns;
+    }
 };
 
 TEST_F(DesktopPageLayoutGuiTest, TheGeneratorAndGraphPagesFoldByTheirHeadersAndTheWheelReachesTheEnd) {
@@ -333,15 +354,9 @@ TEST_F(DesktopPageLayoutGuiTest, TheGeneratorAndGraphPagesFoldByTheirHeadersAndT
     ASSERT_TRUE(WaitFor([&] { return wxGetMousePosition() == over; }));
     const std::map<wxWindow*, Place> top = Places(bar);
     const int lowestAtTop = LowestBottom();
-    // The wheel turns until the page has scrolled to its end (a busy
-    // machine takes the turns a while after they were made).
-    WaitFor([&] {
-        if (LowestBottom() <= bar->GetClientSize().y) return true;
-        gui_desktop::Shell("xdotool click 5");
-        Pump(60);
-        return false;
-    });
-    EXPECT_LE(LowestBottom(), bar->GetClientSize().y) << "the wheel stopped before the last control";
+    const int turns = TurnWheelUntil(5, [&] { return LowestBottom() <= bar->GetClientSize().y; });
+    EXPECT_LE(LowestBottom(), bar->GetClientSize().y)
+        << "the wheel stopped before the last control (" << turns << " turns from " << lowestAtTop << ")";
     // Every control went up by the same height (one that passed -1 too).
     const int scrolled = lowestAtTop - LowestBottom();
     EXPECT_GT(scrolled, 0);
@@ -364,12 +379,7 @@ TEST_F(DesktopPageLayoutGuiTest, TheGeneratorAndGraphPagesFoldByTheirHeadersAndT
     EXPECT_LE(LowestBottom(), bar->GetClientSize().y);
     sim.MouseMove(over);
     ASSERT_TRUE(WaitFor([&] { return wxGetMousePosition() == over; }));
-    WaitFor([&] {
-        if (title->GetPosition().y >= 0) return true;
-        gui_desktop::Shell("xdotool click 4");
-        Pump(60);
-        return false;
-    });
+    TurnWheelUntil(4, [&] { return title->GetPosition().y >= 0; });
     EXPECT_GE(title->GetPosition().y, 0) << "the wheel did not bring the title back";
     EXPECT_TRUE(title->IsShown());
     Shoot(bar, gui_desktop::ShotFolder("layout") / "desktop-543-top.png");
