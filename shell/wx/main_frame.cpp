@@ -157,8 +157,12 @@ public:
     CStatusBar(wxWindow* parent, wxWindowID id, long style, const wxString& name)
         : wxStatusBar(parent, id, style, name) {}
 
+    CMainFrame::StatusWatcher watcher;
+
 protected:
+    // Called for every pane whose text changed, whoever changed it.
     void DoUpdateStatusText(int number) override {
+        if (watcher) watcher(number, ToUtf8(GetStatusText(number)));
         wxRect rect;
         if (GetFieldRect(number, rect)) RefreshRect(rect);
         else Refresh();
@@ -410,6 +414,10 @@ void CMainFrame::UpdateIndicators() {
 std::string CMainFrame::IndicatorText(int pane) const {
     wxStatusBar* bar = GetStatusBar();
     return bar ? ToUtf8(bar->GetStatusText(pane)) : std::string();
+}
+
+void CMainFrame::WatchStatusPanes(StatusWatcher watcher) {
+    if (auto* bar = dynamic_cast<CStatusBar*>(GetStatusBar())) bar->watcher = std::move(watcher);
 }
 
 // --- Document windows ---

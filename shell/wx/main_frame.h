@@ -8,6 +8,7 @@
 #include <wx/docview.h>
 #include <wx/mdi.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,11 @@ public:
     // Refreshes the two indicator panes (281 and 280).
     void UpdateIndicators();
     std::string IndicatorText(int pane) const;
+    // Hands every new text of a status pane, as the pane takes it, to
+    // `watcher` (none when empty): a text that stays only until the next
+    // step tick is seen though the pane has moved on before anyone looks.
+    using StatusWatcher = std::function<void(int pane, const std::string& text)>;
+    void WatchStatusPanes(StatusWatcher watcher);
 
     // --- Document windows. ---
     CVexoView* CreateDocumentWindow(CVexoDoc* document) override;

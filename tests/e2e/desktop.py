@@ -256,7 +256,7 @@ INSERT_PATHS = {
 def quit_program(proc, frame, what):
     menu(frame, 'File', 'Exit')
     try:
-        code = proc.wait(timeout=20)
+        code = proc.wait(timeout=20 * PATIENCE)
     except subprocess.TimeoutExpired:
         code = 'still running'
     check(code == 0, what + ': File > Exit ends the program with 0 (%s)' % code)
@@ -382,7 +382,7 @@ def exit_answering(proc, app, frame, answer, what):
     question = alert_button(app, answer)
     check(question is not None and 'Save changes' in question, 'Exit asks to save %s (%s)' % (what, question))
     try:
-        code = proc.wait(timeout=20)
+        code = proc.wait(timeout=20 * PATIENCE)
     except subprocess.TimeoutExpired:
         code = 'still running'
     check(code == 0, 'after %s, Exit answered %s ends the program with 0 (%s)' % (what, answer, code))
@@ -954,6 +954,7 @@ if only in (None, 'edits'):
     parts = parts_of(convert(fuses)[1])
     fuse = next(p for p in parts if p['class'] == 'fuse')
     load = next(p for p in parts if p['class'] == 'resistor')
+    started = time.monotonic()
     proc, app, frame = start(fuses)
     try:
         x0, y0, w, h = wait_for(lambda: design_canvas(frame), 20)
@@ -962,6 +963,9 @@ if only in (None, 'edits'):
         body = (at[0] - 6, at[1] - 20, 12, 40)
         # The example's fuse blows within its first steps: grey, no black.
         blown = wait_for(lambda: count_colour(shot('46-fuse.png'), 'black', body) == 0, 20)
+        # How long the first fuse took to blow here, from the start: a busy
+        # machine runs fewer steps a second than the design asks for.
+        blowing = time.monotonic() - started
         check(blown, 'the fuse blows: its body turns grey')
         label = (x0 + load['pos'][0] - scroll[0] - 14, y0 + load['pos'][1] - scroll[1])
 
@@ -990,12 +994,15 @@ if only in (None, 'edits'):
               'the delete tool on the blown fuse asks to replace it (%s)' % question)
         check(wait_for(lambda: count_colour(shot('47-repaired.png'), 'black', body) > 10, 10),
               'the replaced fuse is drawn whole again')
-        time.sleep(1)  # a second of the run at 20 steps a second
+        # The new fuse runs at least as long as the first one took to blow
+        # (a second at the least, 20 steps at the design's rate), however
+        # slowly a busy machine steps it.
+        time.sleep(min(max(1.0, blowing), 15.0))
         check(count_colour(shot('48-holds.png'), 'black', body) > 10, 'the new fuse holds 9 V over 1k')
         quit_and_discard = menu_by_pointer(frame, 'File', 'Exit')
         alert_button(app, 'No', 5)
         try:
-            code = proc.wait(timeout=20)
+            code = proc.wait(timeout=20 * PATIENCE)
         except subprocess.TimeoutExpired:
             code = 'still running'
         check(quit_and_discard and code == 0, 'the fuse run ends with 0 (%s)' % code)

@@ -66,7 +66,7 @@ TEST(BubbleGuiTest, ShowSetTextAndHideFollowTheirRules) {
     EXPECT_EQ(pending, std::vector<bool>{true});
     EXPECT_TRUE(status.empty());
     // Timer 2010 ends the delay.
-    for (int n = 0; n < 100 && !bubble.IsShown(); ++n) Pump(50);
+    gui_harness::WaitUntil([&] { return bubble.IsShown(); });
     EXPECT_TRUE(bubble.IsShown());
     EXPECT_TRUE(tip->IsShown());
     EXPECT_EQ(status, std::vector<int>{0});
@@ -166,10 +166,12 @@ void ThePointerRestingOnAPartShowsItsDescription(const char* example, const char
         Pump(100);
         sim.MouseMove(canvas->ClientToScreen(wxPoint(centre.x - scroll.x, centre.y - scroll.y)));
         // Idle passes while the pointer rests: the view asks for the tip.
-        for (int n = 0; n < 100 && bubble.Text() != expected; ++n) {
-            desktop->OnIdle(idle++);
-            Pump(20);
-        }
+        gui_harness::WaitUntil(
+            [&] {
+                desktop->OnIdle(idle++);
+                return bubble.Text() == expected;
+            },
+            10);
     }
     EXPECT_EQ(bubble.Text(), expected);
     // The delay ends by its timer, or after ten steps of the design.
@@ -207,22 +209,27 @@ void ThePointerRestingOnAPartShowsItsDescription(const char* example, const char
     Pump(300);
     const wxRect r = desktop->MainFrame()->GetScreenRect();
     const std::string picture = (shots / shot).string();
-    EXPECT_EQ(std::system(("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-                           "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + picture)
-                              .c_str()),
-              0);
-    // The tip's pale yellow is on the screen, with black text on it.
-    const std::string yellow = gui_harness::Capture(
-        "convert " + picture + " -fill black +opaque 'rgb(255,255,225)' -fill white -opaque 'rgb(255,255,225)' "
-        "-format '%[fx:int(w*h*mean+0.5)]' info:");
-    EXPECT_GT(std::atoi(yellow.c_str()), 100);
     const wxRect inside(tip.x - r.x + 2, tip.y - r.y + 2, tip.width - 4, tip.height - 4);
-    // Dark pixels inside the tip: its text.
-    const std::string ink = gui_harness::Capture(
-        "convert " + picture + " -crop " + std::to_string(inside.width) + "x" + std::to_string(inside.height) + "+" +
-        std::to_string(inside.x) + "+" + std::to_string(inside.y) +
-        " +repage -colorspace Gray -threshold 50% -negate -format '%[fx:int(w*h*mean+0.5)]' info:");
-    EXPECT_GT(std::atoi(ink.c_str()), 20) << "the tip shows no text";
+    // The tip's pale yellow is on the screen, with black text on it (the
+    // screen is looked at until the tip's paint has reached it).
+    int yellow = 0, ink = 0;
+    gui_harness::WaitUntil([&] {
+        EXPECT_EQ(gui_harness::ShootScreen(picture, r), 0);
+        yellow = std::atoi(gui_harness::Capture("convert " + picture +
+                                                " -fill black +opaque 'rgb(255,255,225)' -fill white -opaque "
+                                                "'rgb(255,255,225)' -format '%[fx:int(w*h*mean+0.5)]' info:")
+                               .c_str());
+        // Dark pixels inside the tip: its text.
+        ink = std::atoi(gui_harness::Capture("convert " + picture + " -crop " + std::to_string(inside.width) + "x" +
+                                             std::to_string(inside.height) + "+" + std::to_string(inside.x) + "+" +
+                                             std::to_string(inside.y) +
+                                             " +repage -colorspace Gray -threshold 50% -negate -format "
+                                             "'%[fx:int(w*h*mean+0.5)]' info:")
+                            .c_str());
+        return yellow > 100 && ink > 20;
+    });
+    EXPECT_GT(yellow, 100);
+    EXPECT_GT(ink, 20) << "the tip shows no text";
 
     // The tip's status (none) and, once it goes, the idle text on the
     // main frame's status bar.

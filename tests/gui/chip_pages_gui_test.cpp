@@ -131,11 +131,15 @@ protected:
         uiScope.reset();
         DesktopFixture::TearDown();
     }
-    // Handles events until the condition holds (a click can take a while
-    // to arrive on a loaded machine); false when it never did.
-    bool WaitFor(const std::function<bool()>& condition, int turns = 60) {
-        for (int i = 0; i < turns && !condition(); ++i) Settle(50);
-        return condition();
+    // Handles events, with the idle passes, until the condition holds (a
+    // click can take a while to arrive on a loaded machine) or a generous
+    // time is up; false when it never did.
+    bool WaitFor(const std::function<bool()>& condition) {
+        return gui_harness::WaitUntil([&] {
+            if (condition()) return true;
+            Settle(50);
+            return condition();
+        });
     }
     // Toggles a check box as the toolkit reports a click on it (a pointer
     // click on a box the bar has just enabled is not always taken under
@@ -484,7 +488,7 @@ TEST_F(ProgrammingGuiTest, CancelEndsTheToolAndClicksElsewhereDoNothing) {
         return true;
     });
     PressProgram();
-    for (int i = 0; i < 100 && !poll.Done(); ++i) Pump(100);
+    gui_harness::WaitUntil([&] { return poll.Done(); });
     Pump(300);
     EXPECT_TRUE(poll.Done());
     EXPECT_EQ(Dialog(), nullptr);

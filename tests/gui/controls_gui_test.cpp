@@ -357,7 +357,10 @@ TEST_F(ControlsGuiTest, SpinArrowsStepAndAHeldButtonSpeedsUp) {
     sim.MouseDown();
     Pump(150);
     clock.Advance(9000);
-    Pump(800);
+    // The button's own timer repeats the step while it is held: held until
+    // two steps of 100 have come, however many repeats a busy machine
+    // fits in a stretch of time.
+    gui_harness::WaitUntil([&] { return page->plain.GetValue() >= 200; });
     sim.MouseUp();
     Pump(200);
     const double v = page->plain.GetValue();
@@ -443,7 +446,12 @@ TEST_F(ControlsGuiTest, PanelButtonsStaticPicturesAndTheScreenshot) {
             for (int x = 0; x < p.Width(); ++x) differ += screen.GetPixel(o.x + x, o.y + y) != p.GetPixel(x, y);
         return differ;
     };
-    const CBitmap disabledShot = Shot("disabled.png");
+    // (The screen is looked at until the buttons' paint has reached it.)
+    CBitmap disabledShot;
+    gui_harness::WaitUntil([&] {
+        disabledShot = Shot("disabled.png");
+        return !disabledShot.IsNull() && matches(disabledShot, right, expected(true)) == 0;
+    });
     ASSERT_FALSE(disabledShot.IsNull());
     EXPECT_EQ(matches(disabledShot, right, expected(true)), 0);
     EXPECT_GT(matches(disabledShot, right, expected(false)), 0);
@@ -453,19 +461,24 @@ TEST_F(ControlsGuiTest, PanelButtonsStaticPicturesAndTheScreenshot) {
     fs::create_directories(shots);
     const std::string shot = (shots / "controls.png").string();
     const wxRect r = frame->GetScreenRect();
-    EXPECT_EQ(std::system(("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-                           "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + shot)
-                              .c_str()),
-              0);
-    const int red = std::atoi(
-        Capture("convert " + shot + " -fill black +opaque 'rgb(255,0,0)' -fill white -opaque 'rgb(255,0,0)' "
-                "-format '%[fx:int(w*h*mean+0.5)]' info:")
-            .c_str());
+    int red = 0;
+    gui_harness::WaitUntil([&] {
+        EXPECT_EQ(gui_harness::ShootScreen(shot, r), 0);
+        red = std::atoi(
+            Capture("convert " + shot + " -fill black +opaque 'rgb(255,0,0)' -fill white -opaque 'rgb(255,0,0)' "
+                    "-format '%[fx:int(w*h*mean+0.5)]' info:")
+                .c_str());
+        return red > 5;
+    });
     EXPECT_GT(red, 5) << "the clamped entry shows red text";
 
     right->Enable(true);
     Pump(300);
-    const CBitmap enabledShot = Shot("enabled.png");
+    CBitmap enabledShot;
+    gui_harness::WaitUntil([&] {
+        enabledShot = Shot("enabled.png");
+        return !enabledShot.IsNull() && matches(enabledShot, right, expected(false)) == 0;
+    });
     EXPECT_EQ(matches(enabledShot, right, expected(false)), 0);
 }
 
@@ -603,22 +616,33 @@ TEST_F(ColourGuiTest, AClickOpensThePopupHoveringPreviewsAndEscapeCancels) {
     fs::create_directories(shots);
     const std::string shot = (shots / "colour-popup.png").string();
     const wxRect area = frame->GetScreenRect().Union(popup->GetScreenRect());
-    ASSERT_EQ(std::system(("import -window root -crop " + std::to_string(area.width) + "x" +
-                           std::to_string(area.height) + "+" + std::to_string(area.x) + "+" + std::to_string(area.y) +
-                           " +repage " + shot)
-                              .c_str()),
-              0);
-    for (int cell : {0, 9, 16, 26, 31, 39}) {
-        const wxPoint c = Centre(popup->CellScreenRect(cell)) - area.GetTopLeft();
-        const COLORREF want = PopupColours()[static_cast<size_t>(cell)].colour;
-        const std::string pixel =
-            Capture("convert " + shot + " -format '%[pixel:p{" + std::to_string(c.x) + "," + std::to_string(c.y) +
-                    "}]' info:");
-        char expected[40];
-        std::snprintf(expected, sizeof expected, "srgb(%d,%d,%d)", GetRValue(want), GetGValue(want), GetBValue(want));
-        const std::string named = Capture("convert xc:'" + std::string(expected) + "' -format '%[pixel:p{0,0}]' info:");
-        EXPECT_EQ(pixel, named) << "cell " << cell;
-    }
+    const int cells[] = {0, 9, 16, 26, 31, 39};
+    // Each cell's pixel on the screen and its table colour, as ImageMagick
+    // names them; the screen is looked at until the popup's paint is on it.
+    std::vector<std::pair<std::string, std::string>> shown;
+    int taken = -1;
+    gui_harness::WaitUntil([&] {
+        shown.clear();
+        taken = gui_harness::ShootScreen(shot, area);
+        bool all = taken == 0;
+        for (int cell : cells) {
+            const wxPoint c = Centre(popup->CellScreenRect(cell)) - area.GetTopLeft();
+            const COLORREF want = PopupColours()[static_cast<size_t>(cell)].colour;
+            const std::string pixel = Capture("convert " + shot + " -format '%[pixel:p{" + std::to_string(c.x) + "," +
+                                              std::to_string(c.y) + "}]' info:");
+            char expected[40];
+            std::snprintf(expected, sizeof expected, "srgb(%d,%d,%d)", GetRValue(want), GetGValue(want),
+                          GetBValue(want));
+            const std::string named =
+                Capture("convert xc:'" + std::string(expected) + "' -format '%[pixel:p{0,0}]' info:");
+            shown.emplace_back(pixel, named);
+            all = all && pixel == named;
+        }
+        return all;
+    });
+    ASSERT_EQ(taken, 0);
+    ASSERT_EQ(shown.size(), std::size(cells));
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].first, shown[i].second) << "cell " << cells[i];
 
     // Escape gives back the colour the button had.
     page->events.clear();
@@ -730,7 +754,10 @@ TEST_F(ColourGuiTest, TheSwatchShowsTheColourWhiteForNoneAndNothingWhenDisabled)
         page->SetControlColour(kTextColour, c.colour);
         button->Enable(c.enabled);
         Pump(300);
-        EXPECT_EQ(ScreenPixel(Shot("swatch.png"), swatch), c.shown);
+        // (Looked at until the button's paint has reached the screen.)
+        COLORREF pixel = 0;
+        gui_harness::WaitUntil([&] { return (pixel = ScreenPixel(Shot("swatch.png"), swatch)) == c.shown; });
+        EXPECT_EQ(pixel, c.shown);
     }
     // The page reads back what the button holds.
     button->Enable(true);
@@ -823,17 +850,22 @@ TEST_F(HyperlinkGuiTest, AClickOpensTheTargetAsOneArgumentAndTheLinkTurnsVisited
     fs::create_directories(shots);
     const std::string shot = (shots / "hyperlink.png").string();
     const wxRect r = frame->GetScreenRect();
-    ASSERT_EQ(std::system(("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-                           "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + shot)
-                              .c_str()),
-              0);
     auto count = [&](const char* colour) {
         return std::atoi(Capture("convert " + shot + " -fill black +opaque '" + colour +
                                  "' -fill white -opaque '" + colour + "' -format '%[fx:int(w*h*mean+0.5)]' info:")
                              .c_str());
     };
-    EXPECT_GT(count("rgb(85,26,139)"), 20) << "the visited link";
-    EXPECT_GT(count("rgb(0,0,238)"), 20) << "the links not visited";
+    // (Looked at until the links' paint has reached the screen.)
+    int taken = -1, visited = 0, plain = 0;
+    gui_harness::WaitUntil([&] {
+        taken = gui_harness::ShootScreen(shot, r);
+        visited = count("rgb(85,26,139)");
+        plain = count("rgb(0,0,238)");
+        return taken == 0 && visited > 20 && plain > 20;
+    });
+    ASSERT_EQ(taken, 0);
+    EXPECT_GT(visited, 20) << "the visited link";
+    EXPECT_GT(plain, 20) << "the links not visited";
 }
 
 TEST_F(HyperlinkGuiTest, EachFailureIsToldAndTheLinkStaysUnvisited) {

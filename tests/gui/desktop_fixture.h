@@ -54,10 +54,7 @@ inline fs::path ShotFolder(const std::string& sub = {}) {
 
 // The screen's rectangle, as the screen shows it, into a picture file.
 inline std::string ShootRect(const fs::path& file, const wxRect& r) {
-    EXPECT_EQ(Shell("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
-                    std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + file.string()),
-              0)
-        << file;
+    EXPECT_EQ(gui_harness::ShootScreen(file.string(), r), 0) << file;
     return file.string();
 }
 

@@ -42,6 +42,7 @@
 #include "instruments/scope.h"
 #include "instruments/copy_data_choice.h"
 #include "instruments/probe.h"
+#include "platform/clock.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
 #include "shell/command_table.h"
@@ -198,18 +199,14 @@ TEST_F(DesktopGuiTest, TheViewShowsWhatTheRendererDraws) {
                     if (c->GetTerminal(i)->markerCode == kMarkerPositiveBeyond) return true;
         return false;
     };
-    for (int i = 0; i < 1200 && !stepped(); ++i) Pump(25);
-    ASSERT_TRUE(stepped()) << "the opened design never showed its 9-volt bar";
+    ASSERT_TRUE(gui_harness::WaitUntil(stepped)) << "the opened design never showed its 9-volt bar";
     Pump(300);
-    const std::string shown = ShootCanvas("view.png");
     const std::string rendered = (dir / "render.png").string();
     ASSERT_EQ(Shell(std::string(VEXO_TOOLS_DIR) + "/vexo-render " + design + " " + rendered + " 2>/dev/null"), 0);
     // The parts' area of both pictures: everything but the white around.
     const std::string a = (dir / "view-trim.png").string(), b = (dir / "render-trim.png").string();
-    ASSERT_EQ(Shell("convert " + shown + " -trim +repage " + a), 0);
     ASSERT_EQ(Shell("convert " + rendered + " -trim +repage " + b), 0);
-    const std::string size = Capture("identify -format '%wx%h' " + a);
-    EXPECT_EQ(size, Capture("identify -format '%wx%h' " + b));
+    const std::string renderedSize = Capture("identify -format '%wx%h' " + b);
     // The running design draws its current arrows and its low bar
     // voltmeters (220, 0, 0) and the bars of nets above 8 volts
     // (200, 0, 200) beside the leads; the renderer draws the design before
@@ -218,21 +215,36 @@ TEST_F(DesktopGuiTest, TheViewShowsWhatTheRendererDraws) {
     const std::string arrow = "'rgb(220,0,0)'", beyond = "'rgb(200,0,200)'", mark = "'rgb(255,0,255)'";
     const std::string va = (dir / "view-masked.png").string(), vb = (dir / "render-masked.png").string();
     const std::string mask = (dir / "arrows.png").string();
-    // The 9-volt net shows its bar from the first steps after opening,
-    // though the example was saved with every indicator off.
-    const int high = std::atoi(
-        Capture("convert " + a + " -fill white +opaque " + beyond + " -fill black -opaque " + beyond +
-                " -format '%[fx:int(w*h*(1-mean)+0.5)]' info:")
-            .c_str());
+    // The window shows the steps with a paint that a busy machine can hold
+    // back: the screen is looked at again until it shows them (or the
+    // generous time is up).
+    std::string size, diff;
+    int high = 0, arrows = 0;
+    bool converted = false;
+    const auto look = [&] {
+        const std::string shown = ShootCanvas("view.png");
+        converted = Shell("convert " + shown + " -trim +repage " + a) == 0;
+        size = Capture("identify -format '%wx%h' " + a);
+        // The 9-volt net shows its bar from the first steps after opening,
+        // though the example was saved with every indicator off.
+        high = std::atoi(Capture("convert " + a + " -fill white +opaque " + beyond + " -fill black -opaque " + beyond +
+                                 " -format '%[fx:int(w*h*(1-mean)+0.5)]' info:")
+                             .c_str());
+        converted = converted &&
+                    Shell("convert " + a + " -fill " + mark + " -opaque " + arrow + " -fill " + mark + " -opaque " +
+                          beyond + " " + va) == 0 &&
+                    Shell("convert " + va + " -fill black +opaque " + mark + " -fill white -opaque " + mark + " " +
+                          mask) == 0 &&
+                    Shell("convert " + b + " -size " + size + " xc:" + mark + " " + mask + " -composite " + vb) == 0;
+        arrows = std::atoi(Capture("convert " + mask + " -format '%[fx:int(w*h*mean+0.5)]' info:").c_str());
+        diff = Capture("compare -metric AE " + va + " " + vb + " null: 2>&1");
+        return converted && size == renderedSize && high > 20 && arrows > 20 && diff == "0";
+    };
+    gui_harness::WaitUntil(look);
+    ASSERT_TRUE(converted) << "ImageMagick could not mask the pictures";
+    EXPECT_EQ(size, renderedSize);
     EXPECT_GT(high, 20) << "no bar voltmeter on the 9-volt net";
-    ASSERT_EQ(Shell("convert " + a + " -fill " + mark + " -opaque " + arrow + " -fill " + mark + " -opaque " + beyond +
-                    " " + va),
-              0);
-    ASSERT_EQ(Shell("convert " + va + " -fill black +opaque " + mark + " -fill white -opaque " + mark + " " + mask), 0);
-    ASSERT_EQ(Shell("convert " + b + " -size " + size + " xc:" + mark + " " + mask + " -composite " + vb), 0);
-    const int arrows = std::atoi(Capture("convert " + mask + " -format '%[fx:int(w*h*mean+0.5)]' info:").c_str());
     EXPECT_GT(arrows, 20) << "the running design shows its current";
-    const std::string diff = Capture("compare -metric AE " + va + " " + vb + " null: 2>&1");
     EXPECT_EQ(diff, "0") << "view " << a << " and render " << b << " differ";
 }
 
@@ -279,7 +291,7 @@ TEST_F(DesktopGuiTest, TheSidePaneFollowsTheTabThatIsShown) {
     ASSERT_EQ(Main().GetShownPart(), resistor);
     // Waits, with a generous limit, until the shown tab's view is active.
     const auto waitFor = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 400 && !done(); ++i) Pump(25);
+        gui_harness::WaitUntil(done);
         Pump(50);
         return done();
     };
@@ -443,12 +455,20 @@ TEST_F(DesktopGuiTest, HelpHomeIsOfferedWithAndWithoutADesignAndShowsTheAboutBox
 // A part destroyed in a running design: while the explosion animates the
 // status bar alternates the bang and the hint, and it ends with the hint
 // how to replace the part, also with information bubbles on and the
-// pointer resting on the design.
+// pointer resting on the design. Each text stays on the pane only until
+// the next tick, so the pane's texts are recorded as it takes them, from
+// before the design opens: a look between ticks can miss the bang.
 TEST_F(DesktopGuiTest, AfterADestructionTheStatusBarTellsHowToReplaceThePart) {
+    auto given = std::make_shared<std::vector<std::string>>();
+    Main().WatchStatusPanes([given](int pane, const std::string& text) {
+        if (pane == 0) given->push_back(text);
+    });
     CVexoFrame* frame = Open(Example("fuse-blows.wzn"));
     ASSERT_NE(frame, nullptr);
     CVexoView* view = frame->GetDesignView();
     CCircuit* design = view->GetDesign();
+    CPart* fuse = gui_desktop::FirstOfClassName(design, "CFuse");
+    ASSERT_NE(fuse, nullptr);
     if (design->GetFlags() & kIndestructible) design->ToggleFlags(kIndestructible);
     if (!(design->GetFlags() & kInformationBubbles)) design->ToggleFlags(kInformationBubbles);
     if (!(design->GetFlags() & kAnimation)) design->ToggleFlags(kAnimation);
@@ -457,49 +477,58 @@ TEST_F(DesktopGuiTest, AfterADestructionTheStatusBarTellsHowToReplaceThePart) {
     sim.MouseMove(canvas->GetScreenPosition() + wxPoint(8, 8));
     Pump(100);
     const std::string bang = LoadStringResource(68), hint = LoadStringResource(69);
-    std::set<std::string> shown;
-    bool held = false;
+    // Ticks until the fuse is destroyed and its explosion has played.
     long idle = 0;
-    for (int tick = 0; tick < 2000 && !(held && !design->explosionHold); ++tick) {
+    for (int tick = 0; tick < 2000 && !(fuse->IsDestroyed() && !design->explosionHold); ++tick) {
         canvas->FireStepTimer();
         for (int n = 0; n < 4; ++n) desktop->OnIdle(idle++);
-        held = held || design->explosionHold;
-        if (held) shown.insert(Main().IndicatorText(0));
         if (tick % 50 == 0) Pump(1);
     }
-    ASSERT_TRUE(held) << "nothing was destroyed";
+    ASSERT_TRUE(fuse->IsDestroyed()) << "nothing was destroyed";
     EXPECT_FALSE(design->explosionHold);
-    EXPECT_TRUE(shown.count(bang)) << "the bang was never shown";
+    const auto firstBang = std::find(given->begin(), given->end(), bang);
+    EXPECT_NE(firstBang, given->end()) << "the bang was never shown: " << ::testing::PrintToString(*given);
+    // From the first bang on the pane shows the bang and the hint by turns.
+    for (auto it = firstBang; it != given->end(); ++it)
+        EXPECT_TRUE(*it == bang || *it == hint) << "\"" << *it << "\" came while the explosion played";
     // Idle passes and ticks after the animation leave the hint.
     for (int n = 0; n < 20; ++n) {
         desktop->OnIdle(idle++);
         canvas->FireStepTimer();
     }
     Pump(100);
+    ASSERT_FALSE(given->empty());
+    EXPECT_EQ(given->back(), hint) << ::testing::PrintToString(*given);
     EXPECT_EQ(Main().IndicatorText(0), hint);
+    Main().WatchStatusPanes(nullptr);
 }
 
 // A running design that stands still sends nothing to its window: its
-// steps mark nothing for repainting; a change marks a small area.
+// steps mark nothing for repainting; a change marks a small area. The
+// ticks run on a clock that moves only when told to, one step period and
+// more a tick, so that every step's refresh is due (they come at most
+// every 40 ms) however fast the machine runs the ticks.
 TEST_F(DesktopGuiTest, AStandingDesignSendsNothingToTheWindowWhileItSteps) {
     CVexoFrame* frame = Open(Example("voltage-divider.wzn"));
     ASSERT_NE(frame, nullptr);
     CVexoView* view = frame->GetDesignView();
     CCircuit* design = view->GetDesign();
     CViewCanvas* canvas = frame->GetDesignCanvas();
-    // The first steps give the current arrows; then the design stands.
-    for (int tick = 0; tick < 5; ++tick) {
+    ManualClock clock;
+    clock.Set(GetServices().clock->Milliseconds());
+    ServiceScope manual(nullptr, &clock);
+    const auto tick = [&] {
+        clock.Advance(static_cast<uint64_t>(design->GetStepPeriod()) + 10);
         canvas->FireStepTimer();
         Pump(60);
-    }
+    };
+    // The first steps give the current arrows; then the design stands.
+    for (int n = 0; n < 5; ++n) tick();
     Pump(300);
     const int64_t marked = canvas->InvalidatedPixels();
     const int steps = view->StepsDone(), refreshes = view->StepRefreshes();
     const int full = canvas->FullInvalidations();
-    for (int tick = 0; tick < 20; ++tick) {
-        canvas->FireStepTimer();
-        Pump(60);  // longer than the 40 ms between refreshes
-    }
+    for (int n = 0; n < 20; ++n) tick();
     // The step timer runs too: at least the twenty steps asked for.
     EXPECT_GE(view->StepsDone() - steps, 20);
     EXPECT_GE(view->StepRefreshes() - refreshes, 10);
@@ -508,10 +537,9 @@ TEST_F(DesktopGuiTest, AStandingDesignSendsNothingToTheWindowWhileItSteps) {
     // The current arrows switched off: the next refresh marks the leads
     // where they were, a small part of the view.
     design->ToggleFlags(kCurrentArrows);
-    canvas->FireStepTimer();
-    Pump(60);
-    canvas->FireStepTimer();
-    Pump(100);
+    tick();
+    tick();
+    Pump(40);
     const CSize client = canvas->GetClientSize();
     const int64_t copied = canvas->InvalidatedPixels() - marked;
     EXPECT_GT(copied, 0);
@@ -580,10 +608,10 @@ TEST_F(DesktopGuiTest, CaptionRecentFilesAndToolbarRequests) {
     // The first design's window, now in the background, still follows its
     // document's modified flag (a Save All clears it there).
     // (The new window's tab is brought forward in an idle pass.)
-    for (int i = 0; i < 400 && (!Active() || Active() == frame); ++i) {
+    gui_harness::WaitUntil([&] {
         wxTheApp->ProcessIdle();
-        Pump(25);
-    }
+        return Active() && Active() != frame;
+    });
     ASSERT_NE(Active(), frame);
     frame->GetDocument()->SetModifiedFlag(true);
     EXPECT_EQ(frame->GetTitle(), "\"Voltage divider\" divider.wzn *");
@@ -827,12 +855,17 @@ TEST_F(DesktopGuiTest, ANewPartIsShownWhereItIsDropped) {
     EXPECT_LT(std::abs(shown.x - drop.x) + std::abs(shown.y - drop.y), 80)
         << "dropped at " << centre.x << "," << centre.y << " scroll " << s.x << "," << s.y;
     EXPECT_GT(DarkPixelsAround(*view, shown, 40), 20) << "the view's image does not show the part";
-    const std::string screen = ShootCanvas("dropped.png");
-    const int drawn = std::atoi(Capture("convert " + screen + " -crop 80x80+" + std::to_string(shown.x - 40) + "+" +
-                                        std::to_string(shown.y - 40) +
-                                        " +repage -fill white +opaque black -fill black -opaque black"
-                                        " -format '%[fx:int(w*h*(1-mean)+0.5)]' info:")
-                                    .c_str());
+    // (Looked at until the view's paint reaches the screen.)
+    int drawn = 0;
+    gui_harness::WaitUntil([&] {
+        const std::string screen = ShootCanvas("dropped.png");
+        drawn = std::atoi(Capture("convert " + screen + " -crop 80x80+" + std::to_string(shown.x - 40) + "+" +
+                                  std::to_string(shown.y - 40) +
+                                  " +repage -fill white +opaque black -fill black -opaque black"
+                                  " -format '%[fx:int(w*h*(1-mean)+0.5)]' info:")
+                              .c_str());
+        return drawn > 20;
+    });
     EXPECT_GT(drawn, 20) << "the screen does not show the part";
 }
 
@@ -1024,11 +1057,16 @@ TEST_F(DesktopGuiTest, TheProbeCommandPlacesAProbe) {
     ASSERT_NE(probe, nullptr);
     EXPECT_EQ(probe->Target(), resistor);
     EXPECT_EQ(probe->Mask(), 0x403u);
-    const std::string screen = ShootCanvas("probe.png");
-    const int red = std::atoi(Capture("convert " + screen +
-                                      " -fill black +opaque 'rgb(255,0,0)' -fill white -opaque 'rgb(255,0,0)'"
-                                      " -format '%[fx:int(w*h*mean+0.5)]' info:")
-                                  .c_str());
+    // (The frame comes with the view's next paint: looked for until it shows.)
+    int red = 0;
+    gui_harness::WaitUntil([&] {
+        const std::string screen = ShootCanvas("probe.png");
+        red = std::atoi(Capture("convert " + screen +
+                                " -fill black +opaque 'rgb(255,0,0)' -fill white -opaque 'rgb(255,0,0)'"
+                                " -format '%[fx:int(w*h*mean+0.5)]' info:")
+                            .c_str());
+        return red > 20;
+    });
     EXPECT_GT(red, 20) << "the screen shows no red frame about the resistor";
 }
 
@@ -1127,28 +1165,40 @@ TEST_F(DesktopGuiTest, TheGraphPaneShowsTheChargingCurveGrowing) {
     EXPECT_TRUE(rows.IsGraphPaneShown());
     EXPECT_EQ(pane->GetSize().y, rows.RowHeight(1));
 
-    // The points reach the graph while the design runs (5 steps a second).
+    // The points reach the graph while the design runs (5 steps a second):
+    // six times over, the scope's timer ticks again and the curve has new
+    // points (however many ticks a busy machine fits in a stretch of time).
     const CGraphModel* model = pane->Scope().Model();
     ASSERT_NE(model, nullptr);
     std::vector<size_t> counts;
     int ticks = pane->Ticks();
+    size_t points = model->Curve(0, 0).x.size();
     for (int i = 0; i < 6; ++i) {
-        Pump(400);
+        EXPECT_TRUE(gui_harness::WaitUntil(
+            [&] { return pane->Ticks() > ticks && model->Curve(0, 0).x.size() > points; }))
+            << "round " << i << ": no tick brought new points";
         EXPECT_GT(pane->Ticks(), ticks);
         ticks = pane->Ticks();
-        counts.push_back(model->Curve(0, 0).x.size());
+        counts.push_back(points = model->Curve(0, 0).x.size());
     }
     for (size_t i = 1; i < counts.size(); ++i) EXPECT_GT(counts[i], counts[i - 1]) << i;
 
     // Paused, the screen shows exactly the model's picture.
     ASSERT_TRUE(Main().RouteCommand(kCmdPause));
     Pump(400);
-    const std::string shown = ShootWindow(pane, dir, "graph-screen.png");
     CBitmap picture;
     ASSERT_TRUE(pane->Scope().Graph()->RenderPicture(picture));
     const std::string rendered = (dir / "graph-render.png").string();
     ASSERT_TRUE(picture.WritePng(rendered));
-    EXPECT_EQ(Capture("compare -metric AE " + shown + " " + rendered + " null: 2>&1"), "0");
+    // (The pane's last paint can come late on a busy machine: the screen is
+    // looked at until it shows the picture.)
+    std::string shown, differing;
+    gui_harness::WaitUntil([&] {
+        shown = ShootWindow(pane, dir, "graph-screen.png");
+        differing = Capture("compare -metric AE " + shown + " " + rendered + " null: 2>&1");
+        return differing == "0";
+    });
+    EXPECT_EQ(differing, "0");
     EXPECT_GT(CountColour(shown, "rgb(255,0,0)"), 20) << "no red curve on the screen";
 
     // A printed page holds the design and, below it, the graph.
@@ -1204,7 +1254,7 @@ TEST_F(DesktopGuiTest, AClickOnTheGraphPaneShowsTheScopeSettingsPage) {
     Pump(100);
     sim.MouseClick();
     // On a loaded machine the click arrives a while later.
-    for (int i = 0; i < 40 && !Main().PropertyBar(); ++i) Pump(50);
+    gui_harness::WaitUntil([&] { return Main().PropertyBar() != nullptr; });
     CVexoControlBar* bar = Main().PropertyBar();
     ASSERT_NE(bar, nullptr) << "the click on the graph pane showed no page";
     CScopeToolbar& settings = pane->Scope().Settings();

@@ -8,6 +8,7 @@
 #include <glib.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/gdicmn.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -18,6 +19,8 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+
+#include <unistd.h>
 
 namespace gui_harness {
 
@@ -41,6 +44,24 @@ inline bool WaitUntil(const std::function<bool()>& condition, int seconds = 30) 
         Pump(20);
     }
     return true;
+}
+
+// The screen's rectangle as the screen shows it now, into a picture file;
+// answers the exit code of ImageMagick's import (-1 when the picture could
+// not take the file's name). The picture is written beside the file and
+// then renamed, so that a test running alongside that reads it (a sheet
+// of several tests' shots) never meets it half written.
+inline int ShootScreen(const std::string& file, const wxRect& r) {
+    const std::string part = file + "." + std::to_string(getpid()) + ".part.png";
+    const int rc = std::system(("import -window root -crop " + std::to_string(r.width) + "x" +
+                                std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
+                                " +repage " + part)
+                                   .c_str());
+    if (rc != 0) {
+        std::remove(part.c_str());
+        return rc;
+    }
+    return std::rename(part.c_str(), file.c_str()) == 0 ? 0 : -1;
 }
 
 inline std::string Capture(const std::string& command) {

@@ -6,7 +6,6 @@
 #include <wx/window.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -33,18 +32,10 @@ namespace {
 
 using namespace gui_desktop;
 using gui_harness::Pump;
+using gui_harness::WaitUntil;
 
 class HooksGuiTest : public DesktopFixture {
 protected:
-    // Events are handled until `done` holds, for at most 20 s.
-    static bool WaitUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            Pump(50);
-        }
-        return true;
-    }
     bool IsOpen(const CVexoDoc* doc) {
         const std::vector<CVexoDoc*> docs = desktop->App().GetDocuments();
         return std::find(docs.begin(), docs.end(), doc) != docs.end();
@@ -142,6 +133,7 @@ TEST_F(HooksGuiTest, ALinksCloseThisFileClosesTheWindowItLeaves) {
     request.closeThisFile = false;
     ViewCtx().link = request;
     view->OpenLink();
+    WaitUntil([&] { return desktop->App().GetDocuments().size() >= 2; });
     Pump(500);
     EXPECT_TRUE(IsOpen(second));
     EXPECT_EQ(desktop->App().GetDocuments().size(), 2u);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -263,10 +264,7 @@ protected:
         return nullptr;
     }
     // Waits (generously) until `done` holds; false when it never does.
-    bool WaitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 200 && !done(); ++i) Pump(50);
-        return done();
-    }
+    bool WaitFor(const std::function<bool()>& done) { return gui_harness::WaitUntil(done); }
     // Clicks the group's header with the pointer and checks what moved.
     void CollapseAndExpandByClick(const std::string& caption, const std::string& shot) {
         CDlgGroupBox* group = GroupCaptioned(caption);
@@ -307,6 +305,26 @@ protected:
             if (w->IsShown()) lowest = std::max(lowest, w->GetRect().GetBottom());
         return lowest;
     }
+    // Turns the mouse wheel under the pointer (button 4 up, 5 down) until
+    // `done` holds. A busy machine takes the turns a while after they were
+    // made and turns can come faster than the page scrolls: the turning
+    // stops only once the page has not moved for a generous while.
+    // Answers how many turns were made.
+    int TurnWheelUntil(int button, const std::function<bool()>& done) {
+        using Clock = std::chrono::steady_clock;
+        auto moved = Clock::now();
+        int seen = LowestBottom(), turns = 0;
+        while (!done() && Clock::now() - moved < std::chrono::seconds(30)) {
+            gui_desktop::Shell("xdotool click " + std::to_string(button));
+            ++turns;
+            Pump(60);
+            if (LowestBottom() != seen) {
+                seen = LowestBottom();
+                moved = Clock::now();
+            }
+        }
+        return turns;
+    }
 };
 
 TEST_F(DesktopPageLayoutGuiTest, TheGeneratorAndGraphPagesFoldByTheirHeadersAndTheWheelReachesTheEnd) {
@@ -336,11 +354,9 @@ TEST_F(DesktopPageLayoutGuiTest, TheGeneratorAndGraphPagesFoldByTheirHeadersAndT
     ASSERT_TRUE(WaitFor([&] { return wxGetMousePosition() == over; }));
     const std::map<wxWindow*, Place> top = Places(bar);
     const int lowestAtTop = LowestBottom();
-    for (int i = 0; i < 60 && LowestBottom() > bar->GetClientSize().y; ++i) {
-        gui_desktop::Shell("xdotool click 5");
-        Pump(60);
-    }
-    EXPECT_LE(LowestBottom(), bar->GetClientSize().y) << "the wheel stopped before the last control";
+    const int turns = TurnWheelUntil(5, [&] { return LowestBottom() <= bar->GetClientSize().y; });
+    EXPECT_LE(LowestBottom(), bar->GetClientSize().y)
+        << "the wheel stopped before the last control (" << turns << " turns from " << lowestAtTop << ")";
     // Every control went up by the same height (one that passed -1 too).
     const int scrolled = lowestAtTop - LowestBottom();
     EXPECT_GT(scrolled, 0);
@@ -363,10 +379,7 @@ TEST_F(DesktopPageLayoutGuiTest, TheGeneratorAndGraphPagesFoldByTheirHeadersAndT
     EXPECT_LE(LowestBottom(), bar->GetClientSize().y);
     sim.MouseMove(over);
     ASSERT_TRUE(WaitFor([&] { return wxGetMousePosition() == over; }));
-    for (int i = 0; i < 40 && title->GetPosition().y < 0; ++i) {
-        gui_desktop::Shell("xdotool click 4");
-        Pump(60);
-    }
+    TurnWheelUntil(4, [&] { return title->GetPosition().y >= 0; });
     EXPECT_GE(title->GetPosition().y, 0) << "the wheel did not bring the title back";
     EXPECT_TRUE(title->IsShown());
     Shoot(bar, gui_desktop::ShotFolder("layout") / "desktop-543-top.png");
@@ -498,9 +511,16 @@ TEST_F(DesktopPageLayoutGuiTest, ATextBoxTakesEachPickedColourAtOnce) {
         EXPECT_EQ(label->charFormat.colour & 0xFFFFFF, pick);
         EXPECT_EQ(colour->GetColour(), pick);
         ++n;
-        EXPECT_GT(share(pick, n), 0.0) << "the text does not show the pick";
-        // (The selection frame is black: only colours are looked for.)
-        if (before != RGB(0, 0, 0)) EXPECT_EQ(share(before, n), 0.0) << "the text still shows the colour before";
+        // (The selection frame is black: only colours are looked for. The
+        // screen is looked at until the label's paint has reached it.)
+        double now = 0.0, old = 0.0;
+        WaitFor([&] {
+            now = share(pick, n);
+            old = before != RGB(0, 0, 0) ? share(before, n) : 0.0;
+            return now > 0.0 && old == 0.0;
+        });
+        EXPECT_GT(now, 0.0) << "the text does not show the pick";
+        if (before != RGB(0, 0, 0)) EXPECT_EQ(old, 0.0) << "the text still shows the colour before";
         before = pick;
     }
 }
@@ -532,15 +552,21 @@ TEST_F(DesktopPageLayoutGuiTest, TheAnswerBoxEditorShowsOnlyTheNewAnswer) {
     gui_desktop::ShootRect(gui_desktop::ShotFolder("layout") / "answer-box-answered.png", around);
     answer("42");
     const fs::path typing = gui_desktop::ShotFolder("layout") / "answer-box-typing.png";
-    gui_desktop::ShootRect(typing, around);
     // Right of the new, short answer the box is empty: the wide answer
     // before leaves no dark pixel there (the box's frame and handles lie
-    // outside the part looked at).
+    // outside the part looked at). The screen is looked at until the
+    // editor's paint has reached it.
     const wxSize inner(box->bounds.Width() / 2, box->bounds.Height() - 8);
-    const std::string dark = Capture("convert " + typing.string() + " -crop " + std::to_string(inner.x) + "x" +
-                                     std::to_string(inner.y) + "+" + std::to_string(6 + box->bounds.Width() / 2 - 8) +
-                                     "+" + std::to_string(6 + 4) + " +repage -colorspace Gray -threshold 60% -negate"
-                                     " -format '%[fx:mean]' info:");
+    std::string dark;
+    WaitFor([&] {
+        gui_desktop::ShootRect(typing, around);
+        dark = Capture("convert " + typing.string() + " -crop " + std::to_string(inner.x) + "x" +
+                       std::to_string(inner.y) + "+" + std::to_string(6 + box->bounds.Width() / 2 - 8) + "+" +
+                       std::to_string(6 + 4) +
+                       " +repage -colorspace Gray -threshold 60% -negate -format '%[fx:mean]' info:");
+        return !dark.empty() && std::atof(dark.c_str()) == 0.0;
+    });
+    EXPECT_FALSE(dark.empty());
     EXPECT_EQ(std::atof(dark.c_str()), 0.0) << "the answer before shows under the new one (" << typing << ")";
 }
 
@@ -610,6 +636,8 @@ TEST_F(DesktopPageLayoutGuiTest, TabsShowWholeTitlesWhenThereIsRoom) {
         }
         return n;
     };
+    // (GTK lays the labels out in its own time: each state is waited for.)
+    WaitFor([&] { return cut() == 0; });
     EXPECT_EQ(cut(), 0) << "a title is cut though the notebook has room";
     Shoot(&Main(), gui_desktop::ShotFolder("layout") / "tabs-wide.png");
     const wxSize start = Main().GetSize();
@@ -621,16 +649,19 @@ TEST_F(DesktopPageLayoutGuiTest, TabsShowWholeTitlesWhenThereIsRoom) {
     // looked at.)
     auto* shown = dynamic_cast<CVexoFrame*>(Main().GetActiveChild());
     ASSERT_NE(shown, nullptr);
+    WaitFor([&] { return tabOf(shown).first; });
     EXPECT_TRUE(tabOf(shown).first) << "a long title fits a narrow notebook";
     Shoot(&Main(), gui_desktop::ShotFolder("layout") / "tabs-narrow.png");
     Main().SetSize(start);
     ASSERT_TRUE(WaitFor([&] { return Main().GetSize() == start; }));
     Settle();
+    WaitFor([&] { return cut() == 0; });
     EXPECT_EQ(cut(), 0) << "the titles stay cut when the room is back";
     // A title that changes is fitted again: the modified mark shows whole.
     shown->GetDocument()->SetModifiedFlag(true);
     Settle();
     EXPECT_TRUE(shown->GetTitle().EndsWith(" *")) << shown->GetTitle();
+    WaitFor([&] { return cut() == 0; });
     EXPECT_EQ(cut(), 0);
     shown->GetDocument()->SetModifiedFlag(false);
 }
@@ -651,8 +682,10 @@ TEST_F(DesktopPageLayoutGuiTest, ATitleLongerThanTheNotebookIsCut) {
         frame->UpdateCaption();
         Settle();
         ASSERT_NE(label(), nullptr);
+        WaitFor([&] { return gtk_widget_get_allocated_width(label()) < notebook->GetClientSize().x; });
         EXPECT_LT(gtk_widget_get_allocated_width(label()), notebook->GetClientSize().x) << title;
     }
+    WaitFor([&] { return pango_layout_is_ellipsized(gtk_label_get_layout(label())) != 0; });
     EXPECT_TRUE(pango_layout_is_ellipsized(gtk_label_get_layout(label())));
     Shoot(&Main(), gui_desktop::ShotFolder("layout") / "tab-long-title.png");
 }

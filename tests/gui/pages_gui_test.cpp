@@ -102,13 +102,16 @@ TEST_F(PagesGuiTest, EveryPageLoadsWithTheControlsItsTemplateNames) {
 
         const std::string shot = (shots / ("page-" + std::to_string(id) + ".png")).string();
         const wxRect r = panel->GetScreenRect();
-        EXPECT_EQ(std::system(("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-                               "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + shot)
-                                  .c_str()),
-                  0);
-        // The page drew something: its shot is not one flat colour.
-        const std::string colours = Capture("convert " + shot + " -format '%k' info:");
-        EXPECT_GT(std::atoi(colours.c_str()), 2) << shot;
+        // The page drew something: its shot is not one flat colour (looked
+        // at until the page's first paint has reached the screen).
+        int taken = -1, colours = 0;
+        gui_harness::WaitUntil([&] {
+            taken = gui_harness::ShootScreen(shot, r);
+            colours = std::atoi(Capture("convert " + shot + " -format '%k' info:").c_str());
+            return taken == 0 && colours > 2;
+        });
+        EXPECT_EQ(taken, 0);
+        EXPECT_GT(colours, 2) << shot;
         frame->Destroy();
         Pump(100);
     }

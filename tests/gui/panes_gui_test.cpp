@@ -60,6 +60,7 @@
 #include <wx/button.h>
 #include <wx/notebook.h>
 #include <wx/xrc/xmlres.h>
+#include <chrono>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -343,6 +344,7 @@ protected:
         ASSERT_NE(index, wxNOT_FOUND);
         tools->Sheet()->SetSelection(static_cast<size_t>(index));
         Pump(300);
+        gui_harness::WaitUntil([&] { return tools->Space()->Panel() != nullptr; });
         panel = tools->Space()->Panel();
         ASSERT_NE(panel, nullptr);
     }
@@ -775,18 +777,21 @@ public:
     std::vector<std::string> messages;
 };
 
-// Runs `act` on the first top-level window of type T once it shows.
+// Runs `act` on the first top-level window of type T once it shows, looked
+// for until `until` (by default for a generous half minute from now: a busy
+// machine can take a while to get the window up).
 template <class T, class F>
-void WhenShown(F act, int tries = 100) {
-    wxTheApp->CallAfter([act, tries] {
+void WhenShown(F act, std::chrono::steady_clock::time_point until = std::chrono::steady_clock::now() +
+                                                                     std::chrono::seconds(30)) {
+    wxTheApp->CallAfter([act, until] {
         for (wxWindow* w : wxTopLevelWindows)
             if (auto* dialog = dynamic_cast<T*>(w); dialog && dialog->IsShown()) {
                 act(dialog);
                 return;
             }
-        if (tries > 0) {
+        if (std::chrono::steady_clock::now() < until) {
             wxMilliSleep(20);
-            WhenShown<T>(act, tries - 1);
+            WhenShown<T>(act, until);
         }
     });
 }
@@ -941,11 +946,12 @@ TEST_F(FolderPagesGuiTest, FolderChooserFollowsNewFoldersAndSetsTheModelsFolder)
         // An open branch shows a folder made meanwhile.
         tree->Logic().Expand(start.GetID());
         fs::create_directories(base / "start" / "new");
+        // (The folder watch reports it a while later on a busy machine.)
         wxTreeItemId made;
-        for (int i = 0; i < 100 && !made.IsOk(); ++i) {
-            Pump(50);
+        gui_harness::WaitUntil([&] {
             made = wxTreeItemId(tree->Logic().FindChildByName(tree->Binding().View().FirstChild(start.GetID()), "new"));
-        }
+            return made.IsOk();
+        });
         EXPECT_TRUE(made.IsOk());
         EXPECT_GT(tree->Binding().WatchCount(), 0u);
         Shoot("dialog-405.png", dialog);

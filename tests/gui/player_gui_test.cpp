@@ -43,6 +43,7 @@ protected:
         viewer = FirstOf<CFlashViewer>(design);
         ASSERT_NE(viewer, nullptr);
         ASSERT_NE(viewer->GetControl(), nullptr);
+        WaitUntil([&] { return PlayerCanvasOf(frame->GetDesignCanvas()) != nullptr; });
         player = PlayerCanvasOf(frame->GetDesignCanvas());
         ASSERT_NE(player, nullptr) << "no player window on the view";
     }

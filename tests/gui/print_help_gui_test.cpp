@@ -76,19 +76,24 @@ TEST_F(PrintHelpGuiTest, F1OverTheViewShowsItsPageInTheOneWindowNamedMain) {
     ASSERT_NE(OpenDivider(), nullptr);
     ASSERT_TRUE(Main().RouteCommand(kCmdHelp));
     Pump(400);
+    gui_harness::WaitUntil([] { return FindHelpWindow("main") != nullptr; });
     wxWindow* help = FindHelpWindow("main");
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->GetName(), "main");
     // The child frame's page.
     EXPECT_EQ(fs::path(HelpWindowPage("main")).filename(), "window.htm");
-    // The page is drawn: text on the window.
+    // The page is drawn: text on the window (looked at until the window's
+    // first paint has reached the screen).
     const std::string shot = (dir / "help.png").string();
     const wxRect r = help->GetScreenRect();
-    ASSERT_EQ(std::system(("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
-                           std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage " + shot)
-                              .c_str()),
-              0);
-    const std::string dark = Capture("convert " + shot + " -colorspace gray -threshold 50% -format '%[fx:w*h*(1-mean)]' info:");
+    int taken = -1;
+    std::string dark;
+    gui_harness::WaitUntil([&] {
+        taken = gui_harness::ShootScreen(shot, r);
+        dark = Capture("convert " + shot + " -colorspace gray -threshold 50% -format '%[fx:w*h*(1-mean)]' info:");
+        return taken == 0 && std::atof(dark.c_str()) > 100.0;
+    });
+    ASSERT_EQ(taken, 0);
     EXPECT_GT(std::atof(dark.c_str()), 100.0) << dark;
 
     // Shift+F1, then a command: that command's page in the same window.

@@ -172,14 +172,17 @@ protected:
         // user's would, and the shot is taken again (a loaded machine may take a
         // few rounds) until it shows more than a plain fill.
         int colours = 0;
-        for (int round = 0; round < 10 && colours <= kPlainFillColours; ++round) {
+        int round = 0;
+        gui_harness::WaitUntil([&] {
             const wxRect r = w->GetScreenRect();
-            sim.MouseMove(r.GetBottomRight() - wxPoint(2 + round, 2));
+            sim.MouseMove(r.GetBottomRight() - wxPoint(2 + round % 10, 2));
+            ++round;
             w->Refresh();
             w->Update();
             Pump(250);
             colours = Colours(ShootRect(shot, r));
-        }
+            return colours > kPlainFillColours;
+        });
         EXPECT_TRUE(fs::exists(shot));
         EXPECT_GT(colours, kPlainFillColours) << name << " shows no controls";
         return shot.string();
@@ -232,7 +235,7 @@ protected:
         editor->SelectAll();
         sim.Text(text);
         // On a loaded machine the keys arrive a while later.
-        for (int round = 0; round < 50 && editor->GetValue().utf8_string() != text; ++round) Pump(100);
+        gui_harness::WaitUntil([&] { return editor->GetValue().utf8_string() == text; });
         Pump(100);
     }
 
