@@ -26,8 +26,11 @@ TEST_F(ViewDamagedDesignTest, AControlBlockWithAnEmptyWireIsDeletedUndoneAndRedo
     const std::string said = "a wire's extent (13048, 96, 13048, 129) is empty across; it is made one pixel wide";
     ASSERT_TRUE(doc.OnOpenDocument(file));
     view->OnUpdate(1);
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].find(said), std::string::npos) << ui.messages[0];
+    // The edits below run even when the load said something else: they
+    // are what must not reach freed memory.
+    EXPECT_EQ(ui.messages.size(), 1u);
+    const std::string message = ui.messages.empty() ? "" : ui.messages[0];
+    EXPECT_NE(message.find(said), std::string::npos) << message;
     auto* block = Find<CCtrlBlock>(*Design());
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->Contents().size(), 5u);
