@@ -366,15 +366,17 @@ bool CCircuit::DeleteOrRepair(CPart* part) {
         }
     }
     int probes = 0;
-    if (CPart* probe = target->FindAttachedPart(false, 0, 0, probes, nullptr)) {
-        DetachPart(probe, 1);
-        delete probe;
-    } else {
+    CPart* gone = target->FindAttachedPart(false, 0, 0, probes, nullptr);
+    if (!gone) {
         if (IsLocked() || !target->IsEditablePart()) return false;
-        DetachPart(target, 1);
-        delete target;
+        gone = target;
     }
+    DetachPart(gone, 1);
+    // The parts hear of the edit while the part that goes still exists:
+    // the view's selection names it, and a flowchart asks the view whether
+    // the edit was one of its blocks.
     OnCircuitEdited();
+    delete gone;
     ToggleEditSuspend(true);
     return true;
 }

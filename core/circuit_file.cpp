@@ -68,13 +68,6 @@ int32_t Long(CArchive& ar) {
     return v;
 }
 
-// A reference that must be of a class that may not be built into this
-// program yet: then any part is taken and the caller checks it.
-CPart* ReadPartReferenceOfClass(CArchive& ar, const char* className) {
-    const CRuntimeClass* cls = CRuntimeClass::FromName(className);
-    return dynamic_cast<CPart*>(ar.ReadReference(cls ? cls : RUNTIME_CLASS(CPart)));
-}
-
 // A count of samples from a stored number, held to an int.
 int SampleCountOf(double value) {
     if (!(value > 0)) return 0;

@@ -27,9 +27,9 @@ constexpr uint16_t kLinksThisMinimum = 0x20BE;
 
 uint16_t CurrentFileVersion() { return Ctx().fileVersion; }
 
-// A reference that must be of a class that may not be built into this
-// program: without the class every object there reads as a mismatch.
-CPart* ReadReferenceOfClassNamed(CArchive& ar, const char* className) {
+}  // namespace
+
+CPart* ReadPartReferenceOfClass(CArchive& ar, const char* className) {
     const CRuntimeClass* cls = CRuntimeClass::FromName(className);
     CObject* obj = ar.ReadReference(cls ? cls : RUNTIME_CLASS(CPart));
     if (obj && !cls) {
@@ -38,7 +38,6 @@ CPart* ReadReferenceOfClassNamed(CArchive& ar, const char* className) {
     }
     return dynamic_cast<CPart*>(obj);
 }
-}  // namespace
 
 const char* ChildListMarker(int mode) {
     switch (mode) {
@@ -258,7 +257,7 @@ void CPart::SerializeLinks(CArchive& ar) {
         // left out: a null in the list would end every walk of it early.
         if (auto* part = static_cast<CPart*>(ar.ReadReference(RUNTIME_CLASS(CPart)))) AddLink(part);
     }
-    AssignControlBlock(ReadReferenceOfClassNamed(ar, "CCtrlBlock"));
+    AssignControlBlock(ReadPartReferenceOfClass(ar, "CCtrlBlock"));
 }
 
 // --- CPartCircuit ---
@@ -276,7 +275,7 @@ void CPartCircuit::Serialize(CArchive& ar) {
         circuit = nullptr;
         return;
     }
-    circuit = DesignFromPart(ReadReferenceOfClassNamed(ar, "CCircuit"));
+    circuit = DesignFromPart(ReadPartReferenceOfClass(ar, "CCircuit"));
 }
 
 // --- CDummyPart ---

@@ -32,6 +32,13 @@ bool SkipToArchiveMarker(CArchive& ar, const char* marker, size_t length);
 // owner, raises the archive exception.
 CPart* ReadPartObject(CArchive& ar);
 
+// Reads a reference (a link, an owner, a target; not owned by the
+// caller) that must be a part of the named class, which may not be built
+// into this program: null, or the part. An object of another class, or any
+// object where the class is not built in, reads as null with a load
+// warning.
+CPart* ReadPartReferenceOfClass(CArchive& ar, const char* className);
+
 // The version record. Writing stores a record with this build's word (in
 // the form of a version-2 part) and makes this build's word current.
 void WriteVersionRecord(CArchive& ar);

@@ -2,6 +2,8 @@
 // bubbles and cross-over markers. The net operations are in wire_net.cpp.
 #include "core/wire.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -275,6 +277,15 @@ void CWire::Serialize(CArchive& ar) {
         ar << node;
         if (HasProductNibble(v)) ar << uint16_t{0};
         return;
+    }
+    // A wire covers at least the pixels of its two ends: an extent that is
+    // empty across (a damaged file) would put an end beside the wire or
+    // terminal that its link names.
+    if (bounds.Width() < 1 || bounds.Height() < 1) {
+        ar.AddWarning(fmt::format("a wire's extent ({}, {}, {}, {}) is empty across; it is made one pixel wide",
+                                  bounds.left, bounds.top, bounds.right, bounds.bottom));
+        bounds.right = std::max(bounds.right, bounds.left + 1);
+        bounds.bottom = std::max(bounds.bottom, bounds.top + 1);
     }
     uint16_t w = 0;
     kind = kWireElectrical;

@@ -7,6 +7,7 @@
 #include "core/circuit.h"
 #include "core/circuit_hooks.h"
 #include "core/context.h"
+#include "core/part_archive.h"
 #include "core/part_geometry.h"
 #include "core/part_pictures.h"
 #include "core/wire.h"
@@ -438,7 +439,7 @@ void CProbe::Serialize(CArchive& ar) {
     uint16_t number = 0, wireNode = 0, planes = 0, lifted = 0;
     ar >> number >> wireNode;
     SetTarget(static_cast<CPart*>(ar.ReadReference(RUNTIME_CLASS(CPart))));
-    circuit_ = DesignFromPart(static_cast<CPart*>(ar.ReadReference(RUNTIME_CLASS(CPart))));
+    circuit_ = DesignFromPart(ReadPartReferenceOfClass(ar, "CCircuit"));
     if (Ctx().fileVersion > kLastShortFormVersion) {
         ar >> mask_ >> planes >> lifted;
     } else {

@@ -18,11 +18,13 @@ for target in build-fuzz/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
   seeds=fuzz/corpus/${name#fuzz_}
+  # The editing target opens designs: it starts from the design seeds.
+  [ "$name" = fuzz_design_edit ] && seeds=fuzz/corpus/design
   work=$(mktemp -d)
   [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/
   # Every shipped example is a design seed too: the larger ones let the
   # mutations reach long part lists.
-  [ "$name" = fuzz_design ] && cp examples/*.wzn "$work"/
+  [ "$seeds" = fuzz/corpus/design ] && cp examples/*.wzn "$work"/
   echo "fuzz: $name for ${seconds}s"
   log=$(mktemp)
   # Inputs grow from the seeds' sizes towards the limit; a longer search

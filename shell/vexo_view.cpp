@@ -710,9 +710,9 @@ void CVexoView::OnKeyDown(int key) {
         case kKeyDown: code = 0x01FF; break;
         // The view's accelerators: Delete and Backspace delete (or arm the
         // delete tool), Escape cancels a drag.
-        case 0x2E:
-        case 0x08: OnCommand(kCmdDeleteKey); return;
-        case 0x1B: OnCommand(kCmdCancel); return;
+        case kKeyDelete:
+        case kKeyBack: OnCommand(kCmdDeleteKey); return;
+        case kKeyEscape: OnCommand(kCmdCancel); return;
         default: return;
     }
     OnScroll(code, 0, true);

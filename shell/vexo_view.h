@@ -80,8 +80,11 @@ constexpr int kStepTimerId = 1;
 // Bit of the design's second flag word: the main toolbar is shown.
 constexpr uint32_t kToolbarShownBit = 0x2;
 
-// Key codes of the scrolling keys.
+// Key codes of the keys the view acts on: the scrolling keys, and the
+// keys of the delete and cancel commands.
 enum ViewKey : int {
+    kKeyBack = 0x08,
+    kKeyEscape = 0x1B,
     kKeyPageUp = 0x21,
     kKeyPageDown = 0x22,
     kKeyEnd = 0x23,
@@ -90,6 +93,7 @@ enum ViewKey : int {
     kKeyUp = 0x26,
     kKeyRight = 0x27,
     kKeyDown = 0x28,
+    kKeyDelete = 0x2E,
 };
 // Mouse-wheel modifier flags.
 constexpr unsigned kWheelShift = 0x4;

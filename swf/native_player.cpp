@@ -1,13 +1,30 @@
 #include "swf/native_player.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
+#include <string_view>
 #include <vector>
 
+#include "platform/file_beneath.h"
+
 namespace swf {
+
+namespace {
+
+constexpr std::string_view kFileScheme = "file://";
+
+// "file://" in any case of letters.
+bool StartsWithFileScheme(std::string_view url) {
+    return url.size() >= kFileScheme.size() &&
+           std::equal(kFileScheme.begin(), kFileScheme.end(), url.begin(),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+}  // namespace
 
 CNativePlayer::CNativePlayer(PlayerHost& host) : host_(host) {}
 
@@ -41,9 +58,8 @@ void CNativePlayer::ShowRects(const std::vector<Rect>& rects) {
 }
 
 bool CNativePlayer::GetURL(const std::string& url) {
-    constexpr std::string_view kFile = "file://";
     std::string path = url;
-    if (path.compare(0, kFile.size(), kFile) == 0) path.erase(0, kFile.size());
+    if (StartsWithFileScheme(path)) path.erase(0, kFileScheme.size());
     return StreamLocalFile(path);
 }
 
@@ -51,28 +67,33 @@ bool CNativePlayer::StreamLocalFile(const std::string& path) { return StreamLoca
 
 bool CNativePlayer::StreamLocalFile(const std::string& path, const std::string& url, const LoadRequest* request) {
     // Only regular files: a device or a pipe never ends.
+    const int fd = OpenRegularFile(path);
+    return fd >= 0 && StreamOpenFile(fd, url, request);
+}
+
+bool CNativePlayer::StreamOpenFile(int fd, const std::string& url, const LoadRequest* request) {
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxStreamedFile) {
+    if (::fstat(fd, &st) != 0 || st.st_size > kMaxStreamedFile) {
+        ::close(fd);
         return false;
     }
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
     PlayerStream* stream = request ? SPlayer::StreamInNew(url, request) : nullptr;
     if (!request) SPlayer::StreamInNew(url);
     streaming_ = !request;
     std::vector<uint8_t> block(65536);
     int64_t total = 0;
     while (total < kMaxStreamedFile) {
-        const size_t n = std::fread(block.data(), 1, block.size(), f);
-        if (n == 0) break;
-        total += static_cast<int64_t>(n);
+        const ssize_t n = ::read(fd, block.data(), block.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        total += n;
         if (request) {
-            if (SPlayer::StreamInWrite(stream, block.data(), n) < 0) break;
+            if (SPlayer::StreamInWrite(stream, block.data(), static_cast<size_t>(n)) < 0) break;
         } else {
-            SPlayer::StreamInWrite(block.data(), n);
+            SPlayer::StreamInWrite(block.data(), static_cast<size_t>(n));
         }
     }
-    std::fclose(f);
+    ::close(fd);
     if (request) {
         SPlayer::StreamInDestroy(stream);
     } else {
@@ -81,23 +102,32 @@ bool CNativePlayer::StreamLocalFile(const std::string& path, const std::string& 
     return true;
 }
 
+std::string CNativePlayer::FirstMoviePath() const {
+    std::string first = FirstMovieUrl();
+    if (const size_t q = first.find('?'); q != std::string::npos) first.erase(q);
+    if (StartsWithFileScheme(first)) first.erase(0, kFileScheme.size());
+    return first;
+}
+
+std::string CNativePlayer::MovieFolder() const {
+    const std::string first = FirstMoviePath();
+    if (first.empty()) return {};
+    const size_t cut = first.rfind('/');
+    if (cut == std::string::npos) return ".";
+    return cut == 0 ? "/" : first.substr(0, cut);
+}
+
 std::string CNativePlayer::LocalPath(const std::string& url) const {
     std::string rest = url;
     const size_t q = rest.find('?');
     if (q != std::string::npos) rest.erase(q);
-    constexpr std::string_view kFile = "file://";
-    if (rest.size() >= kFile.size() && std::equal(kFile.begin(), kFile.end(), rest.begin(), [](char a, char b) {
-            return a == std::tolower(static_cast<unsigned char>(b));
-        })) {
-        return rest.substr(kFile.size());
-    }
+    if (StartsWithFileScheme(rest)) return rest.substr(kFileScheme.size());
     const size_t colon = rest.find(':');
     const size_t slash = rest.find('/');
     if (colon != std::string::npos && (slash == std::string::npos || colon < slash)) return {};  // another scheme
     if (!rest.empty() && rest[0] == '/') return rest;
     // Relative: from the first movie's folder, each "../" one folder up.
-    std::string base = FirstMovieUrl();
-    if (base.compare(0, kFile.size(), kFile) == 0) base.erase(0, kFile.size());
+    std::string base = FirstMoviePath();
     const size_t cut = base.rfind('/');
     base = cut == std::string::npos ? std::string() : base.substr(0, cut + 1);
     while (rest.compare(0, 3, "../") == 0 && !base.empty()) {
@@ -111,7 +141,24 @@ std::string CNativePlayer::LocalPath(const std::string& url) const {
 void CNativePlayer::PlatformGetURL(const std::string& url, const std::string& target, const LoadRequest* request) {
     (void)target;
     if (!request) return;  // no browser here
-    StreamLocalFile(LocalPath(url), url, request);
+    const std::string path = LocalPath(url);
+    if (path.empty()) return;
+    // The movie the user opens comes from wherever the user keeps it.
+    if (OpeningFirstMovie()) {
+        StreamLocalFile(path, url, request);
+        return;
+    }
+    // What a movie asks for comes from the first movie's folder or below
+    // it: a design passed on must not show its reader's other files.
+    int fd = -1;
+    switch (OpenRegularFileBeneath(MovieFolder(), path, &fd)) {
+        case BeneathOpen::kOpened: StreamOpenFile(fd, url, request); break;
+        case BeneathOpen::kOutside:
+            host_.Trace("refused to load \"" + url + "\": it lies outside the movie's folder");
+            break;
+        case BeneathOpen::kNotRegular: host_.Trace("refused to load \"" + url + "\": it is not a file"); break;
+        case BeneathOpen::kMissing: break;  // nothing there: nothing happens
+    }
 }
 
 void CNativePlayer::ResizeWindow(int width, int height) {

@@ -64,6 +64,7 @@ public:
     void OnResize();
     // A local file (path or file:// URL) streamed as the root movie; only
     // regular files of at most 64 MiB. False when nothing was streamed.
+    // The movie's own requests later read only from its folder and below.
     bool GetURL(const std::string& url);
     bool StreamLocalFile(const std::string& path);
     // The same for any request; the stream is complete when it returns.
@@ -74,6 +75,10 @@ public:
     // A URL as a local path: "file://" names one, a relative URL is taken
     // from the first movie's folder; other schemes name none ("").
     std::string LocalPath(const std::string& url) const;
+    // The folder of the first movie, the only one (with those below it)
+    // that the movies' own requests read from; "" when the first movie came
+    // from no file.
+    std::string MovieFolder() const;
 
 protected:
     void ClientSize(int& width, int& height) override { host_.ClientSize(width, height); }
@@ -86,6 +91,12 @@ protected:
     void UpdateMenu(const MenuState& state) override;
 
 private:
+    // The first movie's URL as a path: no "file://", no query.
+    std::string FirstMoviePath() const;
+    // Streams an open file (closed here) for the request, or as the root
+    // movie without one.
+    bool StreamOpenFile(int fd, const std::string& url, const LoadRequest* request);
+
     PlayerHost& host_;
     bool streaming_ = false;
 };

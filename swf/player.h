@@ -263,6 +263,9 @@ protected:
     // drops it; a host may show it.
     virtual void TraceAction(const std::string& text) { (void)text; }
     static uint64_t Now();
+    // A request now is the user's opening of a movie (the next stream is the
+    // first movie), not one that a movie made.
+    bool OpeningFirstMovie() const { return firstStreamIsRoot_; }
 
 private:
     friend class ActionRun;

@@ -2,6 +2,7 @@
 
 #include "core/circuit.h"
 #include "core/context.h"
+#include "core/part_archive.h"
 #include "core/part_geometry.h"
 #include "core/part_resize.h"
 #include "graphics/primitives.h"
@@ -108,7 +109,7 @@ void CGroupBox::Serialize(CArchive& ar) {
     uint16_t flag = 0;
     ar >> flag;
     unlocked = flag != 0;
-    if (CCircuit* design = DesignFromPart(static_cast<CPart*>(ar.ReadReference(RUNTIME_CLASS(CCircuit)))))
+    if (CCircuit* design = DesignFromPart(ReadPartReferenceOfClass(ar, "CCircuit")))
         circuit = design;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/circuit.h"
 #include "core/context.h"
+#include "core/part_archive.h"
 #include "core/part_geometry.h"
 #include "core/part_resize.h"
 #include "graphics/drawing_context.h"
@@ -121,7 +122,7 @@ void CTextLabel::Serialize(CArchive& ar) {
     CText::Serialize(ar);
     const uint16_t version = Ctx().fileVersion;
     if (version >= kLabelFieldsVersion) {
-        if (CCircuit* design = DesignFromPart(static_cast<CPart*>(ar.ReadReference(RUNTIME_CLASS(CCircuit)))))
+        if (CCircuit* design = DesignFromPart(ReadPartReferenceOfClass(ar, "CCircuit")))
             circuit = design;
         uint16_t resolution = 0;
         ar >> resolution;

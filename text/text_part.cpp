@@ -145,7 +145,7 @@ void CText::Serialize(CArchive& ar) {
 
 void CTextCallsParent::SerializeLinks(CArchive& ar) {
     CText::SerializeLinks(ar);
-    if (ar.IsLoading()) ar.ReadReference();
+    if (ar.IsLoading()) ar.ReadReference(RUNTIME_CLASS(CPart));  // the parent, found again from the tree
 }
 
 // --- Part operations ---

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <unordered_set>
 
 #include "components/electronic/electronic_conventions.h"
 #include "components/electronic/sources.h"
@@ -831,13 +832,29 @@ void CCtrlBlock::SerializeLinks(CArchive& ar) {
     ar.CheckCount(count, 2);
     for (uint32_t i = 0; i < count; ++i)
         if (auto* p = static_cast<CPart*>(ar.ReadReference(RUNTIME_CLASS(CPart)))) AddLink(p);
+    // Rails and contents are parts of the design's own lists: the block
+    // deletes them with itself, so a reference to anything else (a part's
+    // terminal or label, a part of another design) is left out, or it would
+    // be deleted a second time by its owner. (While the design is read, its
+    // groups are its children, not yet bound to their names.)
+    std::unordered_set<const CPart*> members;
+    CPart* design = DesignAsPart(circuit);
+    if (design)
+        for (CPart* group = design->firstChild; group; group = group->next)
+            for (CPart* p = group->firstChild; p; p = p->next) members.insert(p);
+    const auto isMember = [&](const CPart* p, const char* what) {
+        if (!design || members.count(p)) return true;
+        ar.AddWarning(fmt::format("a control block names a {} as its {} that is not a part of the design; it is left out",
+                                  p->GetRuntimeClass()->m_lpszClassName, what));
+        return false;
+    };
     for (CCtrlBlockRail* r : rails_) ReleaseReference(r);
     rails_.clear();
     ar >> count;
     ar.CheckCount(count, 2);
     for (uint32_t i = 0; i < count; ++i) {
         auto* rail = static_cast<CCtrlBlockRail*>(ar.ReadReference(RUNTIME_CLASS(CCtrlBlockRail)));
-        if (!rail || std::find(rails_.begin(), rails_.end(), rail) != rails_.end()) continue;
+        if (!rail || std::find(rails_.begin(), rails_.end(), rail) != rails_.end() || !isMember(rail, "rail")) continue;
         rails_.push_back(rail);
         HoldReference(rail);
     }
@@ -847,7 +864,9 @@ void CCtrlBlock::SerializeLinks(CArchive& ar) {
     ar.CheckCount(count, 2);
     for (uint32_t i = 0; i < count; ++i) {
         std::unique_ptr<CBlockContent> content(ar.ReadOwnedObjectOf<CBlockContent>());
-        if (!content || !content->part || content->part == this || FindContent(content->part)) continue;
+        if (!content || !content->part || content->part == this || FindContent(content->part) ||
+            !isMember(content->part, "content"))
+            continue;
         HoldReference(content->part);
         contents_.push_back(std::move(content));
     }
@@ -1062,11 +1081,17 @@ void CCtrlBlock::RemoveExplosion() {
 
 void CCtrlBlock::DeleteChildren() {
     dissolving_ = true;
-    std::vector<CCtrlBlockRail*> rails;
-    rails.swap(rails_);
     shorts_.clear();
     const bool blockSelected = IsSelected();
-    for (CCtrlBlockRail* rail : rails) {
+    // One at a time from the lists themselves, first to last (they are
+    // turned round so that each is taken from the back): a part that goes
+    // takes the wires run to it along, and a rail or content among them
+    // leaves the lists (ForgetPart) before its turn comes.
+    std::reverse(rails_.begin(), rails_.end());
+    std::reverse(contents_.begin(), contents_.end());
+    while (!rails_.empty()) {
+        CCtrlBlockRail* rail = rails_.back();
+        rails_.pop_back();
         ReleaseReference(rail);
         if (rail->IsSelected() && !blockSelected) {
             rail->SetControlBlock(nullptr);
@@ -1076,9 +1101,9 @@ void CCtrlBlock::DeleteChildren() {
         if (circuit) circuit->DetachPart(rail, 0);
         delete rail;
     }
-    std::vector<std::unique_ptr<CBlockContent>> contents;
-    contents.swap(contents_);
-    for (auto& c : contents) {
+    while (!contents_.empty()) {
+        const std::unique_ptr<CBlockContent> c = std::move(contents_.back());
+        contents_.pop_back();
         CPart* part = c->part;
         if (!part) continue;
         ReleaseReference(part);

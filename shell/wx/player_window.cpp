@@ -12,33 +12,13 @@
 #include "shell/view_context.h"
 #include "shell/wx/cursors.h"
 #include "shell/wx/view_canvas.h"
+#include "shell/wx/virtual_keys.h"
 
 // GTK and ATK by name: the window's accessible object takes its name.
 extern "C" void* gtk_widget_get_accessible(void* widget);
 extern "C" void atk_object_set_name(void* accessible, const char* name);
 
 namespace {
-
-// The classic virtual key of a toolkit key code; other keys keep their code.
-uint32_t VirtualKeyOf(int code) {
-    switch (code) {
-        case WXK_LEFT: case WXK_NUMPAD_LEFT: return kVkLeft;
-        case WXK_RIGHT: case WXK_NUMPAD_RIGHT: return kVkRight;
-        case WXK_UP: case WXK_NUMPAD_UP: return kVkUp;
-        case WXK_DOWN: case WXK_NUMPAD_DOWN: return kVkDown;
-        case WXK_HOME: case WXK_NUMPAD_HOME: return kVkHome;
-        case WXK_END: case WXK_NUMPAD_END: return kVkEnd;
-        case WXK_INSERT: case WXK_NUMPAD_INSERT: return kVkInsert;
-        case WXK_DELETE: case WXK_NUMPAD_DELETE: return kVkDelete;
-        case WXK_BACK: return kVkBack;
-        case WXK_RETURN: case WXK_NUMPAD_ENTER: return kVkReturn;
-        case WXK_PAGEUP: case WXK_NUMPAD_PAGEUP: return kVkPrior;
-        case WXK_PAGEDOWN: case WXK_NUMPAD_PAGEDOWN: return kVkNext;
-        case WXK_TAB: case WXK_NUMPAD_TAB: return kVkTab;
-        case WXK_ESCAPE: return kVkEscape;
-        default: return code > 0 && code < 0x10000 ? static_cast<uint32_t>(code) : 0;
-    }
-}
 
 // The player's pointer shapes: the arrow, the program's shapes 118 (the
 // zoomed movie is dragged) and 254 (over a button), the I-beam.

@@ -16,6 +16,7 @@
 #include "shell/wx/cursors.h"
 #include "shell/wx/gdk_queue.h"
 #include "shell/wx/view_routing.h"
+#include "shell/wx/virtual_keys.h"
 #include "ui/wx/wx_bitmaps.h"
 
 namespace {
@@ -33,25 +34,6 @@ unsigned MouseFlags(const wxMouseState& m) {
     if (m.ShiftDown()) f |= view_routing::kMouseShift;
     if (m.ControlDown()) f |= view_routing::kMouseControl;
     return f;
-}
-
-// The view's key codes for wx's.
-int ViewKeyFor(int code) {
-    switch (code) {
-        case WXK_PAGEUP: return kKeyPageUp;
-        case WXK_PAGEDOWN: return kKeyPageDown;
-        case WXK_END: return kKeyEnd;
-        case WXK_HOME: return kKeyHome;
-        case WXK_LEFT: return kKeyLeft;
-        case WXK_UP: return kKeyUp;
-        case WXK_RIGHT: return kKeyRight;
-        case WXK_DOWN: return kKeyDown;
-        case WXK_DELETE: return 0x2E;
-        case WXK_BACK: return 0x08;
-        case WXK_ESCAPE: return 0x1B;
-        case WXK_RETURN: return 0x0D;
-        default: return code >= 'a' && code <= 'z' ? code - 32 : code;
-    }
 }
 
 }  // namespace
@@ -231,7 +213,8 @@ void CViewCanvas::OnMouse(wxMouseEvent& event) {
 
 void CViewCanvas::OnKey(wxKeyEvent& event) {
     if (!view_) return;
-    view_routing::KeyDown(*view_, ViewKeyFor(event.GetKeyCode()));
+    // Only named keys reach the view; a typed character is no command.
+    if (const uint32_t key = VirtualKeyOf(event.GetKeyCode())) view_routing::KeyDown(*view_, static_cast<int>(key));
     event.Skip();
 }
 

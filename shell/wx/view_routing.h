@@ -68,7 +68,7 @@ void MouseMove(V& v, unsigned flags, CPoint p) {
     }
 }
 
-// A key that is not a scrolling key (character code or virtual key).
+// A named key by its virtual-key code (typed characters never come here).
 template <class V>
 void KeyDown(V& v, int key) {
     if constexpr (requires { v.OnKeyDownEdit(key); }) v.OnKeyDownEdit(key);

@@ -69,6 +69,9 @@ TEST_F(DamagedDesignsTest, EachReproducerLoadsWithItsWarningsOrIsRefused) {
         {"roundtrip-drift-once.wzn", true, ""},
         {"empty-warnings-box-invalid-utf8.wzn", true, "CE\u2021apacitor"},
         {"pango-negative-font-size.wzn", true, ""},
+        // A wire of a control block stored empty across is made one pixel
+        // wide, so that its end meets the wire its link names.
+        {"block-delete-wrong-reference.wzn", true, "is empty across; it is made one pixel wide"},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.file);

@@ -388,6 +388,43 @@ TEST_F(DesktopGuiTest, CtrlAltSAndTRepairAndScaleTheLabelFonts) {
     EXPECT_NE(label->rtf.GetBlock().find("\\fs25 W"), std::string::npos);
 }
 
+// Keys that type characters are no commands of the view: with the whole
+// design selected, "." (the Delete key's code as a character) and "!" to
+// "(" (the codes of the scrolling keys) delete and scroll nothing; the
+// Delete key itself still deletes.
+TEST_F(DesktopGuiTest, TypedCharactersAreNoCommandsOfTheView) {
+    CVexoFrame* frame = Open(Example("voltage-divider.wzn"));
+    ASSERT_NE(frame, nullptr);
+    CVexoView* view = frame->GetDesignView();
+    CCircuit* design = view->GetDesign();
+    CViewCanvas* canvas = frame->GetDesignCanvas();
+    const auto partCount = [&] {
+        int n = 0;
+        CPartIterator it(design);
+        while (it.Next()) ++n;
+        return n;
+    };
+    wxUIActionSimulator sim;
+    sim.MouseMove(canvas->ClientToScreen(wxPoint(canvas->GetClientSize().cx - 20, canvas->GetClientSize().cy - 20)));
+    canvas->SetFocus();
+    Pump(200);
+    sim.Char('A', wxMOD_CONTROL);
+    Pump(300);
+    const int parts = partCount();
+    ASSERT_GT(design->CountSelected(nullptr, false), 1) << "Ctrl+A selected nothing";
+    const CPoint scroll = view->GetDeviceScrollPosition();
+    for (char c : std::string(".!\"#$%&'(-")) {
+        sim.Char(c);
+        Pump(150);
+        EXPECT_EQ(partCount(), parts) << "after " << c;
+        EXPECT_EQ(view->GetDeviceScrollPosition(), scroll) << "after " << c;
+    }
+    EXPECT_FALSE(view->GetDocument()->IsModified());
+    sim.Char(WXK_DELETE);
+    Pump(300);
+    EXPECT_LT(partCount(), parts) << "the Delete key deleted nothing";
+}
+
 TEST_F(DesktopGuiTest, RatePaneThenPausedAfterPause) {
     Main().UpdateIndicators();
     EXPECT_EQ(Main().IndicatorText(2), std::string(11, ' '));

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/vexo_doc.h"
 #include "core/circuit.h"
@@ -466,5 +468,41 @@ TEST_F(ViewEditingTest, ANewPartIsDrawnWhileItFollowsThePointer) {
     EXPECT_GT(inkAround(Dev(part->bounds.CenterPoint())), 20);
 }
 
-}  // namespace
+// Deleting one selected part of a design with a flowchart: the flowchart
+// asks the view, while the deletion is told, whether the part was one of
+// its blocks, and the view's selection still names the part then (the
+// sanitizers watch that it still exists). Each part of the design in turn.
+TEST_F(ViewEditingTest, DeletingOnePartOfADesignWithAFlowchart) {
+    ASSERT_TRUE(doc.OnOpenDocument(VEXO_SOURCE_DIR "/examples/flowchart-blink.wzn"));
+    view->OnUpdate(1);
+    const auto parts = [&] {
+        std::vector<CPart*> all;
+        CPartIterator it(Design());
+        while (CPart* p = it.Next()) all.push_back(p);
+        return all;
+    };
+    const std::vector<CPart*> before = parts();
+    ASSERT_TRUE(std::any_of(before.begin(), before.end(), [](CPart* p) { return p->IsFlowElement(); }));
+    std::vector<std::string> deleted;
+    for (size_t k = 0; k < before.size(); ++k) {
+        const std::vector<CPart*> now = parts();
+        ASSERT_EQ(now.size(), before.size());
+        CPart* part = now[k];
+        SCOPED_TRACE(part->GetRuntimeClass()->m_lpszClassName);
+        const CPoint at = part->bounds.CenterPoint();
+        view->ScrollToPosition(CPoint(at.x - 400, at.y - 300));
+        Click(at);
+        bool several = false;
+        if (view->GetSelectedPart(several) != part) continue;  // another part lies on top
+        const char* kind = part->IsFlowElement() ? "a flowchart block" : "another part";
+        ASSERT_TRUE(view->OnCommand(kCmdDelete));
+        EXPECT_LT(parts().size(), before.size());
+        deleted.push_back(kind);
+        ASSERT_TRUE(view->OnCommand(kCmdUndo));
+        EXPECT_EQ(parts().size(), before.size());
+    }
+    for (const char* kind : {"a flowchart block", "another part"})
+        EXPECT_NE(std::find(deleted.begin(), deleted.end(), kind), deleted.end()) << "never deleted " << kind;
+}
 
+}  // namespace

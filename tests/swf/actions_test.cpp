@@ -17,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "platform/services.h"
+#include "movie_folder.h"
 #include "player_rig.h"
 #include "process_runner.h"
 #include "support/swf/action_assembler.h"
@@ -611,6 +612,74 @@ TEST(ActionUrls, LocalPathsResolveFromTheFirstMovie) {
         {"b.swf?x=1", "/data/movies/b.swf"},
     };
     for (const auto& [url, path] : cases) EXPECT_EQ(rig.player.LocalPath(url), path) << url;
+}
+
+// What a movie's own requests may read: files in the first movie's folder
+// and below it, however they are named; nothing outside it (by "..", by
+// an absolute path or URL, through a link), and nothing that is not a
+// file. A refusal is traced; a name with nothing there does nothing.
+TEST(ActionUrls, MoviesReadOnlyFromTheirOwnFolder) {
+    const swftest::MovieFolder folder(ChildMovie());
+    const std::string home = folder.Home();
+    enum Load { kVariables, kMovie };
+    struct Case {
+        std::string url;
+        Load load;
+        std::string reads;  // the variable (or "fromb" of a movie) that arrives; "" nothing
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"inside.txt", kVariables, "inside", false},
+        {"sub/below.txt", kVariables, "below", false},
+        {"./sub/../inside.txt", kVariables, "inside", false},
+        {"../movies/sub/below.txt", kVariables, "below", false},
+        {"in-link.txt", kVariables, "inside", false},
+        {home + "/inside.txt", kVariables, "inside", false},
+        {"file://" + home + "/sub/below.txt", kVariables, "below", false},
+        {"b.swf", kMovie, "fromb", false},
+        {"missing.txt", kVariables, "", false},
+        {"../secret.txt", kVariables, "", true},
+        {"sub/../../secret.txt", kVariables, "", true},
+        {folder.Secret(), kVariables, "", true},
+        {home + "/../secret.txt", kVariables, "", true},
+        {"file://" + folder.Secret(), kVariables, "", true},
+        {"FILE://" + folder.Secret(), kVariables, "", true},
+        {"out-link.txt", kVariables, "", true},
+        {"up/secret.txt", kVariables, "", true},
+        {"../other.swf", kMovie, "", true},
+        {"pipe", kVariables, "", true},
+        {"folder", kVariables, "", true},
+        {".", kVariables, "", true},
+        {"/dev/zero", kVariables, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        Rig rig;
+        std::vector<std::string> traces;
+        rig.host.onTrace = [&traces](const std::string& text) { traces.push_back(text); };
+        ActionAssembler a;
+        a.Push(c.url).Push(c.load == kMovie ? "_level1" : "_level0").GetURL2(c.load == kMovie ? 0x00 : 0x80);
+        a.Op(gen::kActionStop);
+        WriteFile(folder.Home("a.swf"), MovieWithSprites(a.Finish()));
+        ASSERT_TRUE(rig.player.GetURL(folder.Home("a.swf")));
+        rig.player.Start();
+        rig.player.DoFrame();
+        if (c.load == kMovie) {
+            Timeline* level1 = rig.player.FindLevel(1);
+            const bool loaded = level1 && level1->HeaderRead();
+            EXPECT_EQ(loaded, !c.reads.empty());
+            if (loaded) EXPECT_EQ(rig.Var("fromb", level1), "1");
+        } else if (!c.reads.empty()) {
+            EXPECT_EQ(rig.Var(c.reads), "yes");
+        }
+        EXPECT_EQ(rig.Var("secret"), "<none>");
+        if (c.refused) {
+            ASSERT_EQ(traces.size(), 1u);
+            EXPECT_EQ(traces[0].rfind("refused to load \"" + c.url + "\": ", 0), 0u) << traces[0];
+        } else {
+            EXPECT_TRUE(traces.empty()) << traces[0];
+        }
+    }
 }
 
 // The player names itself to the movie of every level, also after the

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "movie_folder.h"
 #include "process_runner.h"
 #include "support/swf/action_assembler.h"
 #include "support/swf/swf_writer.h"
@@ -303,6 +304,41 @@ TEST(SwfRenderTraces, RefusalsAndNotesSayWhy) {
         }
         EXPECT_EQ(r.out, "");
     }
+}
+
+// A movie that asks for a file outside its folder, in each way of naming
+// one, gets a refusal in the trace and never the file's text; a file
+// inside the folder still arrives.
+TEST(SwfRenderTraces, AMovieShowsNothingFromOutsideItsFolder) {
+    MovieWriter child;
+    child.ShowFrame();
+    const swftest::MovieFolder folder(child.Finish().bytes);
+    const std::vector<std::string> outside = {"../secret.txt", "file://" + folder.Secret(), folder.Secret(),
+                                              "out-link.txt", "up/secret.txt"};
+    ActionAssembler load;
+    for (const std::string& url : outside) load.Push(url).Push("_level0").GetURL2(0x80);
+    load.Push("inside.txt").Push("_level0").GetURL2(0x80);
+    ActionAssembler show;
+    for (const char* name : {"inside", "secret"}) show.Push(name).Op(gen::kActionGetVariable).Op(gen::kActionTrace);
+    show.Op(gen::kActionStop);
+    MovieWriter m;
+    m.Tag(gen::kDoAction, load.Finish());
+    m.ShowFrame();
+    m.Tag(gen::kDoAction, show.Finish());
+    m.ShowFrame();
+    const gen::Bytes bytes = m.Finish().bytes;
+    const std::string path = folder.Home("secret-reader.swf");
+    swftest::WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
+    const auto r = swftest::RunProcess({kTool, path, "2", folder.root.File("out.png"), "--print-traces"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> expected;
+    for (const std::string& url : outside)
+        expected.push_back("refused to load \"" + url + "\": it lies outside the movie's folder");
+    expected.push_back("yes");
+    expected.push_back("");
+    EXPECT_EQ(Lines(r.out), expected) << r.out;
+    EXPECT_EQ(r.out.find("TOPSECRET"), std::string::npos);
+    EXPECT_EQ(r.err.find("TOPSECRET"), std::string::npos);
 }
 
 }  // namespace

@@ -565,6 +565,63 @@ TEST_F(CtrlBlockTest, DeletingABlockKeepsItsSelectedContents) {
     Ctx().frameLink = nullptr;
 }
 
+// A content that goes takes the wires run to its terminal with it; a wire
+// among them that the block lists after it leaves the list first and is
+// not reached again (the sanitizers watch).
+TEST_F(CtrlBlockTest, DeletingABlockWhoseContentTakesAnotherContentAlong) {
+    CCtrlBlock* b = NewBlock();
+    const CRect page = Page(b);
+    ElectronicLayout lay(*design);
+    auto* r = lay.Place(new CResistor, CPoint(page.left + 200, page.top + 200));
+    const CPoint end = ElectronicLayout::FarEnd(*r, 1);
+    lay.Wire(end, end + CSize(48, 0));
+    CWire* run = nullptr;
+    for (CPart* p = design->GetGroup(kGroupWires)->firstChild; p; p = p->next) run = dynamic_cast<CWire*>(p);
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(r->Terminals()[1]->GetFarLink() == run);
+    b->AddContent(r);
+    b->AddContent(run);
+    design->DetachPart(b, 0);
+    delete b;
+    EXPECT_EQ(Find<CCtrlBlock>(*design), nullptr);
+    EXPECT_EQ(Find<CResistor>(*design), nullptr);
+    EXPECT_EQ(design->GetGroup(kGroupWires)->firstChild, nullptr);
+}
+
+// A block's contents and rails are parts of the design's own lists: one
+// stored as a part's child (here a resistor's value label) is left out on
+// loading with a warning, and deleting the block deletes only its own.
+TEST_F(CtrlBlockTest, AContentThatIsAnotherPartsChildIsLeftOutOnLoading) {
+    CCtrlBlock* b = NewBlock();
+    const CRect page = Page(b);
+    ElectronicLayout lay(*design);
+    auto* r = lay.Place(new CResistor, CPoint(page.left + 200, page.top + 200));
+    auto* kept = lay.Place(new CResistor, CPoint(page.left + 300, page.top + 200));
+    CPart* label = r->GetValueChild();
+    ASSERT_NE(label, nullptr);
+    b->AddContent(kept);
+    b->AddContent(label);
+    const std::vector<uint8_t> bytes = SaveDesignToBytes(*design);
+    DesignLoadResult loaded = LoadDesignFromBytes(bytes.data(), bytes.size());
+    ASSERT_TRUE(loaded.design) << loaded.error;
+    ASSERT_EQ(loaded.warnings.size(), 1u);
+    EXPECT_NE(loaded.warnings[0].find("a control block names a " + std::string(label->GetRuntimeClass()->m_lpszClassName) +
+                                      " as its content that is not a part of the design"),
+              std::string::npos)
+        << loaded.warnings[0];
+    auto* lb = Find<CCtrlBlock>(*loaded.design);
+    ASSERT_NE(lb, nullptr);
+    ASSERT_EQ(lb->Contents().size(), 1u);
+    EXPECT_EQ(lb->Contents()[0]->part->bounds, kept->bounds);
+    loaded.design->DetachPart(lb, 0);
+    delete lb;
+    CResistor* left = Find<CResistor>(*loaded.design);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->bounds, r->bounds);
+    EXPECT_EQ(Find<CResistor>(*loaded.design, 1), nullptr);
+    EXPECT_NE(left->GetValueChild(), nullptr);
+}
+
 TEST_F(CtrlBlockTest, PartsDroppedOnTheBlockPageJoinIt) {
     CCtrlBlock* b = NewBlock();
     const CRect page = Page(b);

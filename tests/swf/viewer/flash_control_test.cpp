@@ -298,6 +298,35 @@ TEST_F(FlashControlTest, AWindowThatGoesAwayIsForgottenAndTheControlGoesOn) {
     EXPECT_EQ(factory.alive, 1);
 }
 
+// A movie the control opens reads files of its own folder, not those
+// beside it; the folder is that of the movie opened last.
+TEST_F(FlashControlTest, AnOpenedMovieReadsOnlyFromItsOwnFolder) {
+    const fs::path root = fs::temp_directory_path() / ("flash-folder-" + std::to_string(::getpid()));
+    fs::create_directories(root / "a");
+    fs::create_directories(root / "b");
+    auto write = [](const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; };
+    write(root / "secret.txt", "secret=TOPSECRET");
+    write(root / "a" / "vars.txt", "inside=a");
+    write(root / "b" / "vars.txt", "inside=b");
+    swf::gen::ActionAssembler a;
+    for (const std::string& url : std::vector<std::string>{"../secret.txt", (root / "secret.txt").string(), "vars.txt"})
+        a.Push(url).Push("_level0").GetURL2(0x80);
+    swf::gen::MovieWriter m;
+    m.Tag(swf::gen::kDoAction, a.Finish());
+    m.ShowFrame();
+    const auto bytes = m.Finish().bytes;
+    for (const char* sub : {"a", "b"})
+        std::ofstream(root / sub / "m.swf", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    ASSERT_EQ(control->CreatePlayerWindow(nullptr, nullptr, 0), kControlOk);
+    for (const char* sub : {"a", "b"}) {
+        SCOPED_TRACE(sub);
+        ASSERT_EQ(control->LoadMovie((root / sub / "m.swf").string(), 0), kControlOk);
+        EXPECT_EQ(Var("inside"), sub);
+        EXPECT_EQ(Var("secret"), "<none>");
+    }
+    fs::remove_all(root);
+}
+
 // A movie whose second frame asks its player to quit ends the player's
 // window while the frame timer runs it; the control goes on without one.
 TEST_F(FlashControlTest, AMovieThatQuitsEndsThePlayerWindow) {
