@@ -1,10 +1,16 @@
 // Writes the seed inputs of the design-file fuzz target: a byte fixture of
 // every stored layout the reader knows, the two refused ones, and a design
-// built in code and saved by the program.
+// built in code and saved by the program. With --classroom it writes
+// instead the benchmarks' classroom design of DESKS desks (11 parts a
+// desk, each desk a circuit of its own, and a 555 astable of 10 parts),
+// saved by the program, to FILE.
 //
 //   designgen DIRECTORY
+//   designgen --classroom DESKS FILE
+#include <charconv>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/electronic/contacts.h"
@@ -23,6 +29,7 @@
 #include "programming/flowchart/flow_start.h"
 #include "support/core/design_fixtures.h"
 #include "support/electronic/block_designs.h"
+#include "support/electronic/classroom_design.h"
 #include "support/electronic/electronic_designs.h"
 #include "support/electronic/ic_designs.h"
 #include "support/electronic/junction_designs.h"
@@ -90,11 +97,27 @@ std::vector<uint8_t> ReactiveAndContactsSeed() {
 }
 }  // namespace
 
-int Run(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: designgen DIRECTORY\n");
-        return 2;
+int Usage() {
+    std::fprintf(stderr, "usage: designgen DIRECTORY\n       designgen --classroom DESKS FILE\n");
+    return 2;
+}
+
+int WriteClassroom(std::string_view desksText, const std::string& path) {
+    int desks = 0;
+    const auto [end, ec] = std::from_chars(desksText.data(), desksText.data() + desksText.size(), desks);
+    if (ec != std::errc() || end != desksText.data() + desksText.size() || desks < 1 || desks > 2000) return Usage();
+    std::string error;
+    if (!SaveDesignFile(*BuildClassroom(desks), path, &error)) {
+        std::fprintf(stderr, "designgen: %s\n", error.c_str());
+        return 1;
     }
+    std::printf("designgen: a classroom of %d desks written\n", desks);
+    return 0;
+}
+
+int Run(int argc, char** argv) {
+    if (argc == 4 && std::string_view(argv[1]) == "--classroom") return WriteClassroom(argv[2], argv[3]);
+    if (argc != 2) return Usage();
     int written = 0;
     std::vector<NamedDesignFile> seeds = DesignFileSeeds();
     seeds.push_back(OutputPartsSeed());

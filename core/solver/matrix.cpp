@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <ranges>
+#include <span>
 
+#include "core/solver/disjoint_sets.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
 
@@ -49,7 +52,28 @@ void CMatrix::ForgetFactors() {
     m_kept = false;
     m_factorValid = false;
     m_substValid = false;
+    m_wholeSolveDue = true;
     DropUpdates();
+}
+
+void CMatrix::SetBlockSolves(bool on) {
+    if (on == m_blockSolves) return;
+    m_blockSolves = on;
+    m_wholeSolveDue = true;
+    ForgetDirtyBlocks();
+}
+
+void CMatrix::ForgetDirtyBlocks() {
+    for (const uint32_t b : m_dirtyBlocks) m_blockMarked[b] = 0;
+    m_dirtyBlocks.clear();
+}
+
+int CMatrix::GetBlockOfNode(unsigned node) const {
+    if (!m_blocksValid || m_factorSize != m_untied || node >= m_nodeCount) return -1;
+    const unsigned n = m_depth[node] ? m_root[node] : node;
+    const int32_t a = n ? m_index[n] : -1;
+    if (a < 0 || static_cast<unsigned>(a) >= m_factorSize) return -1;
+    return static_cast<int>(m_blockOfRow[m_perm[static_cast<size_t>(a)]]);
 }
 CMatrix::~CMatrix() = default;
 
@@ -129,6 +153,9 @@ bool CMatrix::Allocate(unsigned n) {
     m_kept = false;
     m_bValid = false;
     m_srcLayoutValid = false;
+    // The node values were emptied: the first solve writes every one.
+    m_wholeSolveDue = true;
+    ForgetDirtyBlocks();
     m_mode = kCollectLinks;
     g_memoryMessageShown = false;
     return true;
@@ -190,6 +217,21 @@ void CMatrix::Free() {
     release(m_zW);
     release(m_factorWork);
     release(m_forwardWork);
+    release(m_blockOfRow);
+    release(m_blockRowStart);
+    release(m_blockRows);
+    release(m_blockMarked);
+    release(m_dirtyBlocks);
+    release(m_solvedBlocks);
+    release(m_blockTiedStart);
+    release(m_blockTied);
+    release(m_scratch);
+    m_blocksValid = false;
+    m_blockTiedValid = false;
+    m_blockCount = 0;
+    m_wholeSolveDue = true;
+    m_lastSolveWhole = true;
+    ++m_blockVersion;
     DropUpdates();
     m_passChanges.clear();
     m_passOverflow = false;
@@ -327,6 +369,10 @@ void CMatrix::BuildLinkForest() {
     }
     ++m_forestBuilds;
     m_orderValid = false;
+    // The ties may differ: the blocks of tied nodes follow their new roots.
+    ++m_blockVersion;
+    m_blockTiedValid = false;
+    m_wholeSolveDue = true;
     bool groundedAny = false;
     // Grounding a loop rewires at least one link that was not already of
     // ratio 1, so rebuilds are bounded by the link count; the limit only
@@ -715,6 +761,7 @@ void CMatrix::AddBranchIntoNodes(double G, double I, TerminalRef t1, TerminalRef
 void CMatrix::SetSolveOverride(SolveOverride solve, void* context) {
     m_override = solve;
     m_overrideContext = context;
+    m_wholeSolveDue = true;
     m_kept = false;
     m_bValid = false;
     m_factorValid = false;
@@ -769,6 +816,7 @@ bool CMatrix::ReplaceRange(const StampRange& kept, const StampRange& fresh) {
                 m_factorVal[at] = m_stampVal[fresh.entry + k];
                 m_keptFirstRow = std::min(m_keptFirstRow, m_stampRow[at]);
                 m_rowChanged[m_stampRow[at]] = 1;
+                if (m_blocksValid) NoteBlock(m_stampRow[at]);
             }
         }
     }
@@ -787,6 +835,7 @@ bool CMatrix::ReplaceRange(const StampRange& kept, const StampRange& fresh) {
             if (!m_bRowMarked[r]) {
                 m_bRowMarked[r] = 1;
                 m_bRows.push_back(r);
+                if (m_blocksValid) NoteBlock(r);
             }
         }
     } else if (!same) {
@@ -807,6 +856,7 @@ bool CMatrix::ReplaceRange(const StampRange& kept, const StampRange& fresh) {
 }
 
 void CMatrix::Solve() {
+    if (m_blockSolves && SolveBlocks()) return;
     const unsigned u = m_untied;
     if (u > 0) {
         if (m_override) {
@@ -884,8 +934,11 @@ void CMatrix::Solve() {
             for (unsigned a = 0; a < u; ++a) m_solution[m_nodeOf[a]] = m_x[perm[a]];
         }
     }
+    m_lastSolveWhole = true;
+    ForgetDirtyBlocks();
     const unsigned n = m_nodeCount;
     if (n == 0) return;
+    m_wholeSolveDue = false;
     m_solution[0] = 0.0;
     for (unsigned k = 1; k < n; ++k)
         if (m_depth[k]) m_solution[k] = m_offset[k] + m_ratio[k] * m_solution[m_root[k]];
@@ -969,6 +1022,9 @@ void CMatrix::AnalysePattern() {
     }
     m_lu.resize(start[u]);
     m_norm.resize(start[u]);
+    m_posNode.resize(u);
+    for (unsigned a = 0; a < u; ++a) m_posNode[perm[a]] = m_nodeOf[a];
+    FindBlocks();
     m_rowChanged.assign(u, 1);
     m_bValid = false;
     m_srcLayoutValid = false;
@@ -988,6 +1044,39 @@ void CMatrix::AnalysePattern() {
     for (unsigned k = 0; k < u; ++k) rows[k + 2] += rows[k + 1];
     m_byRow.resize(count);
     for (size_t s = 0; s < count; ++s) m_byRow[rows[m_stampRow[s] + 1]++] = static_cast<uint32_t>(s);
+}
+
+void CMatrix::FindBlocks() {
+    // The rows (in elimination order) joined by an entry fall into one
+    // block; blocks are numbered in the order of their first rows.
+    const unsigned u = m_untied;
+    std::vector<uint32_t>& parent = m_scratch;
+    MakeSets(parent, u);
+    const uint32_t* perm = m_perm.data();
+    for (const uint32_t pos : m_factorPos) JoinSets(parent, perm[pos / u], perm[pos % u]);
+    // A set is named by the first row of its block.
+    m_blockOfRow.resize(u);
+    unsigned count = 0;
+    for (unsigned r = 0; r < u; ++r) {
+        const uint32_t root = FindSet(parent, r);
+        m_blockOfRow[r] = root == r ? count++ : m_blockOfRow[root];
+    }
+    m_blockCount = count;
+    m_blockRowStart.assign(count + 1, 0);
+    for (unsigned r = 0; r < u; ++r) ++m_blockRowStart[m_blockOfRow[r] + 1];
+    for (unsigned b = 0; b < count; ++b) m_blockRowStart[b + 1] += m_blockRowStart[b];
+    m_blockRows.resize(u);
+    parent.assign(m_blockRowStart.begin(), m_blockRowStart.end() - 1);
+    for (unsigned r = 0; r < u; ++r) m_blockRows[parent[m_blockOfRow[r]]++] = r;
+    m_blockMarked.assign(count, 0);
+    m_dirtyBlocks.clear();
+    m_dirtyBlocks.reserve(count);
+    m_solvedBlocks.clear();
+    m_solvedBlocks.reserve(count);
+    m_blocksValid = true;
+    m_blockTiedValid = false;
+    m_wholeSolveDue = true;
+    ++m_blockVersion;
 }
 
 size_t CMatrix::Envelope(const uint32_t* perm) {
@@ -1145,19 +1234,35 @@ void CMatrix::CuthillMcKee() {
     }
 }
 
+template <class Rows>
+unsigned CMatrix::MarkRowsToFactorise(const Rows& rows) {
+    const uint32_t* lo = m_rowLo.data();
+    uint8_t* changed = m_rowChanged.data();
+    uint8_t* dirty = m_rowDirty.data();
+    unsigned count = 0;
+    bool any = false;
+    unsigned lastDirty = 0;
+    for (const unsigned k : rows) {
+        const uint8_t d = changed[k] || (any && lo[k] <= lastDirty);
+        dirty[k] = d;
+        changed[k] = 0;
+        if (!d) continue;
+        any = true;
+        lastDirty = k;
+        ++count;
+    }
+    return count;
+}
+
 void CMatrix::FactoriseFrom(unsigned first) {
     const unsigned u = m_untied;
-    const uint32_t* lo = m_rowLo.data();
-    const uint32_t* hi = m_rowHi.data();
     const size_t* start = m_rowStart.data();
     double* lu = m_lu.data();
-    double* norm = m_norm.data();
     const uint32_t* byRow = m_byRow.data();
     const uint32_t* byRowStart = m_byRowStart.data();
     const uint32_t* slot = m_stampSlot.data();
     const double* value = m_factorVal.data();
-    uint8_t* changed = m_rowChanged.data();
-    uint8_t* dirty = m_rowDirty.data();
+    const uint8_t* dirty = m_rowDirty.data();
 
     // Row k takes the updates of the pivots before it in increasing order,
     // each with its multiplier as eliminated so far: the very operations,
@@ -1166,18 +1271,7 @@ void CMatrix::FactoriseFrom(unsigned first) {
     // A row is computed again when its entries changed or a row it takes
     // updates from (lo[k] to k - 1) was; any other keeps its factors, which
     // the same operations on the same numbers would give again.
-    unsigned rows = 0;
-    bool any = false;
-    unsigned lastDirty = 0;
-    for (unsigned k = first; k < u; ++k) {
-        const uint8_t d = changed[k] || (any && lo[k] <= lastDirty);
-        dirty[k] = d;
-        changed[k] = 0;
-        if (!d) continue;
-        any = true;
-        lastDirty = k;
-        ++rows;
-    }
+    const unsigned rows = MarkRowsToFactorise(std::views::iota(first, u));
     // The rows start again from their stamps, summed in stamp order: all
     // at once when every row from the first is computed again (a chain).
     const bool whole = rows == u - first;
@@ -1185,35 +1279,46 @@ void CMatrix::FactoriseFrom(unsigned first) {
         std::fill(lu + start[first], lu + start[u], 0.0);
         for (uint32_t p = byRowStart[first]; p < byRowStart[u]; ++p) lu[slot[byRow[p]]] += value[byRow[p]];
     }
-    for (unsigned k = first; k < u; ++k) {
-        if (!dirty[k]) continue;
-        if (!whole) {
-            for (size_t p = start[k]; p < start[k + 1]; ++p) lu[p] = 0.0;
-            for (uint32_t p = byRowStart[k]; p < byRowStart[k + 1]; ++p) lu[slot[byRow[p]]] += value[byRow[p]];
-        }
-        double* Fk = lu + start[k] - lo[k];  // Fk[j] for j in [lo[k], hi[k]]
-        for (unsigned i = lo[k]; i < k; ++i) {
-            const double m = Fk[i];
-            if (m == 0.0) continue;
-            const double* fi = norm + start[i] - lo[i];
-            const unsigned end = hi[i];
-            for (unsigned j = i + 1; j <= end; ++j) {
-                const double f = fi[j];
-                if (f != 0.0) Fk[j] -= f * m;
-            }
-        }
-        double pivot = Fk[k];
-        if (pivot == 0.0) {
-            pivot = kZeroPivot;
-            Fk[k] = pivot;
-        }
-        double* fk = norm + start[k] - lo[k];
-        for (unsigned j = k + 1; j <= hi[k]; ++j) fk[j] = Fk[j] / pivot;
-    }
+    for (unsigned k = first; k < u; ++k)
+        if (dirty[k]) FactoriseRow(k, whole);
     m_factorValid = true;
     DropUpdates();
     m_rowsFactorised += rows;
     ++m_factorisations;
+}
+
+void CMatrix::FactoriseRow(unsigned k, bool summed) {
+    const uint32_t* lo = m_rowLo.data();
+    const uint32_t* hi = m_rowHi.data();
+    const size_t* start = m_rowStart.data();
+    double* lu = m_lu.data();
+    double* norm = m_norm.data();
+    if (!summed) {
+        const uint32_t* byRow = m_byRow.data();
+        const uint32_t* byRowStart = m_byRowStart.data();
+        const uint32_t* slot = m_stampSlot.data();
+        const double* value = m_factorVal.data();
+        for (size_t p = start[k]; p < start[k + 1]; ++p) lu[p] = 0.0;
+        for (uint32_t p = byRowStart[k]; p < byRowStart[k + 1]; ++p) lu[slot[byRow[p]]] += value[byRow[p]];
+    }
+    double* Fk = lu + start[k] - lo[k];  // Fk[j] for j in [lo[k], hi[k]]
+    for (unsigned i = lo[k]; i < k; ++i) {
+        const double m = Fk[i];
+        if (m == 0.0) continue;
+        const double* fi = norm + start[i] - lo[i];
+        const unsigned end = hi[i];
+        for (unsigned j = i + 1; j <= end; ++j) {
+            const double f = fi[j];
+            if (f != 0.0) Fk[j] -= f * m;
+        }
+    }
+    double pivot = Fk[k];
+    if (pivot == 0.0) {
+        pivot = kZeroPivot;
+        Fk[k] = pivot;
+    }
+    double* fk = norm + start[k] - lo[k];
+    for (unsigned j = k + 1; j <= hi[k]; ++j) fk[j] = Fk[j] / pivot;
 }
 
 namespace {
@@ -1245,6 +1350,45 @@ inline void BackRow(unsigned a, const uint32_t* lo, const uint32_t* hi, const si
 }
 }  // namespace
 
+template <class Forward, class Back>
+void CMatrix::SubstituteChanged(const Forward& forward, const Back& back) {
+    // Only the rows whose result can differ from the last substitution's:
+    // forward, a row whose right-hand side or factors changed or that takes
+    // a changed row's result (lo[k] to k - 1); back, a row whose forward
+    // result or factors changed or that adds a changed unknown (k + 1 to
+    // hi[k]). The others would repeat the same operations on the same
+    // numbers. `forward` runs up the rows, `back` down.
+    const uint32_t* lo = m_rowLo.data();
+    const uint32_t* hi = m_rowHi.data();
+    const size_t* start = m_rowStart.data();
+    const double* lu = m_lu.data();
+    const double* b = m_b.data();
+    const double* lastB = m_lastB.data();
+    double* fwd = m_fwd.data();
+    double* w = m_fwdW.data();
+    double* x = m_x.data();
+    const uint8_t* dirty = m_rowDirty.data();
+    uint8_t* xChanged = m_xChanged.data();
+    bool any = false;
+    unsigned last = 0;
+    for (const unsigned k : forward) {
+        if (!dirty[k] && SameBits(b[k], lastB[k]) && !(any && lo[k] <= last)) continue;
+        xChanged[k] = 1;
+        any = true;
+        last = k;
+        ForwardRow(k, lo, start, lu, b, fwd, w);
+    }
+    bool anyX = false;
+    unsigned lowest = 0;
+    for (const unsigned a : back) {
+        if (!xChanged[a] && !(anyX && lowest <= hi[a])) continue;
+        xChanged[a] = 0;
+        anyX = true;
+        lowest = a;
+        BackRow(a, lo, hi, start, lu, fwd, x);
+    }
+}
+
 void CMatrix::Substitute(unsigned first) {
     const unsigned u = m_untied;
     if (!m_substValid || !m_xPlain) {
@@ -1252,41 +1396,7 @@ void CMatrix::Substitute(unsigned first) {
         // hold that substitution's unknowns.
         ForwardBack(first, m_b.data(), m_fwd.data(), m_fwdW.data(), m_x.data());
     } else {
-        // Only the rows whose result can differ from the last substitution's:
-        // forward, a row whose right-hand side or factors changed or that
-        // takes a changed row's result (lo[k] to k - 1); back, a row whose
-        // forward result or factors changed or that adds a changed unknown
-        // (k + 1 to hi[k]). The others would repeat the same operations on
-        // the same numbers.
-        const uint32_t* lo = m_rowLo.data();
-        const uint32_t* hi = m_rowHi.data();
-        const size_t* start = m_rowStart.data();
-        const double* lu = m_lu.data();
-        const double* b = m_b.data();
-        const double* lastB = m_lastB.data();
-        double* fwd = m_fwd.data();
-        double* w = m_fwdW.data();
-        double* x = m_x.data();
-        uint8_t* dirty = m_rowDirty.data();
-        uint8_t* xChanged = m_xChanged.data();
-        bool any = false;
-        unsigned last = 0;
-        for (unsigned k = first; k < u; ++k) {
-            if (!dirty[k] && SameBits(b[k], lastB[k]) && !(any && lo[k] <= last)) continue;
-            xChanged[k] = 1;
-            any = true;
-            last = k;
-            ForwardRow(k, lo, start, lu, b, fwd, w);
-        }
-        bool anyX = false;
-        unsigned lowest = 0;
-        for (unsigned a = u; a-- > 0;) {
-            if (!xChanged[a] && !(anyX && lowest <= hi[a])) continue;
-            xChanged[a] = 0;
-            anyX = true;
-            lowest = a;
-            BackRow(a, lo, hi, start, lu, fwd, x);
-        }
+        SubstituteChanged(std::views::iota(first, u), std::views::iota(0u, u) | std::views::reverse);
     }
     std::fill(m_rowDirty.begin() + first, m_rowDirty.begin() + u, 0);
     std::copy(m_b.begin() + first, m_b.begin() + u, m_lastB.begin() + first);
@@ -1307,6 +1417,69 @@ void CMatrix::ForwardBack(unsigned first, const double* b, double* fwd, double* 
     const double* lu = m_lu.data();
     for (unsigned k = first; k < u; ++k) ForwardRow(k, lo, start, lu, b, fwd, w);
     for (unsigned a = u; a-- > 0;) BackRow(a, lo, hi, start, lu, fwd, x);
+}
+
+bool CMatrix::SolveBlocks() {
+    const unsigned u = m_untied;
+    if (m_wholeSolveDue || m_override || !m_blocksValid || !m_kept || !m_factorValid || m_factorSize != u || u == 0 ||
+        m_keptPatternChanged || !m_bValid || !m_substValid || !m_xPlain || !m_updates.empty() ||
+        m_rankOne != RankOne::Off)
+        return false;
+    // The right-hand side's rows that changed (each summed in stamp order).
+    SumRightHandSide();
+    if (!m_blockTiedValid) {
+        // Each block's tied nodes, in node order.
+        const unsigned n = m_nodeCount;
+        m_blockTiedStart.assign(m_blockCount + 1, 0);
+        for (unsigned k = 1; k < n; ++k)
+            if (m_depth[k] && m_root[k] != 0) ++m_blockTiedStart[m_blockOfRow[m_perm[m_index[m_root[k]]]] + 1];
+        for (unsigned b = 0; b < m_blockCount; ++b) m_blockTiedStart[b + 1] += m_blockTiedStart[b];
+        m_blockTied.resize(m_blockTiedStart[m_blockCount]);
+        m_scratch.assign(m_blockTiedStart.begin(), m_blockTiedStart.end() - 1);
+        for (unsigned k = 1; k < n; ++k)
+            if (m_depth[k] && m_root[k] != 0) m_blockTied[m_scratch[m_blockOfRow[m_perm[m_index[m_root[k]]]]]++] = k;
+        m_blockTiedValid = true;
+    }
+    const double* b = m_b.data();
+    double* lastB = m_lastB.data();
+    const double* x = m_x.data();
+    uint8_t* dirty = m_rowDirty.data();
+    uint64_t factorised = 0;
+    for (const uint32_t block : m_dirtyBlocks) {
+        const std::span<const uint32_t> rows(m_blockRows.data() + m_blockRowStart[block],
+                                             m_blockRowStart[block + 1] - m_blockRowStart[block]);
+        // The block's rows whose factors change, as FactoriseFrom finds
+        // them (another block's rows give them nothing), and the
+        // substitutions over its rows.
+        if (const unsigned count = MarkRowsToFactorise(rows)) {
+            factorised += count;
+            for (const unsigned k : rows)
+                if (dirty[k]) FactoriseRow(k, false);
+        }
+        SubstituteChanged(rows, rows | std::views::reverse);
+        for (const unsigned k : rows) {
+            dirty[k] = 0;
+            lastB[k] = b[k];
+            m_solution[m_posNode[k]] = x[k];
+        }
+        for (uint32_t t = m_blockTiedStart[block]; t < m_blockTiedStart[block + 1]; ++t) {
+            const unsigned k = m_blockTied[t];
+            m_solution[k] = m_offset[k] + m_ratio[k] * m_solution[m_root[k]];
+        }
+    }
+    if (factorised) {
+        m_rowsFactorised += factorised;
+        ++m_factorisations;
+    }
+    m_passChanges.clear();
+    m_passOverflow = false;
+    m_keptPatternChanged = false;
+    m_keptFirstRow = u;
+    m_lastSolveWhole = false;
+    for (const uint32_t block : m_dirtyBlocks) m_blockMarked[block] = 0;
+    m_solvedBlocks.swap(m_dirtyBlocks);
+    m_dirtyBlocks.clear();
+    return true;
 }
 
 // --- rank-one updates --------------------------------------------------------
