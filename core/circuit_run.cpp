@@ -829,10 +829,12 @@ bool CCircuit::Step() {
 
         const NodeSolution solution{m.GetSolution(), m.GetNodeCount()};
         // Eventful part k offers the earliest switch of its models.
-        auto ask = [&](size_t k, CState*& earliest, double& fraction) {
+        // Inlined into both searches (it is most of their loops).
+        const auto observer = eventAskObserver;
+        auto ask = [&, observer](size_t k, CState*& earliest, double& fraction) __attribute__((always_inline)) {
             switch (eventSearch[k]) {
                 case StepParts::kAskJunction: {
-                    if (eventAskObserver) eventAskObserver(eventAskContext, eventful[k]);
+                    if (observer) observer(eventAskContext, eventful[k]);
                     const JunctionEvent& j = junctions[k];
                     const double va = j.a ? solution.At(j.a->node) : 0.0;
                     const double vb = j.b ? solution.At(j.b->node) : 0.0;
@@ -840,7 +842,7 @@ bool CCircuit::Step() {
                     break;
                 }
                 case StepParts::kAskPart:
-                    if (eventAskObserver) eventAskObserver(eventAskContext, eventful[k]);
+                    if (observer) observer(eventAskContext, eventful[k]);
                     eventful[k]->FindNextEvent(earliest, fraction, solution);
                     break;
                 default:
@@ -871,9 +873,7 @@ bool CCircuit::Step() {
             double fraction = 2.0;
             switched = -1;
             if (byBlocks) {
-                auto askPart = [&](uint32_t k, CState*& e, double& f) { ask(k, e, f); };
-                owner = total == 1 || m.LastSolveWasWhole() ? search.SearchAll(askPart)
-                                                            : search.SearchChanged(m, owner, askPart);
+                owner = total == 1 || m.LastSolveWasWhole() ? search.SearchAll(ask) : search.SearchChanged(m, owner, ask);
                 asks += search.LastAsked();
                 earliest = search.ModelOf(owner);
                 if (earliest) switched = static_cast<ptrdiff_t>(eventfulAt[owner]);

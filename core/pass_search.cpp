@@ -23,11 +23,12 @@ void PassSearch::Compile(std::vector<uint32_t> readAt, std::vector<uint16_t> rea
     stamp_ = 0;
     mapped_ = false;
     treeValid_ = false;
+    leavesValid_ = false;
     lastAsked_ = 0;
 }
 
-void PassSearch::Map(const CMatrix& solver) {
-    if (mapped_ && version_ == solver.GetBlockVersion()) return;
+uint32_t PassSearch::Map(const CMatrix& solver) {
+    if (mapped_ && version_ == solver.GetBlockVersion()) return slots_;
     // The blocks each local part reads, joined into groups (a union-find
     // over the blocks, each group named by its smallest block).
     const unsigned blocks = solver.GetBlockCount();
@@ -70,6 +71,7 @@ void PassSearch::Map(const CMatrix& solver) {
     while (leaves_ < slots_) leaves_ *= 2;
     tree_.assign(2 * leaves_, n_);
     slotMark_.assign(slots_, 0);
+    slotAll_.assign(slots_, 0);
     std::fill(partMark_.begin(), partMark_.end(), 0);
     stamp_ = 0;
     touched_.clear();
@@ -77,6 +79,7 @@ void PassSearch::Map(const CMatrix& solver) {
     mapped_ = true;
     version_ = solver.GetBlockVersion();
     treeValid_ = false;
+    return slots_;
 }
 
 uint32_t PassSearch::SlotBest(uint32_t s) const {
@@ -92,43 +95,36 @@ void PassSearch::BuildTree() {
     treeValid_ = true;
 }
 
-void PassSearch::UpdateSlot(uint32_t s) {
+void PassSearch::SetSlot(uint32_t s, uint32_t best) {
     uint32_t i = leaves_ + s;
-    tree_[i] = SlotBest(s);
+    tree_[i] = best;
     for (i /= 2; i >= 1; i /= 2) tree_[i] = Better(tree_[2 * i], tree_[2 * i + 1]);
 }
 
-void PassSearch::PrepareChanged(const CMatrix& solver, uint32_t owner) {
-    Map(solver);
+uint32_t PassSearch::PrepareChanged(const CMatrix& solver, uint32_t owner) {
     if (++stamp_ == 0) {
         // The marks wrapped: none may look taken.
         std::fill(slotMark_.begin(), slotMark_.end(), 0);
+        std::fill(slotAll_.begin(), slotAll_.end(), 0);
         std::fill(partMark_.begin(), partMark_.end(), 0);
         stamp_ = 1;
     }
     asked_.clear();
     touched_.clear();
-    // Each source (a group's parts, or one part) is in list order; more
-    // than one must be merged.
-    unsigned sources = 0;
+    // The slots of the blocks solved again: all their parts are asked.
     for (const uint32_t b : solver.GetLastSolveBlocks()) {
         const int32_t s = b < blockSlot_.size() ? blockSlot_[b] : -1;
-        if (s < 0 || slotMark_[static_cast<uint32_t>(s)] == stamp_) continue;
-        slotMark_[static_cast<uint32_t>(s)] = stamp_;
+        if (s < 0 || slotAll_[static_cast<uint32_t>(s)] == stamp_) continue;
+        slotAll_[static_cast<uint32_t>(s)] = slotMark_[static_cast<uint32_t>(s)] = stamp_;
         touched_.push_back(static_cast<uint32_t>(s));
-        ++sources;
-        for (uint32_t p = slotAt_[s]; p < slotAt_[s + 1]; ++p) {
-            const uint32_t k = slotParts_[p];
-            partMark_[k] = stamp_;
-            asked_.push_back(k);
-        }
     }
+    const size_t whole = touched_.size();
+    // The parts asked besides, and their slots.
     auto take = [&](uint32_t k) {
-        if (partMark_[k] == stamp_) return;
+        const uint32_t s = slotOf_[k];
+        if (partMark_[k] == stamp_ || slotAll_[s] == stamp_) return;
         partMark_[k] = stamp_;
         asked_.push_back(k);
-        ++sources;
-        const uint32_t s = slotOf_[k];
         if (slotMark_[s] == stamp_) return;
         slotMark_[s] = stamp_;
         touched_.push_back(s);
@@ -136,14 +132,34 @@ void PassSearch::PrepareChanged(const CMatrix& solver, uint32_t owner) {
     if (owner < n_) take(owner);
     for (const uint32_t k : anywhere_) take(k);
     for (const uint32_t k : drawers_) take(k);
-    if (sources > 1) std::sort(asked_.begin(), asked_.end());
+    if (asked_.empty() && whole == 1) {
+        lastAsked_ = slotAt_[touched_[0] + 1] - slotAt_[touched_[0]];
+        return touched_[0];
+    }
+    // Each source (a slot's parts, or one part) is in list order; more
+    // than one must be merged.
+    const size_t extras = asked_.size();
+    for (size_t i = 0; i < whole; ++i)
+        for (uint32_t p = slotAt_[touched_[i]]; p < slotAt_[touched_[i] + 1]; ++p) asked_.push_back(slotParts_[p]);
+    if (whole + extras > 1) std::sort(asked_.begin(), asked_.end());
     lastAsked_ = asked_.size();
+    return kNone;
+}
+
+uint32_t PassSearch::Winner() const {
+    const uint32_t best = slots_ ? tree_[1] : n_;
+    return best < n_ ? best : kNone;
 }
 
 uint32_t PassSearch::FinishChanged() {
     if (!treeValid_) BuildTree();
     else
-        for (const uint32_t s : touched_) UpdateSlot(s);
-    const uint32_t best = slots_ ? tree_[1] : n_;
-    return best < n_ ? best : kNone;
+        for (const uint32_t s : touched_) SetSlot(s, SlotBest(s));
+    return Winner();
+}
+
+uint32_t PassSearch::FinishSlot(uint32_t s, uint32_t best) {
+    if (!treeValid_) BuildTree();
+    else SetSlot(s, best);
+    return Winner();
 }

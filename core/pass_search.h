@@ -62,13 +62,22 @@ public:
     size_t LastAsked() const { return lastAsked_; }
 
 private:
-    // The groups of the solver's present blocks.
-    void Map(const CMatrix& solver);
+    // The groups of the solver's present blocks; answers the slots.
+    uint32_t Map(const CMatrix& solver);
+    // Every part in turn, each offered the fraction the parts before it
+    // left, as a step that searches every part does: no part's own offer
+    // is kept (a search after it asks every part again).
+    template <class Ask>
+    uint32_t SearchChain(Ask& ask);
     // The parts a pass after a solve of some blocks asks (asked_) and the
-    // slots whose offers it may change (touched_).
-    void PrepareChanged(const CMatrix& solver, uint32_t owner);
+    // slots whose offers it may change (touched_); when they are all the
+    // parts of one slot, that slot (and asked_ is left empty), else kNone.
+    uint32_t PrepareChanged(const CMatrix& solver, uint32_t owner);
     // The winner once they were asked.
     uint32_t FinishChanged();
+    // The winner once slot s's parts were asked, `best` the first of them
+    // with the smallest fraction.
+    uint32_t FinishSlot(uint32_t s, uint32_t best);
     template <class Ask>
     void AskOne(uint32_t k, Ask& ask);
     uint32_t Better(uint32_t a, uint32_t b) const {
@@ -79,14 +88,20 @@ private:
     // The first part of slot s with the smallest fraction.
     uint32_t SlotBest(uint32_t s) const;
     void BuildTree();
-    void UpdateSlot(uint32_t s);
+    // Slot s's winner is `best`: the tree above it follows.
+    void SetSlot(uint32_t s, uint32_t best);
+    // The winner of every slot, kNone for none.
+    uint32_t Winner() const;
 
     uint32_t n_ = 0;
+    const Random* random_ = &ProcessRandom();
     std::vector<uint32_t> readAt_;
     std::vector<uint16_t> reads_;
     std::vector<uint8_t> local_;
     std::vector<uint32_t> anywhere_;  // the parts that are not local
-    // The last offer of each part; entry n_ never wins (+infinity).
+    // The last offer of each part (when valid); entry n_ never wins
+    // (+infinity).
+    bool leavesValid_ = false;
     std::vector<double> fraction_;
     std::vector<CState*> model_;
     // Whether each part's last ask drew a random number, and those that did.
@@ -110,7 +125,10 @@ private:
     std::vector<uint32_t> tree_;
     // Scratch of a pass.
     uint32_t stamp_ = 0;
+    // Per slot: the pass that touched it, and the pass that asked all its
+    // parts; per part the pass that asked it.
     std::vector<uint32_t> slotMark_;
+    std::vector<uint32_t> slotAll_;
     std::vector<uint32_t> partMark_;
     std::vector<uint32_t> asked_;
     std::vector<uint32_t> touched_;
@@ -121,15 +139,14 @@ private:
 // --- template definitions -----------------------------------------------------
 
 template <class Ask>
-void PassSearch::AskOne(uint32_t k, Ask& ask) {
+inline __attribute__((always_inline)) void PassSearch::AskOne(uint32_t k, Ask& ask) {
     CState* earliest = nullptr;
     double fraction = 2.0;
-    const Random& source = ProcessRandom();
-    const uint32_t before = source.State();
+    const uint32_t before = random_->State();
     ask(k, earliest, fraction);
     fraction_[k] = fraction;
     model_[k] = earliest;
-    const uint8_t drew = source.State() != before;
+    const uint8_t drew = random_->State() != before;
     if (drew == drew_[k]) return;
     drew_[k] = drew;
     if (drew) drawers_.push_back(k);
@@ -144,13 +161,45 @@ uint32_t PassSearch::SearchAll(Ask&& ask) {
         if (fraction_[k] < fraction_[best]) best = k;
     }
     treeValid_ = false;
+    leavesValid_ = true;
     lastAsked_ = n_;
     return best < n_ ? best : kNone;
 }
 
 template <class Ask>
+uint32_t PassSearch::SearchChain(Ask& ask) {
+    uint32_t winner = kNone;
+    CState* earliest = nullptr;
+    double fraction = 2.0;
+    for (uint32_t k = 0; k < n_; ++k) {
+        const CState* before = earliest;
+        ask(k, earliest, fraction);
+        if (earliest != before) winner = k;
+    }
+    if (winner != kNone) {
+        fraction_[winner] = fraction;
+        model_[winner] = earliest;
+    }
+    leavesValid_ = false;
+    lastAsked_ = n_;
+    return winner;
+}
+
+template <class Ask>
 uint32_t PassSearch::SearchChanged(const CMatrix& solver, uint32_t owner, Ask&& ask) {
-    PrepareChanged(solver, owner);
+    // One group holds every part: each pass asks them all, in turn.
+    if (Map(solver) <= 1) return SearchChain(ask);
+    if (!leavesValid_) return SearchAll(ask);
+    if (const uint32_t s = PrepareChanged(solver, owner); s != kNone) {
+        // One group, every part asked: its winner is found as they are.
+        uint32_t best = n_;
+        for (uint32_t p = slotAt_[s]; p < slotAt_[s + 1]; ++p) {
+            const uint32_t k = slotParts_[p];
+            AskOne(k, ask);
+            if (fraction_[k] < fraction_[best]) best = k;
+        }
+        return FinishSlot(s, best);
+    }
     for (const uint32_t k : asked_) AskOne(k, ask);
     return FinishChanged();
 }

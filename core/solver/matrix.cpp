@@ -1234,60 +1234,8 @@ void CMatrix::CuthillMcKee() {
     }
 }
 
-template <class Rows>
-unsigned CMatrix::MarkRowsToFactorise(const Rows& rows) {
-    const uint32_t* lo = m_rowLo.data();
-    uint8_t* changed = m_rowChanged.data();
-    uint8_t* dirty = m_rowDirty.data();
-    unsigned count = 0;
-    bool any = false;
-    unsigned lastDirty = 0;
-    for (const unsigned k : rows) {
-        const uint8_t d = changed[k] || (any && lo[k] <= lastDirty);
-        dirty[k] = d;
-        changed[k] = 0;
-        if (!d) continue;
-        any = true;
-        lastDirty = k;
-        ++count;
-    }
-    return count;
-}
-
-void CMatrix::FactoriseFrom(unsigned first) {
-    const unsigned u = m_untied;
-    const size_t* start = m_rowStart.data();
-    double* lu = m_lu.data();
-    const uint32_t* byRow = m_byRow.data();
-    const uint32_t* byRowStart = m_byRowStart.data();
-    const uint32_t* slot = m_stampSlot.data();
-    const double* value = m_factorVal.data();
-    const uint8_t* dirty = m_rowDirty.data();
-
-    // Row k takes the updates of the pivots before it in increasing order,
-    // each with its multiplier as eliminated so far: the very operations,
-    // in the very order, of elimination column by column. An exactly zero
-    // pivot becomes 1e-18 (a floating node gets a large but finite value).
-    // A row is computed again when its entries changed or a row it takes
-    // updates from (lo[k] to k - 1) was; any other keeps its factors, which
-    // the same operations on the same numbers would give again.
-    const unsigned rows = MarkRowsToFactorise(std::views::iota(first, u));
-    // The rows start again from their stamps, summed in stamp order: all
-    // at once when every row from the first is computed again (a chain).
-    const bool whole = rows == u - first;
-    if (whole) {
-        std::fill(lu + start[first], lu + start[u], 0.0);
-        for (uint32_t p = byRowStart[first]; p < byRowStart[u]; ++p) lu[slot[byRow[p]]] += value[byRow[p]];
-    }
-    for (unsigned k = first; k < u; ++k)
-        if (dirty[k]) FactoriseRow(k, whole);
-    m_factorValid = true;
-    DropUpdates();
-    m_rowsFactorised += rows;
-    ++m_factorisations;
-}
-
-void CMatrix::FactoriseRow(unsigned k, bool summed) {
+// Inlined into its one caller, whose loop it is.
+inline __attribute__((always_inline)) void CMatrix::FactoriseRow(unsigned k, bool summed) {
     const uint32_t* lo = m_rowLo.data();
     const uint32_t* hi = m_rowHi.data();
     const size_t* start = m_rowStart.data();
@@ -1321,6 +1269,62 @@ void CMatrix::FactoriseRow(unsigned k, bool summed) {
     for (unsigned j = k + 1; j <= hi[k]; ++j) fk[j] = Fk[j] / pivot;
 }
 
+template <class Rows>
+unsigned CMatrix::RefactoriseRows(const Rows& rows) {
+    // Row k takes the updates of the pivots before it in increasing order,
+    // each with its multiplier as eliminated so far: the very operations,
+    // in the very order, of elimination column by column. An exactly zero
+    // pivot becomes 1e-18 (a floating node gets a large but finite value).
+    // A row is computed again when its entries changed or a row it takes
+    // updates from (lo[k] to k - 1) was; any other keeps its factors, which
+    // the same operations on the same numbers would give again.
+    if (std::ranges::empty(rows)) return 0;
+    const uint32_t* lo = m_rowLo.data();
+    uint8_t* changed = m_rowChanged.data();
+    uint8_t* dirty = m_rowDirty.data();
+    unsigned count = 0;
+    bool any = false;
+    unsigned lastDirty = 0;
+    for (const unsigned k : rows) {
+        const uint8_t d = changed[k] || (any && lo[k] <= lastDirty);
+        dirty[k] = d;
+        changed[k] = 0;
+        if (!d) continue;
+        any = true;
+        lastDirty = k;
+        ++count;
+    }
+    // The rows start again from their stamps, summed in stamp order: all
+    // at once when every row from the first to the last is computed again
+    // (a chain).
+    const unsigned first = *std::ranges::begin(rows);
+    const unsigned end = *std::ranges::rbegin(rows) + 1;
+    const bool whole = count == end - first;
+    if (whole) {
+        const size_t* start = m_rowStart.data();
+        double* lu = m_lu.data();
+        const uint32_t* byRow = m_byRow.data();
+        const uint32_t* byRowStart = m_byRowStart.data();
+        const uint32_t* slot = m_stampSlot.data();
+        const double* value = m_factorVal.data();
+        std::fill(lu + start[first], lu + start[end], 0.0);
+        for (uint32_t p = byRowStart[first]; p < byRowStart[end]; ++p) lu[slot[byRow[p]]] += value[byRow[p]];
+    }
+    if (count)
+        for (const unsigned k : rows)
+            if (dirty[k]) FactoriseRow(k, whole);
+    return count;
+}
+
+void CMatrix::FactoriseFrom(unsigned first) {
+    const unsigned rows = RefactoriseRows(std::views::iota(first, m_untied));
+    m_factorValid = true;
+    DropUpdates();
+    m_rowsFactorised += rows;
+    ++m_factorisations;
+}
+
+
 namespace {
 // Row k of the forward substitution: its right-hand side less the earlier
 // rows' results in increasing order; then its result over the pivot.
@@ -1350,14 +1354,15 @@ inline void BackRow(unsigned a, const uint32_t* lo, const uint32_t* hi, const si
 }
 }  // namespace
 
-template <class Forward, class Back>
-void CMatrix::SubstituteChanged(const Forward& forward, const Back& back) {
+template <class Forward, class Back, class Solved>
+void CMatrix::SubstituteChanged(const Forward& forward, const Back& back, Solved solved) {
     // Only the rows whose result can differ from the last substitution's:
     // forward, a row whose right-hand side or factors changed or that takes
     // a changed row's result (lo[k] to k - 1); back, a row whose forward
     // result or factors changed or that adds a changed unknown (k + 1 to
     // hi[k]). The others would repeat the same operations on the same
-    // numbers. `forward` runs up the rows, `back` down.
+    // numbers. `forward` runs up the rows, `back` down; `solved(a)` follows
+    // each unknown computed again.
     const uint32_t* lo = m_rowLo.data();
     const uint32_t* hi = m_rowHi.data();
     const size_t* start = m_rowStart.data();
@@ -1386,6 +1391,7 @@ void CMatrix::SubstituteChanged(const Forward& forward, const Back& back) {
         anyX = true;
         lowest = a;
         BackRow(a, lo, hi, start, lu, fwd, x);
+        solved(a);
     }
 }
 
@@ -1396,7 +1402,7 @@ void CMatrix::Substitute(unsigned first) {
         // hold that substitution's unknowns.
         ForwardBack(first, m_b.data(), m_fwd.data(), m_fwdW.data(), m_x.data());
     } else {
-        SubstituteChanged(std::views::iota(first, u), std::views::iota(0u, u) | std::views::reverse);
+        SubstituteChanged(std::views::iota(first, u), std::views::iota(0u, u) | std::views::reverse, [](unsigned) {});
     }
     std::fill(m_rowDirty.begin() + first, m_rowDirty.begin() + u, 0);
     std::copy(m_b.begin() + first, m_b.begin() + u, m_lastB.begin() + first);
@@ -1425,7 +1431,10 @@ bool CMatrix::SolveBlocks() {
         m_keptPatternChanged || !m_bValid || !m_substValid || !m_xPlain || !m_updates.empty() ||
         m_rankOne != RankOne::Off)
         return false;
-    // The right-hand side's rows that changed (each summed in stamp order).
+    // The first row whose entries or right-hand side changed, then the
+    // right-hand side's rows that changed (each summed in stamp order).
+    unsigned first = m_keptFirstRow;
+    for (const uint32_t r : m_bRows) first = std::min(first, r);
     SumRightHandSide();
     if (!m_blockTiedValid) {
         // Each block's tied nodes, in node order.
@@ -1444,27 +1453,29 @@ bool CMatrix::SolveBlocks() {
     double* lastB = m_lastB.data();
     const double* x = m_x.data();
     uint8_t* dirty = m_rowDirty.data();
+    double* solution = m_solution.data();
+    const uint32_t* nodeOf = m_posNode.data();
     uint64_t factorised = 0;
     for (const uint32_t block : m_dirtyBlocks) {
         const std::span<const uint32_t> rows(m_blockRows.data() + m_blockRowStart[block],
                                              m_blockRowStart[block + 1] - m_blockRowStart[block]);
-        // The block's rows whose factors change, as FactoriseFrom finds
-        // them (another block's rows give them nothing), and the
-        // substitutions over its rows.
-        if (const unsigned count = MarkRowsToFactorise(rows)) {
-            factorised += count;
-            for (const unsigned k : rows)
-                if (dirty[k]) FactoriseRow(k, false);
-        }
-        SubstituteChanged(rows, rows | std::views::reverse);
-        for (const unsigned k : rows) {
+        // The block's rows from the first whose entries or right-hand side
+        // changed (the rows before it keep their factors and forward
+        // results); another block's rows give them nothing. Back, every row
+        // of the block, as in Substitute; an unknown computed again is
+        // written to its node at once.
+        const std::span<const uint32_t> changed = rows.subspan(
+            static_cast<size_t>(std::lower_bound(rows.begin(), rows.end(), first) - rows.begin()));
+        factorised += RefactoriseRows(changed);
+        SubstituteChanged(changed, rows | std::views::reverse,
+                          [&](unsigned a) { solution[nodeOf[a]] = x[a]; });
+        for (const unsigned k : changed) {
             dirty[k] = 0;
             lastB[k] = b[k];
-            m_solution[m_posNode[k]] = x[k];
         }
         for (uint32_t t = m_blockTiedStart[block]; t < m_blockTiedStart[block + 1]; ++t) {
             const unsigned k = m_blockTied[t];
-            m_solution[k] = m_offset[k] + m_ratio[k] * m_solution[m_root[k]];
+            solution[k] = m_offset[k] + m_ratio[k] * solution[m_root[k]];
         }
     }
     if (factorised) {

@@ -415,15 +415,16 @@ private:
     void CuthillMcKee();
     // Factorises rows first..u-1 again from the present stamps.
     void FactoriseFrom(unsigned first);
-    // Marks the rows of `rows` (increasing) whose factors must be computed
-    // again: those whose entries changed and those that take updates from
+    // Factorises again the rows of `rows` (increasing) whose factors
+    // change: those whose entries changed and those that take updates from
     // such a row; answers how many.
     template <class Rows>
-    unsigned MarkRowsToFactorise(const Rows& rows);
+    unsigned RefactoriseRows(const Rows& rows);
     // The substitutions over the rows whose results can change, `forward`
-    // up the rows and `back` down them.
-    template <class Forward, class Back>
-    void SubstituteChanged(const Forward& forward, const Back& back);
+    // up the rows and `back` down them; `solved(a)` after each unknown
+    // computed again.
+    template <class Forward, class Back, class Solved>
+    void SubstituteChanged(const Forward& forward, const Back& back, Solved solved);
     // Row k of a factorisation from its stamps (the row starts again from
     // its stamps unless `summed`, when they are in place already).
     void FactoriseRow(unsigned k, bool summed);
