@@ -52,6 +52,7 @@ void CMatrix::ForgetFactors() {
     m_kept = false;
     m_factorValid = false;
     m_substValid = false;
+    m_positionsValid = false;
     m_wholeSolveDue = true;
     DropUpdates();
 }
@@ -228,6 +229,8 @@ void CMatrix::Free() {
     release(m_scratch);
     m_blocksValid = false;
     m_blockTiedValid = false;
+    m_positionsValid = false;
+    release(m_slotMark);
     m_blockCount = 0;
     m_wholeSolveDue = true;
     m_lastSolveWhole = true;
@@ -987,8 +990,50 @@ void CMatrix::SumRightHandSide() {
     if (m_srcByRow.capacity() < m_srcRow.capacity()) m_srcByRow.reserve(m_srcRow.capacity());
 }
 
+bool CMatrix::SamePositions() {
+    const unsigned u = m_untied;
+    if (!m_positionsValid || m_factorSize != u) return false;
+    if (++m_markGeneration == 0) {
+        m_positionsValid = false;
+        return false;
+    }
+    const uint32_t gen = m_markGeneration;
+    const uint32_t* perm = m_perm.data();
+    const uint32_t* lo = m_rowLo.data();
+    const uint32_t* hi = m_rowHi.data();
+    const size_t* start = m_rowStart.data();
+    uint32_t* mark = m_slotMark.data();
+    size_t distinct = 0;
+    for (const uint32_t pos : m_stampPos) {
+        const uint32_t r = perm[pos / u], c = perm[pos % u];
+        if (c < lo[r] || c > hi[r]) {
+            m_positionsValid = false;
+            return false;
+        }
+        uint32_t& m = mark[start[r] + (c - lo[r])];
+        if (m == gen) continue;
+        if (m != m_positionsGeneration) {
+            m_positionsValid = false;
+            return false;
+        }
+        m = gen;
+        ++distinct;
+    }
+    if (distinct != m_positions) {
+        m_positionsValid = false;
+        return false;
+    }
+    m_positionsGeneration = gen;
+    return true;
+}
+
 void CMatrix::AnalysePattern() {
     const unsigned u = m_untied;
+    // The order, the envelope and the blocks follow from the set of
+    // positions the stamps fill alone (neither how many stamps fill each
+    // nor their order): when that set is the one analysed last, they
+    // stay.
+    const bool samePositions = SamePositions();
     m_factorValid = false;
     m_substValid = false;
     m_factorSize = u;
@@ -998,19 +1043,21 @@ void CMatrix::AnalysePattern() {
     m_stampRow.resize(count);
     m_stampSlot.resize(count);
 
-    // The order: node order unless reverse Cuthill-McKee gives a smaller
-    // envelope.
-    m_perm.resize(u);
-    for (unsigned k = 0; k < u; ++k) m_perm[k] = k;
-    m_envelopeNode = Envelope(nullptr);
-    if (m_orderSetting == Order::kFillReducing && u > 2) {
-        CuthillMcKee();
-        m_level.resize(u);
-        for (unsigned p = 0; p < u; ++p) m_level[m_rcm[p]] = p;
-        if (Envelope(m_level.data()) < m_envelopeNode)
-            m_perm.swap(m_level);
-        else
-            Envelope(nullptr);
+    if (!samePositions) {
+        // The order: node order unless reverse Cuthill-McKee gives a
+        // smaller envelope.
+        m_perm.resize(u);
+        for (unsigned k = 0; k < u; ++k) m_perm[k] = k;
+        m_envelopeNode = Envelope(nullptr);
+        if (m_orderSetting == Order::kFillReducing && u > 2) {
+            CuthillMcKee();
+            m_level.resize(u);
+            for (unsigned p = 0; p < u; ++p) m_level[m_rcm[p]] = p;
+            if (Envelope(m_level.data()) < m_envelopeNode)
+                m_perm.swap(m_level);
+            else
+                Envelope(nullptr);
+        }
     }
     const uint32_t* perm = m_perm.data();
     const uint32_t* lo = m_rowLo.data();
@@ -1024,7 +1071,21 @@ void CMatrix::AnalysePattern() {
     m_norm.resize(start[u]);
     m_posNode.resize(u);
     for (unsigned a = 0; a < u; ++a) m_posNode[perm[a]] = m_nodeOf[a];
-    FindBlocks();
+    if (!samePositions) {
+        // The positions of this analysis, for the next one.
+        m_slotMark.assign(start[u], 0);
+        m_markGeneration = 1;
+        m_positionsGeneration = 1;
+        m_positions = 0;
+        for (size_t s = 0; s < count; ++s)
+            if (m_slotMark[m_stampSlot[s]] != 1) {
+                m_slotMark[m_stampSlot[s]] = 1;
+                ++m_positions;
+            }
+        m_positionsValid = true;
+        FindBlocks();
+        if (m_rankOne == RankOne::Automatic) CountEnvelopeWork();
+    }
     m_rowChanged.assign(u, 1);
     m_bValid = false;
     m_srcLayoutValid = false;
@@ -1033,7 +1094,6 @@ void CMatrix::AnalysePattern() {
     m_rowDirty.assign(u, 0);
     m_xChanged.assign(u, 0);
     DropUpdates();
-    if (m_rankOne == RankOne::Automatic) CountEnvelopeWork();
     // The stamps by row (a counting sort keeps stamp order within a row, so
     // each entry is still summed in stamp order).
     // Row r's stamps are placed from rows[r + 1] on, which then ends at

@@ -407,6 +407,9 @@ private:
     // Takes the pattern of the present stamps: the elimination order,
     // envelopes and the place of every stamp in the factor storage.
     void AnalysePattern();
+    // Whether the present stamps fill exactly the positions of the last
+    // analysed pattern (however many stamps fill each, in whatever order).
+    bool SamePositions();
     // The envelope of the present pattern with unknown k eliminated at
     // perm[k] (null: node order) into m_rowLo and m_rowHi; answers its
     // entries.
@@ -603,6 +606,14 @@ private:
     // m_blockRowStart[b]), the blocks noted as changed since the last
     // solve, and each block's tied nodes (from m_blockTiedStart[b], built
     // when first needed after a forest or pattern changed).
+    // The positions the stamps of the last analysis filled: each one's
+    // slot of the factor storage marked with m_positionsGeneration (valid
+    // while m_positionsValid), and how many there were.
+    bool m_positionsValid = false;
+    uint32_t m_markGeneration = 0;
+    uint32_t m_positionsGeneration = 0;
+    size_t m_positions = 0;
+    std::vector<uint32_t> m_slotMark;
     bool m_blockSolves = false;
     bool m_blocksValid = false;
     unsigned m_blockCount = 0;

@@ -1522,4 +1522,34 @@ TEST(MatrixTest, BlockSolvesSolveOnlyTheBlocksAPassChanged) {
     }
 }
 
+// A pattern analysed again keeps its order and blocks when the stamps fill
+// the same positions (a stamp more on a position that has one, as a part
+// whose stamps come and go with its state gives): the blocks' version
+// stays and the numbers are those of a solver that never saw the earlier
+// pattern; a stamp on a new position (a branch joining two ladders) makes
+// the blocks anew.
+TEST(MatrixTest, APatternOnTheSamePositionsKeepsItsOrderAndBlocks) {
+    for (const CMatrix::Order order : {CMatrix::Order::kNodeOrder, CMatrix::Order::kFillReducing}) {
+        SCOPED_TRACE(order == CMatrix::Order::kNodeOrder ? "node order" : "fill-reducing order");
+        RangedNet net = ThreeLadders();
+        net.order = order;
+        CMatrix m;
+        m.SetEliminationOrder(order);
+        m.SetBlockSolves(true);
+        net.First(m);
+        const uint64_t version = m.GetBlockVersion();
+        net.branches.push_back({1.0 / 3000.0, 0.0, 7, 0, 7, 0});  // beside node 7's shunt
+        net.First(m);
+        EXPECT_EQ(m.GetBlockVersion(), version);
+        EXPECT_EQ(m.GetBlockCount(), 3u);
+        EXPECT_TRUE(BitEqual(net.Values(m), net.Fresh()));
+        net.branches.push_back({1.0 / 3000.0, 0.0, 7, 8, 7, 8});  // ladder A's node 7 to ladder B's node 8
+        net.First(m);
+        EXPECT_NE(m.GetBlockVersion(), version);
+        EXPECT_EQ(m.GetBlockCount(), 2u);
+        EXPECT_EQ(m.GetBlockOfNode(7), m.GetBlockOfNode(8));
+        EXPECT_TRUE(BitEqual(net.Values(m), net.Fresh()));
+    }
+}
+
 }  // namespace
