@@ -93,6 +93,19 @@ void ApplyOrderSetting(CCircuit& design) {
     if (NodeOrderAsked()) design.GetSolver().SetEliminationOrder(CMatrix::Order::kNodeOrder);
 }
 
+// STEP_BENCH_PASSES=whole makes every solve pass of a step search every
+// part and solve the whole system (unset or anything else: only what the
+// pass changed), in process and in the whole processes (vexo-bench
+// --whole-passes), so that both can be measured on the same build.
+bool WholePassesAsked() {
+    const char* v = std::getenv("STEP_BENCH_PASSES");
+    return v && std::string(v) == "whole";
+}
+
+void ApplyPassSetting(CCircuit& design) {
+    if (WholePassesAsked()) design.SetPassScope(CCircuit::PassScope::kWholeDesign);
+}
+
 // The envelope of the last analysed system in node order and in the order
 // eliminated (entries of the factor storage).
 void ReportEnvelope(benchmark::State& state, CCircuit& design) {
@@ -110,6 +123,7 @@ void Steps(benchmark::State& state, Design d) {
     }
     ApplyRankOneSetting(*design);
     ApplyOrderSetting(*design);
+    ApplyPassSetting(*design);
     step_measure::MeasureSteps(state, *design);
     ReportEnvelope(state, *design);
 }
@@ -142,6 +156,7 @@ void Versus(benchmark::State& state, Design d, int steps) {
         }
         ApplyRankOneSetting(*design);
         ApplyOrderSetting(*design);
+        ApplyPassSetting(*design);
         step_measure::CompareWithNgspice(state, *design, SpiceTransientDeck(*design, kRate, steps), steps);
         ReportEnvelope(state, *design);
     }
@@ -217,6 +232,7 @@ void PartVersus(benchmark::State& state, const PartCircuit& c) {
         }
         ApplyRankOneSetting(*design);
         ApplyOrderSetting(*design);
+        ApplyPassSetting(*design);
         if (c.reference == Reference::kJunctionDeck) {
             // From its operating point: from all nodes at zero ngspice's
             // first point does not converge on a long ladder.
@@ -248,6 +264,8 @@ double RealTimeRun(benchmark::State& state, const std::function<std::unique_ptr<
             state.SkipWithError("cannot make the design");
             return 0.0;
         }
+        ApplyOrderSetting(*design);
+        ApplyPassSetting(*design);
         int components = 0;
         for (CPart* p = design->GroupFirst(kGroupComponents); p; p = p->next) ++components;
         const step_measure::OurRun ours = step_measure::RunOurs(*design, steps);
@@ -322,6 +340,7 @@ void WholeProcess(benchmark::State& state, Design d) {
     auto timed = [&](const char* steps) {
         std::vector<std::string> args = {tool, path, "--steps", steps};
         if (NodeOrderAsked()) args.push_back("--node-order");
+        if (WholePassesAsked()) args.push_back("--whole-passes");
         const auto t0 = std::chrono::steady_clock::now();
         const spicecheck::ProcessResult p = spicecheck::RunProcess(args, dir.Path());
         output = p.output;

@@ -474,6 +474,21 @@ public:
     NodeSolution GetSolution() const;
     // Solve passes of the last step that reached the solve loop.
     int GetLastStepPasses() const { return lastStepPasses_; }
+    // How the passes of a step after the first look for the next model
+    // switch. By the solver's blocks (the default, core/pass_search.h):
+    // a pass asks again only the parts that read a block its solve
+    // changed, the part whose model switched, the parts that may read
+    // anything and those whose last ask drew a random number, and keeps
+    // every other part's offer; the solver solves only the blocks that
+    // changed. Whole: every part in every pass, every solve whole. Both
+    // switch the same models in the same order and give the same values
+    // bit for bit; the whole search stays as the measure of the other.
+    enum class PassScope { kChangedBlocks, kWholeDesign };
+    void SetPassScope(PassScope scope) { passScope_ = scope; }
+    PassScope GetPassScope() const { return passScope_; }
+    // The parts asked for their next model switch, over the passes of the
+    // last step that reached the solve loop.
+    uint64_t GetLastStepAsks() const { return lastStepAsks_; }
     // The capacitors (element kind 1) that take part in the step, in list
     // order, and a number that changes whenever that list does, so that a
     // part that searches them can keep what it found until then.
@@ -558,6 +573,10 @@ public:
     // (comparisons of runs); null when nobody listens.
     void (*modelSwitchObserver)(void* context, const CState* model) = nullptr;
     void* modelSwitchContext = nullptr;
+    // Told of every part asked for its next model switch, in the order
+    // asked, pass by pass (tests of the search); null when nobody listens.
+    void (*eventAskObserver)(void* context, const CComponent* part) = nullptr;
+    void* eventAskContext = nullptr;
 
     bool IsSelectionHolder() const { return singleList && !mainDesign; }
 
@@ -623,6 +642,8 @@ private:
     };
     std::unique_ptr<StepParts, StepPartsDeleter> stepParts_;
     int lastStepPasses_ = 0;
+    uint64_t lastStepAsks_ = 0;
+    PassScope passScope_ = PassScope::kChangedBlocks;
     bool solveCapReported_ = false;
 };
 

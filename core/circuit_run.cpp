@@ -22,6 +22,7 @@
 #include "core/flat_branches.h"
 #include "core/flat_ratings.h"
 #include "core/junction_events.h"
+#include "core/pass_search.h"
 #include "core/solver/matrix.h"
 #include "core/solver/state.h"
 #include "core/terminal.h"
@@ -106,6 +107,13 @@ struct CCircuit::StepParts {
     enum EventSearch : uint8_t { kAskPart, kAskJunction, kAskNothing };
     std::vector<uint8_t> eventSearch;
     std::vector<JunctionEvent> junctions;
+    // The search by blocks over the eventful parts: the nodes each one's
+    // search reads (its terminals' and internal nodes) and whether it reads
+    // nothing else, while they are gathered.
+    PassSearch search;
+    std::vector<uint32_t> eventReadAt;
+    std::vector<uint16_t> eventReads;
+    std::vector<uint8_t> eventLocal;
     // Per component of the group (destroyed ones too): whether it takes
     // part and its after-solve is the base rating check, done as soon as
     // it has read its results, while its terminals are at hand.
@@ -461,6 +469,9 @@ bool CCircuit::Step() {
             sp.linkBranch.clear();
             sp.eventSearch.clear();
             sp.junctions.clear();
+            sp.eventReadAt.assign(1, 0);
+            sp.eventReads.clear();
+            sp.eventLocal.clear();
             sp.settledOnRead.clear();
             sp.activeSettled.clear();
             sp.plainRead.clear();
@@ -540,6 +551,8 @@ bool CCircuit::Step() {
                         how = read(*c, junction) && junction.model ? StepParts::kAskJunction : StepParts::kAskNothing;
                     sp.eventSearch.push_back(how);
                     sp.junctions.push_back(junction);
+                    // A junction asked directly reads its two terminals.
+                    sp.eventLocal.push_back(how != StepParts::kAskPart || (traits & CComponent::kStepLocalEvents));
                 }
                 const int kind = c->GetElementKind();
                 sp.kinds.push_back(kind);
@@ -548,6 +561,12 @@ bool CCircuit::Step() {
                 const uint16_t before = counter;
                 c->CountInternalNodes(&counter);
                 if (counter < before) overflow = true;  // more nodes than 16 bits number
+                if (!(traits & CComponent::kStepNoEvents)) {
+                    for (CTerminal* t : c->Terminals())
+                        if (t) sp.eventReads.push_back(static_cast<uint16_t>(t->GetNode()));
+                    for (uint16_t n = before; n != counter && !overflow; ++n) sp.eventReads.push_back(n);
+                    sp.eventReadAt.push_back(static_cast<uint32_t>(sp.eventReads.size()));
+                }
                 // A part whose results the step reads itself leaves its
                 // accumulators empty at every accepted step (and a failed
                 // current pass empties them), so they need no emptying.
@@ -561,6 +580,7 @@ bool CCircuit::Step() {
             }
             sp.nodeCount = counter;
             sp.overflow = overflow;
+            sp.search.Compile(std::move(sp.eventReadAt), std::move(sp.eventReads), std::move(sp.eventLocal));
             sp.results.Bind(sp.readTerminals, counter);
             for (StepParts::Branch& b : sp.branches) {
                 b.na = b.a->GetNode();
@@ -808,10 +828,38 @@ bool CCircuit::Step() {
         };
 
         const NodeSolution solution{m.GetSolution(), m.GetNodeCount()};
+        // Eventful part k offers the earliest switch of its models.
+        // Inlined into both searches (it is most of their loops).
+        const auto observer = eventAskObserver;
+        auto ask = [&, observer](size_t k, CState*& earliest, double& fraction) __attribute__((always_inline)) {
+            switch (eventSearch[k]) {
+                case StepParts::kAskJunction: {
+                    if (observer) observer(eventAskContext, eventful[k]);
+                    const JunctionEvent& j = junctions[k];
+                    const double va = j.a ? solution.At(j.a->node) : 0.0;
+                    const double vb = j.b ? solution.At(j.b->node) : 0.0;
+                    j.model->FindTransition(earliest, fraction, va - vb);
+                    break;
+                }
+                case StepParts::kAskPart:
+                    if (observer) observer(eventAskContext, eventful[k]);
+                    eventful[k]->FindNextEvent(earliest, fraction, solution);
+                    break;
+                default:
+                    break;
+            }
+        };
+        // By blocks, the solver solves only the blocks a pass changed and the
+        // search asks again only the parts that read them (core/pass_search.h).
+        const bool byBlocks = passScope_ == PassScope::kChangedBlocks && keepStamps;
+        m.SetBlockSolves(byBlocks);
+        PassSearch& search = sp.search;
         int pass = 0;
         int total = 0;
+        uint64_t asks = 0;
         bool waitCursor = false;
         ptrdiff_t switched = -1;  // the part whose model switched in the pass before
+        uint32_t owner = PassSearch::kNone;  // the same as an eventful part
         for (;;) {
             if (pass >= kWaitCursorPasses) {
                 if (!waitCursor) Ui().SetWaitCursor(true);
@@ -824,23 +872,18 @@ bool CCircuit::Step() {
             CState* earliest = nullptr;
             double fraction = 2.0;
             switched = -1;
-            for (size_t k = 0; k < eventful.size(); ++k) {
-                const CState* before = earliest;
-                switch (eventSearch[k]) {
-                    case StepParts::kAskJunction: {
-                        const JunctionEvent& j = junctions[k];
-                        const double va = j.a ? solution.At(j.a->node) : 0.0;
-                        const double vb = j.b ? solution.At(j.b->node) : 0.0;
-                        j.model->FindTransition(earliest, fraction, va - vb);
-                        break;
-                    }
-                    case StepParts::kAskPart:
-                        eventful[k]->FindNextEvent(earliest, fraction, solution);
-                        break;
-                    default:
-                        break;
+            if (byBlocks) {
+                owner = total == 1 || m.LastSolveWasWhole() ? search.SearchAll(ask) : search.SearchChanged(m, owner, ask);
+                asks += search.LastAsked();
+                earliest = search.ModelOf(owner);
+                if (earliest) switched = static_cast<ptrdiff_t>(eventfulAt[owner]);
+            } else {
+                for (size_t k = 0; k < eventful.size(); ++k) {
+                    const CState* before = earliest;
+                    ask(k, earliest, fraction);
+                    if (earliest != before) switched = static_cast<ptrdiff_t>(eventfulAt[k]);
                 }
-                if (earliest != before) switched = static_cast<ptrdiff_t>(eventfulAt[k]);
+                asks += eventful.size();
             }
             DropTimerBacklog();
             if (!earliest) break;
@@ -862,6 +905,7 @@ bool CCircuit::Step() {
             }
         }
         lastStepPasses_ = total;
+        lastStepAsks_ = asks;
         if (waitCursor) Ui().SetWaitCursor(false);
         if (!accepted) return false;
 

@@ -143,6 +143,17 @@ public:
         kStepPlainAccept = 8,
         // ReadTerminalResults is the base one (AfterSolve need not be).
         kStepPlainRead = 16,
+        // FindNextEvent reads nothing that changes within a step but the
+        // solution at the nodes of the component's own terminals and
+        // internal nodes and the state of its own models (changed only by
+        // their SwitchState), offers only its own models, and changes
+        // nothing but those models' inputs and the search fields they set;
+        // asked again with the same solution at those nodes it makes the
+        // same offer (a random draw aside). The step then asks it again
+        // only after a pass that changed one of those nodes' values or
+        // switched one of its models (or whose last ask drew a random
+        // number); without the bit it is asked in every pass.
+        kStepLocalEvents = 32,
     };
     virtual uint32_t GetStepTraits();
 

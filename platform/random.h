@@ -13,6 +13,9 @@ public:
         return static_cast<int>((state_ >> 16) & 0x7FFF);
     }
     static constexpr int kMax = 32767;
+    // The generator's state: it changes with every draw (its period is
+    // 2^32), so a caller can tell whether anything drew in between.
+    uint32_t State() const { return state_; }
 
 private:
     uint32_t state_;

@@ -1,10 +1,19 @@
 // Writes the seed inputs of the design-file fuzz target: a byte fixture of
 // every stored layout the reader knows, the two refused ones, and a design
-// built in code and saved by the program.
+// built in code and saved by the program. With --classroom it writes
+// instead the benchmarks' classroom design of DESKS desks (11 parts a
+// desk, each desk a circuit of its own, and a 555 astable of 10 parts),
+// and with --bench the step benchmarks' generated design of that kind and
+// size at 1000 steps a second (rc, grid, diodes, dladder, rladder; see
+// bench/step_bench.cpp), saved by the program, to FILE.
 //
 //   designgen DIRECTORY
+//   designgen --classroom DESKS FILE
+//   designgen --bench KIND N FILE
+#include <charconv>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/electronic/contacts.h"
@@ -22,7 +31,9 @@
 #include "programming/basic/basic_viewer.h"
 #include "programming/flowchart/flow_start.h"
 #include "support/core/design_fixtures.h"
+#include "support/core/step_designs.h"
 #include "support/electronic/block_designs.h"
+#include "support/electronic/classroom_design.h"
 #include "support/electronic/electronic_designs.h"
 #include "support/electronic/ic_designs.h"
 #include "support/electronic/junction_designs.h"
@@ -90,11 +101,41 @@ std::vector<uint8_t> ReactiveAndContactsSeed() {
 }
 }  // namespace
 
-int Run(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: designgen DIRECTORY\n");
-        return 2;
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: designgen DIRECTORY\n       designgen --classroom DESKS FILE\n"
+                 "       designgen --bench KIND N FILE\n");
+    return 2;
+}
+
+// A count from 1 to 2000, or 0.
+int ParseCount(std::string_view text) {
+    int n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    return ec == std::errc() && end == text.data() + text.size() && n >= 1 && n <= 2000 ? n : 0;
+}
+
+int WriteOne(std::unique_ptr<CCircuit> design, const std::string& path) {
+    if (!design) return Usage();
+    std::string error;
+    if (!SaveDesignFile(*design, path, &error)) {
+        std::fprintf(stderr, "designgen: %s\n", error.c_str());
+        return 1;
     }
+    std::printf("designgen: %s written\n", path.c_str());
+    return 0;
+}
+
+int Run(int argc, char** argv) {
+    if (argc == 4 && std::string_view(argv[1]) == "--classroom") {
+        const int desks = ParseCount(argv[2]);
+        return desks ? WriteOne(BuildClassroom(desks), argv[3]) : Usage();
+    }
+    if (argc == 5 && std::string_view(argv[1]) == "--bench") {
+        const int n = ParseCount(argv[3]);
+        return n ? WriteOne(MakeStepDesign(argv[2], n, 1000.0), argv[4]) : Usage();
+    }
+    if (argc != 2) return Usage();
     int written = 0;
     std::vector<NamedDesignFile> seeds = DesignFileSeeds();
     seeds.push_back(OutputPartsSeed());

@@ -3,7 +3,7 @@
 // and checking the simulation.
 //
 //   vexo-bench DESIGN [--steps N] [--rate R] [--trace CLASS:NUMBER:TERMINAL] [--probe-data] [--sound FILE]
-//              [--node-order]
+//              [--node-order] [--whole-passes]
 //
 // N accepted steps are run (1 by default), at R steps per simulated second
 // when given (else the design's own rate). The time the steps took goes to
@@ -21,7 +21,10 @@
 // With --sound the design records sound (as after "Record sound"), and the
 // loudspeaker's sample is written to FILE as a WAV file after the steps.
 // With --node-order the solver eliminates the unknowns in node order
-// rather than in the order it chooses (for measuring one against the other).
+// rather than in the order it chooses; with --whole-passes every solve pass
+// of a step asks every part for its next model switch and solves the whole
+// system, rather than only the blocks the pass changed (either for
+// measuring one against the other: the output is the same).
 // Exit codes: 0 all steps run, 1 the design could not be read, the terminal
 // was not found or fewer steps were accepted, or the design has no
 // loudspeaker or its sound file was not written, 2 usage, 3 standard output
@@ -51,7 +54,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: vexo-bench DESIGN [--steps N] [--rate R] [--trace CLASS:NUMBER:TERMINAL] [--probe-data] "
-                 "[--sound FILE] [--node-order]\n");
+                 "[--sound FILE] [--node-order] [--whole-passes]\n");
     return 2;
 }
 
@@ -97,6 +100,7 @@ int Run(int argc, char** argv) {
     bool tracing = false;
     bool probeData = false;
     bool nodeOrder = false;
+    bool wholePasses = false;
     std::string soundPath;
     TraceTarget target;
     for (int i = 1; i < argc; ++i) {
@@ -113,6 +117,8 @@ int Run(int argc, char** argv) {
             probeData = true;
         } else if (a == "--node-order") {
             nodeOrder = true;
+        } else if (a == "--whole-passes") {
+            wholePasses = true;
         } else if (a == "--sound" && i + 1 < argc) {
             soundPath = argv[++i];
         } else if (!a.empty() && a[0] == '-') {
@@ -133,6 +139,7 @@ int Run(int argc, char** argv) {
     CCircuit& design = *loaded.design;
     if (haveRate) design.sampleRate = rate;
     if (nodeOrder) design.GetSolver().SetEliminationOrder(CMatrix::Order::kNodeOrder);
+    if (wholePasses) design.SetPassScope(CCircuit::PassScope::kWholeDesign);
 
     const CTerminal* traced = nullptr;
     if (tracing && !(traced = FindTraced(design, target))) {

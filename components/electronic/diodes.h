@@ -24,8 +24,9 @@ class CDiode : public CComponent {
 public:
     DECLARE_SERIAL(CDiode)
     CDiode();
-    // Its results are read the base way (an LED's too).
-    uint32_t GetStepTraits() override { return kStepPlainRead; }
+    // Its results are read the base way, and its junction reads its own
+    // terminals (an LED's too).
+    uint32_t GetStepTraits() override { return kStepPlainRead | kStepLocalEvents; }
 
     void AdaptFromLegacyClass(const CRuntimeClass* retired) override;
     void Stamp(CMatrix& matrix) override;
@@ -98,6 +99,7 @@ public:
     void Stamp(CMatrix& matrix) override;
     bool StampsFollowOwnSwitches() override { return true; }
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
+    uint32_t GetStepTraits() override { return kStepLocalEvents; }
     void AfterSolve() override;
     std::string& GetXmlClassName(std::string& out) override;
     void ExportXml(CXmlExporter& xml) override;
@@ -120,6 +122,7 @@ public:
     void Stamp(CMatrix& matrix) override;
     bool StampsFollowOwnSwitches() override { return true; }
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
+    uint32_t GetStepTraits() override { return kStepLocalEvents; }
     void AfterSolve() override;
     std::string& GetXmlClassName(std::string& out) override;
     void ExportXml(CXmlExporter& xml) override;

@@ -41,6 +41,7 @@ public:
     void CountInternalNodes(uint16_t* counter) override;
     void Stamp(CMatrix& matrix) override;
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
+    uint32_t GetStepTraits() override { return kStepLocalEvents; }
     void AfterSolve() override;
     std::string& GetXmlClassName(std::string& out) override;
 
@@ -67,6 +68,7 @@ public:
     void CountInternalNodes(uint16_t* counter) override;
     void Stamp(CMatrix& matrix) override;
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
+    uint32_t GetStepTraits() override { return kStepLocalEvents; }
     void AfterSolve() override;
     std::string& GetXmlClassName(std::string& out) override;
 

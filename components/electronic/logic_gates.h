@@ -37,6 +37,7 @@ public:
     void Stamp(CMatrix& matrix) override;
     bool StampsFollowOwnSwitches() override { return true; }
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
+    uint32_t GetStepTraits() override { return kStepLocalEvents; }
     void AfterSolve() override;
     void Draw(uint32_t drawFlags) override;
     int GetElementKind() override { return kLogicElementKind; }
@@ -120,6 +121,7 @@ public:
     void Stamp(CMatrix& matrix) override;
     bool StampsFollowOwnSwitches() override { return true; }
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
+    uint32_t GetStepTraits() override { return kStepLocalEvents; }
     void AfterSolve() override;
     void Draw(uint32_t drawFlags) override;
     int GetElementKind() override { return kLogicElementKind; }
@@ -142,6 +144,7 @@ public:
     void Stamp(CMatrix& matrix) override;
     bool StampsFollowOwnSwitches() override { return true; }
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
+    uint32_t GetStepTraits() override { return kStepLocalEvents; }
     void AfterSolve() override;
     void Draw(uint32_t drawFlags) override;
     int GetElementKind() override { return kLogicElementKind; }
@@ -169,7 +172,10 @@ public:
     virtual int GetPeriodSteps(double& steps);
 
     void CreateDefaultChildren() override;
+    // Its source follows its counter, which moves between steps.
     void Stamp(CMatrix& matrix) override;
+    bool StampsFollowOwnSwitches() override { return true; }
+    uint32_t GetStepTraits() override { return kStepNoEvents; }
     void AfterSolve() override;
     int GetElementKind() override { return kSourceElementKind; }
     std::string& GetXmlClassName(std::string& out) override;
@@ -218,6 +224,9 @@ public:
     static int LevelOf(double volts, const LogicLevels& levels);
 
     void Serialize(CArchive& ar) override;
+    // It stamps nothing and has no model.
+    bool StampsFollowOwnSwitches() override { return true; }
+    uint32_t GetStepTraits() override { return kStepNoEvents; }
     void AfterSolve() override;
     CPart* CreateBlockCopy() override;
     int Describe(std::string& text, int stringId, CCircuit* circuit, int x, int y) override;

@@ -113,6 +113,7 @@ public:
     void ResetState() override;
     void Stamp(CMatrix& matrix) override;
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
+    uint32_t GetStepTraits() override { return kStepLocalEvents; }
     void AfterSolve() override;
     int GetElementKind() override;
     std::string& GetXmlClassName(std::string& out) override;
@@ -167,6 +168,7 @@ public:
     void ResetState() override;
     void Stamp(CMatrix& matrix) override;
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
+    uint32_t GetStepTraits() override { return kStepLocalEvents; }
     void AfterSolve() override;
     void Draw(uint32_t drawFlags) override;
     int GetElementKind() override;
@@ -191,6 +193,7 @@ public:
     void CountInternalNodes(uint16_t* counter) override;
     void Stamp(CMatrix& matrix) override;
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
+    uint32_t GetStepTraits() override { return kStepLocalEvents; }
     void AfterSolve() override;
     int GetElementKind() override;
     std::string& GetXmlClassName(std::string& out) override;

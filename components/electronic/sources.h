@@ -41,6 +41,8 @@ public:
                       int ignored3) override;
     void Stamp(CMatrix& matrix) override;
     bool StampsFollowOwnSwitches() override { return true; }
+    // No model (a 9 V battery's neither).
+    uint32_t GetStepTraits() override { return kStepNoEvents; }
     int GetElementKind() override;
     std::string& GetTypeName(std::string& out) override;
     std::string& GetXmlClassName(std::string& out) override;
@@ -74,6 +76,8 @@ public:
     void AdaptFromLegacyClass(const CRuntimeClass* retired) override;
     void Stamp(CMatrix& matrix) override;
     bool StampsFollowOwnSwitches() override { return true; }
+    // No model (nor have the rails below).
+    uint32_t GetStepTraits() override { return kStepNoEvents; }
     int GetElementKind() override;
     std::string& GetXmlClassName(std::string& out) override;
     void ExportXml(CXmlExporter& xml) override;

@@ -44,8 +44,9 @@ public:
     enum Pin : int { kVcc, kReset, kDischarge, kThreshold, kTrigger, kGround, kControl, kOutput, kPins };
 
     C555();
-    // Its results are read the base way.
-    uint32_t GetStepTraits() override { return kStepPlainRead; }
+    // Its results are read the base way; it has no model (its output
+    // follows its pins between steps).
+    uint32_t GetStepTraits() override { return kStepPlainRead | kStepNoEvents; }
 
     void Stamp(CMatrix& matrix) override;
     bool StampsFollowOwnSwitches() override { return true; }
@@ -126,6 +127,7 @@ public:
     void SetControlState(CPart* handle, int state) override;
     void Stamp(CMatrix& matrix) override;
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
+    uint32_t GetStepTraits() override { return kStepLocalEvents; }
     void AfterSolve() override;
     int GetElementKind() override;
     int GetSupplyVoltage(double& positive, double& negative) override;

@@ -60,8 +60,9 @@ public:
     static constexpr double kDefaultGain = 100.0;
 
     CNPN();
-    // Its results are read the base way (so are a PNP's).
-    uint32_t GetStepTraits() override { return kStepPlainRead; }
+    // Its results are read the base way, and its junctions read its own
+    // terminals (so do a PNP's).
+    uint32_t GetStepTraits() override { return kStepPlainRead | kStepLocalEvents; }
 
     void Serialize(CArchive& ar) override;
     void CreateDefaultChildren() override;
@@ -120,6 +121,7 @@ public:
     void Stamp(CMatrix& matrix) override;
     bool StampsFollowOwnSwitches() override { return true; }
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
+    uint32_t GetStepTraits() override { return kStepLocalEvents; }
     void AfterSolve() override;
     std::string& GetXmlClassName(std::string& out) override;
 
@@ -161,6 +163,7 @@ public:
     void Stamp(CMatrix& matrix) override;
     bool StampsFollowOwnSwitches() override { return true; }
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
+    uint32_t GetStepTraits() override { return kStepLocalEvents; }
     void AfterSolve() override;
     void Draw(uint32_t drawFlags) override;
     void ResetDisplayState() override;
@@ -189,6 +192,7 @@ public:
     void Stamp(CMatrix& matrix) override;
     bool StampsFollowOwnSwitches() override { return true; }
     void FindNextEvent(CState*& earliest, double& fraction, const NodeSolution& solution) override;
+    uint32_t GetStepTraits() override { return kStepLocalEvents; }
     void AfterSolve() override;
     void Draw(uint32_t drawFlags) override;
     std::string& GetXmlClassName(std::string& out) override;

@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <ranges>
+#include <span>
 
+#include "core/solver/disjoint_sets.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
 
@@ -49,7 +52,29 @@ void CMatrix::ForgetFactors() {
     m_kept = false;
     m_factorValid = false;
     m_substValid = false;
+    m_positionsValid = false;
+    m_wholeSolveDue = true;
     DropUpdates();
+}
+
+void CMatrix::SetBlockSolves(bool on) {
+    if (on == m_blockSolves) return;
+    m_blockSolves = on;
+    m_wholeSolveDue = true;
+    ForgetDirtyBlocks();
+}
+
+void CMatrix::ForgetDirtyBlocks() {
+    for (const uint32_t b : m_dirtyBlocks) m_blockMarked[b] = 0;
+    m_dirtyBlocks.clear();
+}
+
+int CMatrix::GetBlockOfNode(unsigned node) const {
+    if (!m_blocksValid || m_factorSize != m_untied || node >= m_nodeCount) return -1;
+    const unsigned n = m_depth[node] ? m_root[node] : node;
+    const int32_t a = n ? m_index[n] : -1;
+    if (a < 0 || static_cast<unsigned>(a) >= m_factorSize) return -1;
+    return static_cast<int>(m_blockOfRow[m_perm[static_cast<size_t>(a)]]);
 }
 CMatrix::~CMatrix() = default;
 
@@ -129,6 +154,9 @@ bool CMatrix::Allocate(unsigned n) {
     m_kept = false;
     m_bValid = false;
     m_srcLayoutValid = false;
+    // The node values were emptied: the first solve writes every one.
+    m_wholeSolveDue = true;
+    ForgetDirtyBlocks();
     m_mode = kCollectLinks;
     g_memoryMessageShown = false;
     return true;
@@ -190,6 +218,23 @@ void CMatrix::Free() {
     release(m_zW);
     release(m_factorWork);
     release(m_forwardWork);
+    release(m_blockOfRow);
+    release(m_blockRowStart);
+    release(m_blockRows);
+    release(m_blockMarked);
+    release(m_dirtyBlocks);
+    release(m_solvedBlocks);
+    release(m_blockTiedStart);
+    release(m_blockTied);
+    release(m_scratch);
+    m_blocksValid = false;
+    m_blockTiedValid = false;
+    m_positionsValid = false;
+    release(m_slotMark);
+    m_blockCount = 0;
+    m_wholeSolveDue = true;
+    m_lastSolveWhole = true;
+    ++m_blockVersion;
     DropUpdates();
     m_passChanges.clear();
     m_passOverflow = false;
@@ -327,6 +372,10 @@ void CMatrix::BuildLinkForest() {
     }
     ++m_forestBuilds;
     m_orderValid = false;
+    // The ties may differ: the blocks of tied nodes follow their new roots.
+    ++m_blockVersion;
+    m_blockTiedValid = false;
+    m_wholeSolveDue = true;
     bool groundedAny = false;
     // Grounding a loop rewires at least one link that was not already of
     // ratio 1, so rebuilds are bounded by the link count; the limit only
@@ -715,6 +764,7 @@ void CMatrix::AddBranchIntoNodes(double G, double I, TerminalRef t1, TerminalRef
 void CMatrix::SetSolveOverride(SolveOverride solve, void* context) {
     m_override = solve;
     m_overrideContext = context;
+    m_wholeSolveDue = true;
     m_kept = false;
     m_bValid = false;
     m_factorValid = false;
@@ -769,6 +819,7 @@ bool CMatrix::ReplaceRange(const StampRange& kept, const StampRange& fresh) {
                 m_factorVal[at] = m_stampVal[fresh.entry + k];
                 m_keptFirstRow = std::min(m_keptFirstRow, m_stampRow[at]);
                 m_rowChanged[m_stampRow[at]] = 1;
+                if (m_blocksValid) NoteBlock(m_stampRow[at]);
             }
         }
     }
@@ -787,6 +838,7 @@ bool CMatrix::ReplaceRange(const StampRange& kept, const StampRange& fresh) {
             if (!m_bRowMarked[r]) {
                 m_bRowMarked[r] = 1;
                 m_bRows.push_back(r);
+                if (m_blocksValid) NoteBlock(r);
             }
         }
     } else if (!same) {
@@ -807,6 +859,7 @@ bool CMatrix::ReplaceRange(const StampRange& kept, const StampRange& fresh) {
 }
 
 void CMatrix::Solve() {
+    if (m_blockSolves && SolveBlocks()) return;
     const unsigned u = m_untied;
     if (u > 0) {
         if (m_override) {
@@ -884,8 +937,11 @@ void CMatrix::Solve() {
             for (unsigned a = 0; a < u; ++a) m_solution[m_nodeOf[a]] = m_x[perm[a]];
         }
     }
+    m_lastSolveWhole = true;
+    ForgetDirtyBlocks();
     const unsigned n = m_nodeCount;
     if (n == 0) return;
+    m_wholeSolveDue = false;
     m_solution[0] = 0.0;
     for (unsigned k = 1; k < n; ++k)
         if (m_depth[k]) m_solution[k] = m_offset[k] + m_ratio[k] * m_solution[m_root[k]];
@@ -934,8 +990,50 @@ void CMatrix::SumRightHandSide() {
     if (m_srcByRow.capacity() < m_srcRow.capacity()) m_srcByRow.reserve(m_srcRow.capacity());
 }
 
+bool CMatrix::SamePositions() {
+    const unsigned u = m_untied;
+    if (!m_positionsValid || m_factorSize != u) return false;
+    if (++m_markGeneration == 0) {
+        m_positionsValid = false;
+        return false;
+    }
+    const uint32_t gen = m_markGeneration;
+    const uint32_t* perm = m_perm.data();
+    const uint32_t* lo = m_rowLo.data();
+    const uint32_t* hi = m_rowHi.data();
+    const size_t* start = m_rowStart.data();
+    uint32_t* mark = m_slotMark.data();
+    size_t distinct = 0;
+    for (const uint32_t pos : m_stampPos) {
+        const uint32_t r = perm[pos / u], c = perm[pos % u];
+        if (c < lo[r] || c > hi[r]) {
+            m_positionsValid = false;
+            return false;
+        }
+        uint32_t& m = mark[start[r] + (c - lo[r])];
+        if (m == gen) continue;
+        if (m != m_positionsGeneration) {
+            m_positionsValid = false;
+            return false;
+        }
+        m = gen;
+        ++distinct;
+    }
+    if (distinct != m_positions) {
+        m_positionsValid = false;
+        return false;
+    }
+    m_positionsGeneration = gen;
+    return true;
+}
+
 void CMatrix::AnalysePattern() {
     const unsigned u = m_untied;
+    // The order, the envelope and the blocks follow from the set of
+    // positions the stamps fill alone (neither how many stamps fill each
+    // nor their order): when that set is the one analysed last, they
+    // stay.
+    const bool samePositions = SamePositions();
     m_factorValid = false;
     m_substValid = false;
     m_factorSize = u;
@@ -945,19 +1043,21 @@ void CMatrix::AnalysePattern() {
     m_stampRow.resize(count);
     m_stampSlot.resize(count);
 
-    // The order: node order unless reverse Cuthill-McKee gives a smaller
-    // envelope.
-    m_perm.resize(u);
-    for (unsigned k = 0; k < u; ++k) m_perm[k] = k;
-    m_envelopeNode = Envelope(nullptr);
-    if (m_orderSetting == Order::kFillReducing && u > 2) {
-        CuthillMcKee();
-        m_level.resize(u);
-        for (unsigned p = 0; p < u; ++p) m_level[m_rcm[p]] = p;
-        if (Envelope(m_level.data()) < m_envelopeNode)
-            m_perm.swap(m_level);
-        else
-            Envelope(nullptr);
+    if (!samePositions) {
+        // The order: node order unless reverse Cuthill-McKee gives a
+        // smaller envelope.
+        m_perm.resize(u);
+        for (unsigned k = 0; k < u; ++k) m_perm[k] = k;
+        m_envelopeNode = Envelope(nullptr);
+        if (m_orderSetting == Order::kFillReducing && u > 2) {
+            CuthillMcKee();
+            m_level.resize(u);
+            for (unsigned p = 0; p < u; ++p) m_level[m_rcm[p]] = p;
+            if (Envelope(m_level.data()) < m_envelopeNode)
+                m_perm.swap(m_level);
+            else
+                Envelope(nullptr);
+        }
     }
     const uint32_t* perm = m_perm.data();
     const uint32_t* lo = m_rowLo.data();
@@ -969,6 +1069,23 @@ void CMatrix::AnalysePattern() {
     }
     m_lu.resize(start[u]);
     m_norm.resize(start[u]);
+    m_posNode.resize(u);
+    for (unsigned a = 0; a < u; ++a) m_posNode[perm[a]] = m_nodeOf[a];
+    if (!samePositions) {
+        // The positions of this analysis, for the next one.
+        m_slotMark.assign(start[u], 0);
+        m_markGeneration = 1;
+        m_positionsGeneration = 1;
+        m_positions = 0;
+        for (size_t s = 0; s < count; ++s)
+            if (m_slotMark[m_stampSlot[s]] != 1) {
+                m_slotMark[m_stampSlot[s]] = 1;
+                ++m_positions;
+            }
+        m_positionsValid = true;
+        FindBlocks();
+        if (m_rankOne == RankOne::Automatic) CountEnvelopeWork();
+    }
     m_rowChanged.assign(u, 1);
     m_bValid = false;
     m_srcLayoutValid = false;
@@ -977,7 +1094,6 @@ void CMatrix::AnalysePattern() {
     m_rowDirty.assign(u, 0);
     m_xChanged.assign(u, 0);
     DropUpdates();
-    if (m_rankOne == RankOne::Automatic) CountEnvelopeWork();
     // The stamps by row (a counting sort keeps stamp order within a row, so
     // each entry is still summed in stamp order).
     // Row r's stamps are placed from rows[r + 1] on, which then ends at
@@ -988,6 +1104,39 @@ void CMatrix::AnalysePattern() {
     for (unsigned k = 0; k < u; ++k) rows[k + 2] += rows[k + 1];
     m_byRow.resize(count);
     for (size_t s = 0; s < count; ++s) m_byRow[rows[m_stampRow[s] + 1]++] = static_cast<uint32_t>(s);
+}
+
+void CMatrix::FindBlocks() {
+    // The rows (in elimination order) joined by an entry fall into one
+    // block; blocks are numbered in the order of their first rows.
+    const unsigned u = m_untied;
+    std::vector<uint32_t>& parent = m_scratch;
+    MakeSets(parent, u);
+    const uint32_t* perm = m_perm.data();
+    for (const uint32_t pos : m_factorPos) JoinSets(parent, perm[pos / u], perm[pos % u]);
+    // A set is named by the first row of its block.
+    m_blockOfRow.resize(u);
+    unsigned count = 0;
+    for (unsigned r = 0; r < u; ++r) {
+        const uint32_t root = FindSet(parent, r);
+        m_blockOfRow[r] = root == r ? count++ : m_blockOfRow[root];
+    }
+    m_blockCount = count;
+    m_blockRowStart.assign(count + 1, 0);
+    for (unsigned r = 0; r < u; ++r) ++m_blockRowStart[m_blockOfRow[r] + 1];
+    for (unsigned b = 0; b < count; ++b) m_blockRowStart[b + 1] += m_blockRowStart[b];
+    m_blockRows.resize(u);
+    parent.assign(m_blockRowStart.begin(), m_blockRowStart.end() - 1);
+    for (unsigned r = 0; r < u; ++r) m_blockRows[parent[m_blockOfRow[r]]++] = r;
+    m_blockMarked.assign(count, 0);
+    m_dirtyBlocks.clear();
+    m_dirtyBlocks.reserve(count);
+    m_solvedBlocks.clear();
+    m_solvedBlocks.reserve(count);
+    m_blocksValid = true;
+    m_blockTiedValid = false;
+    m_wholeSolveDue = true;
+    ++m_blockVersion;
 }
 
 size_t CMatrix::Envelope(const uint32_t* perm) {
@@ -1145,20 +1294,43 @@ void CMatrix::CuthillMcKee() {
     }
 }
 
-void CMatrix::FactoriseFrom(unsigned first) {
-    const unsigned u = m_untied;
+// Inlined into its one caller, whose loop it is.
+inline __attribute__((always_inline)) void CMatrix::FactoriseRow(unsigned k, bool summed) {
     const uint32_t* lo = m_rowLo.data();
     const uint32_t* hi = m_rowHi.data();
     const size_t* start = m_rowStart.data();
     double* lu = m_lu.data();
     double* norm = m_norm.data();
-    const uint32_t* byRow = m_byRow.data();
-    const uint32_t* byRowStart = m_byRowStart.data();
-    const uint32_t* slot = m_stampSlot.data();
-    const double* value = m_factorVal.data();
-    uint8_t* changed = m_rowChanged.data();
-    uint8_t* dirty = m_rowDirty.data();
+    if (!summed) {
+        const uint32_t* byRow = m_byRow.data();
+        const uint32_t* byRowStart = m_byRowStart.data();
+        const uint32_t* slot = m_stampSlot.data();
+        const double* value = m_factorVal.data();
+        for (size_t p = start[k]; p < start[k + 1]; ++p) lu[p] = 0.0;
+        for (uint32_t p = byRowStart[k]; p < byRowStart[k + 1]; ++p) lu[slot[byRow[p]]] += value[byRow[p]];
+    }
+    double* Fk = lu + start[k] - lo[k];  // Fk[j] for j in [lo[k], hi[k]]
+    for (unsigned i = lo[k]; i < k; ++i) {
+        const double m = Fk[i];
+        if (m == 0.0) continue;
+        const double* fi = norm + start[i] - lo[i];
+        const unsigned end = hi[i];
+        for (unsigned j = i + 1; j <= end; ++j) {
+            const double f = fi[j];
+            if (f != 0.0) Fk[j] -= f * m;
+        }
+    }
+    double pivot = Fk[k];
+    if (pivot == 0.0) {
+        pivot = kZeroPivot;
+        Fk[k] = pivot;
+    }
+    double* fk = norm + start[k] - lo[k];
+    for (unsigned j = k + 1; j <= hi[k]; ++j) fk[j] = Fk[j] / pivot;
+}
 
+template <class Rows>
+unsigned CMatrix::RefactoriseRows(const Rows& rows) {
     // Row k takes the updates of the pivots before it in increasing order,
     // each with its multiplier as eliminated so far: the very operations,
     // in the very order, of elimination column by column. An exactly zero
@@ -1166,55 +1338,52 @@ void CMatrix::FactoriseFrom(unsigned first) {
     // A row is computed again when its entries changed or a row it takes
     // updates from (lo[k] to k - 1) was; any other keeps its factors, which
     // the same operations on the same numbers would give again.
-    unsigned rows = 0;
+    if (std::ranges::empty(rows)) return 0;
+    const uint32_t* lo = m_rowLo.data();
+    uint8_t* changed = m_rowChanged.data();
+    uint8_t* dirty = m_rowDirty.data();
+    unsigned count = 0;
     bool any = false;
     unsigned lastDirty = 0;
-    for (unsigned k = first; k < u; ++k) {
+    for (const unsigned k : rows) {
         const uint8_t d = changed[k] || (any && lo[k] <= lastDirty);
         dirty[k] = d;
         changed[k] = 0;
         if (!d) continue;
         any = true;
         lastDirty = k;
-        ++rows;
+        ++count;
     }
     // The rows start again from their stamps, summed in stamp order: all
-    // at once when every row from the first is computed again (a chain).
-    const bool whole = rows == u - first;
+    // at once when every row from the first to the last is computed again
+    // (a chain).
+    const unsigned first = *std::ranges::begin(rows);
+    const unsigned end = *std::ranges::rbegin(rows) + 1;
+    const bool whole = count == end - first;
     if (whole) {
-        std::fill(lu + start[first], lu + start[u], 0.0);
-        for (uint32_t p = byRowStart[first]; p < byRowStart[u]; ++p) lu[slot[byRow[p]]] += value[byRow[p]];
+        const size_t* start = m_rowStart.data();
+        double* lu = m_lu.data();
+        const uint32_t* byRow = m_byRow.data();
+        const uint32_t* byRowStart = m_byRowStart.data();
+        const uint32_t* slot = m_stampSlot.data();
+        const double* value = m_factorVal.data();
+        std::fill(lu + start[first], lu + start[end], 0.0);
+        for (uint32_t p = byRowStart[first]; p < byRowStart[end]; ++p) lu[slot[byRow[p]]] += value[byRow[p]];
     }
-    for (unsigned k = first; k < u; ++k) {
-        if (!dirty[k]) continue;
-        if (!whole) {
-            for (size_t p = start[k]; p < start[k + 1]; ++p) lu[p] = 0.0;
-            for (uint32_t p = byRowStart[k]; p < byRowStart[k + 1]; ++p) lu[slot[byRow[p]]] += value[byRow[p]];
-        }
-        double* Fk = lu + start[k] - lo[k];  // Fk[j] for j in [lo[k], hi[k]]
-        for (unsigned i = lo[k]; i < k; ++i) {
-            const double m = Fk[i];
-            if (m == 0.0) continue;
-            const double* fi = norm + start[i] - lo[i];
-            const unsigned end = hi[i];
-            for (unsigned j = i + 1; j <= end; ++j) {
-                const double f = fi[j];
-                if (f != 0.0) Fk[j] -= f * m;
-            }
-        }
-        double pivot = Fk[k];
-        if (pivot == 0.0) {
-            pivot = kZeroPivot;
-            Fk[k] = pivot;
-        }
-        double* fk = norm + start[k] - lo[k];
-        for (unsigned j = k + 1; j <= hi[k]; ++j) fk[j] = Fk[j] / pivot;
-    }
+    if (count)
+        for (const unsigned k : rows)
+            if (dirty[k]) FactoriseRow(k, whole);
+    return count;
+}
+
+void CMatrix::FactoriseFrom(unsigned first) {
+    const unsigned rows = RefactoriseRows(std::views::iota(first, m_untied));
     m_factorValid = true;
     DropUpdates();
     m_rowsFactorised += rows;
     ++m_factorisations;
 }
+
 
 namespace {
 // Row k of the forward substitution: its right-hand side less the earlier
@@ -1245,6 +1414,47 @@ inline void BackRow(unsigned a, const uint32_t* lo, const uint32_t* hi, const si
 }
 }  // namespace
 
+template <class Forward, class Back, class Solved>
+void CMatrix::SubstituteChanged(const Forward& forward, const Back& back, Solved solved) {
+    // Only the rows whose result can differ from the last substitution's:
+    // forward, a row whose right-hand side or factors changed or that takes
+    // a changed row's result (lo[k] to k - 1); back, a row whose forward
+    // result or factors changed or that adds a changed unknown (k + 1 to
+    // hi[k]). The others would repeat the same operations on the same
+    // numbers. `forward` runs up the rows, `back` down; `solved(a)` follows
+    // each unknown computed again.
+    const uint32_t* lo = m_rowLo.data();
+    const uint32_t* hi = m_rowHi.data();
+    const size_t* start = m_rowStart.data();
+    const double* lu = m_lu.data();
+    const double* b = m_b.data();
+    const double* lastB = m_lastB.data();
+    double* fwd = m_fwd.data();
+    double* w = m_fwdW.data();
+    double* x = m_x.data();
+    const uint8_t* dirty = m_rowDirty.data();
+    uint8_t* xChanged = m_xChanged.data();
+    bool any = false;
+    unsigned last = 0;
+    for (const unsigned k : forward) {
+        if (!dirty[k] && SameBits(b[k], lastB[k]) && !(any && lo[k] <= last)) continue;
+        xChanged[k] = 1;
+        any = true;
+        last = k;
+        ForwardRow(k, lo, start, lu, b, fwd, w);
+    }
+    bool anyX = false;
+    unsigned lowest = 0;
+    for (const unsigned a : back) {
+        if (!xChanged[a] && !(anyX && lowest <= hi[a])) continue;
+        xChanged[a] = 0;
+        anyX = true;
+        lowest = a;
+        BackRow(a, lo, hi, start, lu, fwd, x);
+        solved(a);
+    }
+}
+
 void CMatrix::Substitute(unsigned first) {
     const unsigned u = m_untied;
     if (!m_substValid || !m_xPlain) {
@@ -1252,41 +1462,7 @@ void CMatrix::Substitute(unsigned first) {
         // hold that substitution's unknowns.
         ForwardBack(first, m_b.data(), m_fwd.data(), m_fwdW.data(), m_x.data());
     } else {
-        // Only the rows whose result can differ from the last substitution's:
-        // forward, a row whose right-hand side or factors changed or that
-        // takes a changed row's result (lo[k] to k - 1); back, a row whose
-        // forward result or factors changed or that adds a changed unknown
-        // (k + 1 to hi[k]). The others would repeat the same operations on
-        // the same numbers.
-        const uint32_t* lo = m_rowLo.data();
-        const uint32_t* hi = m_rowHi.data();
-        const size_t* start = m_rowStart.data();
-        const double* lu = m_lu.data();
-        const double* b = m_b.data();
-        const double* lastB = m_lastB.data();
-        double* fwd = m_fwd.data();
-        double* w = m_fwdW.data();
-        double* x = m_x.data();
-        uint8_t* dirty = m_rowDirty.data();
-        uint8_t* xChanged = m_xChanged.data();
-        bool any = false;
-        unsigned last = 0;
-        for (unsigned k = first; k < u; ++k) {
-            if (!dirty[k] && SameBits(b[k], lastB[k]) && !(any && lo[k] <= last)) continue;
-            xChanged[k] = 1;
-            any = true;
-            last = k;
-            ForwardRow(k, lo, start, lu, b, fwd, w);
-        }
-        bool anyX = false;
-        unsigned lowest = 0;
-        for (unsigned a = u; a-- > 0;) {
-            if (!xChanged[a] && !(anyX && lowest <= hi[a])) continue;
-            xChanged[a] = 0;
-            anyX = true;
-            lowest = a;
-            BackRow(a, lo, hi, start, lu, fwd, x);
-        }
+        SubstituteChanged(std::views::iota(first, u), std::views::iota(0u, u) | std::views::reverse, [](unsigned) {});
     }
     std::fill(m_rowDirty.begin() + first, m_rowDirty.begin() + u, 0);
     std::copy(m_b.begin() + first, m_b.begin() + u, m_lastB.begin() + first);
@@ -1307,6 +1483,74 @@ void CMatrix::ForwardBack(unsigned first, const double* b, double* fwd, double* 
     const double* lu = m_lu.data();
     for (unsigned k = first; k < u; ++k) ForwardRow(k, lo, start, lu, b, fwd, w);
     for (unsigned a = u; a-- > 0;) BackRow(a, lo, hi, start, lu, fwd, x);
+}
+
+bool CMatrix::SolveBlocks() {
+    const unsigned u = m_untied;
+    if (m_wholeSolveDue || m_override || !m_blocksValid || !m_kept || !m_factorValid || m_factorSize != u || u == 0 ||
+        m_keptPatternChanged || !m_bValid || !m_substValid || !m_xPlain || !m_updates.empty() ||
+        m_rankOne != RankOne::Off)
+        return false;
+    // The first row whose entries or right-hand side changed, then the
+    // right-hand side's rows that changed (each summed in stamp order).
+    unsigned first = m_keptFirstRow;
+    for (const uint32_t r : m_bRows) first = std::min(first, r);
+    SumRightHandSide();
+    if (!m_blockTiedValid) {
+        // Each block's tied nodes, in node order.
+        const unsigned n = m_nodeCount;
+        m_blockTiedStart.assign(m_blockCount + 1, 0);
+        for (unsigned k = 1; k < n; ++k)
+            if (m_depth[k] && m_root[k] != 0) ++m_blockTiedStart[m_blockOfRow[m_perm[m_index[m_root[k]]]] + 1];
+        for (unsigned b = 0; b < m_blockCount; ++b) m_blockTiedStart[b + 1] += m_blockTiedStart[b];
+        m_blockTied.resize(m_blockTiedStart[m_blockCount]);
+        m_scratch.assign(m_blockTiedStart.begin(), m_blockTiedStart.end() - 1);
+        for (unsigned k = 1; k < n; ++k)
+            if (m_depth[k] && m_root[k] != 0) m_blockTied[m_scratch[m_blockOfRow[m_perm[m_index[m_root[k]]]]]++] = k;
+        m_blockTiedValid = true;
+    }
+    const double* b = m_b.data();
+    double* lastB = m_lastB.data();
+    const double* x = m_x.data();
+    uint8_t* dirty = m_rowDirty.data();
+    double* solution = m_solution.data();
+    const uint32_t* nodeOf = m_posNode.data();
+    uint64_t factorised = 0;
+    for (const uint32_t block : m_dirtyBlocks) {
+        const std::span<const uint32_t> rows(m_blockRows.data() + m_blockRowStart[block],
+                                             m_blockRowStart[block + 1] - m_blockRowStart[block]);
+        // The block's rows from the first whose entries or right-hand side
+        // changed (the rows before it keep their factors and forward
+        // results); another block's rows give them nothing. Back, every row
+        // of the block, as in Substitute; an unknown computed again is
+        // written to its node at once.
+        const std::span<const uint32_t> changed = rows.subspan(
+            static_cast<size_t>(std::lower_bound(rows.begin(), rows.end(), first) - rows.begin()));
+        factorised += RefactoriseRows(changed);
+        SubstituteChanged(changed, rows | std::views::reverse,
+                          [&](unsigned a) { solution[nodeOf[a]] = x[a]; });
+        for (const unsigned k : changed) {
+            dirty[k] = 0;
+            lastB[k] = b[k];
+        }
+        for (uint32_t t = m_blockTiedStart[block]; t < m_blockTiedStart[block + 1]; ++t) {
+            const unsigned k = m_blockTied[t];
+            solution[k] = m_offset[k] + m_ratio[k] * solution[m_root[k]];
+        }
+    }
+    if (factorised) {
+        m_rowsFactorised += factorised;
+        ++m_factorisations;
+    }
+    m_passChanges.clear();
+    m_passOverflow = false;
+    m_keptPatternChanged = false;
+    m_keptFirstRow = u;
+    m_lastSolveWhole = false;
+    for (const uint32_t block : m_dirtyBlocks) m_blockMarked[block] = 0;
+    m_solvedBlocks.swap(m_dirtyBlocks);
+    m_dirtyBlocks.clear();
+    return true;
 }
 
 // --- rank-one updates --------------------------------------------------------

@@ -303,6 +303,38 @@ public:
     // for the last analysed pattern.
     unsigned GetEliminationPosition(unsigned k) const { return k < m_perm.size() ? m_perm[k] : k; }
 
+    // --- independent blocks -------------------------------------------------
+    //
+    // The unknowns fall into blocks that share no entry of the system (the
+    // connected parts of the graph of the stamps, found when the pattern is
+    // analysed); a block's values follow from its own rows and right-hand
+    // side alone. With block solves on, a solve after the first of a step
+    // whose stamps were kept from the solve before (ranges replaced, none
+    // stamped whole) factorises, substitutes and writes back only the
+    // blocks whose entries or right-hand side changed, tied nodes included,
+    // and tells which they were; any other solve is whole. The numbers are
+    // those of a whole solve bit for bit: a block's rows take no operation
+    // from another block's, and the rows skipped would repeat the same
+    // operations on the same numbers. Off (the default), every solve is
+    // whole and reports so.
+    void SetBlockSolves(bool on);
+    bool GetBlockSolves() const { return m_blockSolves; }
+    // After a solve: whether it was whole (any value may have changed);
+    // else the blocks it solved again, each once (none when nothing the
+    // solve reads had changed).
+    bool LastSolveWasWhole() const { return m_lastSolveWhole; }
+    const std::vector<uint32_t>& GetLastSolveBlocks() const { return m_solvedBlocks; }
+    // The blocks of the last analysed pattern, and the block a node's value
+    // belongs to: an untied node's own, a tied node's root's; -1 for the
+    // reference, a node tied to it, a node beyond the design and before a
+    // pattern is analysed.
+    unsigned GetBlockCount() const { return m_blocksValid ? m_blockCount : 0; }
+    int GetBlockOfNode(unsigned node) const;
+    // Changes whenever the blocks or the nodes' ties may have changed (a
+    // pattern analysed, a forest built, the node count changed), so that a
+    // caller that maps its parts to blocks knows when to map them again.
+    uint64_t GetBlockVersion() const { return m_blockVersion; }
+
     // --- rank-one updates of the kept factors ----------------------------
 
     // Off: a change of entries always refactorises from its first row
@@ -375,6 +407,9 @@ private:
     // Takes the pattern of the present stamps: the elimination order,
     // envelopes and the place of every stamp in the factor storage.
     void AnalysePattern();
+    // Whether the present stamps fill exactly the positions of the last
+    // analysed pattern (however many stamps fill each, in whatever order).
+    bool SamePositions();
     // The envelope of the present pattern with unknown k eliminated at
     // perm[k] (null: node order) into m_rowLo and m_rowHi; answers its
     // entries.
@@ -383,6 +418,34 @@ private:
     void CuthillMcKee();
     // Factorises rows first..u-1 again from the present stamps.
     void FactoriseFrom(unsigned first);
+    // Factorises again the rows of `rows` (increasing) whose factors
+    // change: those whose entries changed and those that take updates from
+    // such a row; answers how many.
+    template <class Rows>
+    unsigned RefactoriseRows(const Rows& rows);
+    // The substitutions over the rows whose results can change, `forward`
+    // up the rows and `back` down them; `solved(a)` after each unknown
+    // computed again.
+    template <class Forward, class Back, class Solved>
+    void SubstituteChanged(const Forward& forward, const Back& back, Solved solved);
+    // Row k of a factorisation from its stamps (the row starts again from
+    // its stamps unless `summed`, when they are in place already).
+    void FactoriseRow(unsigned k, bool summed);
+    // The blocks of the analysed pattern (m_blockOfRow, m_blockRows).
+    void FindBlocks();
+    // Notes that a block's entries or right-hand side changed since the
+    // last solve.
+    void NoteBlock(uint32_t row) {
+        const uint32_t b = m_blockOfRow[row];
+        if (m_blockMarked[b]) return;
+        m_blockMarked[b] = 1;
+        m_dirtyBlocks.push_back(b);
+    }
+    // The solve of only the blocks noted since the last one; false (nothing
+    // done) when it cannot be had and the solve must be whole.
+    bool SolveBlocks();
+    // Drops the blocks noted since the last solve.
+    void ForgetDirtyBlocks();
     // Forward from row `first` (the rows before it keep their values), then
     // back; the unknowns' values in m_x.
     void Substitute(unsigned first);
@@ -538,6 +601,38 @@ private:
     std::vector<double> m_fwdW;
     std::vector<double> m_x;
     uint64_t m_rowsFactorised = 0;
+    // Independent blocks of the analysed pattern: the block of each row
+    // in elimination order, each block's rows in increasing order (from
+    // m_blockRowStart[b]), the blocks noted as changed since the last
+    // solve, and each block's tied nodes (from m_blockTiedStart[b], built
+    // when first needed after a forest or pattern changed).
+    // The positions the stamps of the last analysis filled: each one's
+    // slot of the factor storage marked with m_positionsGeneration (valid
+    // while m_positionsValid), and how many there were.
+    bool m_positionsValid = false;
+    uint32_t m_markGeneration = 0;
+    uint32_t m_positionsGeneration = 0;
+    size_t m_positions = 0;
+    std::vector<uint32_t> m_slotMark;
+    bool m_blockSolves = false;
+    bool m_blocksValid = false;
+    unsigned m_blockCount = 0;
+    std::vector<uint32_t> m_blockOfRow;
+    std::vector<uint32_t> m_blockRowStart;
+    std::vector<uint32_t> m_blockRows;
+    std::vector<uint8_t> m_blockMarked;
+    std::vector<uint32_t> m_dirtyBlocks;
+    bool m_blockTiedValid = false;
+    std::vector<uint32_t> m_blockTiedStart;
+    std::vector<uint32_t> m_blockTied;
+    std::vector<uint32_t> m_scratch;
+    // Set when the next solve must be whole: every node's value written
+    // (the node values were emptied, or the forest's offsets may have
+    // moved) or the factors are to be had anew.
+    bool m_wholeSolveDue = true;
+    bool m_lastSolveWhole = true;
+    std::vector<uint32_t> m_solvedBlocks;
+    uint64_t m_blockVersion = 0;
     SolveOverride m_override = nullptr;
     void* m_overrideContext = nullptr;
     uint64_t m_factorisations = 0;

@@ -7,7 +7,10 @@
 // stepped on both, and every node value, every terminal current, the passes
 // of every step and the sequence of model switches must agree: bit for bit
 // when the solver eliminates in node order as the oracle does, to rounding
-// in the fill-reducing order it chooses.
+// in the fill-reducing order it chooses. The passes of a step search by
+// the solver's blocks (only the blocks a pass changed are solved and their
+// parts asked again) and over every part in every pass: the two agree bit
+// for bit in either order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +59,15 @@ struct Switch {
     int step;
     int state;
     double input;
+    const CState* model;
+};
+
+// A part asked for its next model switch in a pass of a step (the passes
+// of a step counted from 0).
+struct Ask {
+    int step;
+    int pass;
+    const CComponent* part;
 };
 
 struct Trace {
@@ -74,14 +86,22 @@ struct Trace {
     size_t envelope = 0;
     // Some analysed pattern was eliminated in another order than node order.
     bool reordered = false;
+    // Every part asked, when asked for.
+    std::vector<Ask> asks;
 };
 
 struct Recorder {
     Trace* trace;
     int step = 0;
+    int pass = 0;
     static void OnSwitch(void* context, const CState* model) {
         auto* r = static_cast<Recorder*>(context);
-        r->trace->switches.push_back({r->step, model->m_state, model->m_input});
+        r->trace->switches.push_back({r->step, model->m_state, model->m_input, model});
+        ++r->pass;
+    }
+    static void OnAsk(void* context, const CComponent* part) {
+        auto* r = static_cast<Recorder*>(context);
+        r->trace->asks.push_back({r->step, r->pass, part});
     }
 };
 
@@ -93,19 +113,29 @@ using Edit = std::function<void(CCircuit& design, int step)>;
 // would do).
 // order: the solver's elimination order (the oracle eliminates in node
 // order whatever it is).
+// scope: how the passes after the first search (the oracle's are whole,
+// its solves being its own).
+// asks: every part asked is recorded in the trace.
 Trace RunDesign(CCircuit& design, int steps, bool dense, const Edit& edit = nullptr, bool compileEveryStep = false,
-                CMatrix::Order order = CMatrix::Order::kNodeOrder) {
+                CMatrix::Order order = CMatrix::Order::kNodeOrder,
+                CCircuit::PassScope passes = CCircuit::PassScope::kChangedBlocks, bool asks = false) {
     Trace t;
     ProcessRandom().Seed(1);
     design.GetSolver().SetEliminationOrder(order);
+    design.SetPassScope(passes);
     std::unique_ptr<DenseSolveScope> scope;
     if (dense) scope = std::make_unique<DenseSolveScope>(design.GetSolver());
     Recorder recorder{&t};
     design.modelSwitchObserver = &Recorder::OnSwitch;
     design.modelSwitchContext = &recorder;
+    if (asks) {
+        design.eventAskObserver = &Recorder::OnAsk;
+        design.eventAskContext = &recorder;
+    }
     HeadlessRun run(design);
     for (int s = 0; s < steps; ++s) {
         recorder.step = s;
+        recorder.pass = 0;
         if (edit) edit(design, s);
         if (compileEveryStep) NoteDesignChange();
         if (run.Run(1) != 1) break;
@@ -123,6 +153,7 @@ Trace RunDesign(CCircuit& design, int steps, bool dense, const Edit& edit = null
             t.reordered = t.reordered || m.GetEliminationPosition(k) != k;
     }
     design.modelSwitchObserver = nullptr;
+    design.eventAskObserver = nullptr;
     t.factorisations = design.GetSolver().GetFactorisationCount();
     t.rowsFactorised = design.GetSolver().GetRowsFactorised();
     t.forestBuilds = design.GetSolver().GetForestBuildCount();
@@ -349,12 +380,47 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
 const char* const kReorderedRows[] = {"rail-fed diode ladder", "floating parts", "555 astable",
                                       "classroom of six desks"};
 
+// One row of the table against the oracle, in node order (bit for bit) or
+// in the order the solver chooses (to rounding, bit for bit where it
+// chose node order).
+void ExpectLikeDense(const Case& c, const Trace& own, const Trace& dense, bool nodeOrder) {
+    EXPECT_GT(own.unknowns, 0u);
+    if (c.switches) {
+        EXPECT_FALSE(own.switches.empty()) << "the design never switches a model";
+    }
+    EXPECT_LE(own.envelope, own.envelopeNode);
+    for (const char* row : kReorderedRows)
+        if (!nodeOrder && std::string(row) == c.name) {
+            EXPECT_TRUE(own.reordered);
+            EXPECT_LT(own.envelope, own.envelopeNode);
+        }
+    if (nodeOrder || !own.reordered) {
+        EXPECT_FALSE(own.reordered);
+        ExpectSame(own.values, dense.values, "node");
+        ExpectSame(own.currents, dense.currents, "terminal current");
+        ExpectSameSwitches(own, dense, 0.0);
+        return;
+    }
+    ExpectNear(own.values, dense.values, "node", 1e-12);
+    ExpectNear(own.currents, dense.currents, "terminal current", 1e-12);
+    ExpectSameSwitches(own, dense, 1e-12, c.name);
+}
+
+// The search by blocks and the search of every part in every pass give
+// the same trace, bit for bit.
+void ExpectIdenticalRuns(const Trace& blocks, const Trace& whole) {
+    ExpectSame(blocks.values, whole.values, "node");
+    ExpectSame(blocks.currents, whole.currents, "terminal current");
+    ExpectSameSwitches(blocks, whole, 0.0);
+}
+
 // Each design in node order (the oracle's numbers bit for bit) and in the
 // order the solver chooses (the oracle's to rounding, 1e-12; where the
 // chosen order is node order, bit for bit too). Either way every step
 // takes the oracle's passes and switches the oracle's models in its order:
 // no row meets a near-tie that rounding breaks the other way (the
-// switch inputs that rounding moves further are named above).
+// switch inputs that rounding moves further are named above). In each
+// order the passes search by blocks and over every part, bit for bit alike.
 TEST_P(SolverEquivalence, StepsAgreeWithDenseElimination) {
     UiService quiet;
     ServiceScope services(&quiet);
@@ -364,31 +430,20 @@ TEST_P(SolverEquivalence, StepsAgreeWithDenseElimination) {
     ASSERT_TRUE(denseDesign);
     const Trace dense = RunDesign(*denseDesign, c.steps, true, c.edit);
     for (const CMatrix::Order order : {CMatrix::Order::kNodeOrder, CMatrix::Order::kFillReducing}) {
-        const bool nodeOrder = order == CMatrix::Order::kNodeOrder;
-        SCOPED_TRACE(nodeOrder ? "node order" : "fill-reducing order");
-        auto ownDesign = c.build();
-        const Trace own = RunDesign(*ownDesign, c.steps, false, c.edit, false, order);
-        ASSERT_EQ(own.values.size(), static_cast<size_t>(c.steps)) << "steps refused";
-        EXPECT_GT(own.unknowns, 0u);
-        if (c.switches) {
-            EXPECT_FALSE(own.switches.empty()) << "the design never switches a model";
+        Trace whole;
+        for (const CCircuit::PassScope scope :
+             {CCircuit::PassScope::kWholeDesign, CCircuit::PassScope::kChangedBlocks}) {
+            const bool nodeOrder = order == CMatrix::Order::kNodeOrder;
+            const bool byBlocks = scope == CCircuit::PassScope::kChangedBlocks;
+            SCOPED_TRACE(nodeOrder ? "node order" : "fill-reducing order");
+            SCOPED_TRACE(byBlocks ? "passes by blocks" : "whole passes");
+            auto ownDesign = c.build();
+            const Trace own = RunDesign(*ownDesign, c.steps, false, c.edit, false, order, scope);
+            ASSERT_EQ(own.values.size(), static_cast<size_t>(c.steps)) << "steps refused";
+            if (byBlocks) ExpectIdenticalRuns(own, whole);
+            else whole = own;
+            ExpectLikeDense(c, own, dense, nodeOrder);
         }
-        EXPECT_LE(own.envelope, own.envelopeNode);
-        for (const char* row : kReorderedRows)
-            if (!nodeOrder && std::string(row) == c.name) {
-                EXPECT_TRUE(own.reordered);
-                EXPECT_LT(own.envelope, own.envelopeNode);
-            }
-        if (nodeOrder || !own.reordered) {
-            EXPECT_FALSE(own.reordered);
-            ExpectSame(own.values, dense.values, "node");
-            ExpectSame(own.currents, dense.currents, "terminal current");
-            ExpectSameSwitches(own, dense, 0.0);
-            continue;
-        }
-        ExpectNear(own.values, dense.values, "node", 1e-12);
-        ExpectNear(own.currents, dense.currents, "terminal current", 1e-12);
-        ExpectSameSwitches(own, dense, 1e-12, c.name);
     }
 }
 
@@ -432,7 +487,9 @@ INSTANTIATE_TEST_SUITE_P(Designs, SolverEquivalence, testing::ValuesIn(kCases), 
 
 // Every example design steps alike in node order and in the order the
 // solver chooses: the same passes and model switches, values and currents
-// to rounding (1e-12), bit for bit where the chosen order is node order.
+// to rounding (1e-12), bit for bit where the chosen order is node order;
+// and in either order alike with the passes searched by blocks and over
+// every part, bit for bit.
 TEST(SolverEquivalence, EveryExampleStepsAlikeInEitherOrder) {
     UiService quiet;
     ServiceScope services(&quiet);
@@ -452,6 +509,15 @@ TEST(SolverEquivalence, EveryExampleStepsAlikeInEitherOrder) {
         const Trace chosen =
             RunDesign(*chosenLoaded.design, 300, false, nullptr, false, CMatrix::Order::kFillReducing);
         ASSERT_EQ(node.values.size(), chosen.values.size());
+        for (const CMatrix::Order order : {CMatrix::Order::kNodeOrder, CMatrix::Order::kFillReducing}) {
+            SCOPED_TRACE(order == CMatrix::Order::kNodeOrder ? "whole passes, node order"
+                                                             : "whole passes, fill-reducing order");
+            DesignLoadResult wholeLoaded = LoadDesignFile(path.string());
+            ASSERT_TRUE(wholeLoaded.design);
+            ExpectIdenticalRuns(order == CMatrix::Order::kNodeOrder ? node : chosen,
+                                RunDesign(*wholeLoaded.design, 300, false, nullptr, false, order,
+                                          CCircuit::PassScope::kWholeDesign));
+        }
         const double tolerance = chosen.reordered ? 1e-12 : 0.0;
         if (tolerance > 0.0) {
             ExpectNear(chosen.values, node.values, "node", tolerance);
@@ -974,6 +1040,198 @@ TEST(SolverEquivalence, ModelSwitchesRefactoriseOnlyTheRowsAfterTheChange) {
     ASSERT_FALSE(t.switches.empty());
     ASSERT_GT(t.factorisations, 2u);
     EXPECT_LT(t.rowsFactorised, t.factorisations * t.unknowns * 3 / 4);
+}
+
+// --- The passes' search by blocks ---
+
+// Circuits of the step components side by side in one design, joined by
+// node numbers: each a source whose second terminal is the reference,
+// through a resistor into a string of diodes to the reference. The diodes
+// of each circuit (its parts that have models) are kept by circuit, and
+// the node each resistor feeds.
+struct SideBySide {
+    std::unique_ptr<CCircuit> design;
+    std::vector<std::vector<const CComponent*>> circuits;
+    std::vector<int> fed;
+
+    explicit SideBySide(double rate = 1000.0) : design(std::make_unique<CCircuit>()) {
+        design->InitDefaults();
+        design->sampleRate = rate;
+    }
+    int Node() { return design->AllocateNode(); }
+    template <class C>
+    C* Add(C* c, int a, int b) {
+        c->AttachToCircuit(design.get());
+        c->GetTerminal(0)->node = static_cast<uint16_t>(a);
+        c->GetTerminal(1)->node = static_cast<uint16_t>(b);
+        design->AddChild(c);
+        return c;
+    }
+    // `volts` and a sine of `amplitude` volts at 20 Hz through 1 kohm into
+    // `diodes` diodes.
+    SideBySide& Circuit(int diodes, double volts, double amplitude) {
+        auto* source = Add(new CStepSource, Node(), 0);
+        source->volts = volts;
+        source->amplitude = amplitude;
+        source->frequency = 20.0;
+        auto* r = Add(new CStepResistor, source->GetTerminal(0)->node, Node());
+        fed.push_back(r->GetTerminal(1)->node);
+        std::vector<const CComponent*> diodes_;
+        int at = fed.back();
+        for (int k = 0; k < diodes; ++k) {
+            const int next = k + 1 < diodes ? Node() : 0;
+            diodes_.push_back(Add(new CStepDiode, at, next));
+            at = next;
+        }
+        circuits.push_back(diodes_);
+        return *this;
+    }
+    // A resistor of kBridgeOhms between the nodes two circuits' resistors feed.
+    SideBySide& Bridge(int a, int b) {
+        Add(new CStepResistor, fed.at(static_cast<size_t>(a)), fed.at(static_cast<size_t>(b)))->ohms = kBridgeOhms;
+        return *this;
+    }
+    static constexpr double kBridgeOhms = 2200.0;
+};
+
+// What the search must have asked of one circuit's diodes in steps
+// [from, to): once a step (in the first pass only), in every pass of the
+// step, or (kApart, with circuit `other`) in some step where both switch,
+// neither in every pass.
+struct AskExpectation {
+    enum Kind { kOnceAStep, kEveryPass, kApart } kind;
+    int circuit;
+    int from;
+    int to;
+    int other = -1;
+};
+
+struct SearchPattern {
+    const char* name;
+    std::function<SideBySide()> build;
+    int steps;
+    Edit edit;
+    std::vector<AskExpectation> expect;
+    int busiestStep = 0;  // passes the busiest step takes at least
+};
+
+// The bridge of two circuits laid between two steps, or taken away.
+Edit BridgeAt(int step, bool join) {
+    return [step, join](CCircuit& design, int s) {
+        if (s != step) return;
+        if (join) {
+            // The nodes the first two circuits' resistors feed.
+            std::vector<int> fed;
+            for (CStepResistor* r : PartsOf<CStepResistor>(design)) fed.push_back(r->GetTerminal(1)->node);
+            ASSERT_GE(fed.size(), 2u);
+            auto* bridge = new CStepResistor;
+            bridge->ohms = SideBySide::kBridgeOhms;
+            bridge->AttachToCircuit(&design);
+            bridge->GetTerminal(0)->node = static_cast<uint16_t>(fed.at(0));
+            bridge->GetTerminal(1)->node = static_cast<uint16_t>(fed.at(1));
+            design.AddChild(bridge);
+            return;
+        }
+        for (CStepResistor* r : PartsOf<CStepResistor>(design))
+            if (r->ohms == SideBySide::kBridgeOhms) {
+                // Its ends were joined by number alone: they let go of the
+                // circuits' nodes first, so that the numbers it gives back
+                // are its own.
+                for (CTerminal* t : r->Terminals()) t->node = static_cast<uint16_t>(design.AllocateNode());
+                ASSERT_TRUE(design.RemoveChild(r));
+                delete r;
+            }
+    };
+}
+
+// The passes of a step search by the solver's blocks: after the first
+// pass of a step, only the parts that read a block whose values the pass
+// changed are asked again. A circuit that sits still while another
+// switches many times in a step is asked once a step; two circuits that
+// switch in the same steps are not each asked in every pass; an edit that
+// joins two circuits between steps has the passes ask both together from
+// then on, and one that splits them leaves the still one asked once a
+// step. Every row steps bit for bit as the search over every part does,
+// which asks more.
+TEST(SolverEquivalence, PassesAskOnlyThePartsOfTheBlocksTheyChanged) {
+    UiService quiet;
+    ServiceScope services(&quiet);
+    LinkStepComponentClasses();
+    using K = AskExpectation::Kind;
+    const SearchPattern rows[] = {
+        {"one circuit switches many times while three sit still",
+         [] { return std::move(SideBySide().Circuit(20, 0.0, 40.0).Circuit(1, 5.0, 0.0).Circuit(2, 5.0, 0.0).Circuit(1, 3.0, 0.0)); },
+         60, nullptr,
+         {{K::kOnceAStep, 1, 3, 60}, {K::kOnceAStep, 2, 3, 60}, {K::kOnceAStep, 3, 3, 60}}, 20},
+        {"two circuits switch in the same steps",
+         [] { return std::move(SideBySide().Circuit(12, 0.0, 40.0).Circuit(8, 0.0, 30.0).Circuit(1, 5.0, 0.0)); },
+         60, nullptr, {{K::kOnceAStep, 2, 3, 60}, {K::kApart, 0, 0, 60, 1}}, 10},
+        {"an edit joins two circuits",
+         [] { return std::move(SideBySide().Circuit(12, 0.0, 40.0).Circuit(1, 5.0, 0.0)); },
+         60, BridgeAt(20, true), {{K::kOnceAStep, 1, 3, 20}, {K::kEveryPass, 1, 20, 60}}, 10},
+        {"a circuit splits in two",
+         [] { return std::move(SideBySide().Circuit(12, 0.0, 40.0).Circuit(1, 5.0, 0.0).Bridge(0, 1)); },
+         60, BridgeAt(20, false), {{K::kEveryPass, 1, 0, 20}, {K::kOnceAStep, 1, 24, 60}}, 10},
+    };
+    for (const SearchPattern& row : rows) {
+        SCOPED_TRACE(row.name);
+        SideBySide built = row.build();
+        SideBySide wholeBuilt = row.build();
+        const Trace blocks = RunDesign(*built.design, row.steps, false, row.edit, false,
+                                       CMatrix::Order::kFillReducing, CCircuit::PassScope::kChangedBlocks, true);
+        const Trace whole = RunDesign(*wholeBuilt.design, row.steps, false, row.edit, false,
+                                      CMatrix::Order::kFillReducing, CCircuit::PassScope::kWholeDesign, true);
+        ASSERT_EQ(blocks.values.size(), static_cast<size_t>(row.steps));
+        ExpectIdenticalRuns(blocks, whole);
+        EXPECT_LT(blocks.asks.size(), whole.asks.size());
+        EXPECT_GE(*std::max_element(blocks.passes.begin(), blocks.passes.end()), row.busiestStep);
+        // Per circuit and step: its diodes' asks, and whether one of its
+        // models switched.
+        const size_t n = built.circuits.size();
+        std::vector<std::vector<int>> asked(n, std::vector<int>(static_cast<size_t>(row.steps), 0));
+        std::vector<std::vector<int>> switched(n, std::vector<int>(static_cast<size_t>(row.steps), 0));
+        auto circuitOf = [&](const CComponent* part) {
+            for (size_t c = 0; c < n; ++c)
+                if (std::find(built.circuits[c].begin(), built.circuits[c].end(), part) != built.circuits[c].end())
+                    return static_cast<int>(c);
+            return -1;
+        };
+        for (const Ask& a : blocks.asks) {
+            const int c = circuitOf(a.part);
+            ASSERT_GE(c, 0) << "a part that is no circuit's diode was asked";
+            ++asked[static_cast<size_t>(c)][static_cast<size_t>(a.step)];
+        }
+        for (const Switch& sw : blocks.switches)
+            for (size_t c = 0; c < n; ++c)
+                for (const CComponent* part : built.circuits[c])
+                    if (&static_cast<const CStepDiode*>(part)->model == sw.model)
+                        switched[c][static_cast<size_t>(sw.step)] = 1;
+        for (const AskExpectation& e : row.expect) {
+            const size_t c = static_cast<size_t>(e.circuit);
+            const int size = static_cast<int>(built.circuits[c].size());
+            if (e.kind == K::kApart) {
+                const size_t o = static_cast<size_t>(e.other);
+                const int otherSize = static_cast<int>(built.circuits[o].size());
+                int both = 0, apart = 0;
+                for (int s = e.from; s < e.to; ++s) {
+                    if (!switched[c][static_cast<size_t>(s)] || !switched[o][static_cast<size_t>(s)]) continue;
+                    ++both;
+                    const int passes = blocks.passes[static_cast<size_t>(s)];
+                    if (asked[c][static_cast<size_t>(s)] < passes * size &&
+                        asked[o][static_cast<size_t>(s)] < passes * otherSize)
+                        ++apart;
+                }
+                EXPECT_GT(both, 0) << "circuits " << e.circuit << " and " << e.other << " never switch in one step";
+                EXPECT_GT(apart, 0);
+                continue;
+            }
+            for (int s = e.from; s < e.to; ++s) {
+                const int passes = blocks.passes[static_cast<size_t>(s)];
+                EXPECT_EQ(asked[c][static_cast<size_t>(s)], e.kind == K::kOnceAStep ? size : passes * size)
+                    << "circuit " << e.circuit << " at step " << s << " of " << passes << " passes";
+            }
+        }
+    }
 }
 
 }  // namespace

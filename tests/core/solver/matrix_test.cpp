@@ -1044,10 +1044,13 @@ struct RangedNet {
     // The order of the solvers Fresh compares with.
     CMatrix::Order order = CMatrix::Order::kFillReducing;
     std::vector<CMatrix::StampRange> ranges;
+    // Ideal links collected before the forest is built (none when null).
+    void (*links)(CMatrix& m) = nullptr;
 
     void StampBranch(CMatrix& m, const Branch& x) const { m.Stamp(x.G, x.I, x.a, x.b, x.c, x.d, nullptr, nullptr); }
     void First(CMatrix& m) {
         ASSERT_TRUE(m.Allocate(nodes));
+        if (links) links(m);
         m.BuildLinkForest();
         m.Clear();
         ranges.clear();
@@ -1417,6 +1420,135 @@ TEST(MatrixTest, AChangeInOneBlockLeavesTheOthersFactors) {
         ASSERT_TRUE(fresh.Step());
         EXPECT_TRUE(BitEqual(std::vector<double>(c.m.GetSolution(), c.m.GetSolution() + 61),
                              std::vector<double>(fresh.m.GetSolution(), fresh.m.GetSolution() + 61)));
+    }
+}
+
+// Three ladders on interleaved nodes (node n belongs to ladder (n - 1) % 3),
+// each a series branch between its consecutive nodes, a shunt from each
+// node to the reference and a source into its first node; node 31 is tied
+// to node 1 by a source of 0.5 V and has a shunt of its own.
+RangedNet ThreeLadders() {
+    RangedNet net;
+    net.nodes = 32;
+    for (unsigned n = 1; n <= 30; ++n) {
+        if (n + 3 <= 30) net.branches.push_back({1.0 / (100.0 + n), 0.0, n, n + 3, n, n + 3});
+        net.branches.push_back({1.0 / (1000.0 + 7.0 * n), 0.0, n, 0, n, 0});
+        if (n <= 3) net.branches.push_back({0.0, 1e-3 * n, 0, 0, 0, n});
+    }
+    net.branches.push_back({1.0 / 500.0, 0.0, 31, 0, 31, 0});
+    net.links = [](CMatrix& m) { m.AddIdealSource(0.5, TerminalRef::At(31), TerminalRef::At(1)); };
+    return net;
+}
+
+// The branch of a net from c into d sensing a and b (a conductance, or a
+// source alone).
+size_t BranchOf(const RangedNet& net, unsigned a, unsigned b, unsigned c, unsigned d, bool conductance) {
+    for (size_t i = 0; i < net.branches.size(); ++i) {
+        const RangedNet::Branch& x = net.branches[i];
+        if (x.a == a && x.b == b && x.c == c && x.d == d && (x.G != 0.0) == conductance) return i;
+    }
+    return net.branches.size();
+}
+
+// With block solves on, a pass whose kept stamps changed in some blocks
+// solves only those (a change of entries, of the right-hand side alone,
+// of a tied node's stamps, of two blocks, of nothing), tells which they
+// were and gives, bit for bit, what whole solves give; the first solve of
+// a step is whole. In node order the blocks lie interleaved.
+TEST(MatrixTest, BlockSolvesSolveOnlyTheBlocksAPassChanged) {
+    for (const CMatrix::Order order : {CMatrix::Order::kNodeOrder, CMatrix::Order::kFillReducing}) {
+        SCOPED_TRACE(order == CMatrix::Order::kNodeOrder ? "node order" : "fill-reducing order");
+        RangedNet net = ThreeLadders();
+        RangedNet wholeNet = net;
+        CMatrix blocks, whole;
+        blocks.SetEliminationOrder(order);
+        whole.SetEliminationOrder(order);
+        blocks.SetBlockSolves(true);
+        net.First(blocks);
+        wholeNet.First(whole);
+        EXPECT_TRUE(blocks.LastSolveWasWhole());
+        ASSERT_EQ(blocks.GetBlockCount(), 3u);
+        const int a = blocks.GetBlockOfNode(1), b = blocks.GetBlockOfNode(2), c = blocks.GetBlockOfNode(3);
+        EXPECT_TRUE(a != b && b != c && a != c);
+        for (unsigned n = 1; n <= 30; ++n)
+            EXPECT_EQ(blocks.GetBlockOfNode(n), (n - 1) % 3 == 0 ? a : (n - 1) % 3 == 1 ? b : c) << n;
+        EXPECT_EQ(blocks.GetBlockOfNode(31), a);  // tied to node 1
+        EXPECT_EQ(blocks.GetBlockOfNode(0), -1);
+        EXPECT_EQ(blocks.GetBlockOfNode(net.nodes), -1);
+        auto shunt = [](RangedNet& x, unsigned n) -> double& { return x.branches[BranchOf(x, n, 0, n, 0, true)].G; };
+        const struct {
+            const char* what;
+            std::function<void(RangedNet&)> change;
+            std::vector<int> solved;
+        } passes[] = {
+            {"a shunt of ladder B", [&](RangedNet& x) { shunt(x, 5) *= 2.0; }, {b}},
+            {"the source of ladder C alone", [](RangedNet& x) { x.branches[BranchOf(x, 0, 0, 0, 3, false)].I = 7e-3; },
+             {c}},
+            {"the tied node's shunt", [&](RangedNet& x) { shunt(x, 31) = 1.0 / 50.0; }, {a}},
+            {"ladders A and C",
+             [&](RangedNet& x) {
+                 shunt(x, 28) *= 3.0;
+                 shunt(x, 30) *= 3.0;
+             },
+             {a, c}},
+            {"nothing", [](RangedNet&) {}, {}},
+        };
+        for (const auto& pass : passes) {
+            SCOPED_TRACE(pass.what);
+            const RangedNet before = net;
+            pass.change(net);
+            pass.change(wholeNet);
+            // The branches that changed stamp again; with no change, all.
+            std::vector<size_t> changed;
+            for (size_t i = 0; i < net.branches.size(); ++i)
+                if (std::memcmp(&net.branches[i], &before.branches[i], sizeof(RangedNet::Branch)) != 0 ||
+                    pass.solved.empty())
+                    changed.push_back(i);
+            net.Pass(blocks, changed);
+            wholeNet.Pass(whole, changed);
+            EXPECT_FALSE(blocks.LastSolveWasWhole());
+            EXPECT_TRUE(whole.LastSolveWasWhole());
+            std::vector<int> solved(blocks.GetLastSolveBlocks().begin(), blocks.GetLastSolveBlocks().end());
+            std::sort(solved.begin(), solved.end());
+            std::vector<int> want = pass.solved;
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(solved, want);
+            EXPECT_TRUE(BitEqual(net.Values(blocks), wholeNet.Values(whole)));
+            EXPECT_EQ(blocks.GetValue(31), 0.5 + blocks.GetValue(1));
+        }
+        // The next step's first solve is whole again.
+        net.First(blocks);
+        EXPECT_TRUE(blocks.LastSolveWasWhole());
+    }
+}
+
+// A pattern analysed again keeps its order and blocks when the stamps fill
+// the same positions (a stamp more on a position that has one, as a part
+// whose stamps come and go with its state gives): the blocks' version
+// stays and the numbers are those of a solver that never saw the earlier
+// pattern; a stamp on a new position (a branch joining two ladders) makes
+// the blocks anew.
+TEST(MatrixTest, APatternOnTheSamePositionsKeepsItsOrderAndBlocks) {
+    for (const CMatrix::Order order : {CMatrix::Order::kNodeOrder, CMatrix::Order::kFillReducing}) {
+        SCOPED_TRACE(order == CMatrix::Order::kNodeOrder ? "node order" : "fill-reducing order");
+        RangedNet net = ThreeLadders();
+        net.order = order;
+        CMatrix m;
+        m.SetEliminationOrder(order);
+        m.SetBlockSolves(true);
+        net.First(m);
+        const uint64_t version = m.GetBlockVersion();
+        net.branches.push_back({1.0 / 3000.0, 0.0, 7, 0, 7, 0});  // beside node 7's shunt
+        net.First(m);
+        EXPECT_EQ(m.GetBlockVersion(), version);
+        EXPECT_EQ(m.GetBlockCount(), 3u);
+        EXPECT_TRUE(BitEqual(net.Values(m), net.Fresh()));
+        net.branches.push_back({1.0 / 3000.0, 0.0, 7, 8, 7, 8});  // ladder A's node 7 to ladder B's node 8
+        net.First(m);
+        EXPECT_NE(m.GetBlockVersion(), version);
+        EXPECT_EQ(m.GetBlockCount(), 2u);
+        EXPECT_EQ(m.GetBlockOfNode(7), m.GetBlockOfNode(8));
+        EXPECT_TRUE(BitEqual(net.Values(m), net.Fresh()));
     }
 }
 
