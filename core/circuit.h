@@ -466,6 +466,13 @@ public:
     std::string BuildProbeDataText(uint32_t ticked);
     // The quantity bits any colour probe measures.
     uint32_t MeasuredProbeQuantities();
+    // The time of a recorded sample (0 the oldest held): the end of the
+    // step that recorded it, so the first sample of a run, taken after one
+    // step, stands at 1 / rate and not at 0. The probe-data table and the
+    // scope's time axis both label samples by it.
+    double SampleTime(int index) const;
+    // The time at the end of step number `step` (1 the first) at the rate.
+    static double StepTime(int step, double rate) { return step / (rate > 0.0 ? rate : 1.0); }
     // The ticks of the "Copy Probe Data" dialog, kept while the design is
     // open (all fifteen quantities at first).
     uint32_t copyProbeTicks = 0xFFFF & ~0x800u;

@@ -72,22 +72,24 @@ std::string CCircuit::BuildProbeDataText(uint32_t ticked) {
     // The rows run from the oldest sample held to the newest; the probes
     // read them in that order whatever the ring start.
     const int rows = std::clamp(samplesRecorded, 0, kSampleCap);
-    const double rate = sampleRate > 0.0 ? sampleRate : 1.0;
-    const double step = 1.0 / rate;
-    double time = (static_cast<double>(timeCounter) - rows) / rate;
     auto sample = GetCircuitPartHooks().probeSample;
     std::string row;
     for (int i = 0; i < rows; ++i) {
-        row = fmt::format("{:.8f}", time);
+        row = fmt::format("{:.8f}", SampleTime(i));
         for (const Column& c : columns) {
             const double v = sample ? sample(c.probe, i, c.quantity) : 0.0;
             AppendValue(row, ConvertQuantityForDisplay(v, c.quantity));
         }
         if (i) text += "\r\n";
         text += row;
-        time += step;
     }
     return text;
+}
+
+double CCircuit::SampleTime(int index) const {
+    const int held = std::clamp(samplesRecorded, 0, kSampleCap);
+    // The newest sample held was recorded by step number timeCounter.
+    return StepTime(timeCounter - held + index + 1, sampleRate);
 }
 
 std::optional<std::string> CCircuit::CopyProbeDataToClipboard() {

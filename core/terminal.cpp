@@ -580,6 +580,18 @@ void CTerminal::LeadStubTo(CWire* stub, CCircuit* circuit) {
     JoinTo(last, circuit);
 }
 
+void CTerminal::DropStub(CWire* stub, CCircuit* circuit) {
+    if (!stub || !circuit || !circuit->ContainsPart(stub)) return;
+    const CPoint p = stub->GetStartPoint();
+    CWire* next = stub->LinkAt(p);
+    if (CWire* before = stub->FindRingPredecessor(p); before && before != stub)
+        ReplaceLink(before, stub, next == before || next == stub ? nullptr : next);
+    stub->SetStartLink(nullptr);
+    stub->SetEndLink(nullptr);
+    circuit->RemoveChild(stub);
+    delete stub;
+}
+
 CPoint CTerminal::GetOwnerRelativePoint(CCircuit*) {
     CPoint far = GetFarEnd();
     if (!owner_) return far;

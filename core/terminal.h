@@ -158,6 +158,9 @@ public:
     // the net again and the stub goes.
     CWire* HandOverToStub(CCircuit* circuit);
     void LeadStubTo(CWire* stub, CCircuit* circuit);
+    // A stub that no terminal takes again (its part was built anew without
+    // that terminal) leaves the net: the wires that met there end free.
+    static void DropStub(CWire* stub, CCircuit* circuit);
     CTerminal* GetDisplayPartner();
     // The far end relative to the owner's reference point, turned back by
     // the owner's orientation (independent of how the owner is turned).

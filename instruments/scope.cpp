@@ -168,7 +168,7 @@ void CScope::OnNewSample(int step) {
         }
     } else {
         const double r = SampleRate();
-        const double t = r > 0 ? (step - 1) / r : 0.0;
+        const double t = r > 0 ? CCircuit::StepTime(step, r) : 0.0;
         if (!(reRecord && (settings_.IsTimeWindowPassed(0, t) || settings_.IsTimeWindowPassed(1, t)))) {
             PlotSample(step);
             return;
@@ -202,8 +202,9 @@ void CScope::PlotSample(int step) {
     if (!design_) return;
     const double r = SampleRate();
     if (!(r > 0)) return;
+    // Sample b was recorded by this step, and stands at the step's end.
     const int b = step - 1;
-    const double t = b / r;
+    const double t = CCircuit::StepTime(step, r);
     for (int trace = 0; trace < kGraphTraceCount; ++trace) {
         if (!settings_.IsTraceEnabled(trace)) continue;
         const uint32_t xq = static_cast<uint32_t>(settings_.GetTraceXQuantity(trace));
@@ -310,7 +311,7 @@ void CScope::PlaceSoundWindow(int samples) {
     const double r = SampleRate();
     // A length or rate read from a damaged file moves no window.
     if (!(windowLength_ > 0) || !(r > 0) || samples <= 0) return;
-    const double t = (samples - 1) / r;
+    const double t = design_->SampleTime(samples - 1);
     windowStart_ = t - std::fmod(t, windowLength_) - windowLength_;
     SendWindow(windowStart_, windowStart_ + windowLength_);
 }
@@ -343,7 +344,7 @@ void CScope::PlotProbeCurve(int trace, int probe) {
         const double r = SampleRate();
         if (!(r > 0)) return;
         xs.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) xs.push_back(i / r);
+        for (int i = 0; i < n; ++i) xs.push_back(design_->SampleTime(i));
     } else {
         xp->CopySamples(xq, xs);
         for (double& v : xs) v = AxisValue(v, xq);
@@ -371,7 +372,7 @@ void CScope::PlotDifferenceCurve(int trace, int which) {
     if (xq == kQuantityTime) {
         const double r = SampleRate();
         if (!(r > 0)) return;
-        for (int i = 0; i < n; ++i) xs.push_back(i / r);
+        for (int i = 0; i < n; ++i) xs.push_back(design_->SampleTime(i));
     } else {
         a->CopySamples(xq, xs);
         b->CopySamples(xq, other);

@@ -477,6 +477,12 @@ private:
     void SettleAfterDrop(int code, CPart* target);
     void RestoreLiftedPlace(CPart* part);
     void LeadLiftedWires(CPart* part);
+    // Where each lifted lead's terminal stands in the part's terminal
+    // array (-1 for none), and, after a setting that may have built the
+    // terminals anew, the leads given to the terminals standing there now;
+    // a stub left without a terminal leaves its net.
+    std::vector<int> LeadTerminalPlaces(CPart* part) const;
+    void RefindLeadTerminals(CPart* part, const std::vector<int>& places);
     // Takes back the wires that the part's last turn led out to its
     // terminals, each down to a stub where its lead started; answers the
     // terminals with their stubs.

@@ -16,6 +16,7 @@
 #include "core/terminal.h"
 #include "core/view_frame_link.h"
 #include "core/wire.h"
+#include "core/wire_net.h"
 #include "components/electronic/ctrl_block.h"
 #include "components/electronic/sources.h"
 #include "graphics/drawing_context.h"
@@ -343,7 +344,11 @@ void CVexoView::BeginMoveSelection() {
     design_->OnCircuitEdited();
     CCircuit* holder = root.holder_.get();
     CPart* first = holder ? holder->GetFirstPart() : nullptr;
-    if (holder && holder->IsSelectionHolder() && holder->HasAtMostOneSelected() && first && first->IsSelected()) {
+    if (first && first == lifted_ && !design_->ContainsPart(first)) {
+        // Still held from a setting that did not fit where it stands: it is
+        // lifted already, and its wires wait for it at their stubs.
+    } else if (holder && holder->IsSelectionHolder() && holder->HasAtMostOneSelected() && first &&
+               first->IsSelected()) {
         dropSelectionMode_ = (selectWhenAdding_ || dropSelectionMode_ == 0) ? 0 : 2;
         liftedFrom_ = first->bounds.TopLeft();
         liftedGroup_ = CCircuit::ClassifyPart(first);
@@ -506,8 +511,48 @@ void CVexoView::PutBackLifted() {
 void CVexoView::LeadLiftedWires(CPart* part) {
     const auto leads = std::exchange(liftedLeads_, {});
     if (!part || !design_ || !design_->ContainsPart(part)) return;
-    for (const auto& [terminal, stub] : leads) terminal->LeadStubTo(stub, design_);
-    if (!leads.empty()) Redraw(true);
+    auto* component = dynamic_cast<CComponent*>(part);
+    const std::vector<CTerminal*> terminals = component ? component->Terminals() : std::vector<CTerminal*>{};
+    for (const auto& [terminal, stub] : leads) {
+        if (std::find(terminals.begin(), terminals.end(), terminal) != terminals.end())
+            terminal->LeadStubTo(stub, design_);
+        else
+            CTerminal::DropStub(stub, design_);
+    }
+    if (leads.empty()) return;
+    // A part built anew while lifted (a setting) gave back the numbers of
+    // the terminals it dropped, which its nets still carried; its new
+    // terminals came with numbers of their own. Each net has one number of
+    // its own again before the design runs.
+    RenumberNetsIfInconsistent(*design_);
+    Redraw(true);
+}
+
+std::vector<int> CVexoView::LeadTerminalPlaces(CPart* part) const {
+    auto* component = dynamic_cast<CComponent*>(part);
+    const std::vector<CTerminal*> terminals = component ? component->Terminals() : std::vector<CTerminal*>{};
+    std::vector<int> places;
+    for (const auto& lead : liftedLeads_) {
+        const auto it = std::find(terminals.begin(), terminals.end(), lead.first);
+        places.push_back(it == terminals.end() ? -1 : static_cast<int>(it - terminals.begin()));
+    }
+    return places;
+}
+
+void CVexoView::RefindLeadTerminals(CPart* part, const std::vector<int>& places) {
+    // The lead is given by place, never by the terminal it had: that one
+    // may be gone, and a new terminal may have its address.
+    auto* component = dynamic_cast<CComponent*>(part);
+    const std::vector<CTerminal*> terminals = component ? component->Terminals() : std::vector<CTerminal*>{};
+    std::vector<std::pair<CTerminal*, CWire*>> kept;
+    for (size_t i = 0; i < liftedLeads_.size(); ++i) {
+        const int k = i < places.size() ? places[i] : -1;
+        CWire* stub = liftedLeads_[i].second;
+        if (k < 0) kept.push_back(liftedLeads_[i]);  // not one of the part's
+        else if (static_cast<size_t>(k) < terminals.size()) kept.emplace_back(terminals[static_cast<size_t>(k)], stub);
+        else CTerminal::DropStub(stub, design_);
+    }
+    liftedLeads_ = std::move(kept);
 }
 
 std::vector<std::pair<CTerminal*, CWire*>> CVexoView::TakeBackTurnLeads(CPart* part) {
@@ -905,7 +950,12 @@ void CVexoView::ApplyPartSetting(CPart* part, const std::string& setting, CCircu
     BeginMoveSelection();
     turning_ = false;
     liftedLeads_.insert(liftedLeads_.end(), taken.begin(), taken.end());
+    // A setting may build the part's terminals anew (a cog pair given other
+    // teeth, a motor turned): each lead goes to the terminal that stands
+    // where its own stood in the part's terminal array.
+    const std::vector<int> places = LeadTerminalPlaces(part);
     if (!setting.empty()) part->ApplyOrientationName(setting, design_);
+    RefindLeadTerminals(part, places);
     CCircuit* holder = GetSelection();
     // A terminal turned back onto its stub takes the stub's place at once:
     // it is joined there as it was, and the drop test meets it so. When
@@ -955,6 +1005,9 @@ void CVexoView::ApplyPartSetting(CPart* part, const std::string& setting, CCircu
         for (const auto& [terminal, stub] : liftedLeads_) starts.emplace_back(terminal, stub->GetStartPoint());
         part->Drop(design_);
         LeadLiftedWires(part);
+        // Terminals that took their stubs' places before the drop join their
+        // nets without their numbers (a part built anew brought its own).
+        if (!rejoined.empty()) RenumberNetsIfInconsistent(*design_);
         turnedPart_ = part;
         turnLeads_ = std::move(starts);
         lifted_ = nullptr;

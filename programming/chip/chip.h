@@ -112,6 +112,9 @@ public:
     void ShowNameInUseWarning();
     // The pin label of a port name, or null.
     CFlowMeterMessage* FindPinLabel(const std::string& fullMessage) const;
+    // The port a pin stands for: the name of the label in its row on its
+    // side ("" without one).
+    std::string PinPortName(const CTerminal* pin) const;
     const std::vector<CTerminal*>& InputTerminals() const { return inputTerminals; }
     const std::vector<CTerminal*>& OutputTerminals() const { return outputTerminals; }
 
@@ -229,6 +232,18 @@ private:
     // The flowchart head of the chip's own design that carries its name.
     CFlowStart* FindOwnFlowStart() const;
     std::vector<CFlowMeterMessage*> PinLabels() const;
+    // Where the model's ports put their pins: inputs top down on the left,
+    // outputs on the right, then the reset pin at the bottom left.
+    struct PinPlace {
+        std::string name;
+        bool input = true;  // on the left (an input or the reset pin)
+        CPoint at;          // the pin's end on the body
+        CPoint label;       // its label's top-left
+        int editable = 1;   // the label renames the port
+    };
+    std::vector<PinPlace> PinPlaces() const;
+    // The pins and their labels in those places.
+    void BuildPins(const std::vector<PinPlace>& places);
     void ReadCurrentLayout(CArchive& ar, uint16_t version);
     void ReadMiddleLayout(CArchive& ar, uint16_t version);
     void ReadOldestLayout(CArchive& ar);

@@ -3,6 +3,7 @@
 // sampling, pulse measurement, reset and serial sending.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "components/electronic/electronic_conventions.h"
 #include "core/circuit.h"
@@ -11,6 +12,7 @@
 #include "core/part_view.h"
 #include "core/solver/matrix.h"
 #include "core/terminal.h"
+#include "core/wire_net.h"
 #include "graphics/primitives.h"
 #include "platform/saturate.h"
 #include "platform/services.h"
@@ -63,6 +65,72 @@ void CChip::ResizeToModel(int quiet) {
 }
 
 void CChip::CreatePinTerminals() {
+    // The wires of a pin whose port keeps its pin in the same place stay
+    // joined to it. Those of a pin that goes, or moves (where it comes it
+    // would meet the wire of the pin that stood there), go with it, as a
+    // deleted part's wires do.
+    const std::vector<PinPlace> places = PinPlaces();
+    std::vector<std::pair<std::string, CWire*>> kept;
+    if (circuit && !isBlockCopy)
+        for (CTerminal* t : Terminals()) {
+            const std::string name = PinPortName(t);
+            const auto place = std::find_if(places.begin(), places.end(), [&](const PinPlace& p) { return p.name == name; });
+            if (name.empty() || place == places.end() || place->at != t->GetNearEnd()) continue;
+            if (CWire* stub = t->HandOverToStub(circuit)) kept.emplace_back(name, stub);
+        }
+    BuildPins(places);
+    if (kept.empty()) return;
+    for (const auto& [name, stub] : kept) {
+        const std::vector<CTerminal*>& pins = Terminals();
+        const auto pin = std::find_if(pins.begin(), pins.end(), [&](const CTerminal* t) { return PinPortName(t) == name; });
+        if (pin != pins.end()) (*pin)->LeadStubTo(stub, circuit);
+        else CTerminal::DropStub(stub, circuit);
+    }
+    // The pins that went gave back numbers their nets still carried.
+    RenumberNetsIfInconsistent(*circuit);
+}
+
+std::vector<CChip::PinPlace> CChip::PinPlaces() const {
+    std::vector<PinPlace> places;
+    if (!model) return places;
+    CMCUBase::PortRefs ins, outs;
+    model->CollectInputPorts(ins, false);
+    model->CollectOutputPorts(outs);
+    const int left = bounds.left, top = bounds.top;
+    for (size_t k = 0; k < ins.size(); ++k) {
+        const int row = kPinPitch * static_cast<int>(k);
+        places.push_back({ins[k]->name, true, CPoint(left, top + kFirstPin + row), CPoint(left - 27, top + 8 + row), 1});
+    }
+    for (size_t k = 0; k < outs.size(); ++k) {
+        const int row = kPinPitch * static_cast<int>(k);
+        places.push_back(
+            {outs[k]->name, false, CPoint(left + kWidth, top + kFirstPin + row), CPoint(left + 90, top + 8 + row), 1});
+    }
+    if (model->IsResetEnabled())
+        places.push_back({model->ResetPort()->name, true, CPoint(left, bounds.bottom - kFirstPin),
+                          CPoint(left - 27, bounds.bottom - 40), 0});
+    return places;
+}
+
+std::string CChip::PinPortName(const CTerminal* pin) const {
+    const int middle = (bounds.left + bounds.right) / 2;
+    const CPoint end = pin->GetFarEnd();
+    const bool input = end.x < middle;
+    const CFlowMeterMessage* nearest = nullptr;
+    int distance = 0;
+    for (const CFlowMeterMessage* label : PinLabels()) {
+        const CPoint c = label->bounds.CenterPoint();
+        if ((c.x < middle) != input) continue;
+        const int d = std::abs(c.y - end.y);
+        if (!nearest || d < distance) {
+            nearest = label;
+            distance = d;
+        }
+    }
+    return nearest && distance < kPinPitch / 2 ? nearest->GetFullMessage() : std::string();
+}
+
+void CChip::BuildPins(const std::vector<PinPlace>& places) {
     inputTerminals.clear();
     outputTerminals.clear();
     if (firstChild) {
@@ -70,31 +138,17 @@ void CChip::CreatePinTerminals() {
         DeleteChildren();
         BuildTerminalArray(nullptr);
     }
-    if (!model) return;
-    CMCUBase::PortRefs ins, outs;
-    model->CollectInputPorts(ins, false);
-    model->CollectOutputPorts(outs);
-    const bool reset = model->IsResetEnabled() != 0;
-    const int left = bounds.left;
-    const int top = bounds.top;
-    for (size_t k = 0; k < ins.size(); ++k)
-        inputTerminals.push_back(AddTerminal(3, left, top + kFirstPin + kPinPitch * static_cast<int>(k), kPinKind, 0));
-    for (size_t k = 0; k < outs.size(); ++k)
-        outputTerminals.push_back(
-            AddTerminal(1, left + kWidth, top + kFirstPin + kPinPitch * static_cast<int>(k), kPinKind, 0));
-    if (reset) inputTerminals.push_back(AddTerminal(3, left, bounds.bottom - kFirstPin, kPinKind, 0));
+    // Inputs, outputs, then the reset pin; their labels in the same order.
+    for (const PinPlace& p : places)
+        (p.input ? inputTerminals : outputTerminals).push_back(AddTerminal(p.input ? 3 : 1, p.at.x, p.at.y, kPinKind, 0));
+    if (places.empty()) return;
     BuildTerminalArray(dynamic_cast<CTerminal*>(firstChild));
-    auto label = [this](int x, int y, const std::string& name, int editable) {
-        auto* message = new CFlowMeterMessage(x, y, name, kLabelWidth, kLabelInset, editable);
-        message->SetFullMessage(name);
+    for (const PinPlace& p : places) {
+        auto* message = new CFlowMeterMessage(p.label.x, p.label.y, p.name, kLabelWidth, kLabelInset, p.editable);
+        message->SetFullMessage(p.name);
         AddChild(message);
         message->SetCircuit(circuit);
-    };
-    for (size_t k = 0; k < ins.size(); ++k)
-        label(left - 27, top + 8 + kPinPitch * static_cast<int>(k), ins[k]->name, 1);
-    for (size_t k = 0; k < outs.size(); ++k)
-        label(left + 90, top + 8 + kPinPitch * static_cast<int>(k), outs[k]->name, 1);
-    if (reset) label(left - 27, bounds.bottom - 40, model->ResetPort()->name, 0);
+    }
 }
 
 void CChip::ForgetPart(CPart* gone) {

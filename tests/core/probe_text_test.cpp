@@ -74,10 +74,12 @@ TEST_F(ProbeTextTest, TwoProbesOfARunAsATable) {
     ASSERT_TRUE(d->Step());
     const auto text = d->CopyProbeDataToClipboard();
     ASSERT_TRUE(text.has_value());
+    // Each row stands at the end of the step that recorded it (1 ms a
+    // step): the first at 1 ms, not at 0.
     EXPECT_EQ(*text,
               "Time (s)\tRed Probe (V)\tRed Probe (A)\tBlue Probe (V)\tBlue Probe (A)\r\n"
-              "0.00000000\t5.00000000\t-0.00250000\t2.50000000\t0.00250000\r\n"
-              "0.00100000\t5.00000000\t-0.00125000\t3.75000000\t0.00125000");
+              "0.00100000\t5.00000000\t-0.00250000\t2.50000000\t0.00250000\r\n"
+              "0.00200000\t5.00000000\t-0.00125000\t3.75000000\t0.00125000");
     EXPECT_EQ(clipboard.Text(), *text);
     EXPECT_EQ(ui.offeredMeasured, 3u);
 
@@ -86,8 +88,8 @@ TEST_F(ProbeTextTest, TwoProbesOfARunAsATable) {
     ASSERT_TRUE(d->CopyProbeDataToClipboard().has_value());
     EXPECT_EQ(clipboard.Text(),
               "Time (s)\tRed Probe (V)\tBlue Probe (V)\r\n"
-              "0.00000000\t5.00000000\t2.50000000\r\n"
-              "0.00100000\t5.00000000\t3.75000000");
+              "0.00100000\t5.00000000\t2.50000000\r\n"
+              "0.00200000\t5.00000000\t3.75000000");
     ui.confirm = false;
     d->CopyProbeDataToClipboard();
     EXPECT_EQ(ui.offeredTicks, 1u);
@@ -133,13 +135,14 @@ TEST_F(ProbeTextTest, ValuesNearZeroAndBeyondTheLimit) {
     AddProbe(*d, 2, cap);
     d->sampleRate = 4.0;
     for (const Case& k : cases) {
-        // One sample of the capacitor's voltage, recorded as a step does.
+        // One sample of the capacitor's voltage, recorded as step 7 does:
+        // it stands at 7 / 4 s.
         d->timeCounter = 6;
         d->samplesRecorded = 0;
         cap->GetTerminal(0)->SetValue(k.value);
         cap->GetTerminal(1)->SetValue(0.0);
         d->RecordSamples();
-        EXPECT_EQ(d->BuildProbeDataText(0x1), std::string("Time (s)\tPurple Probe (V)\r\n1.50000000") + k.cell)
+        EXPECT_EQ(d->BuildProbeDataText(0x1), std::string("Time (s)\tPurple Probe (V)\r\n1.75000000") + k.cell)
             << k.value;
     }
 }
@@ -149,8 +152,8 @@ TEST_F(ProbeTextTest, AfterTheRingWrapsTheRowsRunFromTheOldestSample) {
     auto* cap = Find<CStepCapacitor>(*d);
     AddProbe(*d, 3, cap);
     d->sampleRate = 1.0;
-    // 10001 samples whose values are their numbers: the ring keeps the
-    // latest 9999, from sample 2 on.
+    // 10001 samples whose values are their numbers, sample k recorded by
+    // step k + 1: the ring keeps the latest 9999, from sample 2 (at 3 s) on.
     for (int k = 0; k <= 10000; ++k) {
         cap->GetTerminal(0)->SetValue(k);
         cap->GetTerminal(1)->SetValue(0.0);
@@ -160,9 +163,9 @@ TEST_F(ProbeTextTest, AfterTheRingWrapsTheRowsRunFromTheOldestSample) {
     ASSERT_EQ(d->sampleWraps, 2);
     const std::string text = d->BuildProbeDataText(1);
     const size_t firstRow = text.find("\r\n") + 2;
-    EXPECT_EQ(text.substr(firstRow, text.find("\r\n", firstRow) - firstRow), "2.00000000\t2.00000000");
+    EXPECT_EQ(text.substr(firstRow, text.find("\r\n", firstRow) - firstRow), "3.00000000\t2.00000000");
     const size_t lastRow = text.rfind("\r\n") + 2;
-    EXPECT_EQ(text.substr(lastRow), "10000.00000000\t10000.00000000");
+    EXPECT_EQ(text.substr(lastRow), "10001.00000000\t10000.00000000");
     size_t rows = 0;
     for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++rows;
     EXPECT_EQ(rows, 9999u);  // line ends: after the header and between rows

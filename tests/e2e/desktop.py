@@ -53,7 +53,13 @@ file chooser and the picked bitmap is dropped onto the sheet, and Insert >
 General > Flash viewer does the same with examples/flash-viewer.swf, whose
 movie then plays over the design; the design saved names both files.
 
-usage: desktop.py VEXO SOURCE_DIR OUT_DIR [VEXO_BENCH] [--only open|build|flash|properties|page-edit|edits|parts|insert]
+Gears run: on a copy of the motor and cog train a new user clicks the
+large cog and picks 16 in the right teeth box of its Gears page; the
+program goes on, the pair is drawn smaller with the motor's shaft and the
+chain still on it, File > Save writes the copy, which converts as the
+example does and steps with the shafts turning at 2 : 1.
+
+usage: desktop.py VEXO SOURCE_DIR OUT_DIR [VEXO_BENCH] [--only open|build|flash|properties|page-edit|edits|parts|insert|gears]
        (under tests/gui/run_gui.sh)"""
 import os
 import re
@@ -851,6 +857,71 @@ if only in (None, 'insert'):
         check(b'flash-viewer.swf' in data, 'the saved design names the movie')
         code, xml = convert(insert_save)
         check(code == 0, 'the saved design converts (exit %d)' % code)
+
+
+if only in (None, 'gears'):
+    # --- Gears run: the teeth of a joined cog pair changed on its page ---
+    import shutil
+    train = os.path.join(source, 'examples', 'motor-cog-train.wzn')
+    copy = os.path.join(out, 'gears.wzn')
+    shutil.copyfile(train, copy)
+    before_code, before_xml = convert(copy)
+    before_err = subprocess.run([vexo, copy], capture_output=True, text=True).stderr
+    motor = next((p for p in parts_of(before_xml) if p['class'] == 'motor'), None)
+    proc, app, frame = start(copy)
+    try:
+        x0, y0, w, h = wait_for(lambda: design_canvas(frame), 20)
+        scroll = scroll_position(app, frame) or (0, 0)
+        # The cog pair has no element of its own in the document: its large
+        # cog's centre lies 140 right of and 46 above the motor's place.
+        if check(motor is not None, 'the example has a motor'):
+            cog = (x0 + motor['pos'][0] + 140 - scroll[0], y0 + motor['pos'][1] - 46 - scroll[1])
+            shot('60-train.png')
+            xdo('mousemove', '--sync', *cog)
+            xdo('click', 1)
+
+            def teeth_box(text):
+                boxes = app.findChildren(lambda n: n.roleName == 'combo box' and n.showing and n.name == text)
+                return max(boxes, key=lambda n: n.extents[0]) if boxes else None
+            right = wait_for(lambda: teeth_box('40'), 10)
+            shot('61-gears-page.png')
+            if check(right is not None, 'a click on the large cog shows the Gears page with 40 teeth on the right'):
+
+                def item():
+                    xdo('mousemove', '--sync', *centre(right))
+                    xdo('click', 1)
+                    return wait_for(lambda: app.findChild(lambda n: n.name == '16' and n.showing and n.roleName != 'combo box',
+                                                          retry=False, requireResult=False), 3, stretch=False)
+                choice = wait_for(item, 20, poll=0.5)
+                if check(choice is not None, 'the right teeth box opens its list'):
+                    xdo('mousemove', '--sync', *centre(choice))
+                    xdo('click', 1)
+                    check(wait_for(lambda: teeth_box('16') is not None, 10), 'the right teeth box shows 16')
+                    shot('62-sixteen.png')
+                    check(proc.poll() is None, 'the program lives on after the teeth changed (%s)' % proc.poll())
+                    mtime = os.path.getmtime(copy)
+                    menu(frame, 'File', 'Save')
+                    check(wait_for(lambda: os.path.getmtime(copy) > mtime, 10), 'File > Save writes the copy')
+        quit_program(proc, frame, 'gears run')
+    finally:
+        stop(proc)
+    code, xml = convert(copy)
+    err = subprocess.run([vexo, copy], capture_output=True, text=True).stderr
+    check(code == before_code and err == before_err,
+          'the saved copy converts as the example does (exit %d, was %d; %s)' % (code, before_code, err.strip()[-200:]))
+    with open(os.path.join(out, 'gears.xml'), 'w') as f:
+        f.write(xml)
+    res = subprocess.run(['xmllint', '--noout', '--relaxng', grammar, os.path.join(out, 'gears.xml')],
+                         capture_output=True, text=True)
+    check(res.returncode == 0, 'its document is valid against the grammar ' + res.stderr.strip()[-200:])
+    # The pair's shafts: terminal 2 on the small cog, 3 on the large one;
+    # 8 : 16 turns them at -2 : 1 (opposite senses).
+    res = subprocess.run([bench, copy, '--steps', '50'], capture_output=True, text=True)
+    angles = {int(row.split('\t')[2]): float(row.split('\t')[4]) for row in res.stdout.splitlines()
+              if row.startswith('CTwoCogs\t') and len(row.split('\t')) == 6}
+    ratio = angles[2] / angles[3] if angles.get(3) else None
+    check(ratio is not None and abs(ratio + 2) < 1e-6,
+          'the saved pair turns its shafts at 8 : 16, an angle ratio of -2 (%s)' % ratio)
 
 
 if only in (None, 'edits'):

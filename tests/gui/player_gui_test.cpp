@@ -14,6 +14,9 @@
 #include "core/part.h"
 #include "desktop_fixture.h"
 #include "gui_harness.h"
+#include "app/vexo_doc.h"
+#include "core/design_services.h"
+#include "shell/command_table.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
 #include "shell/wx/desktop.h"
@@ -165,13 +168,119 @@ TEST_F(PlayerGuiTest, FullscreenFillsTheViewAndTheCursorsAreThePlayers) {
     MoveTo(wxPoint(500, 40));
     EXPECT_EQ(Player().GetCursorType(), 0);
     // The stock arrow (GTK may keep no cursor object for it).
-    if (void* arrow = player->GetCursor().GetCursor()) EXPECT_NE(gdk_cursor_get_cursor_type(arrow), -1);
+    if (void* arrow = player->GetCursor().GetCursor()) {
+        EXPECT_NE(gdk_cursor_get_cursor_type(arrow), -1);
+    }
     window->ShowCommand(swf::kShowMaximized);
     Pump(100);
     EXPECT_EQ(player->GetRect(), wxRect(wxPoint(0, 0), frame->GetDesignCanvas()->wxWindow::GetClientSize()));
     window->ShowCommand(swf::kShowRestore);
     Pump(100);
     EXPECT_EQ(player->GetSize(), wxSize(550, 400));
+}
+
+// A viewer put down in the middle of a new design's sheet: the part's
+// rectangle, the player window over it and the picture the renderer makes
+// of the saved file agree, before the design is saved and after it is
+// opened again (the view then scrolls to what the design holds).
+class ViewerRoundTripGuiTest : public DesktopFixture {
+protected:
+    // Where the player window stands against where the view shows the
+    // part's rectangle (the scroll may be negative: a centred sheet).
+    void ExpectPlayerOverThePart(const char* when) {
+        SCOPED_TRACE(when);
+        auto* viewer = FirstOf<CFlashViewer>(design);
+        ASSERT_NE(viewer, nullptr);
+        wxWindow* player = nullptr;
+        WaitUntil([&] { return (player = PlayerCanvasOf(frame->GetDesignCanvas())) && player->IsShown(); });
+        ASSERT_NE(player, nullptr) << "no player window on the view";
+        EXPECT_TRUE(player->IsShown());
+        Pump(100);
+        const CPoint scroll = view->GetScrollPosition();
+        EXPECT_EQ(player->GetRect(), wxRect(viewer->bounds.left - scroll.x, viewer->bounds.top - scroll.y,
+                                            viewer->bounds.Width(), viewer->bounds.Height()));
+        EXPECT_EQ(player->GetScreenPosition(), OnScreen(viewer->bounds.TopLeft()));
+    }
+};
+
+TEST_F(ViewerRoundTripGuiTest, ThePartThePlayerWindowAndThePictureAgreeThroughSaveAndOpen) {
+    const std::string movie = (dir / "movie.swf").string();
+    fs::copy_file(Example("flash-viewer.swf"), movie, fs::copy_options::overwrite_existing);
+    static std::string picked;
+    picked = movie;
+    DesignServiceHooks& hooks = GetDesignServiceHooks();
+    const auto chooser = hooks.chooseFile;
+    hooks.chooseFile = [](int, const std::string&, std::string& current, std::string* relative) {
+        current = picked;
+        if (relative) relative->clear();
+        return true;
+    };
+    CCircuit* before = design;
+    ASSERT_TRUE(Main().RouteCommand(kCmdNew));
+    WaitUntil([&] { return TakeActiveDesign() && design != before; });
+    ASSERT_TRUE(design != before && design) << "no new design";
+    ASSERT_TRUE(view->OnCommand(33524));  // a Flash viewer
+    hooks.chooseFile = chooser;
+    Pump(100);
+    ASSERT_TRUE(view->IsPlacingNewPart());
+    // Put down well inside the part of the sheet the view shows.
+    const CPoint shown = view->GetScrollPosition();
+    const wxPoint target = OnScreen(CPoint(shown.x + 150, shown.y + 120));
+    // Through XTest: a movie that plays never leaves the toolkit's event
+    // queue empty, which its own simulator waits for.
+    for (int i = 3; i >= 0; --i) {
+        const wxPoint at = target - wxPoint(10 * i, 10 * i);
+        EXPECT_EQ(Shell("xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y)), 0);
+        Pump(60);
+    }
+    EXPECT_EQ(Shell("xdotool click 1"), 0);
+    WaitUntil([&] { return !view->IsPlacingNewPart(); });
+    Settle();
+    ASSERT_FALSE(view->IsPlacingNewPart());
+    auto* viewer = FirstOf<CFlashViewer>(design);
+    ASSERT_NE(viewer, nullptr) << "the viewer was not put down";
+    const CRect placed = viewer->bounds;
+    EXPECT_GT(placed.left, 100);
+    EXPECT_GT(placed.top, 100);
+    EXPECT_EQ(placed.Size(), CSize(550, 400));
+    ExpectPlayerOverThePart("as put down");
+
+    const std::string file = (dir / "viewer.wzn").string();
+    ASSERT_TRUE(view->GetDocument()->OnSaveDocument(file));
+    Main().CloseAllDocuments(false);
+    Pump(300);
+    // Another design, scrolled, is open and shown as the file opens again.
+    ASSERT_TRUE(Open(Example("voltage-divider.wzn")));
+    view->ScrollToPosition(CPoint(200, 150));
+    Pump(100);
+    ASSERT_TRUE(desktop->App().OpenDocumentFile(file));
+    Pump(400);
+    for (CVexoFrame* f : Main().Frames())
+        if (FirstOf<CFlashViewer>(f->GetDesignView()->GetDesign())) {
+            frame = f;
+            view = f->GetDesignView();
+            design = view->GetDesign();
+        }
+    viewer = FirstOf<CFlashViewer>(design);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->bounds, placed) << "the stored rectangle";
+    ExpectPlayerOverThePart("after the design is opened again");
+
+    // The renderer paints the movie's first frame at the same rectangle.
+    const std::string png = (dir / "design.png").string(), first = (dir / "frame.png").string();
+    const std::string render = Capture(std::string(VEXO_TOOLS_DIR) + "/vexo-render " + file + " " + png + " 2>&1");
+    int left = 0, top = 0;
+    const size_t at = render.find("design area (");
+    ASSERT_NE(at, std::string::npos) << render;
+    ASSERT_EQ(std::sscanf(render.c_str() + at, "design area (%d, %d)", &left, &top), 2);
+    ASSERT_EQ(Shell(std::string(VEXO_TOOLS_DIR) + "/swf-render " + movie + " 1 " + first), 0);
+    const std::string part = (dir / "part.png").string();
+    ASSERT_EQ(Shell("convert " + png + " -crop 550x400+" + std::to_string(placed.left - left) + "+" +
+                    std::to_string(placed.top - top) + " +repage " + part),
+              0);
+    EXPECT_LE(std::atol(Capture("compare -metric AE -fuzz 3% " + part + " " + first + " null: 2>&1").c_str()),
+              550 * 400 / 200)
+        << part << " against " << first;
 }
 
 }  // namespace

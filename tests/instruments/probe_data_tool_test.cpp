@@ -95,13 +95,17 @@ TEST(ProbeDataToolTest, TheCapacitorChargesAlongTheClosedForm) {
     ASSERT_GE(t.header.size(), 2u);
     EXPECT_EQ(t.header[1], "Red Probe (V)");
     ASSERT_EQ(t.rows.size(), 40u);
-    const double h = t.rows[1][0] - t.rows[0][0];
-    ASSERT_GT(h, 0.0);
+    // Five steps a second; each row stands at the end of the step that
+    // recorded it, so the first is at 0.2 s with 9 x 0.2 / 1.2 = 1.5 V.
+    const double h = 0.2;
+    EXPECT_NEAR(t.rows[0][0], h, 1e-9);
+    EXPECT_NEAR(t.rows[0][1], 1.5, 1e-7);
     double euler = 0.0;
     double worst = 0.0;
     for (size_t k = 0; k < t.rows.size(); ++k) {
         euler = (euler + h * 9.0) / (1.0 + h);
-        const double time = t.rows[k][0] + h;  // the row's value is that after its step
+        EXPECT_NEAR(t.rows[k][0], (k + 1) * h, 1e-9) << "row " << k;
+        const double time = t.rows[k][0];
         const double exact = 9.0 * (1.0 - std::exp(-time));
         worst = std::max(worst, std::fabs(euler - exact));
         EXPECT_NEAR(t.rows[k][1], euler, 1e-6) << "row " << k;

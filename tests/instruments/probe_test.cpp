@@ -187,14 +187,15 @@ TEST_F(ProbeTest, TheTableTakesTheTickedQuantitiesOfTheRealProbes) {
     part->values[0x1] = 2.0;
     design->RecordSamples();
     EXPECT_EQ(design->MeasuredProbeQuantities(), 0x3u);
+    // Two steps at two a second: the samples stand at 0.5 s and 1 s.
     EXPECT_EQ(design->BuildProbeDataText(0x1),
               "Time (s)\tRed Probe (V)\r\n"
-              "0.00000000\t0.0\r\n"
-              "0.50000000\t2.00000000");
+              "0.50000000\t0.0\r\n"
+              "1.00000000\t2.00000000");
     EXPECT_EQ(design->BuildProbeDataText(0xFFFF),
               "Time (s)\tRed Probe (V)\tRed Probe (A)\r\n"
-              "0.00000000\t0.0\t0.50000000\r\n"
-              "0.50000000\t2.00000000\t0.50000000");
+              "0.50000000\t0.0\t0.50000000\r\n"
+              "1.00000000\t2.00000000\t0.50000000");
 }
 
 TEST_F(ProbeTest, OnlyOneProbePerPinButManyPerWire) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,12 +181,13 @@ TEST_F(ScopeTest, ReRecordRestartsPastTheXMaximum) {
         scope.OnTimer(CScope::kRefreshTimer);
     }
     EXPECT_TRUE(scope.IsRecording());
-    // t = (step - 1) / 5 first exceeds 1 at step 7; each sweep then
-    // holds six samples and the time base starts again.
-    EXPECT_LE(design->samplesRecorded, 6);
+    // A sample stands at the end of its step: t = step / 5 first exceeds 1
+    // at step 6; each sweep then holds five samples, from 0.2 s to 1 s, and
+    // the time base starts again.
+    EXPECT_LE(design->samplesRecorded, 5);
     const GraphCurve& red = scope.Model()->Curve(0, 0);
     ASSERT_FALSE(red.x.empty());
-    EXPECT_DOUBLE_EQ(red.x.front(), 0.0);
+    EXPECT_DOUBLE_EQ(red.x.front(), 1 / Rate());
     for (size_t i = 1; i < red.x.size(); ++i) EXPECT_GT(red.x[i], red.x[i - 1]) << i;
     EXPECT_LE(red.x.back(), 1.0);
 }
@@ -223,7 +225,10 @@ TEST_F(ScopeTest, FlushKeepsTheLongerRunOfARestartedBuffer) {
     }
 }
 
-TEST_F(ScopeTest, ATimeBasedTracePlotsSampleIOverTheRate) {
+// Sample i was recorded by step i + 1: it stands at the end of that step,
+// (i + 1) / r, the first at 0.2 s, and the copied probe data puts every
+// sample at the same time.
+TEST_F(ScopeTest, ATimeBasedTracePlotsEachSampleAtTheEndOfItsStep) {
     scope.Bind(design.get());
     Steps(12);
     graph->points.clear();
@@ -233,7 +238,14 @@ TEST_F(ScopeTest, ATimeBasedTracePlotsSampleIOverTheRate) {
     EXPECT_EQ(p.method, 5);
     EXPECT_EQ(p.curve, 0);
     ASSERT_EQ(p.x.size(), 12u);
-    for (size_t i = 0; i < p.x.size(); ++i) EXPECT_DOUBLE_EQ(p.x[i], static_cast<double>(i) / Rate());
+    for (size_t i = 0; i < p.x.size(); ++i) EXPECT_DOUBLE_EQ(p.x[i], static_cast<double>(i + 1) / Rate());
+    EXPECT_DOUBLE_EQ(p.x.front(), 0.2);
+    const std::string table = design->BuildProbeDataText(kQuantityVoltage);
+    std::vector<double> times;
+    for (size_t at = table.find("\r\n"); at != std::string::npos; at = table.find("\r\n", at + 2))
+        times.push_back(std::strtod(table.c_str() + at + 2, nullptr));
+    ASSERT_EQ(times.size(), p.x.size()) << table;
+    for (size_t i = 0; i < p.x.size(); ++i) EXPECT_NEAR(times[i], p.x[i], 5e-9) << i;
     // The points buffered before the re-plot are in the whole curve: they
     // are not handed over a second time.
     scope.FlushAll();
@@ -241,7 +253,7 @@ TEST_F(ScopeTest, ATimeBasedTracePlotsSampleIOverTheRate) {
     Steps(1);
     scope.FlushAll();
     EXPECT_EQ(scope.Model()->Curve(0, 0).x.size(), 13u);
-    EXPECT_DOUBLE_EQ(scope.Model()->Curve(0, 0).x.back(), 12 / Rate());
+    EXPECT_DOUBLE_EQ(scope.Model()->Curve(0, 0).x.back(), 13 / Rate());
 }
 
 TEST_F(ScopeTest, TheRedMinusBlueCurveHidesBlueAndIsSentAsCurveZero) {
@@ -300,10 +312,10 @@ TEST_F(ScopeTest, ALengthOrRateNotPositiveMovesNoWindow) {
     EXPECT_TRUE(graph->windows.empty());
     design->sampleRate = 5.0;
     scope.ScrollToTime(0.5);
-    // Five samples end at t = 0.8: the window ends at 0.5.
+    // Five samples end at t = 1: the window ends there.
     ASSERT_EQ(graph->windows.size(), 1u);
-    EXPECT_DOUBLE_EQ(graph->windows[0].first, 0.0);
-    EXPECT_DOUBLE_EQ(graph->windows[0].second, 0.5);
+    EXPECT_DOUBLE_EQ(graph->windows[0].first, 0.5);
+    EXPECT_DOUBLE_EQ(graph->windows[0].second, 1.0);
 }
 
 // The loudspeaker's first step: a stopped scope starts recording, and both
@@ -346,7 +358,8 @@ TEST_F(ScopeTest, ADisabledGraphTakesNoCalls) {
 
 // The capacitor's voltage after k backward-Euler steps of h (RC = 1 s):
 // 9 (1 - (1 + h)^-k), which follows 9 (1 - e^(-t)) within the method's
-// error. Sample i holds the state after step i + 1, plotted at t = i / r.
+// error. Sample i holds the state after step i + 1, plotted at the end of
+// that step, t = (i + 1) / r.
 double EulerVolts(int k, double h) { return 9.0 * (1.0 - std::pow(1.0 + h, -k)); }
 
 TEST_F(ScopeTest, TheChargingCurveFollowsTheClosedFormInValuesAndPixels) {
@@ -363,16 +376,17 @@ TEST_F(ScopeTest, TheChargingCurveFollowsTheClosedFormInValuesAndPixels) {
     ASSERT_EQ(c.x.size(), 45u);
     double worst = 0;
     for (size_t i = 0; i < c.x.size(); ++i) {
-        EXPECT_DOUBLE_EQ(c.x[i], i * h);
+        EXPECT_DOUBLE_EQ(c.x[i], (i + 1) / Rate());
         EXPECT_NEAR(c.y[i], EulerVolts(static_cast<int>(i) + 1, h), 1e-6) << i;
-        const double exact = 9.0 * (1.0 - std::exp(-(c.x[i] + h)));
+        const double exact = 9.0 * (1.0 - std::exp(-c.x[i]));
         EXPECT_NEAR(c.y[i], exact, 9.0 * h / 2 * 0.5) << i;
         worst = std::max(worst, std::fabs(c.y[i] - exact));
     }
     EXPECT_GT(worst, 0.0);
 
     // The picture: in chosen columns the red curve crosses the row of the
-    // formula (between samples the line runs straight).
+    // formula (between samples the line runs straight; it starts with the
+    // first sample, at t = h).
     CBitmap png;
     ASSERT_TRUE(scope.Graph()->RenderPicture(png));
     const CGraphModel& m = *scope.Model();
@@ -384,11 +398,12 @@ TEST_F(ScopeTest, TheChargingCurveFollowsTheClosedFormInValuesAndPixels) {
     EXPECT_DOUBLE_EQ(xhi, 10.0);
     const int w = area.Width(), hgt = area.Height();
     int checked = 0;
-    for (int col = area.left + 3; col < area.left + w * 85 / 100; col += 37) {
+    const int firstColumn = area.left + 3 + static_cast<int>(std::ceil(h * (w - 1) / (xhi - xlo)));
+    for (int col = firstColumn; col < area.left + w * 85 / 100; col += 37) {
         const double t = xlo + (col - area.left) * (xhi - xlo) / (w - 1);
         const int k = static_cast<int>(std::floor(t / h));
         const double f = t / h - k;
-        const double v = EulerVolts(k + 1, h) * (1 - f) + EulerVolts(k + 2, h) * f;
+        const double v = EulerVolts(k, h) * (1 - f) + EulerVolts(k + 1, h) * f;
         const int row = static_cast<int>(std::lround(area.top + hgt - 1 - (v - ylo) / (yhi - ylo) * (hgt - 1)));
         bool red = false;
         for (int r = row - 1; r <= row + 1; ++r) red = red || png.GetPixel(col, r) == RGB(255, 0, 0);

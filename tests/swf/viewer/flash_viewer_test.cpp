@@ -299,27 +299,44 @@ TEST_F(FlashViewerTest, TheConverterWritesTheSameValidDocumentWithAndWithoutAVie
     EXPECT_NE(missing.out.find("Cannot find file : .\\movie.swf"), std::string::npos) << missing.out;
 }
 
+// The renderer paints the movie's first frame at the part's rectangle,
+// whatever zoom the design was saved with (the zoom is the view's: a
+// picture of the design is at one unit a pixel).
 TEST_F(FlashViewerTest, TheRendererShowsThePlayersFirstFrameInThePartsRectangle) {
-    const std::string png = (dir / "design.png").string(), frame = (dir / "frame.png").string();
+    const std::string frame = (dir / "frame.png").string();
     const std::string example = std::string(VEXO_SOURCE_DIR) + "/examples/flash-viewer";
-    const CommandOutput render =
-        RunShellCommand(std::string(VEXO_TOOLS_DIR) + "/vexo-render " + example + ".wzn " + png + " 2>&1");
-    ASSERT_EQ(render.code, 0);
-    // "... design area (left, top)-(right, bottom)": the picture's origin.
-    int left = 0, top = 0;
-    const size_t at = render.out.find("design area (");
-    ASSERT_NE(at, std::string::npos) << render.out;
-    ASSERT_EQ(std::sscanf(render.out.c_str() + at, "design area (%d, %d)", &left, &top), 2);
     ASSERT_EQ(RunShellCommand(std::string(VEXO_TOOLS_DIR) + "/swf-render " + example + ".swf 1 " + frame + " 2>/dev/null").code,
               0);
-    // The example's viewer stands at (48, 72), 550 x 400.
-    const std::string part = (dir / "part.png").string();
-    ASSERT_EQ(RunShellCommand("convert " + png + " -crop 550x400+" + std::to_string(48 - left) + "+" +
-                         std::to_string(72 - top) + " +repage " + part).code,
-              0);
-    const CommandOutput diff = RunShellCommand("compare -metric AE -fuzz 3% " + part + " " + frame + " null: 2>&1");
-    EXPECT_LE(std::atol(diff.out.c_str()), 550 * 400 / 200) << diff.out;
-    EXPECT_EQ(RunShellCommand("identify -format '%wx%h' " + part).out, "550x400");
+    fs::copy_file(example + ".swf", dir / "flash-viewer.swf");
+    for (const bool zoomed : {false, true}) {
+        SCOPED_TRACE(zoomed ? "saved at zoom 2" : "saved at zoom 1");
+        const std::string design = (dir / (zoomed ? "zoomed.wzn" : "plain.wzn")).string();
+        {
+            DesignLoadResult loaded = LoadDesignFile(example + ".wzn");
+            ASSERT_NE(loaded.design, nullptr) << loaded.error;
+            if (zoomed != ((loaded.design->GetFlags() & kZoomTwice) != 0)) loaded.design->ToggleFlags(kZoomTwice);
+            std::string error;
+            ASSERT_TRUE(SaveDesignFile(*loaded.design, design, &error)) << error;
+        }
+        const std::string png = (dir / "design.png").string();
+        const CommandOutput render =
+            RunShellCommand(std::string(VEXO_TOOLS_DIR) + "/vexo-render " + design + " " + png + " 2>&1");
+        ASSERT_EQ(render.code, 0) << render.out;
+        // "... design area (left, top)-(right, bottom)": the picture's origin.
+        int left = 0, top = 0;
+        const size_t at = render.out.find("design area (");
+        ASSERT_NE(at, std::string::npos) << render.out;
+        ASSERT_EQ(std::sscanf(render.out.c_str() + at, "design area (%d, %d)", &left, &top), 2);
+        // The example's viewer stands at (48, 72), 550 x 400.
+        const std::string part = (dir / "part.png").string();
+        ASSERT_EQ(RunShellCommand("convert " + png + " -crop 550x400+" + std::to_string(48 - left) + "+" +
+                                  std::to_string(72 - top) + " +repage " + part)
+                      .code,
+                  0);
+        const CommandOutput diff = RunShellCommand("compare -metric AE -fuzz 3% " + part + " " + frame + " null: 2>&1");
+        EXPECT_LE(std::atol(diff.out.c_str()), 550 * 400 / 200) << diff.out;
+        EXPECT_EQ(RunShellCommand("identify -format '%wx%h' " + part).out, "550x400");
+    }
 }
 
 }  // namespace
