@@ -262,6 +262,12 @@ public:
     // shows no block. The design stays paused for the placing.
     bool PasteFromClipboard();
     bool IsPlacingNewPart() const { return placingNewPart_; }
+    // Whether what follows the pointer does so with no button held (a new
+    // or pasted part being placed): the window may let go of the mouse
+    // while the pointer is off it, so that a click elsewhere (on the Parts
+    // page, the toolbar) reaches the window clicked, and take it back when
+    // the pointer returns.
+    bool FollowsPointerUnpressed() { return placingNewPart_ || Root().newPart_; }
     // The filled holder is joined to the design (its nets numbered on from
     // the design's) and follows the pointer from the logical point: its
     // top-left, snapped to the grid, sits there. An empty holder is

@@ -929,9 +929,9 @@ bool CVexoView::PlaceNewPart(CPart* part, int toolButton, bool pictorial, bool a
         lifted_ = nullptr;
         holder->BeginDrag(design_, placing.x, placing.y);
         part->Select(design_->GetFlags());
-        SetCaptureView();
         placingNewPart_ = true;
         Root().newPart_ = part;
+        SetCaptureView();
     } catch (...) {
         DeselectAll(true, true);
         delete part;

@@ -201,6 +201,18 @@ void CViewCanvas::OnMouse(wxMouseEvent& event) {
     const CPoint p(event.GetX(), event.GetY());
     const unsigned flags = MouseFlags(event);
     const wxEventType t = event.GetEventType();
+    const bool inside = wxRect(wxWindow::GetClientSize()).Contains(event.GetPosition());
+    if (letGo_ && inside && t != wxEVT_LEAVE_WINDOW) {
+        // Back over the window: it holds the mouse again.
+        letGo_ = false;
+        if (!wxWindow::HasCapture()) CaptureMouse();
+    } else if (t == wxEVT_MOTION && !inside && wxWindow::HasCapture() && !event.ButtonIsDown(wxMOUSE_BTN_ANY) &&
+               view_->FollowsPointerUnpressed()) {
+        // A part follows the pointer, which has left the window with no
+        // button down: the next click belongs to the window it is over.
+        ReleaseMouse();
+        letGo_ = true;
+    }
     if (t == wxEVT_LEFT_DOWN) {
         wxWindow::SetFocus();
         view_routing::LButtonDown(*view_, flags, p);
@@ -242,14 +254,25 @@ void CViewCanvas::OnCaptureLost(wxMouseCaptureLostEvent&) {
 void CViewCanvas::OnSetFocus(wxFocusEvent& event) { event.Skip(); }
 
 void CViewCanvas::SetCapture() {
-    if (!wxWindow::HasCapture()) CaptureMouse();
+    if (wxWindow::HasCapture() || letGo_) return;
+    // A part that follows the pointer while the pointer is elsewhere (it
+    // was started from the Parts page or the toolbar) leaves the mouse to
+    // the window under it until the pointer comes over this one.
+    const wxMouseState state = wxGetMouseState();
+    const bool inside = wxRect(wxWindow::GetClientSize()).Contains(ScreenToClient(state.GetPosition()));
+    if (!inside && !state.ButtonIsDown(wxMOUSE_BTN_ANY) && view_ && view_->FollowsPointerUnpressed()) {
+        letGo_ = true;
+        return;
+    }
+    CaptureMouse();
 }
 
 void CViewCanvas::ReleaseCapture() {
+    letGo_ = false;
     if (wxWindow::HasCapture()) ReleaseMouse();
 }
 
-bool CViewCanvas::HasCapture() const { return wxWindow::HasCapture(); }
+bool CViewCanvas::HasCapture() const { return letGo_ || wxWindow::HasCapture(); }
 
 wxPoint CViewCanvas::PointerInClient() const {
     if (!pointerKnown_) {

@@ -92,5 +92,9 @@ private:
     int cursorCode_ = -2;
     mutable wxPoint pointer_;
     mutable bool pointerKnown_ = false;
+    // The view holds the mouse while the window has let go of it: the
+    // pointer left the window with a part following it and no button
+    // down. The window takes the mouse back when the pointer returns.
+    bool letGo_ = false;
     bool inPaint_ = false;
 };
