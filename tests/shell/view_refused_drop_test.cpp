@@ -42,9 +42,18 @@ constexpr int kCmdSolenoid = 33911;
 constexpr int kCursorNoDrop = 5;
 constexpr int kIdsIdle = 57345;
 constexpr int kIdsOverlap = 63080;
+constexpr int kIdsTerminalOnWire = 63081;
 constexpr int kIdsSecondProbe = 63083;
 
-enum class Scene { SpringAgainstMass, SolenoidAgainstMass, ViewerOverPicture, ProbeOnWireMiddle, SecondProbeOnPin, FreeResistor };
+enum class Scene {
+    SpringAgainstMass,
+    SolenoidAgainstMass,
+    ViewerOverPicture,
+    ProbeOnWireMiddle,
+    SecondProbeOnPin,
+    ResistorAcrossWire,
+    FreeResistor
+};
 
 struct DropCase {
     const char* name;
@@ -120,6 +129,9 @@ protected:
                 ASSERT_EQ(first->Target(), pinned);
                 break;
             }
+            case Scene::ResistorAcrossWire:
+                AddWire(CPoint(560, 448), CPoint(720, 448));
+                break;
             case Scene::FreeResistor:
                 break;
         }
@@ -150,6 +162,18 @@ protected:
             case Scene::SecondProbeOnPin:
                 part = Command(kCmdProbe);
                 if (part) aim = {TipOf(part), PinPoint()};
+                break;
+            case Scene::ResistorAcrossWire:
+                part = Command(kCmdResistor);
+                // The wire crosses the middle of its upper terminal (the
+                // new resistor stands upright).
+                if (auto* resistor = dynamic_cast<CComponent*>(part)) {
+                    CTerminal* top = resistor->Terminals().front();
+                    for (CTerminal* t : resistor->Terminals())
+                        if (t->GetFarEnd().y < top->GetFarEnd().y) top = t;
+                    const CPoint mid = top->bounds.CenterPoint();
+                    aim = {mid, CPoint(640, 448)};
+                }
                 break;
             case Scene::FreeResistor:
                 part = Command(kCmdResistor);
@@ -258,6 +282,7 @@ const DropCase kCases[] = {
     {"ViewerOverAPicture", Scene::ViewerOverPicture, "CFlashViewer", true, kIdsOverlap},
     {"ProbeOnAWiresMiddle", Scene::ProbeOnWireMiddle, "CProbe", false, 0},
     {"SecondProbeOnOnePin", Scene::SecondProbeOnPin, "CProbe", true, kIdsSecondProbe},
+    {"TerminalAcrossAWire", Scene::ResistorAcrossWire, "CResistor", true, kIdsTerminalOnWire},
     {"ResistorInFreeSpace", Scene::FreeResistor, "CResistor", false, 0},
 };
 
@@ -313,12 +338,15 @@ TEST_F(ViewLeftWhileHolding, TheHeldNewPartGoesAndTheDesignIsAsItWas) {
 using ViewDropOutlines = shelltest::ViewEditingFixture;
 
 // While a part is carried, the parts' terminals and labels show dashed
-// outlines (the places it may join). When it lands the design is shown
-// again without them: the view is marked for painting whole, and paints
-// no outline.
+// outlines (the places it may join). However the drop ends (a new part
+// lands, or is refused and then taken away with Escape, or a part of the
+// design is moved) the design is shown again without them: the view is
+// marked for painting whole, and paints no outline.
 TEST_F(ViewDropOutlines, TheOutlinesGoWhenTheDropEnds) {
     CComponent* standing = AddByCommand<CComponent>(kCmdResistor, CPoint(200, 200));
     ASSERT_NE(standing, nullptr);
+    CComponent* moved = AddByCommand<CComponent>(kCmdResistor, CPoint(200, 400));
+    ASSERT_NE(moved, nullptr);
     // The label's outline: ink on the edge of its rectangle.
     CPart* label = nullptr;
     for (CPart* c = standing->firstChild; c && !label; c = c->next)
@@ -333,21 +361,57 @@ TEST_F(ViewDropOutlines, TheOutlinesGoWhenTheDropEnds) {
             for (int y : {r.top, r.bottom - 1}) n += (image.Row(y)[x] & 0xFFFFFFu) == 0;
         return n;
     };
-    ASSERT_TRUE(view->OnCommand(kCmdResistor));
-    CPart* part = view->GetHeldNewPart();
-    ASSERT_NE(part, nullptr);
-    const CPoint at = Ctx().drag.lastPoint + CSize(400 - part->bounds.left, 200 - part->bounds.top);
-    Move(at);
-    ASSERT_NE(Design()->GetFlags() & kEditSuspends, 0u);
-    EXPECT_GT(outlineInk(), 4) << "no outline is shown while the part is carried";
-    window.invalidated.clear();
-    Click(at);
-    ASSERT_TRUE(Design()->ContainsPart(part));
-    EXPECT_EQ(Design()->GetFlags() & kEditSuspends, 0u);
-    EXPECT_NE(std::find(window.invalidated.begin(), window.invalidated.end(), CRect(CPoint(0, 0), window.client)),
-              window.invalidated.end())
-        << "the view is not painted again when the drop ends";
-    EXPECT_EQ(outlineInk(), 0);
+    ASSERT_EQ(outlineInk(), 0) << "an outline shows before anything is carried";
+    enum class Ending { Lands, RefusedThenEscape, MovedPartLands };
+    const struct {
+        const char* what;
+        Ending ending;
+    } cases[] = {
+        {"a new part lands", Ending::Lands},
+        {"a new part is refused, then Escape", Ending::RefusedThenEscape},
+        {"a part of the design is moved", Ending::MovedPartLands},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPart* part = nullptr;
+        CPoint at;
+        if (c.ending == Ending::MovedPartLands) {
+            view->DeselectAll(true, true);
+            const CPoint grip = moved->bounds.CenterPoint();
+            Press(grip);
+            Move(grip + CSize(16, 8));
+            at = grip + CSize(400, 16);
+            Move(at);
+            part = moved;
+        } else {
+            ASSERT_TRUE(view->OnCommand(kCmdResistor));
+            part = view->GetHeldNewPart();
+            ASSERT_NE(part, nullptr);
+            // Over the standing resistor when it is to be refused.
+            const CPoint to = c.ending == Ending::Lands ? CPoint(400, 200) : standing->bounds.TopLeft();
+            at = Ctx().drag.lastPoint + CSize(to.x - part->bounds.left, to.y - part->bounds.top);
+            Move(at);
+        }
+        ASSERT_NE(Design()->GetFlags() & kEditSuspends, 0u);
+        EXPECT_GT(outlineInk(), 4) << "no outline is shown while the part is carried";
+        if (c.ending == Ending::RefusedThenEscape) {
+            Click(at);
+            ASSERT_EQ(view->GetHeldNewPart(), part);
+            window.invalidated.clear();
+            EXPECT_TRUE(view->OnCommand(kCmdCancel));
+            EXPECT_EQ(view->GetHeldNewPart(), nullptr);
+        } else {
+            window.invalidated.clear();
+            if (c.ending == Ending::Lands) Click(at);
+            else Release(at);
+            ASSERT_TRUE(Design()->ContainsPart(part));
+        }
+        EXPECT_EQ(Design()->GetFlags() & kEditSuspends, 0u);
+        EXPECT_NE(std::find(window.invalidated.begin(), window.invalidated.end(), CRect(CPoint(0, 0), window.client)),
+                  window.invalidated.end())
+            << "the view is not painted again when the drop ends";
+        EXPECT_EQ(outlineInk(), 0);
+    }
 }
 
 using ViewProbeOnALink = shelltest::ViewEditingFixture;
