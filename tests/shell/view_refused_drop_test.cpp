@@ -459,6 +459,7 @@ TEST_F(ViewProbeOnALink, AProbeOnTheLinkOfTwoTerminalsMeasuresItsNet) {
             EXPECT_TRUE(probe->Target()->IsWire()) << "the probe is on the link's net";
             EXPECT_EQ(probe->Mask() & 1u, 1u) << "it measures the net's voltage";
         } else {
+            ASSERT_FALSE(ui.status.empty());
             EXPECT_EQ(ui.status.back(), LoadStringResource(kIdsOverlap));
             view->OnCommand(kCmdCancel);
             EXPECT_EQ(view->GetHeldNewPart(), nullptr);
