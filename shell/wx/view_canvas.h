@@ -81,6 +81,10 @@ private:
     // The pointer in client coordinates: from the last mouse event, or
     // asked of the display when none has come since the window was sized.
     wxPoint PointerInClient() const;
+    // Whether the window may let go of the mouse it holds, the pointer at
+    // that screen point: a part follows the pointer with no button down,
+    // and the pointer is over another window that is no design view.
+    bool MayLetGo(const wxPoint& screen, bool buttonDown) const;
 
     CVexoView* view_ = nullptr;
     StepTimer timer_;
