@@ -71,6 +71,7 @@ CRect CCircuit::BeginDragImage(CRect& out, CCircuit* circuit) {
 }
 
 bool CCircuit::CanDropHere(CCircuit* target) {
+    Ctx().drag.refusal = DropRefusal::None;
     if (target) {
         int blocks = 0;
         ForEachGroupPart(this, [&](CPart* p) { blocks += IsKindOfClassNamed(p, "CCtrlBlock") ? 1 : 0; });

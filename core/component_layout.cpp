@@ -15,6 +15,15 @@
 #include "graphics/visual/visual.h"
 
 namespace {
+// Whether a plain wire of the design (no part's terminal) runs through the
+// rectangle.
+bool CrossesPlainWire(CCircuit* design, const CRect& r) {
+    CPart* wires = design ? design->GetGroup(kGroupWires) : nullptr;
+    for (CPart* p = wires ? wires->firstChild : nullptr; p; p = p->next)
+        if (auto* w = dynamic_cast<CWire*>(p); w && !w->IsTerminal() && w->SegmentIntersects(r)) return true;
+    return false;
+}
+
 // Where the last mark found puts the picture's origin: 4 units outside it.
 CPoint PointOutside(const CVisual::Mark& m, CSize size) {
     switch (m.side) {
@@ -259,11 +268,13 @@ bool CComponent::CanDropHere(CCircuit* design) {
     CPart* root = DesignAsPart(design);
     CPart* block = GetControlBlock();
     CPart* shown = Ctx().viewedBlock;
-    if ((!block || block == shown) && !IsInsideRectWithChildren(this, GetDropArea(this, design))) return false;
+    if ((!block || block == shown) && !IsInsideRectWithChildren(this, GetDropArea(this, design)))
+        return RefuseDrop(DropRefusal::OutsidePage);
     if (!(block && block != shown)) {
-        if (IntersectsRectExcept(root, bounds, this)) return false;
+        if (IntersectsRectExcept(root, bounds, this)) return RefuseDrop(DropRefusal::Overlap);
         for (CPart* c = firstChild; c && !c->IsTerminal(); c = c->next)
-            if (!c->bounds.IsRectEmpty() && IntersectsRectExcept(root, c->bounds, this)) return false;
+            if (!c->bounds.IsRectEmpty() && IntersectsRectExcept(root, c->bounds, this))
+                return RefuseDrop(DropRefusal::Overlap);
     }
     for (CTerminal* t : terminals_) {
         t->SetPendingPartner(nullptr);
@@ -277,8 +288,10 @@ bool CComponent::CanDropHere(CCircuit* design) {
                 ++r.left;
                 --r.right;
             }
-            if (IntersectsRectExcept(root, r, this)) return false;
-            if (CDummyPart* area = t->GetClickArea(); area && IntersectsRectExcept(root, area->bounds, this)) return false;
+            if (IntersectsRectExcept(root, r, this))
+                return RefuseDrop(CrossesPlainWire(design, r) ? DropRefusal::TerminalOnWire : DropRefusal::Overlap);
+            if (CDummyPart* area = t->GetClickArea(); area && IntersectsRectExcept(root, area->bounds, this))
+                return RefuseDrop(DropRefusal::Overlap);
         }
         const CPoint far = t->GetFarEnd();
         CWire* found = FindWireAt(design, far, this);
@@ -294,7 +307,10 @@ bool CComponent::CanDropHere(CCircuit* design) {
         if (joined) continue;
         if (block && found->GetControlBlock() && found->GetControlBlock() != block) continue;
         const int need = t->kind == kWireRotation ? 2 : 3;
-        if (found->CanConnect(far, design, t->kind, t) + t->CanConnect(far, design, found->kind, found) < need) return false;
+        if (found->CanConnect(far, design, t->kind, t) + t->CanConnect(far, design, found->kind, found) < need) {
+            const bool middle = !found->IsTerminal() && far != found->GetStartPoint() && far != found->GetEndPoint();
+            return RefuseDrop(middle ? DropRefusal::TerminalOnWire : DropRefusal::BadJoin);
+        }
         t->SetPendingPartner(found);
     }
     return true;

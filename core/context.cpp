@@ -18,6 +18,11 @@ CoreContext& Ctx() {
 
 void ResetCoreContext() { Ctx() = CoreContext{}; }
 
+bool RefuseDrop(DropRefusal why) {
+    Ctx().drag.refusal = why;
+    return false;
+}
+
 DesignRootAccess& GetDesignRootAccess() {
     static DesignRootAccess access;
     return access;

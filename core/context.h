@@ -47,6 +47,17 @@ struct CPartHitTest {
     void Reset() { *this = CPartHitTest{}; }
 };
 
+// Why the last drop test refused the dragged part, for the message that
+// tells the user.
+enum class DropRefusal : int {
+    None = 0,        // no reason recorded (or the drop was allowed)
+    OutsidePage,     // it would not lie wholly on the page (or its block)
+    Overlap,         // it would overlap another part
+    TerminalOnWire,  // a terminal would end on a wire's middle or lie across a wire
+    BadJoin,         // a terminal's end would meet a pin or wire it cannot join
+    SecondProbe,     // the pin under the probe has a probe already
+};
+
 // The drag of a part with the mouse: where it was picked up (snapped to the
 // grid), whether a drag is under way and whether the part may be dropped
 // where it is; and the two states in which a release must not drop it.
@@ -57,8 +68,13 @@ struct CDragState {
     bool dropAllowed = false;
     bool endingByCommand = false;  // the view ends the drag through a command
     bool dropSuppressed = false;   // the view has refused drops for this drag
+    DropRefusal refusal = DropRefusal::None;  // the last drop test's reason to refuse
     std::unique_ptr<CPartSprite> sprite;  // the dragged part's image
 };
+
+// Notes why a drop test refuses and answers false, for the drop tests'
+// `return RefuseDrop(...)`.
+bool RefuseDrop(DropRefusal why);
 
 struct CoreContext {
     // The file-version word every Serialize reads while a design is
@@ -99,6 +115,9 @@ struct CoreContext {
     bool redrawSecondPass = false;
     // Set while a flowchart message (a head's title) is edited in place.
     bool flowMessageEditing = false;
+    // Set while a probe's drop is tested: the click areas about terminals'
+    // ends, where a probe is put onto a net, are no parts it could cover.
+    bool terminalClickAreasOpen = false;
 };
 
 CoreContext& Ctx();

@@ -291,17 +291,22 @@ void CPart::OnMouseDrag(CCircuit*, int, int) {}
 int CPart::OnMouseUp(CCircuit* circuit, int, int) {
     CDragState& drag = Ctx().drag;
     if (!drag.dragging) return 0;
-    drag.dragging = false;
-    drag.sprite.reset();
     if (drag.dropAllowed && !drag.endingByCommand) {
+        drag.dragging = false;
+        drag.sprite.reset();
         Drop(circuit);
         return 9;
     }
-    // The view puts the part back: 3 when the drag began inside the window
-    // and no drop was refused by the view, else 2.
+    // Refused: 3 when the drag began inside the window and the view ends
+    // no drag and suppresses no drop: the drag goes on, the part still
+    // following the pointer. Else 2: the drag ends and the view puts the
+    // part back.
     const CPoint origin = ActiveViewHost().GetLogicalOrigin();
     const bool inside = drag.origin.x >= origin.x && drag.origin.y >= origin.y;
-    return inside && !drag.endingByCommand && !drag.dropSuppressed ? 3 : 2;
+    if (inside && !drag.endingByCommand && !drag.dropSuppressed) return 3;
+    drag.dragging = false;
+    drag.sprite.reset();
+    return 2;
 }
 void CPart::SetControlState(CPart*, int) {}
 bool CPart::ForwardsClickToParent() { return false; }
@@ -336,10 +341,11 @@ bool CPart::CanDropHere(CCircuit* design) {
     if (!circuit) return true;
     CPart* block = GetControlBlock();
     CPart* shown = Ctx().viewedBlock;
-    if ((!block || block == shown) && !IsInsideRectWithChildren(this, GetDropArea(this, circuit))) return false;
+    if ((!block || block == shown) && !IsInsideRectWithChildren(this, GetDropArea(this, circuit)))
+        return RefuseDrop(DropRefusal::OutsidePage);
     if (GetHitClass() & 0x10) return true;
     if (block && block != shown) return true;
-    return !circuit->Overlaps(this);
+    return !circuit->Overlaps(this) || RefuseDrop(DropRefusal::Overlap);
 }
 
 void CPart::Drop(CCircuit* circuit) {
@@ -950,6 +956,11 @@ bool CDummyPart::HasInfoAt(int, int) {
 int CDummyPart::Describe(std::string&, int, CCircuit*, int, int) { return 0; }
 
 uint32_t CDummyPart::GetHitClass() { return 2; }
+
+bool CDummyPart::IntersectsRect(int left, int top, int right, int bottom) {
+    if (Ctx().terminalClickAreasOpen && target_ && target_->IsTerminal()) return false;
+    return CPart::IntersectsRect(left, top, right, bottom);
+}
 
 int CDummyPart::PlaceBeside(int side, CPart* terminal, CPart*, const CPoint* offset) {
     if (!terminal) {

@@ -544,6 +544,7 @@ public:
     int Describe(std::string& text, int stringId, CCircuit* circuit, int x, int y) override;
     uint32_t GetHitClass() override;
     int PlaceBeside(int side, CPart* anchor, CPart* owner, const CPoint* offset) override;
+    bool IntersectsRect(int left, int top, int right, int bottom) override;
 
     CPart* GetTarget() const { return target_; }
     void SetTarget(CPart* target);

@@ -164,12 +164,13 @@ bool CProbe::FindTarget(CCircuit* circuit, CPart*& target, bool attachMode, CRec
         CRect area = GetDropArea(this, circuit);
         CRect both;
         both.UnionRect(area, bounds);
-        if (area.IsRectEmpty() || both != area) return false;
+        if (area.IsRectEmpty() || both != area) return RefuseDrop(DropRefusal::OutsidePage);
     }
     const CPoint tip = TipPoint();
     CPart* hit = CircuitFindPartAt(circuit, tip.x, tip.y, 2, 2, 2);
     if (hit && hit->IsControlHandle()) hit = hit->GetControlledPart();
     bool tookPart = false;
+    bool pinTaken = false;
     if (hit && hit->AcceptsProbeAt(tip.x, tip.y)) {
         if (!hit->IsWire()) {
             int count = 0;
@@ -177,15 +178,26 @@ bool CProbe::FindTarget(CCircuit* circuit, CPart*& target, bool attachMode, CRec
                 target = hit;
                 hit->GetAttachRect(attachRect, tip.x, tip.y);
                 tookPart = true;
+            } else {
+                pinTaken = true;
             }
         } else {
             target = hit;
         }
     }
     if (attachMode || tookPart) return true;
-    if (OverlapsOtherParts(this, circuit)) {
+    // A pin that has its probe already takes no second one: dropped there,
+    // the probe would look attached while it measures nothing.
+    if (pinTaken) return RefuseDrop(DropRefusal::SecondProbe);
+    // The click areas about terminals' ends are no parts: a probe whose tip
+    // is on a short link between two parts covers theirs, and it is put
+    // onto that net all the same.
+    Ctx().terminalClickAreasOpen = true;
+    const bool overlaps = OverlapsOtherParts(this, circuit);
+    Ctx().terminalClickAreasOpen = false;
+    if (overlaps) {
         target = nullptr;
-        return false;
+        return RefuseDrop(DropRefusal::Overlap);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "core/circuit.h"
@@ -132,6 +133,7 @@ void ForgetPartInViews(const void* part) {
 
 void CVexoView::ForgetPart(const void* part) {
     if (clickedWire_ == part) clickedWire_ = nullptr;
+    if (newPart_ == part) newPart_ = nullptr;
     // A selection borrows its parts: one deleted by its owner (a control
     // block rebuilding its panel) leaves the selection empty, so nothing
     // draws or reads it later. The holder itself stays: a command may be
@@ -868,6 +870,10 @@ void CVexoView::OnTimer(int id) {
 
 void CVexoView::OnActivateView(bool activate, CVexoView* activated, CVexoView* deactivated) {
     ViewContext& v = ViewCtx();
+    // The view of another design that is left ends its drag: a new part
+    // it held goes, a part lifted there goes back.
+    if (activate && v.activeView && v.activeView != this && &v.activeView->Root() != &Root())
+        v.activeView->GiveUpHeld();
     if (!activate) {
         if (activated == deactivated) {
             TheMainFrame().ShowPartProperties(nullptr, this);
@@ -1121,6 +1127,10 @@ bool CVexoView::DeselectAll(bool plain, bool notify) {
 bool CVexoView::DropHolder(bool notify) {
     CVexoView& root = Root();
     const bool existed = root.holder_ != nullptr;
+    // A new part that follows the pointer is in no design: it goes with the
+    // holder that holds it, never to be left drawn or lost unseen.
+    CPart* unplaced = std::exchange(root.newPart_, nullptr);
+    if (unplaced && root.design_ && root.design_->ContainsPart(unplaced)) unplaced = nullptr;
     if (existed) {
         // A holder made by selecting borrows the design's parts; a pasted
         // or copied design owns its own.
@@ -1128,6 +1138,7 @@ bool CVexoView::DropHolder(bool notify) {
         root.holder_.reset();
     }
     if (root.design_) root.design_->copySource = nullptr;
+    if (unplaced) ForgetUnplacedPart(unplaced);
     if (notify && existed) ShowPropertiesFor(nullptr, false, false);
     return notify && !existed;
 }

@@ -266,6 +266,12 @@ public:
     // shows no block. The design stays paused for the placing.
     bool PasteFromClipboard();
     bool IsPlacingNewPart() const { return placingNewPart_; }
+    // Whether what follows the pointer does so with no button held (a new
+    // or pasted part being placed): the window may let go of the mouse
+    // while the pointer is off it, so that a click elsewhere (on the Parts
+    // page, the toolbar) reaches the window clicked, and take it back when
+    // the pointer returns.
+    bool FollowsPointerUnpressed() { return placingNewPart_ || Root().newPart_; }
     // The filled holder is joined to the design (its nets numbered on from
     // the design's) and follows the pointer from the logical point: its
     // top-left, snapped to the grid, sits there. An empty holder is
@@ -319,8 +325,12 @@ public:
     void DeleteCommand();
     void EndDeleteMode();
     void DeleteAtPointer();
-    // Escape: the drag ends as if cancelled.
+    // Escape: the drag ends as if cancelled. A new part that follows the
+    // pointer goes without a trace (nothing is recorded).
     void CancelDrag();
+    // The new part that follows the pointer, out of the design until it
+    // lands; null when none is held.
+    CPart* GetHeldNewPart() { return Root().newPart_; }
     // Follows the design's link record (a picture's request to open
     // another design).
     void OpenLink();
@@ -474,6 +484,19 @@ private:
     void MoveOwnedHolder(CPoint logical);
     int DropOwnedHolder(CPoint logical);
     void PutBackLifted();
+    // The held new part is given up: deleted, the editing restarted
+    // without an undo step, the view repainted.
+    void DiscardNewPart();
+    // What the pointer holds is given up before something else takes its
+    // place: a new part goes, a lifted part goes back where it was.
+    void GiveUpHeld();
+    // The held part may not land where it is: the status bar says why and
+    // the pointer shows the refusal; it goes on following the pointer.
+    void ShowDropRefusal();
+    // The status bar's reason goes when the held part lands or goes.
+    void ClearDropRefusal();
+    void SetRefusalText(int id);
+    void ForgetUnplacedPart(CPart* part);
     void SettleAfterDrop(int code, CPart* target);
     void RestoreLiftedPlace(CPart* part);
     void LeadLiftedWires(CPart* part);
@@ -555,6 +578,11 @@ private:
     CSize grab_;
     CPoint ownedFrom_;
     bool ownedLift_ = false;
+    // (Root view.) The part made by a part-adding command while it follows
+    // the pointer, before it lands; and whether the status bar shows why
+    // the held part may not land.
+    CPart* newPart_ = nullptr;
+    int refusalShown_ = 0;  // the text's id, 0 none
 };
 
 // The scope link of the active view, or null.

@@ -39,6 +39,29 @@ constexpr int kIdsLockedBlock = 59409;
 constexpr int kIdsLockedBlockCaption = 59410;
 // The height of a horizontal scroll bar, in pixels.
 constexpr int kHorizontalBarHeight = 16;
+// The pointer over a place where the held part may not land.
+constexpr int kCursorNoDrop = 5;
+// The status bar's text while nothing else is said.
+constexpr int kIdsIdleStatus = 57345;  // "For Help press F1."
+// Why the held part may not land where it is.
+constexpr int kIdsDropOverlap = 63080;
+constexpr int kIdsDropTerminalOnWire = 63081;
+constexpr int kIdsDropBadJoin = 63082;
+constexpr int kIdsDropSecondProbe = 63083;
+constexpr int kIdsDropOutsidePage = 63084;
+constexpr int kIdsDropRefused = 63085;
+
+int RefusalTextId(DropRefusal why) {
+    switch (why) {
+        case DropRefusal::Overlap: return kIdsDropOverlap;
+        case DropRefusal::TerminalOnWire: return kIdsDropTerminalOnWire;
+        case DropRefusal::BadJoin: return kIdsDropBadJoin;
+        case DropRefusal::SecondProbe: return kIdsDropSecondProbe;
+        case DropRefusal::OutsidePage: return kIdsDropOutsidePage;
+        case DropRefusal::None: break;
+    }
+    return kIdsDropRefused;
+}
 
 
 // The drag image of the view: it carries the dragged part (or holder)
@@ -477,6 +500,8 @@ int CVexoView::DropOwnedHolder(CPoint logical) {
 
 // A lift that did not land goes back where it came from.
 void CVexoView::PutBackLifted() {
+    // A refused release leaves the drag going: it ends here.
+    CCircuit::EndDragAnimation(0);
     CCircuit* design = design_;
     if (lifted_ && design) {
         CPart* part = lifted_;
@@ -690,6 +715,9 @@ void CVexoView::OnLButtonUp(unsigned flags, CPoint point) {
     if (!IsDrawingContextFree()) return;
     int code = 0;
     CPart* target = nullptr;
+    // The drop targets are outlined while the design is held for editing:
+    // when the release ends that, the view is painted again without them.
+    const bool wasSuspended = (design_->GetFlags() & kEditSuspends) != 0;
     {
         ViewDrawScope scope(*this);
         const CPoint at = DeviceToLogical(point);
@@ -704,6 +732,7 @@ void CVexoView::OnLButtonUp(unsigned flags, CPoint point) {
                 // Escape drops a pasted design that was not placed yet.
                 DropHolder(true);
                 placingNewPart_ = false;
+                ClearDropRefusal();
                 design_->RunControl(CCircuit::kRunStart);
                 Redraw(true);
                 return;
@@ -715,21 +744,43 @@ void CVexoView::OnLButtonUp(unsigned flags, CPoint point) {
                 const bool pasted = placingNewPart_;
                 code = DropOwnedHolder(at);
                 if (code == 3) {
+                    ShowDropRefusal();
                     SetCaptureView();
                     return;
                 }
                 if (pasted) design_->RunControl(CCircuit::kRunStart);
                 code = 9;
             }
+            ClearDropRefusal();
             SettleAfterDrop(code, nullptr);
             dropSelectionMode_ = 0;
+            if (wasSuspended && !(design_->GetFlags() & kEditSuspends)) Redraw(true);
             return;
         }
         holder->SetNextFreeNode(design_->GetNextFreeNode());
         bool several = false;
         target = holder->HasAtMostOneSelected() ? holder->GetFirstPart() : design_->GetSingleSelectedCtrlBlock();
         (void)several;
+        CVexoView& root = Root();
+        CPart* held = root.newPart_ && !design_->ContainsPart(root.newPart_) ? root.newPart_ : nullptr;
         code = holder->OnMouseUp(design_, at.x, at.y);
+        if (held && design_->ContainsPart(held)) {
+            // The new part landed.
+            root.newPart_ = nullptr;
+            ClearDropRefusal();
+        } else if (held) {
+            if (Ctx().drag.endingByCommand) {
+                // Escape: the new part goes; the design is as it was.
+                DiscardNewPart();
+                return;
+            }
+            // Refused: the new part goes on following the pointer (also
+            // when the page has scrolled past where its drag began), and
+            // the user is told why.
+            if (!Ctx().drag.dragging) holder->BeginDrag(design_, at.x, at.y);
+            code = 3;
+            ShowDropRefusal();
+        }
         if (lifted_) {
             if (code == 2 || code == 3) {
                 PutBackLifted();
@@ -759,6 +810,7 @@ void CVexoView::OnLButtonUp(unsigned flags, CPoint point) {
             ViewCtx().modulePending = false;
         }
     }
+    if (wasSuspended && !(design_->GetFlags() & kEditSuspends)) Redraw(true);
     if (code == 12 || code == 14) OpenLink();
     if ((code == 13 || code == 14) && !ViewCtx().link.closeThisFile && document_) {
         document_->Reload();
@@ -883,6 +935,9 @@ bool CVexoView::PlaceNewPart(CPart* part, int toolButton, bool pictorial, bool a
         delete part;
         return false;
     }
+    // A part still held (one refused where it was released) makes way for
+    // the new one: it was never placed, so it goes; a moved part goes back.
+    GiveUpHeld();
     try {
         ViewDrawScope scope(*this);
         DeselectAll(false, true);
@@ -919,8 +974,9 @@ bool CVexoView::PlaceNewPart(CPart* part, int toolButton, bool pictorial, bool a
         lifted_ = nullptr;
         holder->BeginDrag(design_, placing.x, placing.y);
         part->Select(design_->GetFlags());
-        SetCaptureView();
         placingNewPart_ = true;
+        Root().newPart_ = part;
+        SetCaptureView();
     } catch (...) {
         DeselectAll(true, true);
         delete part;
@@ -1107,6 +1163,74 @@ void CVexoView::DeleteAtPointer() {
     DropHolder(TheMainFrame().GetActiveView() == this);
 }
 
+void CVexoView::DiscardNewPart() {
+    CVexoView& root = Root();
+    if (!root.newPart_) return;
+    ReleaseCaptureView();
+    // The holder lets the part go with it (DropHolder).
+    DropHolder(true);
+    placingNewPart_ = false;
+    dropSelectionMode_ = 0;
+    autoScrollStart_ = 0;
+    UpdateCursor();
+}
+
+// Called by DropHolder with the new part that was never placed: it goes,
+// and the editing that its drag suspended restarts without an undo step
+// (the design is as it was before the part was made).
+void CVexoView::ForgetUnplacedPart(CPart* part) {
+    CVexoView& root = Root();
+    CCircuit::EndDragAnimation(0);  // the drag image carries the part
+    ReleaseCursorRequest(1);
+    ClearDropRefusal();
+    delete part;
+    if (root.design_) {
+        if (root.design_->GetFlags() & kEditSuspends) root.design_->ToggleEditSuspend(false);
+        root.Redraw(true);
+    }
+}
+
+void CVexoView::GiveUpHeld() {
+    if (!Root().newPart_ && !(lifted_ && design_)) return;
+    ViewDrawScope scope(*this);
+    if (Root().newPart_) DiscardNewPart();
+    if (lifted_ && design_) {
+        const bool suspended = (design_->GetFlags() & kEditSuspends) != 0;
+        ReleaseCaptureView();
+        PutBackLifted();
+        DropHolder(false);
+        if (suspended) design_->ToggleEditSuspend(false);
+        ClearDropRefusal();
+    }
+}
+
+void CVexoView::ShowDropRefusal() {
+    CCircuit* holder = GetSelection();
+    if (!holder || !design_) return;
+    // Asked again here (the last test may have been made with the pointer
+    // off the page), the drop test names its reason.
+    const int id = holder->CanDropHere(design_) ? kIdsDropRefused : RefusalTextId(Ctx().drag.refusal);
+    // Said again at every refused click, whatever the status bar showed
+    // meanwhile.
+    Root().refusalShown_ = 0;
+    SetRefusalText(id);
+    ShowDropCursor(false);
+}
+
+void CVexoView::SetRefusalText(int id) {
+    CVexoView& root = Root();
+    if (root.refusalShown_ == id) return;
+    root.refusalShown_ = id;
+    Ui().SetStatusText(LoadStringResource(id));
+}
+
+void CVexoView::ClearDropRefusal() {
+    CVexoView& root = Root();
+    if (root.refusalShown_ == 0) return;
+    root.refusalShown_ = 0;
+    Ui().SetStatusText(LoadStringResource(kIdsIdleStatus));
+}
+
 void CVexoView::CancelDrag() {
     CVexoView* active = ViewCtx().activeView;
     if (!active || !active->design_ || !HoldDragCapture()) return;
@@ -1164,6 +1288,12 @@ std::unique_ptr<CPartSprite> CVexoView::CreateSprite(CPart* part, const CRect& r
 }
 
 void CVexoView::ShowDropCursor(bool dropAllowed) {
-    RequestCursor(dropAllowed ? kCursorMove : 5, 1);
+    RequestCursor(dropAllowed ? kCursorMove : kCursorNoDrop, 1);
     UpdateCursor();
+    // Once the user has been told why the held part may not land, the
+    // status bar follows it: the reason where it is refused, nothing where
+    // it may land.
+    if (Root().refusalShown_ == 0) return;
+    if (dropAllowed) ClearDropRefusal();
+    else SetRefusalText(RefusalTextId(Ctx().drag.refusal));
 }

@@ -878,7 +878,10 @@ void CCtrlBlock::SerializeLinks(CArchive& ar) {
     PairRails();
 }
 
-bool CCtrlBlock::CanDropHere(CCircuit* design) { return IsPartInsideLimits(this) && CComponent::CanDropHere(design); }
+bool CCtrlBlock::CanDropHere(CCircuit* design) {
+    if (!IsPartInsideLimits(this)) return RefuseDrop(DropRefusal::OutsidePage);
+    return CComponent::CanDropHere(design);
+}
 
 void CCtrlBlock::Drop(CCircuit* design) {
     MoveContentsIntoArea(design);

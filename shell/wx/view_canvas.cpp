@@ -183,6 +183,16 @@ void CViewCanvas::OnMouse(wxMouseEvent& event) {
     const CPoint p(event.GetX(), event.GetY());
     const unsigned flags = MouseFlags(event);
     const wxEventType t = event.GetEventType();
+    if (letGo_ && t != wxEVT_LEAVE_WINDOW && wxRect(wxWindow::GetClientSize()).Contains(event.GetPosition())) {
+        // Back over the window: it holds the mouse again.
+        letGo_ = false;
+        if (!wxWindow::HasCapture()) CaptureMouse();
+    } else if (t == wxEVT_MOTION && wxWindow::HasCapture() &&
+               MayLetGo(ClientToScreen(event.GetPosition()), event.ButtonIsDown(wxMOUSE_BTN_ANY))) {
+        // The next click belongs to the window the pointer is over.
+        ReleaseMouse();
+        letGo_ = true;
+    }
     if (t == wxEVT_LEFT_DOWN) {
         wxWindow::SetFocus();
         view_routing::LButtonDown(*view_, flags, p);
@@ -225,14 +235,33 @@ void CViewCanvas::OnCaptureLost(wxMouseCaptureLostEvent&) {
 void CViewCanvas::OnSetFocus(wxFocusEvent& event) { event.Skip(); }
 
 void CViewCanvas::SetCapture() {
-    if (!wxWindow::HasCapture()) CaptureMouse();
+    if (wxWindow::HasCapture() || letGo_) return;
+    // A part started from the Parts page or the toolbar leaves the mouse
+    // to the window under the pointer until the pointer comes over this one.
+    const wxMouseState state = wxGetMouseState();
+    if (MayLetGo(state.GetPosition(), state.ButtonIsDown(wxMOUSE_BTN_ANY))) {
+        letGo_ = true;
+        return;
+    }
+    CaptureMouse();
+}
+
+bool CViewCanvas::MayLetGo(const wxPoint& screen, bool buttonDown) const {
+    // A part follows the pointer with no button down, and the pointer is
+    // off this window and off every design view (a part carried from a
+    // block's view into its owner's is handed over through the mouse this
+    // window holds).
+    if (buttonDown || !view_ || !view_->FollowsPointerUnpressed()) return false;
+    if (wxRect(wxWindow::GetClientSize()).Contains(ScreenToClient(screen))) return false;
+    return !dynamic_cast<CViewCanvas*>(wxFindWindowAtPoint(screen));
 }
 
 void CViewCanvas::ReleaseCapture() {
+    letGo_ = false;
     if (wxWindow::HasCapture()) ReleaseMouse();
 }
 
-bool CViewCanvas::HasCapture() const { return wxWindow::HasCapture(); }
+bool CViewCanvas::HasCapture() const { return letGo_ || wxWindow::HasCapture(); }
 
 wxPoint CViewCanvas::PointerInClient() const {
     if (!pointerKnown_) {

@@ -81,6 +81,10 @@ private:
     // The pointer in client coordinates: from the last mouse event, or
     // asked of the display when none has come since the window was sized.
     wxPoint PointerInClient() const;
+    // Whether the window may let go of the mouse it holds, the pointer at
+    // that screen point: a part follows the pointer with no button down,
+    // and the pointer is over another window that is no design view.
+    bool MayLetGo(const wxPoint& screen, bool buttonDown) const;
 
     CVexoView* view_ = nullptr;
     StepTimer timer_;
@@ -92,5 +96,9 @@ private:
     int cursorCode_ = -2;
     mutable wxPoint pointer_;
     mutable bool pointerKnown_ = false;
+    // The view holds the mouse while the window has let go of it: the
+    // pointer left the window with a part following it and no button
+    // down. The window takes the mouse back when the pointer returns.
+    bool letGo_ = false;
     bool inPaint_ = false;
 };

@@ -174,8 +174,9 @@ bool CFlashViewer::CanDropHere(CCircuit* design) {
     if (!design) return false;
     CRect inside;
     inside.IntersectRect(bounds, design->GetSizeManager().GetPageExtent());
-    if (inside != bounds) return false;
-    return !design->IntersectsRect(bounds.left, bounds.top, bounds.right, bounds.bottom);
+    if (inside != bounds) return RefuseDrop(DropRefusal::OutsidePage);
+    return !design->IntersectsRect(bounds.left, bounds.top, bounds.right, bounds.bottom) ||
+           RefuseDrop(DropRefusal::Overlap);
 }
 
 void CFlashViewer::Drop(CCircuit* design) {

@@ -381,7 +381,9 @@ TEST_F(DragTest, ReleaseDropsOrAnswersWhereThePartGoesBack) {
         Ctx().drag.dropSuppressed = c.suppressed;
         view.origin = c.viewOrigin;
         EXPECT_EQ(part->OnMouseUp(design.get(), 0, 0), c.answer);
-        EXPECT_FALSE(Ctx().drag.dragging);
+        // 3 keeps the drag going: the part still follows the pointer.
+        EXPECT_EQ(Ctx().drag.dragging, c.answer == 3);
+        EXPECT_EQ(Ctx().drag.sprite != nullptr, c.answer == 3);
         EXPECT_EQ(design->ContainsPart(part), c.answer == 9);
         if (c.answer != 9) delete part;
         Ctx().drag = {};
@@ -394,17 +396,20 @@ TEST_F(DragTest, DropsAreRefusedOverOtherPartsAndOutsideTheSheet) {
         CRect where;
         uint32_t hit;
         bool allowed;
+        DropRefusal why;  // noted when refused
     };
     const Case cases[] = {
-        {{100, 100, 120, 120}, 2, true},
-        {{220, 220, 250, 250}, 2, false},   // over the other part
-        {{220, 220, 250, 250}, 0x10, true}, // a picture may lie over parts
-        {{4, 100, 20, 120}, 2, false},      // too near the sheet's edge
-        {{4, 100, 20, 120}, 0x10, false},
+        {{100, 100, 120, 120}, 2, true, DropRefusal::None},
+        {{220, 220, 250, 250}, 2, false, DropRefusal::Overlap},   // over the other part
+        {{220, 220, 250, 250}, 0x10, true, DropRefusal::None},    // a picture may lie over parts
+        {{4, 100, 20, 120}, 2, false, DropRefusal::OutsidePage},  // too near the sheet's edge
+        {{4, 100, 20, 120}, 0x10, false, DropRefusal::OutsidePage},
     };
     for (const Case& c : cases) {
         Box part(c.where, c.hit);
+        Ctx().drag.refusal = DropRefusal::None;
         EXPECT_EQ(part.CanDropHere(design.get()), c.allowed) << c.where.left << " hit " << c.hit;
+        EXPECT_EQ(Ctx().drag.refusal, c.why) << c.where.left << " hit " << c.hit;
     }
 }
 

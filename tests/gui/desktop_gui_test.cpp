@@ -75,6 +75,8 @@ using gui_harness::Pump;
 
 // GDK by name: the kind of a cursor, -1 for one made from a picture.
 extern "C" int gdk_cursor_get_cursor_type(void* cursor);
+// GDK by name: the cursor a window shows.
+extern "C" void* gdk_window_get_cursor(void* window);
 
 namespace {
 
@@ -122,6 +124,16 @@ protected:
     CVexoFrame* Open(const std::string& path) {
         EXPECT_TRUE(DesktopFixture::Open(path)) << path;
         return Active();
+    }
+    // Moves the pointer to the canvas's point in a few steps (what is
+    // carried follows each) and clicks there.
+    void ApproachAndClick(CViewCanvas* canvas, wxPoint to) {
+        for (int i = 3; i >= 0; --i) {
+            sim.MouseMove(canvas->ClientToScreen(to - wxPoint(10 * i, 10 * i)));
+            Pump(60);
+        }
+        sim.MouseClick();
+        Pump(300);
     }
     // The design view's pixels as the screen shows them.
     std::string ShootCanvas(const std::string& name) {
@@ -875,14 +887,8 @@ TEST_F(DesktopGuiTest, ANewPartIsShownWhereItIsDropped) {
     ASSERT_TRUE(view->IsPlacingNewPart());
     CPart* part = view->GetSelection() ? view->GetSelection()->GetFirstPart() : nullptr;
     ASSERT_NE(part, nullptr);
-    wxUIActionSimulator sim;
     const wxPoint drop(200, 180);
-    for (int i = 3; i >= 0; --i) {
-        sim.MouseMove(canvas->ClientToScreen(drop - wxPoint(10 * i, 10 * i)));
-        Pump(60);
-    }
-    sim.MouseClick();
-    Pump(300);
+    ApproachAndClick(canvas, drop);
     EXPECT_FALSE(view->IsPlacingNewPart());
     EXPECT_TRUE(view->GetDesign()->ContainsPart(part));
     EXPECT_EQ(view->GetDeviceScrollPosition(), scrollBefore);
@@ -904,6 +910,50 @@ TEST_F(DesktopGuiTest, ANewPartIsShownWhereItIsDropped) {
         return drawn > 20;
     });
     EXPECT_GT(drawn, 20) << "the screen does not show the part";
+}
+
+// A new part released where it may not land stays with the pointer: the
+// window shows the no-drop pointer and the status bar says why; Escape
+// takes the part away and the status bar says nothing more of it.
+TEST_F(DesktopGuiTest, ARefusedPartStaysWithThePointerAndEscapeRemovesIt) {
+    CVexoFrame* frame = Open(Example("voltage-divider.wzn"));
+    ASSERT_NE(frame, nullptr);
+    CVexoView* view = frame->GetDesignView();
+    CViewCanvas* canvas = frame->GetDesignCanvas();
+    CCircuit* design = view->GetDesign();
+    CPart* resistor = FirstResistor(design);
+    ASSERT_NE(resistor, nullptr);
+    const auto count = [&] {
+        int n = 0;
+        CPartIterator it(design);
+        while (it.Next()) ++n;
+        return n;
+    };
+    const int before = count();
+    ASSERT_TRUE(Main().RouteCommand(32769));  // a resistor
+    Pump(100);
+    CPart* part = view->GetHeldNewPart();
+    ASSERT_NE(part, nullptr);
+    // Released over the resistor of the design.
+    const CPoint s = view->GetDeviceScrollPosition();
+    const CPoint c = resistor->bounds.CenterPoint();
+    const wxPoint over(c.x - s.x, c.y - s.y);
+    ApproachAndClick(canvas, over);
+    EXPECT_EQ(view->GetHeldNewPart(), part);
+    EXPECT_FALSE(design->ContainsPart(part));
+    EXPECT_EQ(gdk_window_get_cursor(canvas->GTKGetDrawingWindow()), GetCursorById(5).GetCursor())
+        << "the window does not show the no-drop pointer";
+    EXPECT_EQ(Main().IndicatorText(0), LoadStringResource(63080));
+    // It follows the pointer.
+    const CPoint was = part->bounds.TopLeft();
+    sim.MouseMove(canvas->ClientToScreen(over + wxPoint(160, 96)));
+    Pump(300);
+    EXPECT_NE(part->bounds.TopLeft(), was);
+    sim.Char(WXK_ESCAPE);
+    Pump(300);
+    EXPECT_EQ(view->GetHeldNewPart(), nullptr);
+    EXPECT_EQ(count(), before);
+    EXPECT_EQ(Main().IndicatorText(0), LoadStringResource(57345));
 }
 
 // The in-place editor: a click on a text label opens the desktop's editor
@@ -1082,13 +1132,7 @@ TEST_F(DesktopGuiTest, TheProbeCommandPlacesAProbe) {
     const CPoint c = resistor->bounds.CenterPoint();
     // The probe's tip is just left of and below its picture.
     const wxPoint drop(c.x - s.x + 8, c.y - s.y - 8);
-    wxUIActionSimulator sim;
-    for (int i = 3; i >= 0; --i) {
-        sim.MouseMove(canvas->ClientToScreen(drop - wxPoint(10 * i, 10 * i)));
-        Pump(60);
-    }
-    sim.MouseClick();
-    Pump(300);
+    ApproachAndClick(canvas, drop);
     EXPECT_FALSE(view->IsPlacingNewPart());
     auto* probe = dynamic_cast<CProbe*>(view->GetDesign()->FindProbeByColour(0));
     ASSERT_NE(probe, nullptr);

@@ -692,6 +692,36 @@ TEST_F(PartsPageGuiTest, ADiagonalDragAddsThePressedRowWhateverRowsItCrosses) {
     Shoot("parts-page-after-drags.png", Parts());
 }
 
+// A part refused where the sheet was clicked stays with the pointer; the
+// first click on an entry of the page then starts that entry's part, the
+// refused one going without a trace, and the new one lands on free sheet.
+TEST_F(PartsPageGuiTest, AfterARefusedDropTheFirstClickOnAnEntryStartsItsPart) {
+    const int parts = PartCount(design);
+    const int resistors = PartCount(design, "CResistor");
+    ClickSure(ItemCentre("Resistor"));
+    CPart* refused = view->GetHeldNewPart();
+    ASSERT_NE(refused, nullptr);
+    // Carried onto the design's resistor and released there.
+    const CPoint scroll = view->GetDeviceScrollPosition();
+    const CPoint over = resistor->bounds.CenterPoint();
+    MoveTo(SheetPoint(over.x - scroll.x - 20, over.y - scroll.y - 20));
+    ClickSure(SheetPoint(over.x - scroll.x, over.y - scroll.y));
+    ASSERT_EQ(view->GetHeldNewPart(), refused) << "the drop over the resistor was not refused";
+    ASSERT_FALSE(design->ContainsPart(refused));
+
+    ClickSure(ItemCentre("Capacitor"));
+    CPart* next = view->GetHeldNewPart();
+    ASSERT_NE(next, nullptr) << "the click on the entry was lost";
+    EXPECT_STREQ(next->GetRuntimeClass()->m_lpszClassName, "CCapacitor");
+    EXPECT_EQ(PartCount(design), parts);
+    MoveTo(SheetPoint(320, 440));
+    ClickSure(SheetPoint(330, 450));
+    EXPECT_TRUE(design->ContainsPart(next));
+    EXPECT_EQ(view->GetHeldNewPart(), nullptr);
+    EXPECT_EQ(PartCount(design), parts + 1);
+    EXPECT_EQ(PartCount(design, "CResistor"), resistors);
+}
+
 // While an entry is dragged the pointer is an arrow with the entry's
 // picture beside it: the arrow's tip is the hot spot, the picture sits
 // below and to the right of it, and the rest is clear.

@@ -1,0 +1,470 @@
+// A new part that may not land where it is released stays held: it follows
+// the pointer, the pointer shows the refusal and the status bar says why.
+// Escape then removes it and leaves the design as it was, with nothing
+// recorded; moved to a free place it lands, and the saved file holds it. A
+// part is never both in the design and held, nor neither. When a drop
+// ends, the design is painted again without the drop targets' outlines.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "app/vexo_doc.h"
+#include "core/circuit.h"
+#include "core/component.h"
+#include "core/context.h"
+#include "core/part_geometry.h"
+#include "core/terminal.h"
+#include "core/wire.h"
+#include "instruments/probe.h"
+#include "platform/string_table.h"
+#include "shell/view_commands.h"
+#include "shell/vexo_view.h"
+#include "swf/viewer/flash_viewer.h"
+#include "text/picture.h"
+#include "view_editing_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kCmdResistor = 32769;
+constexpr int kCmdProbe = 32793;
+constexpr int kCmdMass = 33915;
+constexpr int kCmdSpring = 33908;
+constexpr int kCmdSolenoid = 33911;
+constexpr int kCursorNoDrop = 5;
+constexpr int kIdsIdle = 57345;
+constexpr int kIdsOverlap = 63080;
+constexpr int kIdsTerminalOnWire = 63081;
+constexpr int kIdsSecondProbe = 63083;
+
+enum class Scene {
+    SpringAgainstMass,
+    SolenoidAgainstMass,
+    ViewerOverPicture,
+    ProbeOnWireMiddle,
+    SecondProbeOnPin,
+    ResistorAcrossWire,
+    FreeResistor
+};
+
+struct DropCase {
+    const char* name;
+    Scene scene;
+    const char* className;  // of the new part
+    bool refused;           // where it is first released
+    int reasonId;           // the status text then
+};
+
+// Where the held part is released: its point `from` is carried onto `to`.
+struct Aim {
+    CPoint from;
+    CPoint to;
+};
+
+int CountOfClass(CCircuit* design, const std::string& name) {
+    int n = 0;
+    CPartIterator it(design);
+    while (CPart* p = it.Next()) n += name == p->GetRuntimeClass()->m_lpszClassName ? 1 : 0;
+    return n;
+}
+
+// The far end of the component's terminal of that kind that lies furthest
+// left (direction -1) or right (+1).
+CPoint EndOf(CPart* part, int direction, int kind) {
+    auto* component = dynamic_cast<CComponent*>(part);
+    CTerminal* best = nullptr;
+    for (CTerminal* t : component ? component->Terminals() : std::vector<CTerminal*>{}) {
+        if (t->kind != kind) continue;
+        if (!best || (t->GetFarEnd().x - best->GetFarEnd().x) * direction > 0) best = t;
+    }
+    EXPECT_NE(best, nullptr) << "no terminal of kind " << kind;
+    return best ? best->GetFarEnd() : CPoint();
+}
+
+// The probe's tip: just left of its picture's bottom-left corner.
+CPoint TipOf(CPart* probe) { return CPoint(probe->bounds.left - 1, probe->bounds.bottom); }
+
+class RefusedDropTest : public shelltest::ViewEditingFixture, public ::testing::WithParamInterface<DropCase> {
+protected:
+    void SetUp() override {
+        ViewEditingFixture::SetUp();
+        char pattern[] = "/tmp/vexo-refused-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        ViewEditingFixture::TearDown();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // The parts the new one is dropped against.
+    void Build(Scene scene) {
+        switch (scene) {
+            case Scene::SpringAgainstMass:
+            case Scene::SolenoidAgainstMass:
+                mass = AddByCommand<CComponent>(kCmdMass, CPoint(600, 400));
+                break;
+            case Scene::ViewerOverPicture:
+                picture = new CPicture;
+                picture->bounds = CRect(600, 400, 680, 460);
+                Design()->AddChild(picture);
+                break;
+            case Scene::ProbeOnWireMiddle:
+                AddWire(CPoint(400, 440), CPoint(720, 440));
+                break;
+            case Scene::SecondProbeOnPin: {
+                pinned = AddByCommand<CComponent>(kCmdResistor, CPoint(600, 400));
+                ASSERT_NE(pinned, nullptr);
+                CProbe* first = AddProbeAt(*Design(), PinPoint());
+                ASSERT_NE(first, nullptr);
+                ASSERT_EQ(first->Target(), pinned);
+                break;
+            }
+            case Scene::ResistorAcrossWire:
+                AddWire(CPoint(560, 448), CPoint(720, 448));
+                break;
+            case Scene::FreeResistor:
+                break;
+        }
+    }
+    // Starts the new part (it follows the pointer) and answers where it is
+    // to be released.
+    CPart* Start(Scene scene, Aim& aim) {
+        CPart* part = nullptr;
+        switch (scene) {
+            case Scene::SpringAgainstMass:
+            case Scene::SolenoidAgainstMass:
+                part = Command(scene == Scene::SpringAgainstMass ? kCmdSpring : kCmdSolenoid);
+                // Its linear terminal's end on the end of the mass's.
+                if (part) aim = {EndOf(part, +1, kWireLinear), EndOf(mass, -1, kWireLinear)};
+                break;
+            case Scene::ViewerOverPicture: {
+                auto* viewer = new CFlashViewer;
+                viewer->bounds = CRect(0, 0, 120, 96);
+                EXPECT_TRUE(view->PlaceNewPart(viewer, 0, false, false, std::string()));
+                part = view->GetHeldNewPart();
+                if (part) aim = {part->bounds.TopLeft(), picture->bounds.TopLeft() + CSize(-40, -24)};
+                break;
+            }
+            case Scene::ProbeOnWireMiddle:
+                part = Command(kCmdProbe);
+                if (part) aim = {TipOf(part), CPoint(560, 440)};
+                break;
+            case Scene::SecondProbeOnPin:
+                part = Command(kCmdProbe);
+                if (part) aim = {TipOf(part), PinPoint()};
+                break;
+            case Scene::ResistorAcrossWire:
+                part = Command(kCmdResistor);
+                // The wire crosses the middle of its upper terminal (the
+                // new resistor stands upright).
+                if (auto* resistor = dynamic_cast<CComponent*>(part)) {
+                    CTerminal* top = resistor->Terminals().front();
+                    for (CTerminal* t : resistor->Terminals())
+                        if (t->GetFarEnd().y < top->GetFarEnd().y) top = t;
+                    const CPoint mid = top->bounds.CenterPoint();
+                    aim = {mid, CPoint(640, 448)};
+                }
+                break;
+            case Scene::FreeResistor:
+                part = Command(kCmdResistor);
+                if (part) aim = {part->bounds.TopLeft(), CPoint(600, 400)};
+                break;
+        }
+        return part;
+    }
+    // Where a probe goes onto the resistor (a two-terminal part takes it
+    // on its body): a grid point inside it.
+    CPoint PinPoint() { return SnapPointToGrid(pinned->bounds.CenterPoint(), Design()); }
+    CPart* Command(int id) {
+        EXPECT_TRUE(view->OnCommand(id));
+        return view->GetHeldNewPart();
+    }
+    // Carries the held part so that the aim's `from` lands on its `to`;
+    // answers the pointer's place.
+    CPoint CarryTo(const Aim& aim) {
+        const CPoint at = Ctx().drag.lastPoint + CSize(aim.to.x - aim.from.x, aim.to.y - aim.from.y);
+        Move(at);
+        return at;
+    }
+    std::string SavedBytes(const std::string& name) {
+        const fs::path path = dir / name;
+        EXPECT_TRUE(doc.OnSaveDocument(path.string()));
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string Status() { return ui.status.empty() ? std::string() : ui.status.back(); }
+
+    CPart* mass = nullptr;
+    CPart* pinned = nullptr;  // a resistor with a probe on its left pin
+    CPicture* picture = nullptr;
+    fs::path dir;
+};
+
+TEST_P(RefusedDropTest, ThePartIsInTheDesignOrHeldAndEscapeLeavesTheDesignAsItWas) {
+    const DropCase& c = GetParam();
+    Build(c.scene);
+    const std::string before = SavedBytes("before.wzn");
+    ASSERT_FALSE(doc.IsModified());
+    const std::vector<uint8_t> undoBefore = doc.GetItem()->CurrentSnapshot();
+    const int classBefore = CountOfClass(Design(), c.className);
+
+    // First insertion: released where it was aimed, then Escape.
+    Aim aim;
+    CPart* part = Start(c.scene, aim);
+    ASSERT_NE(part, nullptr);
+    ASSERT_FALSE(Design()->ContainsPart(part)) << "a new part is out of the design while it follows the pointer";
+    CPoint pointer = CarryTo(aim);
+    ui.status.clear();
+    Click(pointer);
+    const bool inDesign = Design()->ContainsPart(part);
+    const bool held = view->GetHeldNewPart() == part;
+    EXPECT_NE(inDesign, held) << "in the design " << inDesign << ", held " << held;
+    EXPECT_EQ(held, c.refused);
+    if (held) {
+        EXPECT_EQ(Status(), LoadStringResource(c.reasonId));
+        EXPECT_EQ(window.pointerShape, kCursorNoDrop);
+        EXPECT_TRUE(window.HasCapture());
+        // It follows the pointer.
+        const CPoint was = part->bounds.TopLeft();
+        pointer += CSize(48, 32);
+        Move(pointer);
+        EXPECT_EQ(part->bounds.TopLeft(), was + CSize(48, 32));
+        EXPECT_FALSE(Design()->ContainsPart(part));
+        EXPECT_TRUE(view->OnCommand(kCmdCancel));
+        EXPECT_EQ(view->GetHeldNewPart(), nullptr);
+        EXPECT_EQ(CountOfClass(Design(), c.className), classBefore);
+        EXPECT_FALSE(window.HasCapture());
+        EXPECT_EQ(Status(), LoadStringResource(kIdsIdle));
+        // Nothing recorded: the document is as saved, the undo step the
+        // one before the insertion.
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_EQ(doc.GetItem()->CurrentSnapshot(), undoBefore);
+        EXPECT_EQ(Design()->GetFlags() & kEditSuspends, 0u);
+        EXPECT_EQ(SavedBytes("escaped.wzn"), before);
+    } else {
+        EXPECT_EQ(CountOfClass(Design(), c.className), classBefore + 1);
+    }
+
+    // Second insertion (when the first landed, the next one lands beside
+    // it): released where it is refused, then moved to a free place.
+    if (held) {
+        part = Start(c.scene, aim);
+        ASSERT_NE(part, nullptr);
+        pointer = CarryTo(aim);
+        Click(pointer);
+        ASSERT_EQ(view->GetHeldNewPart(), part);
+        pointer = CarryTo({part->bounds.TopLeft(), CPoint(160, 160)});
+        Click(pointer);
+        EXPECT_TRUE(Design()->ContainsPart(part));
+        EXPECT_EQ(view->GetHeldNewPart(), nullptr);
+        EXPECT_EQ(Status(), LoadStringResource(kIdsIdle));
+        EXPECT_EQ(CountOfClass(Design(), c.className), classBefore + 1);
+    }
+    SavedBytes("placed.wzn");
+    CVexoDoc reloaded;
+    ASSERT_TRUE(reloaded.OnOpenDocument((dir / "placed.wzn").string()));
+    EXPECT_EQ(CountOfClass(reloaded.GetDesign(), c.className), classBefore + 1) << "the saved file lacks the placed part";
+}
+
+const DropCase kCases[] = {
+    {"SpringAgainstAMass", Scene::SpringAgainstMass, "CSpringFixed", true, kIdsOverlap},
+    {"SolenoidAgainstAMass", Scene::SolenoidAgainstMass, "CSolenoid", false, 0},  // joins it
+    {"ViewerOverAPicture", Scene::ViewerOverPicture, "CFlashViewer", true, kIdsOverlap},
+    {"ProbeOnAWiresMiddle", Scene::ProbeOnWireMiddle, "CProbe", false, 0},
+    {"SecondProbeOnOnePin", Scene::SecondProbeOnPin, "CProbe", true, kIdsSecondProbe},
+    {"TerminalAcrossAWire", Scene::ResistorAcrossWire, "CResistor", true, kIdsTerminalOnWire},
+    {"ResistorInFreeSpace", Scene::FreeResistor, "CResistor", false, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Drops, RefusedDropTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
+
+using ViewLeftWhileHolding = shelltest::ViewEditingFixture;
+
+// Another design's view becoming active ends the drag of the view left:
+// the new part held there goes, and that design is as it was.
+TEST_F(ViewLeftWhileHolding, TheHeldNewPartGoesAndTheDesignIsAsItWas) {
+    CComponent* standing = AddByCommand<CComponent>(kCmdResistor, CPoint(400, 300));
+    ASSERT_NE(standing, nullptr);
+    char pattern[] = "/tmp/vexo-left-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    const auto saved = [&](const char* name) {
+        EXPECT_TRUE(doc.OnSaveDocument((dir / name).string()));
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = saved("before.wzn");
+    ASSERT_TRUE(view->OnCommand(kCmdResistor));
+    CPart* part = view->GetHeldNewPart();
+    ASSERT_NE(part, nullptr);
+    const CPoint at = Ctx().drag.lastPoint + CSize(standing->bounds.left - part->bounds.left,
+                                                   standing->bounds.top - part->bounds.top);
+    Move(at);
+    Click(at);
+    ASSERT_EQ(view->GetHeldNewPart(), part) << "the drop over the other resistor is refused";
+
+    CVexoDoc other;
+    ASSERT_TRUE(other.OnNewDocument());
+    RecordingViewWindow otherWindow{CSize(800, 600)};
+    CVexoView otherView(&otherWindow);
+    otherView.SetDocument(&other);
+    other.AddView(&otherView);
+    otherView.OnUpdate(1);
+    otherView.OnActivateView(true, &otherView, view.get());
+    EXPECT_EQ(view->GetHeldNewPart(), nullptr);
+    EXPECT_FALSE(window.HasCapture());
+    EXPECT_EQ(Ctx().drag.sprite, nullptr) << "the drag image still carries the part";
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(Design()->GetFlags() & kEditSuspends, 0u);
+    EXPECT_EQ(saved("left.wzn"), before);
+
+    view->OnActivateView(true, view.get(), &otherView);
+    other.RemoveView(&otherView);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+using ViewDropOutlines = shelltest::ViewEditingFixture;
+
+// While a part is carried, the parts' terminals and labels show dashed
+// outlines (the places it may join). However the drop ends (a new part
+// lands, or is refused and then taken away with Escape, or a part of the
+// design is moved) the design is shown again without them: the view is
+// marked for painting whole, and paints no outline.
+TEST_F(ViewDropOutlines, TheOutlinesGoWhenTheDropEnds) {
+    CComponent* standing = AddByCommand<CComponent>(kCmdResistor, CPoint(200, 200));
+    ASSERT_NE(standing, nullptr);
+    CComponent* moved = AddByCommand<CComponent>(kCmdResistor, CPoint(200, 400));
+    ASSERT_NE(moved, nullptr);
+    // The label's outline: ink on the edge of its rectangle.
+    CPart* label = nullptr;
+    for (CPart* c = standing->firstChild; c && !label; c = c->next)
+        if (!c->IsTerminal() && !c->bounds.IsRectEmpty()) label = c;
+    ASSERT_NE(label, nullptr);
+    const auto outlineInk = [&] {
+        view->Paint();
+        CBitmap& image = view->BackingImage();
+        const CRect r(Dev(label->bounds.TopLeft()), Dev(label->bounds.BottomRight()));
+        int n = 0;
+        for (int x = r.left; x < r.right; ++x)
+            for (int y : {r.top, r.bottom - 1}) n += (image.Row(y)[x] & 0xFFFFFFu) == 0;
+        return n;
+    };
+    ASSERT_EQ(outlineInk(), 0) << "an outline shows before anything is carried";
+    enum class Ending { Lands, RefusedThenEscape, MovedPartLands };
+    const struct {
+        const char* what;
+        Ending ending;
+    } cases[] = {
+        {"a new part lands", Ending::Lands},
+        {"a new part is refused, then Escape", Ending::RefusedThenEscape},
+        {"a part of the design is moved", Ending::MovedPartLands},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPart* part = nullptr;
+        CPoint at;
+        if (c.ending == Ending::MovedPartLands) {
+            view->DeselectAll(true, true);
+            const CPoint grip = moved->bounds.CenterPoint();
+            Press(grip);
+            Move(grip + CSize(16, 8));
+            at = grip + CSize(400, 16);
+            Move(at);
+            part = moved;
+        } else {
+            ASSERT_TRUE(view->OnCommand(kCmdResistor));
+            part = view->GetHeldNewPart();
+            ASSERT_NE(part, nullptr);
+            // Over the standing resistor when it is to be refused.
+            const CPoint to = c.ending == Ending::Lands ? CPoint(400, 200) : standing->bounds.TopLeft();
+            at = Ctx().drag.lastPoint + CSize(to.x - part->bounds.left, to.y - part->bounds.top);
+            Move(at);
+        }
+        ASSERT_NE(Design()->GetFlags() & kEditSuspends, 0u);
+        EXPECT_GT(outlineInk(), 4) << "no outline is shown while the part is carried";
+        if (c.ending == Ending::RefusedThenEscape) {
+            Click(at);
+            ASSERT_EQ(view->GetHeldNewPart(), part);
+            window.invalidated.clear();
+            EXPECT_TRUE(view->OnCommand(kCmdCancel));
+            EXPECT_EQ(view->GetHeldNewPart(), nullptr);
+        } else {
+            window.invalidated.clear();
+            if (c.ending == Ending::Lands) Click(at);
+            else Release(at);
+            ASSERT_TRUE(Design()->ContainsPart(part));
+        }
+        EXPECT_EQ(Design()->GetFlags() & kEditSuspends, 0u);
+        EXPECT_NE(std::find(window.invalidated.begin(), window.invalidated.end(), CRect(CPoint(0, 0), window.client)),
+                  window.invalidated.end())
+            << "the view is not painted again when the drop ends";
+        EXPECT_EQ(outlineInk(), 0);
+    }
+}
+
+using ViewProbeOnALink = shelltest::ViewEditingFixture;
+
+// The example joins its switch to its resistor by their terminals alone. A
+// probe whose tip is on that link goes onto the net: the click areas about
+// the terminals' ends are no parts that it covers. One whose picture would
+// cover the resistor's label stays held, and the status bar says why.
+TEST_F(ViewProbeOnALink, AProbeOnTheLinkOfTwoTerminalsMeasuresItsNet) {
+    doc.RemoveView(view.get());
+    ASSERT_TRUE(doc.OnOpenDocument(std::string(VEXO_SOURCE_DIR) + "/examples/rc-probe.wzn"));
+    doc.AddView(view.get());
+    view->OnUpdate(1);
+    view->OnActivateView(true, view.get(), nullptr);
+    CPart* resistor = nullptr;
+    CPartIterator it(Design());
+    while (CPart* p = it.Next())
+        if (std::string(p->GetRuntimeClass()->m_lpszClassName) == "CResistor") resistor = p;
+    ASSERT_NE(resistor, nullptr);
+    // The link runs left from the resistor's left terminal end, along its
+    // terminal and the switch's.
+    const CPoint join = EndOf(resistor, -1, kWireElectrical);
+    struct Case {
+        const char* what;
+        CPoint tip;
+        bool lands;
+    };
+    const Case cases[] = {
+        {"on the switch's terminal", join + CSize(-16, 0), true},
+        {"under the resistor's label", join + CSize(16, 0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(view->OnCommand(kCmdProbe));
+        auto* probe = dynamic_cast<CProbe*>(view->GetHeldNewPart());
+        ASSERT_NE(probe, nullptr);
+        const CPoint at = Ctx().drag.lastPoint + CSize(c.tip.x - TipOf(probe).x, c.tip.y - TipOf(probe).y);
+        Move(at);
+        ASSERT_EQ(TipOf(probe), c.tip);
+        Click(at);
+        EXPECT_EQ(Design()->ContainsPart(probe), c.lands);
+        EXPECT_EQ(view->GetHeldNewPart() == probe, !c.lands);
+        if (c.lands) {
+            ASSERT_NE(probe->Target(), nullptr);
+            EXPECT_TRUE(probe->Target()->IsWire()) << "the probe is on the link's net";
+            EXPECT_EQ(probe->Mask() & 1u, 1u) << "it measures the net's voltage";
+        } else {
+            ASSERT_FALSE(ui.status.empty());
+            EXPECT_EQ(ui.status.back(), LoadStringResource(kIdsOverlap));
+            view->OnCommand(kCmdCancel);
+            EXPECT_EQ(view->GetHeldNewPart(), nullptr);
+        }
+    }
+}
+
+}  // namespace
