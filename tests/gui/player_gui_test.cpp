@@ -162,6 +162,12 @@ TEST_F(PlayerGuiTest, TheFramesKeysAndButtonsWorkAfterTypingIntoTheMovie) {
         EXPECT_EQ(wxWindow::FindFocus(), player) << "the movie does not have the keys";
     };
     // The design window shown, and the number open.
+    const auto state = [&] {
+        CVexoFrame* shown = Main().GetActiveDocumentFrame();
+        return std::to_string(Main().Frames().size()) + " windows, the movie's shown: " +
+               std::to_string(shown == movieFrame) + ", active view the shown one's: " +
+               std::to_string(shown && ViewCtx().activeView == shown->GetDesignView());
+    };
     const auto shownOtherThanTheMovie = [&](size_t count) {
         CVexoFrame* shown = Main().GetActiveDocumentFrame();
         return Main().Frames().size() == count && shown && shown != movieFrame && shown->GetDesignView() &&
@@ -169,9 +175,9 @@ TEST_F(PlayerGuiTest, TheFramesKeysAndButtonsWorkAfterTypingIntoTheMovie) {
     };
     typeIntoTheMovie("hi", "hi");
     ASSERT_EQ(Shell("xdotool key ctrl+n"), 0);
-    EXPECT_TRUE(WaitUntil([&] { return shownOtherThanTheMovie(2); })) << "Ctrl+N did not open a design";
+    EXPECT_TRUE(WaitUntil([&] { return shownOtherThanTheMovie(2); })) << "Ctrl+N did not open a design: " << state();
     Pump(300);
-    EXPECT_TRUE(shownOtherThanTheMovie(2)) << "the movie's design came back to the front";
+    EXPECT_TRUE(shownOtherThanTheMovie(2)) << "the movie's design came back to the front: " << state();
 
     movieFrame->Activate();
     ASSERT_TRUE(WaitUntil([&] { return Main().GetActiveDocumentFrame() == movieFrame; }));
@@ -184,7 +190,7 @@ TEST_F(PlayerGuiTest, TheFramesKeysAndButtonsWorkAfterTypingIntoTheMovie) {
     for (size_t i = 0; i < bar->GetToolsCount(); ++i)
         if (FromWxId(bar->GetToolByPos(static_cast<int>(i))->GetId()) == kCmdNew) index = static_cast<int>(i);
     ASSERT_GE(index, 0);
-    void* item = gtk_toolbar_get_nth_item(bar->GetHandle(), index);
+    void* item = gtk_toolbar_get_nth_item(bar->GTKGetToolbar(), index);
     ASSERT_NE(item, nullptr);
     int x = 0, y = 0;
     ASSERT_TRUE(gtk_widget_translate_coordinates(item, bar->GetHandle(), 0, 0, &x, &y));

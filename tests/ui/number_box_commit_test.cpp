@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/circuit.h"
+#include "core/component.h"
 #include "core/registry.h"
 #include "platform/numbers/number_text.h"
 #include "support/core/fake_property_page.h"
@@ -71,7 +72,7 @@ protected:
         const int row = registry.IndexOfClass(CRuntimeClass::FromName("CResistor"));
         ASSERT_GE(row, 0);
         int extra = 0;
-        resistor = dynamic_cast<CPart*>(registry.CreateByIndex(row, nullptr, &extra));
+        resistor = dynamic_cast<CComponent*>(registry.CreateByIndex(row, nullptr, &extra));
         ASSERT_NE(resistor, nullptr);
         resistor->AttachToCircuit(design.get());
         design->AddChild(resistor);
@@ -87,7 +88,7 @@ protected:
     std::string PartShown() const { return FormatBoxValue(ParseLeadingNumber(value->number.FormatMantissa()), 4, -1); }
 
     std::unique_ptr<CCircuit> design;
-    CPart* resistor = nullptr;
+    CComponent* resistor = nullptr;
     CValue* value = nullptr;
 };
 

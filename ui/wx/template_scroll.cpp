@@ -12,6 +12,7 @@
 #include "ui/property_protocol.h"
 #include "ui/wx/control_ids.h"
 #include "ui/wx/group_box.h"
+#include "ui/wx/number_boxes.h"
 #include "ui/wx/property_panel.h"
 
 namespace pp = property_protocol;
@@ -69,10 +70,13 @@ bool CTemplateScroll::Scroll(const wxMouseEvent& e) {
 
 namespace {
 
-// Controls whose value the toolkit turns with the wheel.
+// Controls whose value the toolkit turns with the wheel, and the number
+// boxes with their edits and spin arrows, which would keep it from the
+// page.
 bool TakesTheWheel(wxWindow* w) {
     return dynamic_cast<wxChoice*>(w) || dynamic_cast<wxComboBox*>(w) || dynamic_cast<wxSpinCtrl*>(w) ||
-           dynamic_cast<wxSpinCtrlDouble*>(w) || dynamic_cast<wxSpinButton*>(w) || dynamic_cast<wxSlider*>(w);
+           dynamic_cast<wxSpinCtrlDouble*>(w) || dynamic_cast<wxSpinButton*>(w) || dynamic_cast<wxSlider*>(w) ||
+           dynamic_cast<CNumberBoxBase*>(w) || dynamic_cast<CNumberBoxBase*>(w->GetParent());
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ struct SaveCase {
     bool boxRed;
     bool prefixRed;
     double value;
-    bool told;  // the owner heard of an entry the number took
+    bool told;  // the owner heard of an entry the number took (the prefix k is one)
 };
 
 // An entry outside the range (a mantissa above 9999, the prefix G) is
@@ -63,10 +63,10 @@ TEST_F(NumberExchangeTest, SavingParsesBothBoxesAndRefusesEntriesOutsideTheRange
     const SaveCase cases[] = {
         {"4.7", "k", kNumberUnchanged, false, false, 4700, true},
         {"47", "k", kNumberSet, false, false, 47000, true},
-        {"12000", "k", kNumberRejected, true, false, 4700, false},
+        {"12000", "k", kNumberRejected, true, false, 4700, true},
         {"9999", "k", kNumberSet, false, false, 9999e3, true},
-        {"0.04", "k", kNumberRejected, true, false, 4700, false},
-        {"-5", "k", kNumberRejected, true, false, 4700, false},
+        {"0.04", "k", kNumberRejected, true, false, 4700, true},
+        {"-5", "k", kNumberRejected, true, false, 4700, true},
         {"4.7", "M", kNumberSet, false, false, 4.7e6, true},
         {"4.7", "G", kNumberRejected, false, true, 4700, true},
         {"4.7", "q", kNumberRejected, false, true, 4700, true},
