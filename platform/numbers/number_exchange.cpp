@@ -147,10 +147,8 @@ int ExchangeNameOrNumber(PropertyExchange& dx, int controlId, std::string& pageT
             number.SetMantissa(0.0, kNoPrefixIndex);
             dx.MarkInvalid(controlId, false);
         } else {
-            const int result =
-                TakeOrRefuse(number, [&](CNumber& n, CNumberOwner* o) { return n.SetFromText(pageText, o); }, owner);
-            dx.MarkInvalid(controlId, result == kNumberRejected);
-            if (result == kNumberRejected) return kNameOrNumberRefused;
+            const int result = number.SetFromText(pageText, owner);
+            dx.MarkInvalid(controlId, result != kNumberUnchanged && result != kNumberSet);
         }
         return kNameOrNumberNumber;
     }

@@ -58,8 +58,7 @@ using NameOrNumberCheck = bool (*)(std::string_view text);
 // A box that takes a number or a name. Loading shows `pageText`. Saving
 // takes the box's text into `pageText`; a number (`isNumber`) goes into the
 // number (0 as mantissa 0 with no prefix, another value through the text
-// setter; one outside the range is refused: red, the number unchanged,
-// kNameOrNumberRefused); any other text is
+// setter, red unless it was taken unchanged or set); any other text is
 // trimmed and, when `isName` accepts it, copied into `name` and the box is
 // black; otherwise the box is red and nothing is stored.
 int DDX_NameOrNumber(PropertyExchange& dx, int controlId, std::string& pageText, CNumber& number, std::string& name,

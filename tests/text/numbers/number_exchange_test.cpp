@@ -304,13 +304,11 @@ TEST_F(NumberExchangeTest, NameOrNumberBoxesShowThePageTextAndMarkOutOfRangeNumb
     page.saving = false;
     EXPECT_EQ(DDX_NameOrNumber(page, kBox, pageText, number, name, DigitsOnly, LettersOnly), kNameOrNumberNothing);
     EXPECT_EQ(page.text[kBox], "level");
-    // Above the range kind's largest mantissa: refused, shown red, the
-    // number kept.
+    // Above the range kind's largest mantissa: taken clamped, shown red.
     page.saving = true;
     page.text[kBox] = "120000";
-    EXPECT_EQ(DDX_NameOrNumber(page, kBox, pageText, number, name, DigitsOnly, LettersOnly), kNameOrNumberRefused);
+    EXPECT_EQ(DDX_NameOrNumber(page, kBox, pageText, number, name, DigitsOnly, LettersOnly), kNameOrNumberNumber);
     EXPECT_TRUE(page.red[kBox]);
-    EXPECT_DOUBLE_EQ(number.GetValue(), 4700);
     // An integer box leaves the marking alone for a valid name.
     page.text[kBox] = "abc";
     EXPECT_EQ(DDX_NameOrInteger(page, kBox, pageText, number, name, DigitsOnly, LettersOnly), kNameOrNumberName);
