@@ -433,9 +433,11 @@ TEST_F(DesktopPageLayoutGuiTest, TheWheelOverADropDownOrASpinScrollsThePageAndKe
         sim.MouseMove(over);
         ASSERT_TRUE(WaitFor([&] { return wxGetMousePosition() == over; }));
         Pump(100);
-        const int y = under->GetPosition().y;
+        // (The spin arrows lie in their box: the screen tells where.)
+        const int y = under->GetScreenPosition().y;
         gui_desktop::Shell("xdotool click 5");
-        EXPECT_TRUE(WaitFor([&] { return under->GetPosition().y < y; })) << "the page did not scroll";
+        EXPECT_TRUE(WaitFor([&] { return under->GetScreenPosition().y < y; }))
+            << "the page did not scroll under " << Describe(under);
         Settle(200);
         EXPECT_EQ(values(), before) << "the wheel changed a value";
         EXPECT_EQ(yAxis->GetStringSelection().utf8_string(), yAxisShown);

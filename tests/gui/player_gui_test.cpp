@@ -173,15 +173,29 @@ TEST_F(PlayerGuiTest, TheFramesKeysAndButtonsWorkAfterTypingIntoTheMovie) {
         return Main().Frames().size() == count && shown && shown != movieFrame && shown->GetDesignView() &&
                shown->GetDesignView()->GetDesign() != movieDesign && ViewCtx().activeView == shown->GetDesignView();
     };
+    // The desktop's loop brings a new window's tab to the front in an idle
+    // pass, which the test's pumping does not give: it gives them here.
+    const auto withIdlePasses = [&](const std::function<bool()>& done) {
+        return WaitUntil([&] {
+            wxTheApp->ProcessIdle();
+            return done();
+        });
+    };
+    const auto idlePasses = [&] {
+        for (int i = 0; i < 6; ++i) {
+            Pump(50);
+            wxTheApp->ProcessIdle();
+        }
+    };
     typeIntoTheMovie("hi", "hi");
     ASSERT_EQ(Shell("xdotool key ctrl+n"), 0);
-    EXPECT_TRUE(WaitUntil([&] { return shownOtherThanTheMovie(2); })) << "Ctrl+N did not open a design: " << state();
-    Pump(300);
+    EXPECT_TRUE(withIdlePasses([&] { return shownOtherThanTheMovie(2); })) << "Ctrl+N did not open a design: " << state();
+    idlePasses();
     EXPECT_TRUE(shownOtherThanTheMovie(2)) << "the movie's design came back to the front: " << state();
 
     movieFrame->Activate();
-    ASSERT_TRUE(WaitUntil([&] { return Main().GetActiveDocumentFrame() == movieFrame; }));
-    Pump(300);
+    ASSERT_TRUE(withIdlePasses([&] { return Main().GetActiveDocumentFrame() == movieFrame; }));
+    idlePasses();
     typeIntoTheMovie("x", "hix");
     // The toolbar's New, clicked where GTK put it.
     wxToolBar* bar = Main().Toolbar();
@@ -197,11 +211,30 @@ TEST_F(PlayerGuiTest, TheFramesKeysAndButtonsWorkAfterTypingIntoTheMovie) {
     const wxPoint button = bar->GetScreenPosition() +
                            wxPoint(x + gtk_widget_get_allocated_width(item) / 2, y + gtk_widget_get_allocated_height(item) / 2);
     ASSERT_EQ(Shell("xdotool mousemove --sync " + std::to_string(button.x) + " " + std::to_string(button.y) + " click 1"), 0);
-    EXPECT_TRUE(WaitUntil([&] { return shownOtherThanTheMovie(3); })) << "the toolbar's New did not open a design";
-    Pump(300);
-    EXPECT_TRUE(shownOtherThanTheMovie(3)) << "the movie's design came back to the front";
+    EXPECT_TRUE(withIdlePasses([&] { return shownOtherThanTheMovie(3); }))
+        << "the toolbar's New did not open a design: " << state();
+    idlePasses();
+    EXPECT_TRUE(shownOtherThanTheMovie(3)) << "the movie's design came back to the front: " << state();
     // The movie kept what was typed.
     EXPECT_EQ(Var("answer"), "hix");
+    // What is inserted next goes into the new design.
+    ASSERT_TRUE(Main().RouteCommand(32772));  // a battery
+    Pump(100);
+    CVexoView* shownView = Main().GetActiveDocumentFrame()->GetDesignView();
+    EXPECT_TRUE(shownView->IsPlacingNewPart()) << "the new design does not take the inserted part";
+    EXPECT_FALSE(view->IsPlacingNewPart()) << "the inserted part went into the movie's design";
+    CPart* battery = shownView->GetSelection() ? shownView->GetSelection()->GetFirstPart() : nullptr;
+    ASSERT_NE(battery, nullptr);
+    // A click on the new design's sheet drops it there.
+    const wxPoint drop = Main().GetActiveDocumentFrame()->GetDesignCanvas()->GetScreenRect().GetPosition() + wxPoint(200, 180);
+    for (int i = 2; i >= 0; --i) {
+        ASSERT_EQ(Shell("xdotool mousemove --sync " + std::to_string(drop.x - 10 * i) + " " + std::to_string(drop.y - 10 * i)), 0);
+        Pump(100);
+    }
+    ASSERT_EQ(Shell("xdotool click 1"), 0);
+    EXPECT_TRUE(withIdlePasses([&] { return shownView->GetDesign()->ContainsPart(battery); }))
+        << "the part did not land in the new design";
+    EXPECT_FALSE(movieDesign->ContainsPart(battery));
 }
 
 TEST_F(PlayerGuiTest, AtZoomTwoTheWindowMovesAndGrows) {
