@@ -27,7 +27,6 @@
 #include "shell/wx/desktop_print.h"
 #include "shell/wx/space_view_link.h"
 #include "shell/wx/vexo_frame.h"
-#include "shell/wx/view_canvas.h"
 #include "shell/wx/view_routing.h"
 #include "ui/wx/books_pane.h"
 #include "ui/wx/wx_strings.h"
@@ -447,16 +446,6 @@ CVexoFrame* CMainFrame::GetActiveDocumentFrame() const {
 void CMainFrame::OnFrameActivated(CVexoFrame* frame) {
     activeFrame_ = frame;
     if (frame->GetDesignView()) app_.ActivateView(frame->GetDesignView());
-    // The keys follow the window shown: a focus left in another window's
-    // page (a movie's text field there) would bring that page back to the
-    // front with the next key, and the frame's commands would go to it.
-    for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent()) {
-        if (w == frame) break;
-        if (auto* other = dynamic_cast<CVexoFrame*>(w)) {
-            if (other != frame && frame->GetDesignCanvas()) frame->GetDesignCanvas()->SetFocus();
-            break;
-        }
-    }
 }
 
 void CMainFrame::ForgetFrame(CVexoFrame* frame) {
