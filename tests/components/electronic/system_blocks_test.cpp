@@ -468,11 +468,12 @@ TEST_F(SystemBlocksTest, TheTemperaturePageTakesDegreesClampsTheRangeAndSwitches
     EXPECT_EQ(s->modeText, "Digital");
 }
 
-TEST_F(SystemBlocksTest, TheSoundPageTakesTheValueItselfClampedToZeroToThree) {
+// A value outside 0 to 3 is refused: the threshold stays, the box is red.
+TEST_F(SystemBlocksTest, TheSoundPageTakesTheValueItselfAndRefusesOneOutsideZeroToThree) {
     auto* s = Put(new CSoundSensor);
     for (const auto& [typed, threshold, red] :
-         {std::tuple<const char*, float, bool>{"2", 2.0f, false}, {"4", 3.0f, true}, {"-1", 0.0f, true},
-          {"2", 2.0f, false}, {"0", 0.0f, false}}) {
+         {std::tuple<const char*, float, bool>{"2", 2.0f, false}, {"4", 2.0f, true}, {"-1", 2.0f, true},
+          {"3", 3.0f, false}, {"0", 0.0f, false}}) {
         SCOPED_TRACE(typed);
         FakePropertyPage p;
         p.AddControl(kSoundDigitalRadio);
