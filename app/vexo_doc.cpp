@@ -162,7 +162,9 @@ int CVexoItem::SerializeCircuit(std::unique_ptr<CCircuit>& design, CArchive& ar,
     Ctx().fileVersion = kThisFileVersion;
     if (full) {
         if (document_) document_->SetModifiedFlag(false);
-        SaveUndoSnapshot();
+        // The first snapshot is the design its file holds: an undo back
+        // to it leaves the document unmodified, as after a save.
+        if (SaveUndoSnapshot() && design.get() == design_.get()) MarkSnapshotSaved();
     }
     return 1;
 }

@@ -117,6 +117,8 @@ public:
     // a load or a save); undo and redo compare the state they restore with
     // it.
     void MarkSavedState();
+    // The latest snapshot is what the file holds (just after a load).
+    void MarkSnapshotSaved();
     bool CanUndo() const;
     bool CanRedo() const;
     bool IsUndoDisabled() const { return undoDisabled_; }

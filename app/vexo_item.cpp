@@ -80,6 +80,8 @@ void CVexoItem::MarkSavedState() {
     if (now == *current_) savedState_ = FingerprintOfBytes(now);
 }
 
+void CVexoItem::MarkSnapshotSaved() { savedState_ = current_->empty() ? 0 : FingerprintOfBytes(*current_); }
+
 bool IsCopyMode() { return g_copyMode; }
 void SetCopyMode(bool on) { g_copyMode = on; }
 

@@ -446,6 +446,11 @@ public:
     // The user starts editing: the run stops until ToggleEditSuspend.
     void OnCircuitEdited() override;
     void ToggleEditSuspend(bool recordSnapshot);
+    // The status bar's explosion texts (the bang and the hint on replacing
+    // a destroyed component) give way to the idle text once the active
+    // design holds no destroyed component: after an undo brought it back,
+    // a repair or a deletion. Another text the bar shows stays.
+    void DropRepairHint();
     // Gives node 0 to the second terminal of the component that the
     // element kinds choose (a capacitor, source or battery), or to none.
     void ChooseReferenceNode();

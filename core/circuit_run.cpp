@@ -32,6 +32,7 @@
 namespace {
 constexpr int kIdsBang = 68;
 constexpr int kIdsReplaceHint = 69;
+constexpr int kIdsIdleStatus = 57345;
 constexpr int kIdsSolveCap = 36700;
 
 constexpr double kIdleRateThreshold = 20.01;  // steps per second; strictly above it the run steps on idle passes
@@ -1113,7 +1114,18 @@ void CCircuit::ToggleEditSuspend(bool recordSnapshot) {
     UpdateSampleRate();
     UpdateQuestionRange();
     RunControl(kRunStart);
+    DropRepairHint();
     if (recordSnapshot) SetModifiedAndSnapshot();
+}
+
+void CCircuit::DropRepairHint() {
+    if (explosionHold || IsSelectionHolder() || Host().ActiveDesign() != this) return;
+    const std::string shown = Ui().StatusText();
+    if (shown != LoadStringResource(kIdsReplaceHint) && shown != LoadStringResource(kIdsBang)) return;
+    CPartIterator it(this);
+    while (CPart* p = it.Next())
+        if (AsComponent(p) && p->IsDestroyed()) return;
+    ShowStatusMessage(LoadStringResource(kIdsIdleStatus));
 }
 
 bool CCircuit::IsEditAllowed(int request, bool flag) const {

@@ -38,6 +38,8 @@ public:
     // writes the text to standard error and takes the default answer.
     virtual MessageAnswer MessageBox(const std::string& text, MessageStyle style, MessageAnswer defaultAnswer);
     virtual void SetStatusText(const std::string& text);
+    // The text the status bar shows now (headless: none).
+    virtual std::string StatusText() const { return {}; }
     virtual void SetWaitCursor(bool on);
     // A selected part is going away: the property bar stops showing it.
     virtual void HidePartPropertiesFor(const void* part);
@@ -290,6 +292,7 @@ class ScriptedUiService : public UiService {
 public:
     MessageAnswer MessageBox(const std::string& text, MessageStyle style, MessageAnswer defaultAnswer) override;
     void SetStatusText(const std::string& text) override { status.push_back(text); }
+    std::string StatusText() const override { return status.empty() ? std::string() : status.back(); }
     void SetWaitCursor(bool on) override { waitCursor = on; }
     // Records the request and answers from `fileChoices` in order (an
     // empty choice is Cancel); Cancel when none is left.

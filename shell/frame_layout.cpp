@@ -105,6 +105,25 @@ std::vector<COLORREF> BuildSharedPaletteLayout(int size, const std::vector<COLOR
     return entries;
 }
 
+std::string CutTabTitle(const std::string& caption, bool marked, int chars) {
+    static const std::string kMark = " *";
+    static const std::string kEllipsis = "\u2026";
+    // The characters of the caption, and where each begins.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < caption.size(); ++i)
+        if ((static_cast<unsigned char>(caption[i]) & 0xC0) != 0x80) starts.push_back(i);
+    if (static_cast<int>(starts.size()) <= chars) return caption;
+    const bool hasMark = marked && caption.size() >= kMark.size() &&
+                         caption.compare(caption.size() - kMark.size(), kMark.size(), kMark) == 0;
+    const std::string body = hasMark ? caption.substr(0, caption.size() - kMark.size()) : caption;
+    // The characters kept: what is left beside the ellipsis and the mark,
+    // and at least one.
+    const size_t keep = static_cast<size_t>(std::max(chars - 1 - (hasMark ? 2 : 0), 1));
+    std::string cut = body.substr(0, keep < starts.size() ? std::min(starts[keep], body.size()) : body.size());
+    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+    return cut + kEllipsis + (hasMark ? kMark : std::string());
+}
+
 int TabTitleChars(int notebookWidth, int tabCount, int charWidth, int titleChars, int tabPadding) {
     const int wanted = std::max(titleChars + 2, kShortestTabChars);
     if (tabCount <= 0 || charWidth <= 0) return kShortestTabChars;

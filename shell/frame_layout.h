@@ -75,6 +75,13 @@ std::string CutUtf8(const std::string& text, size_t limit);
 int TabTitleChars(int notebookWidth, int tabCount, int charWidth, int titleChars, int tabPadding);
 constexpr int kShortestTabChars = 6;
 
+// What a design window's tab shows of its caption when it has room for
+// `chars` characters: the whole caption when it fits; otherwise its start,
+// cut on a character boundary (blanks before the cut dropped) and ended
+// with "…". The modified mark " *" that ends the caption of a changed
+// design (`marked`) is kept out of the cut and always shows.
+std::string CutTabTitle(const std::string& caption, bool marked, int chars);
+
 // The block title bar's text for a control block: "%s : %s" with the
 // block's number tag and name.
 std::string FormatBlockTitle(const std::string& numberTag, const std::string& name);

@@ -75,6 +75,45 @@ bool ValueEditAcceptsChar(char32_t ch, const ValueEditState& edit, int decimals)
     return false;
 }
 
+void NumberBoxEntry::Begin(const NumberEntryBox& box) { entry_.Begin(box.Text(), box.IsRed()); }
+
+bool NumberBoxEntry::Changed(NumberEntryBox& box) {
+    const std::string text = box.Text();
+    const bool incomplete = !IsCompleteNumberText(text);
+    entry_.On(EntryEvent::Changed, text, incomplete);
+    box.SetRed(incomplete);
+    refusedShown_ = false;
+    return !incomplete;
+}
+
+bool NumberBoxEntry::End(NumberEntryBox& box, EntryEvent event) {
+    const bool typing = entry_.IsTyping();
+    if (event == EntryEvent::Escape && !typing) {
+        if (!refusedShown_) return false;
+        refusedShown_ = false;
+        box.SetRed(false);
+        return true;
+    }
+    const std::string text = box.Text();
+    const EntryStep step = entry_.On(event, text, !IsCompleteNumberText(text));
+    if (step.take) {
+        // The part decides: it marks the box red again when it refuses.
+        box.SetRed(false);
+        box.Commit(typing || event == EntryEvent::Spin);
+        refusedShown_ = box.IsRed();
+        entry_.Begin(box.Text(), false);
+        return true;
+    }
+    if (step.restore) {
+        box.Show(entry_.Before());
+        box.SetRed(entry_.BeforeWasRed());
+        refusedShown_ = false;
+        return true;
+    }
+    if (step.red) box.SetRed(true);
+    return typing;
+}
+
 double SpinStepFactor(int64_t heldMs) {
     if (heldMs < kSpinHoldStartMs) return 1.0;
     const int64_t power = 1 + (heldMs - kSpinHoldStartMs) / kSpinHoldPeriodMs;

@@ -4,9 +4,10 @@
 // and where every child window of a box goes. The wx boxes (ui/wx/) only
 // apply these; the tests check them without a display.
 //
-// A number box never refuses a value itself: it shows and reads numbers,
-// and the part's number decides whether a value is taken, clamped or
-// refused (platform/numbers/number_exchange.h).
+// A number box refuses only a text that is no number: the part's number
+// decides whether a number is taken or refused (one outside its range,
+// platform/numbers/number_exchange.h), and the box then shows what the
+// part holds.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "platform/geometry.h"
+#include "platform/numbers/typed_entry.h"
 
 // ---- Showing a number ----
 
@@ -48,6 +50,55 @@ bool CanInsertDigit(const ValueEditState& edit);
 // `decimals` is 0); everything else is dropped, other letters, '+' and the
 // copy, paste and cut keys (3, 22, 24) included.
 bool ValueEditAcceptsChar(char32_t ch, const ValueEditState& edit, int decimals);
+
+// ---- Ending an entry ----
+
+// What the value edit of a number box needs of its box and page when an
+// entry ends.
+class NumberEntryBox {
+public:
+    virtual ~NumberEntryBox() = default;
+    // The edit's text, and replacing it (no change notification).
+    virtual std::string Text() const = 0;
+    virtual void Show(const std::string& text) = 0;
+    virtual bool IsRed() const = 0;
+    virtual void SetRed(bool red) = 0;
+    // The page takes the box's value (the edit's text when `typed`, else
+    // the value it wrote last) and writes back what the part holds, into
+    // this edit too; it marks the box red when the part refused the entry.
+    virtual void Commit(bool typed) = 0;
+};
+
+// The entry of a number box's value edit: what it showed before the user
+// began typing, and the rule for each event (platform/numbers/typed_entry.h):
+//   - a change shows red while the text is no number;
+//   - Enter, a spin click, Tab or the focus leaving hand a number to the
+//     page, and the box then shows what the part holds: in red when the
+//     part refused it (a value outside its range), its value unchanged;
+//   - a text that is no number stays red on Enter or a spin click, and is
+//     dropped (the text from before shows again) on Tab or the focus
+//     leaving;
+//   - Escape puts back the text and marking from before the edit; after a
+//     refused entry it takes the red away.
+class NumberBoxEntry {
+public:
+    // The edit starts over what the box shows now (the edit took the
+    // focus).
+    void Begin(const NumberEntryBox& box);
+    // The user changed the text: it is red while it is no number. Answers
+    // whether it is one (the page may then check it against the part).
+    bool Changed(NumberEntryBox& box);
+    // An event that ends the entry. Answers whether it concerned the entry
+    // (an Escape over a box that holds nothing typed and no refusal is left
+    // to others, a dialog's Cancel).
+    bool End(NumberEntryBox& box, EntryEvent event);
+    // A typed text waits to be taken.
+    bool IsTyping() const { return entry_.IsTyping(); }
+
+private:
+    TypedEntry entry_;
+    bool refusedShown_ = false;  // red since the part refused what was committed
+};
 
 // ---- Stepping ----
 

@@ -18,6 +18,19 @@ int Severity(int result) {
     }
 }
 
+// An entry outside the number's range is refused whole: the number keeps
+// its value rather than taking the nearest limit, which could change the
+// circuit far beyond what was asked (a resistance typed as -5 would become
+// the smallest one and destroy what it feeds). The setter is tried on a
+// copy first; only an entry it takes as it stands reaches the number (and
+// its owner). Answers the setter's result, or kNumberRejected.
+template <class Set>
+int TakeOrRefuse(CNumber& number, Set set, CNumberOwner* owner) {
+    CNumber trial = number;
+    if (IsNumberEntryFlagged(set(trial, nullptr))) return kNumberRejected;
+    return set(number, owner);
+}
+
 // A typed text waiting in the box is checked against a copy of the number:
 // red when incomplete, clamped or rejected; the number does not change.
 void CheckTypedMantissa(PropertyExchange& dx, int controlId, const CNumber& number) {
@@ -38,8 +51,8 @@ int ExchangeMantissa(PropertyExchange& dx, int controlId, CNumber& number, CNumb
     }
     std::string text;
     dx.ExchangeText(controlId, text);
-    int result = number.SetFromText(text, owner);
-    dx.MarkInvalid(controlId, IsNumberEntryFlagged(result));
+    const int result = TakeOrRefuse(number, [&](CNumber& n, CNumberOwner* o) { return n.SetFromText(text, o); }, owner);
+    dx.MarkInvalid(controlId, result == kNumberRejected);
     return result;
 }
 
@@ -53,8 +66,9 @@ int ExchangePrefixLetter(PropertyExchange& dx, int controlId, CNumber& number, C
     dx.ExchangePrefix(controlId, letter);
     // A blank or empty field is no prefix.
     if (letter.empty()) letter = " ";
-    int result = number.SetPrefixFromText(letter, owner);
-    dx.MarkPrefixInvalid(controlId, IsNumberEntryFlagged(result));
+    const int result =
+        TakeOrRefuse(number, [&](CNumber& n, CNumberOwner* o) { return n.SetPrefixFromText(letter, o); }, owner);
+    dx.MarkPrefixInvalid(controlId, result == kNumberRejected);
     return result;
 }
 

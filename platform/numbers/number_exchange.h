@@ -1,8 +1,10 @@
 // Exchange of a CNumber with the number boxes of a property page: a number
 // box shows the mantissa (times the display factor), an SI-prefix box beside
 // it shows the prefix letter. When the page's values go into the part, the
-// boxes are parsed through the number's setters and a box whose entry was
-// clamped (2) or rejected (4) is marked red.
+// boxes are parsed through the number's setters. An entry the setter would
+// clamp (2) or rejects (4) is refused whole: the number keeps its value,
+// the answer is kNumberRejected and the box is marked red; an entry taken
+// clears the marking.
 #pragma once
 
 #include <string>
@@ -19,7 +21,7 @@ class PropertyExchange;
 // for pages that set bounds of their own. A box the user has not typed in
 // or stepped since it was written (PropertyExchange::IsEdited) is not read:
 // the number keeps every digit, the answer is 0 and the box keeps its
-// marking. Loading never changes the marking: a clamped or refused entry
+// marking. Loading never changes the marking: a refused entry
 // stays red while the box shows the part's value.
 int DDX_NumberBox(PropertyExchange& dx, int controlId, CNumber& number, CNumberOwner* owner = nullptr,
                   const CNumber::Range* customRange = nullptr);

@@ -103,6 +103,7 @@ bool CDesktop::Start(const std::vector<std::string>& designs) {
     ui_->SetStatusSink([this](const std::string& text) {
         if (frame_) frame_->SetStatusText(text);
     });
+    ui_->SetStatusSource([this] { return frame_ ? frame_->StatusText() : std::string(); });
     app_->SetWindowFactory(frame);
     bubble_ = std::make_unique<CWxBubbleLink>(frame);
     savedBubble_ = SetBubbleLink(bubble_.get());
@@ -139,6 +140,7 @@ void CDesktop::Shutdown() {
     SetMainFrameLink(nullptr);
     GetTextPartHooks().refreshPropertyBar = nullptr;
     ui_->SetStatusSink(nullptr);
+    ui_->SetStatusSource(nullptr);
     if (CMainFrame* frame = frame_.get(); frame && !frame->IsBeingDeleted()) {
         frame->CloseAllDocuments(false);
         frame->Destroy();

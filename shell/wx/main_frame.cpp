@@ -393,6 +393,11 @@ void CMainFrame::SetStatusText(const std::string& text) {
     if (wxStatusBar* bar = GetStatusBar()) bar->SetStatusText(FromUtf8(text), 0);
 }
 
+std::string CMainFrame::StatusText() const {
+    wxStatusBar* bar = GetStatusBar();
+    return bar ? ToUtf8(bar->GetStatusText(0)) : std::string();
+}
+
 void CMainFrame::UpdateIndicators() {
     wxStatusBar* bar = GetStatusBar();
     if (!bar) return;

@@ -46,6 +46,8 @@ public:
     // The state of a command's item (enabled, checked).
     void RouteUpdate(CmdUI& ui);
     void SetStatusText(const std::string& text);
+    // The message pane's text.
+    std::string StatusText() const;
     // Refreshes the two indicator panes (281 and 280).
     void UpdateIndicators();
     std::string IndicatorText(int pane) const;

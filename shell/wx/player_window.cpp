@@ -118,6 +118,14 @@ void CPlayerCanvas::OnKeyDown(wxKeyEvent& event) {
 }
 
 void CPlayerCanvas::OnChar(wxKeyEvent& event) {
+    // A key with Ctrl or Alt is the frame's (New, Save, the menus): it goes
+    // on to the accelerators whatever the movie's text field took before.
+    // AltGr, which types characters, stays the movie's.
+    const int modifiers = event.GetModifiers();
+    if ((modifiers & (wxMOD_CONTROL | wxMOD_ALT)) && (modifiers & wxMOD_ALTGR) != wxMOD_ALTGR) {
+        event.Skip();
+        return;
+    }
     if (!owner_) return;
     const wxChar c = event.GetUnicodeKey();
     // Control characters arrived as keys.

@@ -150,6 +150,9 @@ int gtk_notebook_page_num(void* notebook, void* child);
 unsigned long gtk_label_get_type(void);
 void gtk_label_set_ellipsize(void* label, int mode);
 void gtk_label_set_width_chars(void* label, int chars);
+void gtk_label_set_text(void* label, const char* text);
+const char* gtk_label_get_text(void* label);
+void gtk_widget_set_tooltip_text(void* widget, const char* text);
 void* gtk_widget_get_pango_context(void* widget);
 void* pango_context_get_metrics(void* context, const void* font, void* language);
 const void* pango_context_get_font_description(void* context);
@@ -159,7 +162,10 @@ int pango_font_metrics_get_approximate_digit_width(void* metrics);
 void pango_font_metrics_unref(void* metrics);
 }
 constexpr int kPangoScale = 1024;
-constexpr int kPangoEllipsizeEnd = 3;
+// GTK's own cut, should the letters of a title be wider than the font's
+// average: from the middle, so that the end of what is shown (the modified
+// mark) stays.
+constexpr int kPangoEllipsizeMiddle = 2;
 // A tab's frame and spacing around its title and the notebook's around
 // its tabs, in pixels (the theme's come to about 40).
 constexpr int kTabPadding = 56;
@@ -185,8 +191,9 @@ int LabelCharWidth(void* label) {
 }  // namespace
 
 // A tab gets at least the minimum width of its label; so that GTK never
-// sizes the tabs below zero, the label ellipsizes and its minimum is what
-// its share of the notebook holds.
+// sizes the tabs below zero, the label shows what its share of the notebook
+// holds of the title (CutTabTitle: the modified mark always shows), its
+// minimum is that share, and the whole title is its tool tip when cut.
 void FitDesignTabTitles(wxMDIParentFrame& parent, int notebookWidth) {
     wxWindow* client = parent.GetClientWindow();
     if (!client || !client->GetHandle()) return;
@@ -201,10 +208,18 @@ void FitDesignTabTitles(wxMDIParentFrame& parent, int notebookWidth) {
     for (wxMDIChildFrame* child : children) {
         void* label = gtk_notebook_get_tab_label(client->GetHandle(), child->GetHandle());
         if (!label || TypeOf(label) != gtk_label_get_type()) continue;
-        gtk_label_set_ellipsize(label, kPangoEllipsizeEnd);
+        gtk_label_set_ellipsize(label, kPangoEllipsizeMiddle);
         if (charWidth == 0) charWidth = LabelCharWidth(label);
-        gtk_label_set_width_chars(label, TabTitleChars(notebookWidth, static_cast<int>(children.size()), charWidth,
-                                                       static_cast<int>(child->GetTitle().length()), kTabPadding));
+        const std::string caption = ToUtf8(child->GetTitle());
+        const int chars = TabTitleChars(notebookWidth, static_cast<int>(children.size()), charWidth,
+                                        static_cast<int>(child->GetTitle().length()), kTabPadding);
+        gtk_label_set_width_chars(label, chars);
+        auto* frame = dynamic_cast<CVexoFrame*>(child);
+        const bool marked = frame && frame->GetDocument() && frame->GetDocument()->HasUnsavedChange();
+        const std::string shown = CutTabTitle(caption, marked, chars);
+        const char* now = gtk_label_get_text(label);
+        if (!now || shown != now) gtk_label_set_text(label, shown.c_str());
+        gtk_widget_set_tooltip_text(label, shown == caption ? nullptr : caption.c_str());
     }
 }
 

@@ -14,6 +14,9 @@ class CWxUiService : public UiService {
 public:
     // Status texts go to the sink (the main frame's message pane).
     void SetStatusSink(std::function<void(const std::string&)> sink) { statusSink_ = std::move(sink); }
+    // What the message pane shows comes from the source.
+    void SetStatusSource(std::function<std::string()> source) { statusSource_ = std::move(source); }
+    std::string StatusText() const override { return statusSource_ ? statusSource_() : std::string(); }
     MessageAnswer MessageBox(const std::string& text, MessageStyle style, MessageAnswer defaultAnswer) override;
     MessageAnswer MessageBoxWithCaption(const std::string& text, const std::string& caption, MessageStyle style,
                                         MessageAnswer defaultAnswer) override;
@@ -38,6 +41,7 @@ public:
 
 private:
     std::function<void(const std::string&)> statusSink_;
+    std::function<std::string()> statusSource_;
     int busy_ = 0;
 };
 

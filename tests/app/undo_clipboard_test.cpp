@@ -254,6 +254,52 @@ TEST_F(UndoTest, OpeningAFileTakesTheFirstSnapshot) {
     std::filesystem::remove_all(pattern);
 }
 
+// Right after a design file opens, the state its file holds is known: a
+// change taken back by Undo leaves the document unmodified, as it does
+// after a save, and Redo marks it again.
+TEST_F(UndoTest, AnOpenedFileIsTheStateUndoReturnsTo) {
+    char pattern[] = "/tmp/vexo-undo-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/d.wzn";
+    Change(1);
+    Change(2);
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    // 'd' deletes the first selected part and commits, 'c' adds one, 'u'
+    // undoes, 'r' redoes; `modified` after the steps.
+    struct Case {
+        const char* steps;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"d", true}, {"du", false}, {"dur", true}, {"duru", false},
+        {"c", true}, {"cu", false}, {"dd", true},  {"ddu", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        CVexoDoc opened;
+        ASSERT_TRUE(opened.OnOpenDocument(path));
+        ASSERT_FALSE(opened.IsModified());
+        for (const char* s = c.steps; *s; ++s) {
+            CCircuit* design = opened.GetDesign();
+            CVexoItem* item = opened.GetItem();
+            if (*s == 'd') {
+                CPart* first = design->GetGroup(kGroupComponents)->firstChild;
+                ASSERT_NE(first, nullptr);
+                first->Select(0x80000);
+                design->DeleteSelection(0);
+                design->SetModifiedAndSnapshot();
+            } else if (*s == 'c') {
+                AddConductance(design, 5, 300);
+                design->SetModifiedAndSnapshot();
+            } else {
+                ASSERT_EQ(item->RestoreSnapshot(*s == 'u'), 1);
+            }
+        }
+        EXPECT_EQ(opened.IsModified(), c.modified);
+    }
+    std::filesystem::remove_all(pattern);
+}
+
 // --- Clipboard ---
 
 class ClipboardTest : public UndoTest {

@@ -408,6 +408,54 @@ TEST_F(RunControlTest, AnExplosionHoldsTheRunWhileItPlays) {
     EXPECT_EQ(History(), (h + 1) % 10);
 }
 
+// The hint on replacing a destroyed component (and the bang before it)
+// gives way to the idle text when an edit ends and the active design holds
+// no destroyed component any more; a text shown since stays, and so does
+// the hint while a component is still destroyed or another design is shown.
+TEST_F(RunControlTest, TheRepairHintGoesWhenNothingIsDestroyedAnyMore) {
+    design->SetStoredFlags(design->GetStoredFlags() & ~kIndestructible);
+    CPartIterator it(design.get());
+    CStepResistor* weak = nullptr;
+    while (CPart* p = it.Next())
+        if ((weak = dynamic_cast<CStepResistor*>(p))) break;
+    ASSERT_NE(weak, nullptr);
+    weak->maxI = 1e-6;
+    design->sampleRate = 1000.0;
+    design->RunControl(CCircuit::kRunStart);
+    design->RunControl(CCircuit::kRunStep);
+    for (int tick = 0; tick < 20 && design->explosionHold; ++tick) design->RunControl(CCircuit::kRunTimer);
+    ASSERT_TRUE(weak->IsDestroyed());
+    ASSERT_EQ(design->explosionHold, 0);
+    const std::string hint = LoadStringResource(69), bang = LoadStringResource(68), idle = LoadStringResource(57345);
+    ASSERT_EQ(ui.StatusText(), hint);
+    // (No further step destroys it again.)
+    weak->maxI = 1e9;
+    struct Case {
+        const char* what;
+        bool destroyed;
+        bool active;
+        std::string shown;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"still destroyed", true, true, hint, hint},
+        {"another design is shown", false, false, hint, hint},
+        {"another text since", false, true, "Simulation paused.", "Simulation paused."},
+        {"nothing destroyed: the hint goes", false, true, hint, idle},
+        {"nothing destroyed: the bang goes", false, true, bang, idle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.destroyed) weak->RemoveExplosion();
+        ASSERT_EQ(weak->IsDestroyed(), c.destroyed);
+        host.active = c.active ? design.get() : nullptr;
+        ui.SetStatusText(c.shown);
+        design->OnCircuitEdited();
+        design->ToggleEditSuspend(false);
+        EXPECT_EQ(ui.StatusText(), c.after);
+    }
+}
+
 TEST_F(RunControlTest, ResettingTheSimulationKeepsTheOptions) {
     design->SetStoredFlags(0x12345678 & ~kEditSuspends);
     design->idleStepRequest = 1;

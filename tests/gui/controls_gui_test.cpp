@@ -264,31 +264,58 @@ TEST_F(ControlsGuiTest, TypedKeysAreFilteredAndTheNumberDecidesWhatIsShown) {
     EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 4.7e3);
 
     // An entry above the range: red while typing and not taken; once the
-    // focus has left the part clamps it, and it stays red with the clamped
-    // value.
+    // focus has left the part refuses it, and the box shows the value the
+    // part kept, red.
     units->Edit().Control()->SelectAll();
     Type("12000");
     EXPECT_TRUE(units->HasError());
     EXPECT_EQ(Text(units->Edit().Control()), "12000");
     EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 4.7e3) << "typing takes nothing";
     ClickInto(edit);
-    EXPECT_EQ(Text(units->Edit().Control()), "9999");
+    EXPECT_EQ(Text(units->Edit().Control()), "4.70");
     EXPECT_TRUE(units->HasError());
     EXPECT_EQ(units->Edit().Control()->GetForegroundColour(), wxColour(255, 0, 0));
-    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 9999e3);
+    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 4.7e3);
+    // Enter with the box's focus: refused too, and the box shows the part's
+    // value at once although it has the focus; Escape takes the red away.
+    ClickInto(units->Edit().Control());
+    units->Edit().Control()->SelectAll();
+    Type("1e99");
+    Key(WXK_RETURN);
+    EXPECT_EQ(Text(units->Edit().Control()), "4.70");
+    EXPECT_TRUE(units->HasError());
+    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 4.7e3);
+    Key(WXK_ESCAPE);
+    EXPECT_FALSE(units->HasError());
+    EXPECT_EQ(Text(units->Edit().Control()), "4.70");
+    // A number within the range is taken, and the box shows it in its own
+    // format, with the focus still in it.
+    units->Edit().Control()->SelectAll();
+    Type("2.2e1");
+    Key(WXK_RETURN);
+    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 22e3);
+    EXPECT_EQ(Text(units->Edit().Control()), "22.00");
+    EXPECT_FALSE(units->HasError());
+    // Refused once more, and left red for what follows.
+    units->Edit().Control()->SelectAll();
+    Type("-5");
+    Key(WXK_RETURN);
+    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 22e3);
+    EXPECT_TRUE(units->HasError());
     // What is no number stays red on Enter and changes nothing; Escape puts
     // back the text from before the edit.
+    ClickInto(edit);
     ClickInto(units->Edit().Control());
     units->Edit().Control()->SelectAll();
     Type("-");
     EXPECT_TRUE(units->HasError()) << "an incomplete number is red";
     Key(WXK_RETURN);
     EXPECT_EQ(Text(units->Edit().Control()), "-");
-    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 9999e3);
+    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 22e3);
     Key(WXK_ESCAPE);
-    EXPECT_EQ(Text(units->Edit().Control()), "9999");
+    EXPECT_EQ(Text(units->Edit().Control()), "22.00");
     EXPECT_TRUE(units->HasError()) << "the mark from before the edit comes back with its text";
-    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 9999e3);
+    EXPECT_DOUBLE_EQ(page->resistance.GetValue(), 22e3);
     // A number the box rounds stays exact while other boxes are used.
     ClickInto(edit);
     page->resistance.Set(4.71234, kPrefixKilo, "Ohm", 5);
@@ -470,7 +497,7 @@ TEST_F(ControlsGuiTest, PanelButtonsStaticPicturesAndTheScreenshot) {
                 .c_str());
         return red > 5;
     });
-    EXPECT_GT(red, 5) << "the clamped entry shows red text";
+    EXPECT_GT(red, 5) << "the refused entry shows red text";
 
     right->Enable(true);
     Pump(300);

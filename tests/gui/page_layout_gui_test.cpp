@@ -7,6 +7,7 @@
 // stay in the build tree (tests/gui-shots/layout/).
 #include <gtest/gtest.h>
 
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/mdi.h>
 #include <wx/stattext.h>
@@ -45,6 +46,7 @@
 #include "ui/wx/side_tool_bar.h"
 #include "ui/wx/space_pane.h"
 #include "ui/wx/control_bar.h"
+#include "ui/wx/number_boxes.h"
 #include "ui/wx/buttons.h"
 #include "ui/wx/control_ids.h"
 #include "ui/wx/group_box.h"
@@ -402,6 +404,60 @@ TEST_F(DesktopPageLayoutGuiTest, TheGeneratorAndGraphPagesFoldByTheirHeadersAndT
     CollapseAndExpandByClick("General", "desktop-550");
 }
 
+// The wheel turned over a closed drop-down or a number box's spin arrows
+// scrolls the page and changes no value: the Graph page's Y axis stays
+// what it was while the user scrolls down over it.
+TEST_F(DesktopPageLayoutGuiTest, TheWheelOverADropDownOrASpinScrollsThePageAndKeepsTheValue) {
+    ASSERT_TRUE(Open(gui_desktop::Example("rc-probe.wzn")));
+    CScopeWindow* pane = frame->GetGraphPane();
+    ASSERT_TRUE(Main().RouteCommand(kCmdGraph));
+    ASSERT_TRUE(WaitFor([&] { return pane->IsShown(); }));
+    Settle();
+    ClickWindow(pane);
+    ASSERT_TRUE(WaitFor([&] { return Bar() && Bar()->TemplateId() == 543; })) << "no Graph page";
+    Settle();
+    CVexoControlBar* bar = Bar();
+    ASSERT_GT(LowestBottom(), bar->GetClientSize().y) << "the page fits: nothing to scroll";
+    // Every drop-down's choice and every number box's text, which the
+    // wheel must leave alone.
+    const auto values = [&] {
+        std::map<wxWindow*, std::string> v;
+        for (wxWindow* w : bar->GetChildren()) {
+            if (auto* choice = dynamic_cast<wxChoice*>(w)) v[w] = std::to_string(choice->GetSelection());
+            if (auto* box = dynamic_cast<CEditBoxWithSpinner*>(w)) v[w] = box->Edit().GetText();
+        }
+        return v;
+    };
+    auto* yAxis = Control<wxChoice>(45325);
+    ASSERT_NE(yAxis, nullptr);
+    ASSERT_GE(yAxis->GetSelection(), 0);
+    const std::string yAxisShown = yAxis->GetStringSelection().utf8_string();
+    CEditBoxWithSpinner* spinBox = nullptr;
+    for (wxWindow* w : bar->GetChildren())
+        if (auto* box = dynamic_cast<CEditBoxWithSpinner*>(w); box && box->IsShown() && box->IsEnabled() && !spinBox &&
+                                                               box->GetPosition().y > yAxis->GetPosition().y)
+            spinBox = box;
+    ASSERT_NE(spinBox, nullptr) << "no number box below the Y axis";
+    const auto before = values();
+    // One notch at a time, with the pointer on the control each time.
+    for (wxWindow* under : {static_cast<wxWindow*>(yAxis), static_cast<wxWindow*>(yAxis), static_cast<wxWindow*>(&spinBox->Spinner())}) {
+        if (under->GetScreenRect().GetBottom() < bar->GetScreenRect().GetTop() + 4) break;  // scrolled away
+        const wxPoint over = under->GetScreenRect().GetPosition() + under->GetSize() / 2;
+        sim.MouseMove(over);
+        ASSERT_TRUE(WaitFor([&] { return wxGetMousePosition() == over; }));
+        Pump(100);
+        // (The spin arrows lie in their box: the screen tells where.)
+        const int y = under->GetScreenPosition().y;
+        gui_desktop::Shell("xdotool click 5");
+        EXPECT_TRUE(WaitFor([&] { return under->GetScreenPosition().y < y; }))
+            << "the page did not scroll under " << Describe(under);
+        Settle(200);
+        EXPECT_EQ(values(), before) << "the wheel changed a value";
+        EXPECT_EQ(yAxis->GetStringSelection().utf8_string(), yAxisShown);
+    }
+    Shoot(bar, gui_desktop::ShotFolder("layout") / "desktop-543-wheel.png");
+}
+
 // The Space page at the width the side pane starts with: no control is
 // cut at the right edge, with the page's scroll bar showing.
 TEST_F(DesktopPageLayoutGuiTest, TheSpacePageFitsTheSidePane) {
@@ -456,6 +512,22 @@ TEST_F(DesktopPageLayoutGuiTest, TheStartBlocksNameIsTakenWhenTheEditEnds) {
     ASSERT_TRUE(WaitFor([&] { return head->name == "Blinker"; })) << "Enter did not take the name";
     EXPECT_EQ(box->GetValue().utf8_string(), "Blinker");
     EXPECT_NE(box->GetForegroundColour(), wxColour(255, 0, 0));
+
+    // Escape after a refused name puts back the name, black, and the box
+    // keeps the focus; the part keeps its name.
+    typeName("1 bad name!");
+    EXPECT_EQ(box->GetForegroundColour(), wxColour(255, 0, 0)) << "a refused name is not red";
+    sim.Char(WXK_ESCAPE);
+    ASSERT_TRUE(WaitFor([&] { return box->GetValue().utf8_string() == "Blinker"; }))
+        << "Escape left \"" << box->GetValue().utf8_string() << "\"";
+    Settle();
+    EXPECT_EQ(head->name, "Blinker");
+    EXPECT_NE(box->GetForegroundColour(), wxColour(255, 0, 0));
+    EXPECT_TRUE(box->HasFocus());
+    // What is typed next starts from the name put back: Tab takes it.
+    typeName("Flasher");
+    sim.Char(WXK_TAB);
+    ASSERT_TRUE(WaitFor([&] { return head->name == "Flasher"; })) << "Tab did not take the name";
 }
 
 // A text box's colour picked on its page colours its text at once, each
@@ -600,6 +672,9 @@ void* gtk_label_get_layout(void* label);
 int gtk_label_get_width_chars(void* label);
 int pango_layout_is_ellipsized(void* layout);
 int gtk_widget_get_allocated_width(void* widget);
+const char* gtk_label_get_text(void* label);
+int gtk_widget_get_mapped(void* widget);
+void pango_layout_get_pixel_size(void* layout, int* width, int* height);
 }
 
 // A design window's tab shows the whole title while the notebook has room
@@ -614,13 +689,15 @@ TEST_F(DesktopPageLayoutGuiTest, TabsShowWholeTitlesWhenThereIsRoom) {
     wxWindow* notebook = Main().GetClientWindow();
     ASSERT_NE(notebook, nullptr);
     ASSERT_GE(notebook->GetClientSize().x, 600);
-    // Each tab's label: whether its title is cut, and the characters it
-    // keeps at least.
+    // Each tab's label: whether its title is cut (the label shows less
+    // than the title, or GTK ellipsizes what it shows), and the characters
+    // it keeps at least.
     const auto tabOf = [&](wxMDIChildFrame* child) {
         void* label = gtk_notebook_get_tab_label(notebook->GetHandle(), child->GetHandle());
         EXPECT_NE(label, nullptr);
         if (!label) return std::make_pair(false, 0);
-        return std::make_pair(pango_layout_is_ellipsized(gtk_label_get_layout(label)) != 0,
+        const bool shorter = child->GetTitle().utf8_string() != gtk_label_get_text(label);
+        return std::make_pair(shorter || pango_layout_is_ellipsized(gtk_label_get_layout(label)) != 0,
                               gtk_label_get_width_chars(label));
     };
     std::vector<wxMDIChildFrame*> children;
@@ -664,6 +741,47 @@ TEST_F(DesktopPageLayoutGuiTest, TabsShowWholeTitlesWhenThereIsRoom) {
     WaitFor([&] { return cut() == 0; });
     EXPECT_EQ(cut(), 0);
     shown->GetDocument()->SetModifiedFlag(false);
+}
+
+// With eight changed designs open in a frame 1024 pixels wide, every tab
+// shown cuts its title and still shows the modified mark whole: the label
+// ends with " *", and GTK draws all of it.
+TEST_F(DesktopPageLayoutGuiTest, EveryTabShowsTheModifiedMarkWithEightDesignsOpen) {
+    const wxSize size(1024, 740);
+    Main().SetSize(size);
+    ASSERT_TRUE(WaitFor([&] { return Main().GetSize() == size; }));
+    for (int n = 0; n < 8; ++n) {
+        const fs::path copy = dir / ("buzzer-" + std::to_string(n) + ".wzn");
+        fs::copy_file(gui_desktop::Example("buzzer-square-wave.wzn"), copy, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(Open(copy.string())) << copy;
+    }
+    ASSERT_EQ(Main().Frames().size(), 8u);
+    for (CVexoFrame* f : Main().Frames()) f->GetDocument()->SetModifiedFlag(true);
+    Settle();
+    wxWindow* notebook = Main().GetClientWindow();
+    ASSERT_NE(notebook, nullptr);
+    int checked = 0, cut = 0;
+    for (CVexoFrame* f : Main().Frames()) {
+        const std::string title = f->GetTitle().utf8_string();
+        SCOPED_TRACE(title);
+        ASSERT_EQ(title.substr(title.size() - 2), " *");
+        void* label = gtk_notebook_get_tab_label(notebook->GetHandle(), f->GetHandle());
+        ASSERT_NE(label, nullptr);
+        // (A tab the notebook scrolled away is not laid out.)
+        if (!gtk_widget_get_mapped(label)) continue;
+        ++checked;
+        const std::string shown = gtk_label_get_text(label);
+        cut += shown != title;
+        EXPECT_EQ(shown.substr(shown.size() - 2), " *") << shown;
+        EXPECT_FALSE(pango_layout_is_ellipsized(gtk_label_get_layout(label))) << "GTK cut " << shown;
+        int w = 0, h = 0;
+        pango_layout_get_pixel_size(gtk_label_get_layout(label), &w, &h);
+        EXPECT_LE(w, gtk_widget_get_allocated_width(label)) << shown;
+    }
+    EXPECT_GE(checked, 4) << "too few tabs are shown";
+    EXPECT_GT(cut, 0) << "no title needed cutting: the test shows nothing";
+    Shoot(&Main(), gui_desktop::ShotFolder("layout") / "tabs-eight-marked.png");
+    for (CVexoFrame* f : Main().Frames()) f->GetDocument()->SetModifiedFlag(false);
 }
 
 // A title longer than the notebook is wide is cut to fit it: the tab stays

@@ -2,6 +2,7 @@
 // player window over the part plays, answers a click on the movie's button
 // and typing into its field, follows the view's zoom, and shows what the
 // headless player shows.
+#include <wx/toolbar.h>
 #include <wx/window.h>
 
 #include <cstdlib>
@@ -28,6 +29,11 @@
 
 // GDK by name: the kind of a cursor, -1 for one made from a picture.
 extern "C" int gdk_cursor_get_cursor_type(void* cursor);
+// GTK by name: where a toolbar's button lies.
+extern "C" void* gtk_toolbar_get_nth_item(void* toolbar, int n);
+extern "C" int gtk_widget_translate_coordinates(void* from, void* to, int x, int y, int* outX, int* outY);
+extern "C" int gtk_widget_get_allocated_width(void* widget);
+extern "C" int gtk_widget_get_allocated_height(void* widget);
 using gui_harness::Capture;
 using gui_harness::WaitUntil;
 
@@ -142,6 +148,96 @@ TEST_F(PlayerGuiTest, TypingFillsTheFieldsVariable) {
     ASSERT_EQ(Shell("xdotool key BackSpace"), 0);
     WaitUntil([&] { return Var("answer") == "hell"; });
     EXPECT_EQ(Var("answer"), "hell");
+}
+
+// Once text was typed into the movie's field, the frame's keys and buttons
+// still reach the design windows: Ctrl+N and the toolbar's New open a new
+// design and show it, so that what is inserted next goes there, not into
+// the movie's design.
+TEST_F(PlayerGuiTest, TheFramesKeysAndButtonsWorkAfterTypingIntoTheMovie) {
+    CVexoFrame* movieFrame = frame;
+    CCircuit* movieDesign = design;
+    const auto typeIntoTheMovie = [&](const std::string& text, const std::string& whole) {
+        ClickPlayerAt(wxPoint(240, 340));
+        ASSERT_TRUE(WaitUntil([&] { return Player().FocusedField() != nullptr; }));
+        ASSERT_EQ(Shell("xdotool type --delay 40 " + text), 0);
+        ASSERT_TRUE(WaitUntil([&] { return Var("answer") == whole; })) << Var("answer");
+        EXPECT_EQ(wxWindow::FindFocus(), player) << "the movie does not have the keys";
+    };
+    // The design window shown, and the number open.
+    const auto state = [&] {
+        CVexoFrame* shown = Main().GetActiveDocumentFrame();
+        return std::to_string(Main().Frames().size()) + " windows, the movie's shown: " +
+               std::to_string(shown == movieFrame) + ", active view the shown one's: " +
+               std::to_string(shown && ViewCtx().activeView == shown->GetDesignView());
+    };
+    const auto shownOtherThanTheMovie = [&](size_t count) {
+        CVexoFrame* shown = Main().GetActiveDocumentFrame();
+        return Main().Frames().size() == count && shown && shown != movieFrame && shown->GetDesignView() &&
+               shown->GetDesignView()->GetDesign() != movieDesign && ViewCtx().activeView == shown->GetDesignView();
+    };
+    // The desktop's loop brings a new window's tab to the front in an idle
+    // pass, which the test's pumping does not give: it gives them here.
+    const auto withIdlePasses = [&](const std::function<bool()>& done) {
+        return WaitUntil([&] {
+            wxTheApp->ProcessIdle();
+            return done();
+        });
+    };
+    const auto idlePasses = [&] {
+        for (int i = 0; i < 6; ++i) {
+            Pump(50);
+            wxTheApp->ProcessIdle();
+        }
+    };
+    typeIntoTheMovie("hi", "hi");
+    ASSERT_EQ(Shell("xdotool key ctrl+n"), 0);
+    EXPECT_TRUE(withIdlePasses([&] { return shownOtherThanTheMovie(2); })) << "Ctrl+N did not open a design: " << state();
+    idlePasses();
+    EXPECT_TRUE(shownOtherThanTheMovie(2)) << "the movie's design came back to the front: " << state();
+
+    movieFrame->Activate();
+    ASSERT_TRUE(withIdlePasses([&] { return Main().GetActiveDocumentFrame() == movieFrame; }));
+    idlePasses();
+    typeIntoTheMovie("x", "hix");
+    // The toolbar's New, clicked where GTK put it.
+    wxToolBar* bar = Main().Toolbar();
+    ASSERT_NE(bar, nullptr);
+    int index = -1;
+    for (size_t i = 0; i < bar->GetToolsCount(); ++i)
+        if (FromWxId(bar->GetToolByPos(static_cast<int>(i))->GetId()) == kCmdNew) index = static_cast<int>(i);
+    ASSERT_GE(index, 0);
+    void* item = gtk_toolbar_get_nth_item(bar->GTKGetToolbar(), index);
+    ASSERT_NE(item, nullptr);
+    int x = 0, y = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(item, bar->GetHandle(), 0, 0, &x, &y));
+    const wxPoint button = bar->GetScreenPosition() +
+                           wxPoint(x + gtk_widget_get_allocated_width(item) / 2, y + gtk_widget_get_allocated_height(item) / 2);
+    ASSERT_EQ(Shell("xdotool mousemove --sync " + std::to_string(button.x) + " " + std::to_string(button.y) + " click 1"), 0);
+    EXPECT_TRUE(withIdlePasses([&] { return shownOtherThanTheMovie(3); }))
+        << "the toolbar's New did not open a design: " << state();
+    idlePasses();
+    EXPECT_TRUE(shownOtherThanTheMovie(3)) << "the movie's design came back to the front: " << state();
+    // The movie kept what was typed.
+    EXPECT_EQ(Var("answer"), "hix");
+    // What is inserted next goes into the new design.
+    ASSERT_TRUE(Main().RouteCommand(32772));  // a battery
+    Pump(100);
+    CVexoView* shownView = Main().GetActiveDocumentFrame()->GetDesignView();
+    EXPECT_TRUE(shownView->IsPlacingNewPart()) << "the new design does not take the inserted part";
+    EXPECT_FALSE(view->IsPlacingNewPart()) << "the inserted part went into the movie's design";
+    CPart* battery = shownView->GetSelection() ? shownView->GetSelection()->GetFirstPart() : nullptr;
+    ASSERT_NE(battery, nullptr);
+    // A click on the new design's sheet drops it there.
+    const wxPoint drop = Main().GetActiveDocumentFrame()->GetDesignCanvas()->GetScreenRect().GetPosition() + wxPoint(200, 180);
+    for (int i = 2; i >= 0; --i) {
+        ASSERT_EQ(Shell("xdotool mousemove --sync " + std::to_string(drop.x - 10 * i) + " " + std::to_string(drop.y - 10 * i)), 0);
+        Pump(100);
+    }
+    ASSERT_EQ(Shell("xdotool click 1"), 0);
+    EXPECT_TRUE(withIdlePasses([&] { return shownView->GetDesign()->ContainsPart(battery); }))
+        << "the part did not land in the new design";
+    EXPECT_FALSE(movieDesign->ContainsPart(battery));
 }
 
 TEST_F(PlayerGuiTest, AtZoomTwoTheWindowMovesAndGrows) {

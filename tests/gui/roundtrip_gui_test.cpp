@@ -356,12 +356,13 @@ TEST_F(RoundTripGuiTest, TemperatureThresholdAboveRangeIsRedWithoutAMessageAndTh
     EXPECT_FALSE(Control<CEditBoxWithSpinner>(kTempThresholdBox)->HasError());
     EXPECT_EQ(Steps() - steps, StepsOfTyping("60"));
 
-    // 150 is above the range: 100 is taken and shown in red, no message.
+    // 150 is above the range: refused, the sensor keeps 60, which the box
+    // shows in red, no message.
     TypeIntoBox(kTempThresholdBox, "150");
-    EXPECT_DOUBLE_EQ(sensor->thresholdNumber.GetValue(), 100.0);
-    EXPECT_FLOAT_EQ(sensor->threshold, 100.0f + 273.0f);
+    EXPECT_DOUBLE_EQ(sensor->thresholdNumber.GetValue(), 60.0);
+    EXPECT_FLOAT_EQ(sensor->threshold, 60.0f + 273.0f);
     EXPECT_TRUE(Control<CEditBoxWithSpinner>(kTempThresholdBox)->HasError());
-    EXPECT_EQ(BoxText(kTempThresholdBox).rfind("100", 0), 0u) << BoxText(kTempThresholdBox);
+    EXPECT_EQ(BoxText(kTempThresholdBox).rfind("60", 0), 0u) << BoxText(kTempThresholdBox);
     EXPECT_TRUE(ui.messages.empty());
     Shoot("page-648-red.png");
 

@@ -144,6 +144,44 @@ TEST(FrameCaption, TabTitlesTakeTheirShareOfTheNotebook) {
             << c.width << " px, " << c.tabs << " tabs";
 }
 
+// A tab's title is cut to the characters it has room for, and the mark of
+// a changed design stays whole after the cut, however narrow the tab.
+TEST(FrameCaption, ACutTabTitleKeepsTheModifiedMark) {
+    const std::string buzzer = "\"A buzzer on a square wave\" buzzer-square-wave.wzn";
+    struct Case {
+        std::string caption;
+        bool marked;
+        int chars;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {buzzer + " *", true, 100, buzzer + " *"},                       // room for all
+        {buzzer + " *", true, 52, buzzer + " *"},                        // exactly room
+        {buzzer + " *", true, 51, "\"A buzzer on a square wave\" buzzer-square-wave.w\u2026 *"},
+        {buzzer + " *", true, 18, "\"A buzzer on a\u2026 *"},            // the blank before the cut goes
+        {buzzer + " *", true, 6, "\"A\u2026 *"},                         // the narrowest tab
+        {buzzer + " *", true, 2, "\"\u2026 *"},                          // one character at least
+        {buzzer, false, 18, "\"A buzzer on a sq\u2026"},
+        {buzzer + " *", false, 18, "\"A buzzer on a sq\u2026"},      // unmarked: the text is cut as it is
+        {"Untitled *", true, 6, "Unt\u2026 *"},
+        {"x", true, 6, "x"},                                              // marked, yet no mark to keep
+        // Cut on a character boundary: µ and € are one character each.
+        {"\u00B5\u20AC\u00B5\u20AC\u00B5\u20AC\u00B5 *", true, 7, "\u00B5\u20AC\u00B5\u20AC\u2026 *"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption + " in " + std::to_string(c.chars));
+        const std::string shown = CutTabTitle(c.caption, c.marked, c.chars);
+        EXPECT_EQ(shown, c.shown);
+        // The cut never gives more characters than there is room for
+        // (above the one kept at least).
+        int n = 0;
+        for (unsigned char ch : shown) n += (ch & 0xC0) != 0x80;
+        if (c.chars >= 4) EXPECT_LE(n, c.chars);
+        if (c.marked && c.caption.size() > 2 && c.caption.substr(c.caption.size() - 2) == " *")
+            EXPECT_EQ(shown.substr(shown.size() - 2), " *");
+    }
+}
+
 TEST(FrameCaption, LongCaptionsAreCutOnACharacterBoundary) {
     // 767 bytes then a two-byte character: the character does not fit and
     // is left out whole.

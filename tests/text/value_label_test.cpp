@@ -94,8 +94,8 @@ TEST_F(TextStateTest, NumberBoxesOfALabelKeepItsTextInStep) {
 
     page.text[kBox] = "470000";
     page.prefix[kBox] = "M";
-    EXPECT_EQ(DDX_ValueUnitsBox(page, kBox, r), kNumberClamped);
-    EXPECT_EQ(r.GetString(), "9999M");  // the prefix stepped, then the mantissa clamped
+    EXPECT_EQ(DDX_ValueUnitsBox(page, kBox, r), kNumberRejected);
+    EXPECT_EQ(r.GetString(), "47M");  // the prefix stepped; the mantissa out of range refused
     EXPECT_TRUE(page.red[kBox]);
     EXPECT_FALSE(page.prefixRed[kBox]);
 
@@ -105,18 +105,22 @@ TEST_F(TextStateTest, NumberBoxesOfALabelKeepItsTextInStep) {
     EXPECT_FALSE(page.red[kBox]);
 
     // A page with bounds of its own: kind 15 takes them before the entry is
-    // clamped.
+    // checked; what lies outside them is refused.
     CValue c(10.0, 1.0, ' ', "V", kPlaceRight, kOwner, CNumber::kCustomRangeKind);
     const CNumber::Range bounds{1, 50, kPrefixNone, kPrefixKilo};
     page.text[kBox] = "80";
     page.prefix[kBox] = "";  // the box's prefix field is read too: no prefix
-    EXPECT_EQ(DDX_ValueBox(page, kBox, c, &bounds), kNumberClamped);
-    EXPECT_EQ(c.GetString(), "50V");
+    EXPECT_EQ(DDX_ValueBox(page, kBox, c, &bounds), kNumberRejected);
+    EXPECT_EQ(c.GetString(), "10V");
     EXPECT_TRUE(page.red[kBox]);
+    page.text[kBox] = "50";
+    EXPECT_EQ(DDX_ValueBox(page, kBox, c, &bounds), kNumberSet);
+    EXPECT_EQ(c.GetString(), "50V");
+    EXPECT_FALSE(page.red[kBox]);
     page.text[kBox] = "80";
     page.prefix[kBox] = "M";
     EXPECT_EQ(DDX_ValueBox(page, kBox, c, &bounds), kNumberRejected);  // 80 MV: above the page's prefixes
-    EXPECT_EQ(c.GetString(), "50kV");  // held at the page's top
+    EXPECT_EQ(c.GetString(), "50V");  // kept as it was
     CNumber::ResetCustomRange();
 }
 

@@ -178,12 +178,16 @@ TEST_F(SpacePageTest, LogicFamilyTakesTheSupplyItsBoxShows) {
     EXPECT_EQ(design.GetLogicFamily(), 2);
     EXPECT_EQ(design.GetLogicSupply(), 5.0);
 
-    // 7 V is beyond what 74HC takes: the box clamps to 6 V and shows red.
+    // 7 V is beyond what 74HC takes: refused, the supply stays as it was
+    // and the box shows red; 6 V, the limit, is taken.
     Choose({sp::kFamily74Act, sp::kFamily74Hc, sp::kFamily4000B}, sp::kFamily74Hc);
     Type(sp::kSupply74Hc, "7");
     EXPECT_EQ(design.GetLogicFamily(), 1);
-    EXPECT_EQ(design.GetLogicSupply(), 6.0);
+    EXPECT_EQ(design.GetLogicSupply(), 5.0);
     EXPECT_TRUE(window.page.IsRed(sp::kSupply74Hc));
+    Type(sp::kSupply74Hc, "6");
+    EXPECT_EQ(design.GetLogicSupply(), 6.0);
+    EXPECT_FALSE(window.page.IsRed(sp::kSupply74Hc));
 }
 
 TEST_F(SpacePageTest, RangeOfVariableValuesLiftsTheAnalogLimit) {

@@ -73,6 +73,7 @@ bool CVexoControlBar::CreatePropertyControls() {
     ReplaceWithPanelButton(pp::kRotateClockwise, pp::kRotateClockwiseBitmap, 0);
     ReplaceNumberBoxes();
     ReplaceGroupBoxes();
+    scroll_.TakeWheelOfValueControls();
     MakeTitle();
     if (links_.focusView) links_.focusView();
     if (!pp::IsExchangeRunning()) UpdateData(false);

@@ -129,45 +129,36 @@ void CVexoEdit::OnChange() {
     changeGuard_ = true;
     // Not yet edited for the page: a typed text is read only once taken,
     // whichever control starts the next exchange.
-    const std::string text = GetText();
-    const bool incomplete = !IsCompleteNumberText(text);
-    entry_.On(EntryEvent::Changed, text, incomplete);
-    box_.SetError(incomplete);
-    if (!incomplete) box_.NotifyTyped();
+    if (entry_.Changed(*this)) box_.NotifyTyped();
     box_.Refresh();
     changeGuard_ = false;
 }
 
 void CVexoEdit::OnSetFocus() {
-    entry_.Begin(GetText(), box_.HasError());
+    entry_.Begin(*this);
     CBoxEdit::OnSetFocus();
 }
 
-bool CVexoEdit::EndEntry(EntryEvent event) {
-    const bool typing = entry_.IsTyping();
-    const std::string text = GetText();
-    // What is no number is refused here; a number goes to the page, whose
-    // part takes it, clamps it or refuses it and marks the box so.
-    const bool refused = !IsCompleteNumberText(text);
-    const EntryStep step = entry_.On(event, text, refused);
-    if (step.take) {
-        if (typing) box_.SetEdited(true);
-        // The page reads what was typed, exactly, and writes its value back
-        // (not into this edit while it has the focus); the text is shown
-        // again in the box's own format.
-        box_.NotifyChanged();
-        ShowValue(GetValue());
-        entry_.Begin(GetText(), box_.HasError());
-    } else if (step.restore) {
-        WriteText(entry_.Before());
-        box_.SetError(entry_.BeforeWasRed());
-        // The part keeps its value, every digit of it: the box is not read.
-        box_.SetEdited(false);
-        box_.Refresh();
-    } else if (step.red) {
-        box_.SetError(true);
-    }
-    return typing || step.take;
+bool CVexoEdit::EndEntry(EntryEvent event) { return entry_.End(*this, event); }
+
+void CVexoEdit::Show(const std::string& text) {
+    WriteText(text);
+    // The part keeps its value, every digit of it: the box is not read.
+    box_.SetEdited(false);
+    box_.Refresh();
+}
+
+bool CVexoEdit::IsRed() const { return box_.HasError(); }
+
+void CVexoEdit::SetRed(bool red) { box_.SetError(red); }
+
+void CVexoEdit::Commit(bool typed) {
+    // The page reads what was typed, exactly, and writes the part's value
+    // back into this edit, in the box's own format.
+    if (typed) box_.SetEdited(true);
+    box_.SetCommitting(true);
+    box_.NotifyChanged();
+    box_.SetCommitting(false);
 }
 
 bool CVexoEdit::CanInsertDigit(char32_t) const {
@@ -470,7 +461,7 @@ double CEditBoxWithSpinner::GetValue() const { return edit_ ? edit_->GetValue() 
 
 void CEditBoxWithSpinner::SetValue(double value) {
     // A typed text waiting to be taken is the user's, focused or not.
-    if (!edit_ || edit_->IsEditing() || edit_->IsTyping()) return;
+    if (!edit_ || (!committing_ && (edit_->IsEditing() || edit_->IsTyping()))) return;
     WriteScope guard(*this);
     edit_->ShowValue(value);
     lastWritten_ = value;
@@ -613,7 +604,7 @@ void CEditBoxForRangedNumbers::SetRangedValue(double value, const std::string& u
         }
         OnSize();
     }
-    if (!edit_ || edit_->IsEditing() || edit_->IsTyping()) return;
+    if (!edit_ || (!committing_ && (edit_->IsEditing() || edit_->IsTyping()))) return;
     CEditBoxWithSpinner::SetValue(RangedShownNumber(value, exponent_));
     lastWritten_ = value;
 }

@@ -70,14 +70,15 @@ protected:
     std::string written_;  // the text the edit wrote itself last
 };
 
-// The value edit of the number boxes. What is typed follows the typed-entry
-// rule (platform/numbers/typed_entry.h): a change is only checked (red when
-// incomplete, or when the part would clamp or refuse it); Enter, Tab, the
-// focus leaving and a spin click hand a number to the page, whose part
-// decides as it always does (a clamped value is taken and shown red); a
-// text that is no number stays red on Enter and is dropped when the focus
-// leaves; Escape puts back the text from before the edit.
-class CVexoEdit : public CBoxEdit {
+// The value edit of the number boxes. What is typed follows the number
+// box's entry rule (NumberBoxEntry, ui/number_box_rules.h): a change is only
+// checked (red when incomplete, or when the part would refuse it); Enter,
+// Tab, the focus leaving and a spin click hand a number to the page, whose
+// part takes or refuses it, and the edit then shows what the part holds
+// (red when refused); a text that is no number stays red on Enter and is
+// dropped when the focus leaves; Escape puts back the text from before the
+// edit.
+class CVexoEdit : public CBoxEdit, private NumberEntryBox {
 public:
     CVexoEdit(CNumberBoxBase& box, int precision, int decimals)
         : CBoxEdit(box), precision_(precision), decimals_(decimals) {}
@@ -106,9 +107,16 @@ public:
     int Decimals() const { return decimals_; }
 
 private:
+    // NumberEntryBox: the edit, its box's marking and the page.
+    std::string Text() const override { return GetText(); }
+    void Show(const std::string& text) override;
+    bool IsRed() const override;
+    void SetRed(bool red) override;
+    void Commit(bool typed) override;
+
     int precision_;
     int decimals_;
-    TypedEntry entry_;
+    NumberBoxEntry entry_;
 };
 
 // The SI-prefix field of a units box: one letter of p n µ m (blank) k M G.
@@ -206,6 +214,11 @@ public:
     bool IsEdited() const { return edited_; }
     void SetEdited(bool edited) { edited_ = edited; }
     bool IsWriting() const { return writeGuard_; }
+    // While an entry is handed to the page, the page's values reach the
+    // edits even though the user is in them: the box shows what the part
+    // holds afterwards.
+    bool IsCommitting() const { return committing_; }
+    void SetCommitting(bool on) { committing_ = on; }
 
     // The box's value is to be taken (Enter, a step, focus left): tells
     // the page unless the box is writing its own edit.
@@ -252,6 +265,7 @@ protected:
     bool error_ = false;
     bool writeGuard_ = false;
     bool edited_ = false;
+    bool committing_ = false;
 };
 
 class CEditBoxWithSpinner : public CNumberBoxBase {
@@ -261,8 +275,9 @@ public:
 
     // The edit's number.
     virtual double GetValue() const;
-    // Shows the value unless the user is editing it; no change
-    // notification. Remembers the value as the one written last.
+    // Shows the value unless the user is editing it (but while an entry is
+    // committed); no change notification. Remembers the value as the one
+    // written last.
     virtual void SetValue(double value);
     // The value the page wrote last (exactly), and the text it wrote last
     // through the text exchange (empty when it wrote a number).

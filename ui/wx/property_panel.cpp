@@ -103,7 +103,10 @@ void CPropertyPanel::OnTextEvent(wxCommandEvent& e) {
         e.Skip();
         return;
     }
-    if (auto* entry = dynamic_cast<wxTextCtrl*>(source)) WatchTextEdit(entry, id);
+    if (auto* entry = dynamic_cast<wxTextCtrl*>(source)) {
+        WatchTextEdit(entry, id);
+        if (!exchanging_) textEntries_[id].On(EntryEvent::Changed, ToUtf8(entry->GetValue()), false);
+    }
     if (exchanging_ || !pendingText_.insert(id).second) return;
     CallAfter([this, id] {
         if (pendingText_.erase(id) == 0 || exchanging_ || !FindControl(id)) return;
@@ -121,6 +124,7 @@ void CPropertyPanel::WatchTextEdit(wxTextCtrl* entry, int id) {
         FinishTextEdit(id);
     });
     entry->Bind(wxEVT_KEY_DOWN, [this, id](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_ESCAPE && CancelTextEdit(id)) return;
         e.Skip();
         if (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) FinishTextEdit(id);
     });
@@ -130,8 +134,26 @@ void CPropertyPanel::FinishTextEdit(int id) {
     if (IsBeingDeleted() || exchanging_ || !FindControl(id)) return;
     // The last keys reach the part first.
     if (pendingText_.erase(id) != 0) OnControlCommand(id);
+    textEntries_[id].Begin(GetControlText(id));
     OnBoxFocus(id, false);
     UpdateData(false);
+}
+
+bool CPropertyPanel::CancelTextEdit(int id) {
+    auto* entry = dynamic_cast<wxTextCtrl*>(FindControl(id));
+    if (IsBeingDeleted() || exchanging_ || !entry) return false;
+    TypedEntry& typed = textEntries_[id];
+    const EntryStep step = typed.On(EntryEvent::Escape, ToUtf8(entry->GetValue()), false);
+    if (!step.restore) return false;
+    // The part takes the text back as if it had been typed (and so drops
+    // what it held of the edit and its red marking); then the edit ends.
+    pendingText_.erase(id);
+    entry->ChangeValue(FromUtf8(typed.Before()));
+    entry->SetInsertionPointEnd();
+    OnControlCommand(id);
+    OnBoxFocus(id, false);
+    UpdateData(false);
+    return true;
 }
 
 wxWindow* CPropertyPanel::FindControl(int id) const { return FindChildByControlId(this, id); }
@@ -295,6 +317,8 @@ void CPropertyPanel::SetControlText(int controlId, const std::string& text) {
     else if (auto* entry = dynamic_cast<wxTextCtrl*>(w)) {
         // Written back unchanged, the box keeps the place the user types at.
         if (entry->GetValue() != FromUtf8(text)) entry->ChangeValue(FromUtf8(text));
+        // What the page shows while nobody types is what Escape puts back.
+        if (TypedEntry& typed = textEntries_[controlId]; !typed.IsTyping()) typed.Begin(text);
     }
     else if (auto* combo = dynamic_cast<wxComboBox*>(w)) combo->ChangeValue(FromUtf8(text));
     else w->SetLabel(FromUtf8(text));

@@ -46,7 +46,10 @@
 //   OnBoxFocus(id, gained)    a box's edit gained or lost the focus; a
 //                             plain text box that was typed in reports
 //                             Enter and the focus leaving it as a loss,
-//                             after which the page is written back
+//                             after which the page is written back;
+//                             Escape in it puts back the text from before
+//                             the typing, sends it as a change and ends
+//                             the edit the same way
 //   OnGroupToggled(id)        a group box collapsed or expanded
 //   OnControlCommand(id)      a click, check, or list choice of a control
 //                             with an id from 40000 to 50000, or a change
@@ -57,9 +60,11 @@
 
 #include <wx/panel.h>
 
+#include <map>
 #include <set>
 #include <string>
 
+#include "platform/numbers/typed_entry.h"
 #include "platform/property_page.h"
 #include "platform/services.h"
 #include "ui/property_protocol.h"
@@ -156,6 +161,8 @@ private:
     void OnTextEvent(wxCommandEvent& e);
     void WatchTextEdit(wxTextCtrl* entry, int id);
     void FinishTextEdit(int id);
+    // Escape in a plain text box that was typed in; false when nothing was.
+    bool CancelTextEdit(int id);
 
     bool saving_ = false;
     bool exchanging_ = false;
@@ -164,4 +171,6 @@ private:
     std::set<int> pendingText_;
     // Plain text boxes whose Enter and focus loss end an edit.
     std::set<int> watchedText_;
+    // What each plain text box showed before the user typed in it.
+    std::map<int, TypedEntry> textEntries_;
 };

@@ -67,6 +67,7 @@ void CSpacePanel::CreateControls() {
     }
     for (const auto& [id, expanded] : groups)
         if (CDlgGroupBox* group = ReplaceWithGroupBox(id, expanded)) group->Enable(true);
+    scroll_.TakeWheelOfValueControls();
     created_ = true;
     UpdateData(false);
 }

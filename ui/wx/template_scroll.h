@@ -2,7 +2,9 @@
 // put them (the property bar, the Space page): the range is the template's
 // height less what the collapsed groups hide (property_protocol.h), and the
 // scroll bar's events move the controls. A notch of the mouse wheel scrolls
-// as many line steps as the toolkit asks lines of it.
+// as many line steps as the toolkit asks lines of it, also over a control
+// that would take the wheel for its value (a closed drop-down, a spin
+// control, a slider): the user scrolling the page changes no value.
 #pragma once
 
 #include <wx/event.h>
@@ -17,6 +19,9 @@ public:
     explicit CTemplateScroll(wxWindow& page);
 
     void SetTemplateHeight(int height) { templateHeight_ = height; }
+    // The wheel over the page's drop-downs, spin controls and sliders
+    // scrolls the page; called once the page's controls are made.
+    void TakeWheelOfValueControls();
     int Position() const { return position_; }
     // The scroll bar for the visible height; a position past the new range
     // moves back into it.
@@ -25,6 +30,8 @@ public:
 private:
     void OnScroll(wxScrollWinEvent& e);
     void OnWheel(wxMouseEvent& e);
+    // Scrolls for the wheel event; false when it is no vertical turn.
+    bool Scroll(const wxMouseEvent& e);
     void MoveTo(int position);
 
     wxWindow& page_;

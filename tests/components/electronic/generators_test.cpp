@@ -234,10 +234,10 @@ TEST_F(GeneratorTest, ThePropertyPageThroughTheSharedFakePage) {
     EXPECT_DOUBLE_EQ(g->output, 1.5 + 0.375 * 2.0 * 2.0);
     EXPECT_FALSE(page.IsRed(kIdGeneratorPhase));
 
-    // The page's own bounds: at most 999 degrees.
+    // The page's own bounds: at most 999 degrees; more is refused.
     page.text[kIdGeneratorPhase] = "2000";
     g->DoPropertyExchange(page);
-    EXPECT_EQ(label->phaseOffset, 999.0);
+    EXPECT_EQ(label->phaseOffset, 90.0);
     EXPECT_TRUE(page.IsRed(kIdGeneratorPhase));
 
     // A frequency entered in its box re-evaluates the design's rate.

@@ -418,9 +418,9 @@ TEST_F(SystemBlocksTest, TheTemperaturePageTakesDegreesClampsTheRangeAndSwitches
     EXPECT_EQ(s->threshold, 313.0f);
     EXPECT_EQ(s->thresholdNumber.GetValue(), 40.0);
 
-    // Out of range: the number clamps it, the box turns red, nobody is
-    // told, and the rest of the page is still read (the bar runs this
-    // exchange on every keystroke).
+    // Out of range: refused, the threshold stays, the box turns red,
+    // nobody is told, and the rest of the page is still read (the bar runs
+    // this exchange on every keystroke).
     FakePropertyPage tooHot = page("150", false);
     tooHot.AddControl(kIdEnableMoving);
     tooHot.AddControl(kIdEnableValueChanges);
@@ -428,18 +428,18 @@ TEST_F(SystemBlocksTest, TheTemperaturePageTakesDegreesClampsTheRangeAndSwitches
     const uint16_t optionsBefore = s->options;
     tooHot.controls[kIdEnableMoving].check = (s->options & kPartMayMoveWhenLocked) ? 0 : 1;
     s->DoPropertyExchange(tooHot);
-    EXPECT_EQ(s->threshold, 373.0f);
-    EXPECT_EQ(s->thresholdNumber.GetValue(), 100.0);
+    EXPECT_EQ(s->threshold, 313.0f);
+    EXPECT_EQ(s->thresholdNumber.GetValue(), 40.0);
     EXPECT_TRUE(tooHot.red[kTempThresholdBox]);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_NE(s->options & kPartMayMoveWhenLocked, optionsBefore & kPartMayMoveWhenLocked);
-    // Written back, the box shows the clamped value.
+    // Written back, the box shows the threshold kept.
     tooHot.saving = false;
     s->DoPropertyExchange(tooHot);
-    EXPECT_EQ(std::stod(tooHot.text[kTempThresholdBox]), 100.0);
+    EXPECT_EQ(std::stod(tooHot.text[kTempThresholdBox]), 40.0);
     FakePropertyPage tooCold = page("-5", false);
     s->DoPropertyExchange(tooCold);
-    EXPECT_EQ(s->threshold, 273.0f);
+    EXPECT_EQ(s->threshold, 313.0f);
     EXPECT_TRUE(tooCold.red[kTempThresholdBox]);
     FakePropertyPage back40 = page("40", false);
     s->DoPropertyExchange(back40);
@@ -468,11 +468,12 @@ TEST_F(SystemBlocksTest, TheTemperaturePageTakesDegreesClampsTheRangeAndSwitches
     EXPECT_EQ(s->modeText, "Digital");
 }
 
-TEST_F(SystemBlocksTest, TheSoundPageTakesTheValueItselfClampedToZeroToThree) {
+// A value outside 0 to 3 is refused: the threshold stays, the box is red.
+TEST_F(SystemBlocksTest, TheSoundPageTakesTheValueItselfAndRefusesOneOutsideZeroToThree) {
     auto* s = Put(new CSoundSensor);
     for (const auto& [typed, threshold, red] :
-         {std::tuple<const char*, float, bool>{"2", 2.0f, false}, {"4", 3.0f, true}, {"-1", 0.0f, true},
-          {"2", 2.0f, false}, {"0", 0.0f, false}}) {
+         {std::tuple<const char*, float, bool>{"2", 2.0f, false}, {"4", 2.0f, true}, {"-1", 2.0f, true},
+          {"3", 3.0f, false}, {"0", 0.0f, false}}) {
         SCOPED_TRACE(typed);
         FakePropertyPage p;
         p.AddControl(kSoundDigitalRadio);

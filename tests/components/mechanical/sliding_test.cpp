@@ -281,10 +281,12 @@ TEST_F(SlidingTest, CartsPageBoundsEachPositionByItsOwnRange) {
         const char* typed1;
         const char* typed2;
         double x1, x2;
+        bool red1, red2;
     };
     // Cart 1 within 0..x2, then cart 2 within x1..w: each box by its own
-    // range, and the carts never cross.
-    for (const Case& c : {Case{"30", "90", 0.03, 0.09}, Case{"80", "5", 0.05, 0.05}, Case{"-4", "150", 0.0, 0.1}}) {
+    // range, a position outside it refused, and the carts never cross.
+    for (const Case& c : {Case{"30", "90", 0.03, 0.09, false, false}, Case{"80", "5", 0.01, 0.05, true, true},
+                          Case{"-4", "150", 0.01, 0.05, true, true}, Case{"50", "30", 0.05, 0.05, false, true}}) {
         SCOPED_TRACE(c.typed1);
         carts->x1 = 0.01;
         carts->x2 = 0.05;
@@ -297,6 +299,8 @@ TEST_F(SlidingTest, CartsPageBoundsEachPositionByItsOwnRange) {
         carts->DoPropertyExchange(page);
         EXPECT_NEAR(carts->x1, c.x1, 1e-12);
         EXPECT_NEAR(carts->x2, c.x2, 1e-12);
+        EXPECT_EQ(page.IsRed(kIdCart1Position), c.red1);
+        EXPECT_EQ(page.IsRed(kIdCart2Position), c.red2);
         EXPECT_EQ(carts->collisionType, 2);
         // Taking the values lets the design run on.
         EXPECT_FALSE(design->IsPaused());

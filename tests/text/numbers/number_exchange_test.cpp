@@ -31,8 +31,8 @@ protected:
     FakePropertyPage page;
 };
 
-// Loading moves no marking: a clamped entry stays red while the box shows
-// the clamped value the part kept.
+// Loading moves no marking: a refused entry stays red while the box shows
+// the value the part kept.
 TEST_F(NumberExchangeTest, LoadingShowsMantissaAndPrefixAndKeepsTheMarks) {
     number.SetDisplayFactor(0.5);
     page.red[kBox] = true;
@@ -54,18 +54,24 @@ struct SaveCase {
     bool boxRed;
     bool prefixRed;
     double value;
+    bool told;  // the owner heard of an entry the number took (the prefix k is one)
 };
 
-TEST_F(NumberExchangeTest, SavingParsesBothBoxesAndMarksClampedOrRejectedEntries) {
+// An entry outside the range (a mantissa above 9999, the prefix G) is
+// refused whole, as one the setter rejects: the number keeps its value.
+TEST_F(NumberExchangeTest, SavingParsesBothBoxesAndRefusesEntriesOutsideTheRange) {
     const SaveCase cases[] = {
-        {"4.7", "k", kNumberUnchanged, false, false, 4700},
-        {"47", "k", kNumberSet, false, false, 47000},
-        {"12000", "k", kNumberClamped, true, false, 9999e3},
-        {"4.7", "M", kNumberSet, false, false, 4.7e6},
-        {"4.7", "G", kNumberClamped, false, true, 4.7e6},
-        {"4.7", "q", kNumberRejected, false, true, 4700},
-        {"12000", "q", kNumberRejected, true, true, 9999e3},
-        {"2", "\u00B5", kNumberSet, false, false, 2e-6},
+        {"4.7", "k", kNumberUnchanged, false, false, 4700, true},
+        {"47", "k", kNumberSet, false, false, 47000, true},
+        {"12000", "k", kNumberRejected, true, false, 4700, true},
+        {"9999", "k", kNumberSet, false, false, 9999e3, true},
+        {"0.04", "k", kNumberRejected, true, false, 4700, true},
+        {"-5", "k", kNumberRejected, true, false, 4700, true},
+        {"4.7", "M", kNumberSet, false, false, 4.7e6, true},
+        {"4.7", "G", kNumberRejected, false, true, 4700, true},
+        {"4.7", "q", kNumberRejected, false, true, 4700, true},
+        {"12000", "q", kNumberRejected, true, true, 4700, false},
+        {"2", "\u00B5", kNumberSet, false, false, 2e-6, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.box << " " << c.prefix);
@@ -78,7 +84,7 @@ TEST_F(NumberExchangeTest, SavingParsesBothBoxesAndMarksClampedOrRejectedEntries
         EXPECT_EQ(page.red[kBox], c.boxRed);
         EXPECT_EQ(page.prefixRed[kBox], c.prefixRed);
         EXPECT_DOUBLE_EQ(number.GetValue(), c.value);
-        EXPECT_GE(owner.calls, 1);
+        EXPECT_EQ(owner.calls >= 1, c.told);
     }
 }
 
@@ -90,15 +96,20 @@ TEST_F(NumberExchangeTest, MissingBoxLeavesTheNumberAlone) {
     EXPECT_TRUE(page.red.empty());
 }
 
-TEST_F(NumberExchangeTest, CustomRangeIsSetBeforeTheEntryIsClamped) {
+TEST_F(NumberExchangeTest, CustomRangeIsSetBeforeTheEntryIsChecked) {
     number.Set(10, kPrefixNone, "V", CNumber::kCustomRangeKind);
     const CNumber::Range pageRange{1, 50, kPrefixNone, kPrefixNone};
     page.saving = true;
     page.text[kBox] = "60";
-    EXPECT_EQ(DDX_NumberBox(page, kBox, number, nullptr, &pageRange), kNumberClamped);
-    EXPECT_DOUBLE_EQ(number.GetValue(), 50);
+    EXPECT_EQ(DDX_NumberBox(page, kBox, number, nullptr, &pageRange), kNumberRejected);
+    EXPECT_DOUBLE_EQ(number.GetValue(), 10);
     EXPECT_TRUE(page.red[kBox]);
     EXPECT_EQ(CNumber::GetRange(CNumber::kCustomRangeKind), pageRange);
+    // The limit itself is taken, and clears the marking.
+    page.text[kBox] = "50";
+    EXPECT_EQ(DDX_NumberBox(page, kBox, number, nullptr, &pageRange), kNumberSet);
+    EXPECT_DOUBLE_EQ(number.GetValue(), 50);
+    EXPECT_FALSE(page.red[kBox]);
 }
 
 // A box shows its number rounded (four or five digits); only what the user
@@ -151,11 +162,11 @@ TEST_F(NumberExchangeTest, UntouchedBoxesKeepTheirMarkingAndTheirExactDouble) {
     page.saving = true;
     page.Type(kBox, "12000");
     page.prefix[kBox] = "k";
-    EXPECT_EQ(DDX_NumberUnitsBox(page, kBox, number), kNumberClamped);
+    EXPECT_EQ(DDX_NumberUnitsBox(page, kBox, number), kNumberRejected);
     EXPECT_TRUE(page.red[kBox]);
     page.saving = false;
     DDX_NumberUnitsBox(page, kBox, number);
-    EXPECT_EQ(page.text[kBox], "9999");
+    EXPECT_EQ(page.text[kBox], "4.7");
     EXPECT_TRUE(page.red[kBox]);
     page.saving = true;
     EXPECT_EQ(DDX_NumberUnitsBox(page, kBox, number), kNumberUnchanged);
