@@ -469,11 +469,12 @@ TEST_F(ViewEditingTest, ANewPartIsDrawnWhileItFollowsThePointer) {
     EXPECT_GT(inkAround(Dev(part->bounds.CenterPoint())), 20);
 }
 
-// A destroyed part as a loaded design has it: its marker, stored while the
-// explosion played, still covers the part, so that a press there picks up
-// the marker, not the part. Clicked or dragged, the marker stays the part's
-// first child and joins no group; the part, deleted, comes back whole with
-// undo and goes again with redo.
+// A destroyed part as a loaded design has it: its marker was stored while
+// the explosion played and keeps the area it covered then. A press there
+// picks up the part, as once the explosion has played; clicked or dragged,
+// the part keeps its marker as its first child, the marker joins no group,
+// and the part, deleted, comes back whole with undo and goes again with
+// redo.
 TEST_F(ViewEditingTest, ADestroyedPartClickedOrDraggedThenDeletedIsUndoneWhole) {
     auto* added = new CTestSource;
     added->AttachToCircuit(Design());
@@ -505,6 +506,9 @@ TEST_F(ViewEditingTest, ADestroyedPartClickedOrDraggedThenDeletedIsUndoneWhole) 
     for (const CSize by : {CSize(0, 0), CSize(48, 32)}) {
         SCOPED_TRACE(by.cx);
         Press(centre);
+        ASSERT_NE(source(), nullptr);
+        EXPECT_TRUE(source()->IsSelected());
+        EXPECT_FALSE(source()->firstChild->IsSelected());
         for (int step = 1; by != CSize(0, 0) && step <= 4; ++step)
             Move(centre + CSize(by.cx * step / 4, by.cy * step / 4), 0x1);
         Release(centre + by);
