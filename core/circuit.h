@@ -118,6 +118,11 @@ public:
     // Puts a part into its group (components by their element kind) and
     // makes the part belong to this design.
     CPart* AddChild(CPart* part) override;
+    // Puts a dropped part into its group unless the design holds it
+    // already: one in a group keeps its place there, and one that is a
+    // child of another part (a destroyed part's marker, a terminal) stays
+    // with its owner, whose list of children it is linked into.
+    void AddDroppedPart(CPart* part);
     // Takes a part out of its group; answers whether it was there.
     bool RemoveChild(CPart* part) override;
     void OffsetExceptBlocks(CSize delta, CPart* const* blocks, int count) override;

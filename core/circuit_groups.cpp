@@ -268,6 +268,11 @@ CPart* CCircuit::AddChild(CPart* part) {
     return part;
 }
 
+void CCircuit::AddDroppedPart(CPart* part) {
+    if (!part || ContainsPart(part) || FindParentOf(part)) return;
+    AddChild(part);
+}
+
 bool CCircuit::RemoveChild(CPart* part) {
     if (!part) return false;
     part->OnRemoved();

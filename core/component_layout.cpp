@@ -319,7 +319,7 @@ bool CComponent::CanDropHere(CCircuit* design) {
 void CComponent::Drop(CCircuit* design) {
     if (highlight || design != circuit) AssignNumber(design);
     SetHighlight(nullptr);
-    if (design && !design->ContainsPart(this)) design->AddChild(this);
+    if (design) design->AddDroppedPart(this);
     const std::vector<CTerminal*> terms = terminals_;
     for (CTerminal* t : terms) {
         CWire* partner = t->GetPendingPartner();

@@ -34,6 +34,10 @@ CExplode::~CExplode() { sprite_.reset(); }
 
 bool CExplode::IsExploding() { return frameCounter > 1; }
 
+CPart* CExplode::HitTestExcluding(CPoint point, CPart* excluded) {
+    return IsExploding() ? CPart::HitTestExcluding(point, excluded) : nullptr;
+}
+
 void CExplode::SetBounds(const CRect& rect) { bounds = rect; }
 
 int CExplode::GetAnimationFrame() const {

@@ -39,6 +39,10 @@ public:
     void Serialize(CArchive& ar) override;
     void AfterLoad(CCircuit* circuit, int pass) override;
     bool IsExploding() override;
+    // Played out, the marker covers nothing, as one that finished playing
+    // has no bounds left (a loaded one keeps those it was stored with): a
+    // press there is on the destroyed part.
+    CPart* HitTestExcluding(CPoint point, CPart* excluded) override;
     void SetBounds(const CRect& rect) override;
     void Draw(uint32_t drawFlags) override;
 

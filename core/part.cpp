@@ -350,8 +350,7 @@ bool CPart::CanDropHere(CCircuit* design) {
 
 void CPart::Drop(CCircuit* circuit) {
     SetHighlight(nullptr);
-    // A part that is in the design already keeps its place in its group.
-    if (CCircuit* real = RealDesign(circuit); real && !real->ContainsPart(this)) real->AddChild(this);
+    if (CCircuit* real = RealDesign(circuit)) real->AddDroppedPart(this);
     Redraw(DesignFlags(circuit));
     LinkOpticalPartners(this, circuit);
     UpdateBlockMembership(circuit);

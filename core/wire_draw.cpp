@@ -408,7 +408,7 @@ void CWire::Drop(CCircuit* design) {
         return;
     }
     SetHighlight(nullptr);
-    if (!circuit->ContainsPart(this)) circuit->AddChild(this);
+    circuit->AddDroppedPart(this);
     const std::vector<CCrossOver*> markers = CrossOvers();
     const CWire* firstCrossed =
         !markers.empty() && markers.front()->GetPartner() ? markers.front()->GetPartner()->GetWire() : nullptr;

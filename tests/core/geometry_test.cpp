@@ -11,6 +11,7 @@
 #include "core/circuit_hooks.h"
 #include "core/component.h"
 #include "core/context.h"
+#include "core/explode.h"
 #include "core/orientation.h"
 #include "core/part_geometry.h"
 #include "core/part_view.h"
@@ -451,6 +452,47 @@ TEST_F(DragTest, ComponentDropJoinsAFreeWireEndAndRefusesAWiresMiddle) {
     EXPECT_EQ(d->componentNumber, 2u);
     EXPECT_EQ(d->GetNumberTag(), "[2]");
     (void)across;
+}
+
+// A click on a part's child that does not hand the click to its owner (the
+// marker of a destroyed part as a loaded design has it, one of its
+// terminals, a part a file put inside another) picks up that child, and the
+// release drops it: it stays in its owner's list of children and joins no
+// group, so that each part has one owner.
+TEST_F(DragTest, ADroppedChildOfAPartStaysWithItsOwner) {
+    auto* owner = new CTestSource;
+    owner->AttachToCircuit(design.get());
+    MoveFirstFarEndTo(*owner, {200, 200});
+    design->AddChild(owner);
+    auto* inner = new CTestConductance;
+    owner->AppendChild(inner);
+    auto* marker = new CExplode;
+    marker->bounds = owner->bounds;  // stored while it played
+    owner->AddChild(marker);
+    ASSERT_TRUE(owner->IsDestroyed());
+    const auto children = [&] {
+        std::vector<CPart*> out;
+        for (CPart* c = owner->firstChild; c; c = c->next) out.push_back(c);
+        return out;
+    };
+    const auto groupParts = [&] {
+        std::vector<CPart*> out;
+        for (CPart* g = design->firstChild; g; g = g->next)
+            for (CPart* p = g->firstChild; p; p = p->next) out.push_back(p);
+        return out;
+    };
+    const std::vector<CPart*> ownChildren = children();
+    ASSERT_EQ(ownChildren.size(), 4u);
+    for (CPart* dropped : {static_cast<CPart*>(marker), static_cast<CPart*>(owner->GetFirstTerminal()),
+                           static_cast<CPart*>(inner)}) {
+        SCOPED_TRACE(dropped->GetRuntimeClass()->m_lpszClassName);
+        dropped->Drop(design.get());
+        EXPECT_EQ(children(), ownChildren);
+        EXPECT_EQ(groupParts(), std::vector<CPart*>{owner});
+        EXPECT_EQ(design->FindParentOf(dropped), owner);
+    }
+    EXPECT_TRUE(owner->IsDestroyed());
+    EXPECT_EQ(design->GetComponentCount(), 1);
 }
 
 TEST_F(DragTest, TurningAConnectedComponentLetsGoOfItsWires) {

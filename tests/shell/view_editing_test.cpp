@@ -15,6 +15,7 @@
 #include "core/context.h"
 #include "core/component.h"
 #include "core/design_file.h"
+#include "core/explode.h"
 #include "core/part_geometry.h"
 #include "core/wire.h"
 #include "core/design_services.h"
@@ -466,6 +467,69 @@ TEST_F(ViewEditingTest, ANewPartIsDrawnWhileItFollowsThePointer) {
     Click(view->DeviceToLogical(pointer + CSize(120, 0)));
     ASSERT_TRUE(Design()->ContainsPart(part));
     EXPECT_GT(inkAround(Dev(part->bounds.CenterPoint())), 20);
+}
+
+// A destroyed part as a loaded design has it: its marker was stored while
+// the explosion played and keeps the area it covered then. A press there
+// picks up the part, as once the explosion has played; clicked or dragged,
+// the part keeps its marker as its first child, the marker joins no group,
+// and the part, deleted, comes back whole with undo and goes again with
+// redo.
+TEST_F(ViewEditingTest, ADestroyedPartClickedOrDraggedThenDeletedIsUndoneWhole) {
+    auto* added = new CTestSource;
+    added->AttachToCircuit(Design());
+    added->Offset(CSize(200 - added->bounds.left, 200 - added->bounds.top));
+    Design()->AddChild(added);
+    auto* stored = new CExplode;
+    stored->bounds = added->bounds;
+    added->AddChild(stored);
+    Design()->ToggleEditSuspend(true);  // the state with the part is committed
+    const auto source = [&] { return dynamic_cast<CTestSource*>(Design()->GetGroup(kGroupComponents)->firstChild); };
+    // The kinds of the part's children, and whether the design holds each
+    // part once: in its group, or under its owner.
+    const auto shape = [&] {
+        std::vector<std::string> kinds;
+        if (CTestSource* s = source())
+            for (CPart* c = s->firstChild; c; c = c->next) kinds.push_back(c->GetRuntimeClass()->m_lpszClassName);
+        return kinds;
+    };
+    const auto groupParts = [&] {
+        int n = 0;
+        for (CPart* g = Design()->firstChild; g; g = g->next)
+            for (CPart* p = g->firstChild; p; p = p->next) ++n;
+        return n;
+    };
+    const std::vector<std::string> whole = shape();
+    ASSERT_EQ(whole.size(), 3u);
+    ASSERT_EQ(whole.front(), "CExplode");
+    const CPoint centre = added->bounds.CenterPoint();
+    for (const CSize by : {CSize(0, 0), CSize(48, 32)}) {
+        SCOPED_TRACE(by.cx);
+        Press(centre);
+        ASSERT_NE(source(), nullptr);
+        EXPECT_TRUE(source()->IsSelected());
+        EXPECT_FALSE(source()->firstChild->IsSelected());
+        for (int step = 1; by != CSize(0, 0) && step <= 4; ++step)
+            Move(centre + CSize(by.cx * step / 4, by.cy * step / 4), 0x1);
+        Release(centre + by);
+        EXPECT_EQ(shape(), whole);
+        EXPECT_EQ(groupParts(), 1);
+        // Selected and deleted; kept destroyed, not replaced, the part goes.
+        source()->Select(Design()->GetFlags());
+        view->SelectPart(source(), true);
+        ui.answers = {MessageAnswer::No};
+        ASSERT_TRUE(view->OnCommand(kCmdDelete));
+        view->OnCommand(kCmdCancel);
+        EXPECT_EQ(source(), nullptr);
+        EXPECT_EQ(groupParts(), 0);
+        ASSERT_TRUE(view->OnCommand(kCmdUndo));
+        EXPECT_EQ(shape(), whole);
+        EXPECT_EQ(groupParts(), 1);
+        ASSERT_TRUE(view->OnCommand(kCmdRedo));
+        EXPECT_EQ(source(), nullptr);
+        ASSERT_TRUE(view->OnCommand(kCmdUndo));
+        EXPECT_EQ(shape(), whole);
+    }
 }
 
 // Deleting one selected part of a design with a flowchart: the flowchart
