@@ -27,7 +27,7 @@ void PassSearch::Compile(std::vector<uint32_t> readAt, std::vector<uint16_t> rea
     lastAsked_ = 0;
 }
 
-uint32_t PassSearch::Map(const CMatrix& solver) {
+__attribute__((noinline)) uint32_t PassSearch::Map(const CMatrix& solver) {
     if (mapped_ && version_ == solver.GetBlockVersion()) return slots_;
     // The blocks each local part reads, joined into groups (a union-find
     // over the blocks, each group named by its smallest block).

@@ -1485,6 +1485,21 @@ void CMatrix::ForwardBack(unsigned first, const double* b, double* fwd, double* 
     for (unsigned a = u; a-- > 0;) BackRow(a, lo, hi, start, lu, fwd, x);
 }
 
+// Each block's tied nodes, in node order: built on the first block solve
+// after the blocks were found anew.
+__attribute__((noinline)) void CMatrix::IndexTiedNodesByBlock() {
+    const unsigned n = m_nodeCount;
+    m_blockTiedStart.assign(m_blockCount + 1, 0);
+    for (unsigned k = 1; k < n; ++k)
+        if (m_depth[k] && m_root[k] != 0) ++m_blockTiedStart[m_blockOfRow[m_perm[m_index[m_root[k]]]] + 1];
+    for (unsigned b = 0; b < m_blockCount; ++b) m_blockTiedStart[b + 1] += m_blockTiedStart[b];
+    m_blockTied.resize(m_blockTiedStart[m_blockCount]);
+    m_scratch.assign(m_blockTiedStart.begin(), m_blockTiedStart.end() - 1);
+    for (unsigned k = 1; k < n; ++k)
+        if (m_depth[k] && m_root[k] != 0) m_blockTied[m_scratch[m_blockOfRow[m_perm[m_index[m_root[k]]]]]++] = k;
+    m_blockTiedValid = true;
+}
+
 bool CMatrix::SolveBlocks() {
     const unsigned u = m_untied;
     if (m_wholeSolveDue || m_override || !m_blocksValid || !m_kept || !m_factorValid || m_factorSize != u || u == 0 ||
@@ -1496,19 +1511,7 @@ bool CMatrix::SolveBlocks() {
     unsigned first = m_keptFirstRow;
     for (const uint32_t r : m_bRows) first = std::min(first, r);
     SumRightHandSide();
-    if (!m_blockTiedValid) {
-        // Each block's tied nodes, in node order.
-        const unsigned n = m_nodeCount;
-        m_blockTiedStart.assign(m_blockCount + 1, 0);
-        for (unsigned k = 1; k < n; ++k)
-            if (m_depth[k] && m_root[k] != 0) ++m_blockTiedStart[m_blockOfRow[m_perm[m_index[m_root[k]]]] + 1];
-        for (unsigned b = 0; b < m_blockCount; ++b) m_blockTiedStart[b + 1] += m_blockTiedStart[b];
-        m_blockTied.resize(m_blockTiedStart[m_blockCount]);
-        m_scratch.assign(m_blockTiedStart.begin(), m_blockTiedStart.end() - 1);
-        for (unsigned k = 1; k < n; ++k)
-            if (m_depth[k] && m_root[k] != 0) m_blockTied[m_scratch[m_blockOfRow[m_perm[m_index[m_root[k]]]]]++] = k;
-        m_blockTiedValid = true;
-    }
+    if (!m_blockTiedValid) IndexTiedNodesByBlock();
     const double* b = m_b.data();
     double* lastB = m_lastB.data();
     const double* x = m_x.data();

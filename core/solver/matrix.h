@@ -444,6 +444,7 @@ private:
     // The solve of only the blocks noted since the last one; false (nothing
     // done) when it cannot be had and the solve must be whole.
     bool SolveBlocks();
+    void IndexTiedNodesByBlock();
     // Drops the blocks noted since the last solve.
     void ForgetDirtyBlocks();
     // Forward from row `first` (the rows before it keep their values), then

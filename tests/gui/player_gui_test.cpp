@@ -315,6 +315,10 @@ TEST_F(ViewerRoundTripGuiTest, ThePartThePlayerWindowAndThePictureAgreeThroughSa
     ASSERT_TRUE(Main().RouteCommand(kCmdNew));
     WaitUntil([&] { return TakeActiveDesign() && design != before; });
     ASSERT_TRUE(design != before && design) << "no new design";
+    // The new design's view takes the part once it is the active view: an
+    // activation of the old one still under way would end the placing.
+    ASSERT_TRUE(WaitUntil([&] { return ViewCtx().activeView == view; })) << "the new design's view never became active";
+    Settle();
     ASSERT_TRUE(view->OnCommand(33524));  // a Flash viewer
     hooks.chooseFile = chooser;
     Pump(100);

@@ -199,8 +199,11 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-// The solver's analysis of a changed pattern of stamps.
-constexpr const char* kSolverPattern = "CMatrix::AnalysePattern";
+// The solver's analysis of a changed pattern of stamps, and what is
+// indexed anew by the blocks it finds: each block's tied nodes, and the
+// parts each block's solution reaches.
+const std::vector<const char*> kSolverPattern = {"CMatrix::AnalysePattern", "CMatrix::IndexTiedNodesByBlock",
+                                                 "PassSearch::Map"};
 // What flowcharts write and show: write boxes and monitors, the captions
 // of calls waiting for a subroutine, and the rich text those become.
 const std::vector<const char*> kFlowchartTexts = {"CWriteBox::AppendText", "CFlowStart::RefreshMonitors",
@@ -214,7 +217,7 @@ const std::vector<const char*> kSerialLookups = {"CFlowStart::CollectReceivers"}
 const Case kCases[] = {
     // The network solver analyses the stamps' pattern again, with new
     // arrays, when a switch changes it (the solver's own step code).
-    {"example astable-lamp", [] { return Example("astable-lamp.wzn"); }, 20, 400, {}, {kSolverPattern}},
+    {"example astable-lamp", [] { return Example("astable-lamp.wzn"); }, 20, 400, {}, kSolverPattern},
     {"example block-potentiometer", [] { return Example("block-potentiometer.wzn"); }, 20, 200},
     // The meter formats its reading into a new string every step.
     {"example buzzer-square-wave", [] { return Example("buzzer-square-wave.wzn"); }, 20, 400, {}, {"FormatMeterReading"}},
@@ -236,7 +239,7 @@ const Case kCases[] = {
     {"example motor-cog-train", [] { return Example("motor-cog-train.wzn"); }, 20, 200},
     {"example potentiometer-rail", [] { return Example("potentiometer-rail.wzn"); }, 20, 200},
     {"example pressure-pad-alarm", [] { return Example("pressure-pad-alarm.wzn"); }, 20, 200},
-    {"example rack-and-pinion", [] { return Example("rack-and-pinion.wzn"); }, 20, 200, {}, {kSolverPattern}},
+    {"example rack-and-pinion", [] { return Example("rack-and-pinion.wzn"); }, 20, 200, {}, kSolverPattern},
     {"example rc-charging", [] { return Example("rc-charging.wzn"); }, 20, 200},
     {"example red-led", [] { return Example("red-led.wzn"); }, 20, 200},
     {"example solenoid", [] { return Example("solenoid.wzn"); }, 20, 200},
@@ -252,7 +255,7 @@ const Case kCases[] = {
     {"transistor stage", [] { return Just(BuildInverterLadder(4)); }, 20, 200},
     {"junction parts", [] { return Just(BuildJunctionPartsSample()); }, 20, 200},
     {"lamps and chips", [] { return Just(BuildLampsAndICsSample()); }, 20, 200},
-    {"555 astable", [] { return Just(BuildAstable(1000.0, 10000.0, 1e-6, 20000.0)); }, 20, 800, {}, {kSolverPattern}},
+    {"555 astable", [] { return Just(BuildAstable(1000.0, 10000.0, 1e-6, 20000.0)); }, 20, 800, {}, kSolverPattern},
     {"op-amp relaxation", [] { return Just(BuildOpampRelaxation(1e-6, 20000.0)); }, 20, 400},
     {"flowchart chip program",
      [] {
@@ -284,7 +287,7 @@ const Case kCases[] = {
     {"motor cog train", [] { return Just(BuildMotorCogTrain()); }, 20, 200},
     {"solenoid on rail", [] { return Just(BuildSolenoidOnRail()); }, 20, 200},
     {"two masses on a spring", [] { return Just(BuildTwoMassesOnSpring()); }, 20, 200},
-    {"rack and pinion", [] { return Just(BuildRackAndPinion()); }, 20, 200, {}, {kSolverPattern}},
+    {"rack and pinion", [] { return Just(BuildRackAndPinion()); }, 20, 200, {}, kSolverPattern},
 };
 
 class StepNoAlloc : public testing::TestWithParam<Case> {
