@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <ranges>
 #include <span>
 
 #include "core/solver/disjoint_sets.h"
@@ -15,6 +14,50 @@
 IMPLEMENT_DYNAMIC(CMatrix, CObject)
 
 namespace {
+
+// Row numbers for the loops over rows: a run counting up from `from` to
+// before `to`, the same run counting down, and a list of rows read
+// backwards. (Plain iterators: the standard library's range views do not
+// build with every compiler the project is built with.)
+struct RowsUp {
+    unsigned from, to;
+    struct Iter {
+        unsigned k;
+        unsigned operator*() const { return k; }
+        Iter& operator++() {
+            ++k;
+            return *this;
+        }
+        bool operator!=(const Iter& o) const { return k != o.k; }
+    };
+    Iter begin() const { return {from}; }
+    Iter end() const { return {to}; }
+    bool empty() const { return from >= to; }
+    unsigned front() const { return from; }
+    unsigned back() const { return to - 1; }
+};
+
+struct RowsDown {
+    unsigned from, to;
+    struct Iter {
+        unsigned k;
+        unsigned operator*() const { return k - 1; }
+        Iter& operator++() {
+            --k;
+            return *this;
+        }
+        bool operator!=(const Iter& o) const { return k != o.k; }
+    };
+    Iter begin() const { return {to}; }
+    Iter end() const { return {from}; }
+};
+
+struct RowsBackwards {
+    std::span<const uint32_t> rows;
+    auto begin() const { return rows.rbegin(); }
+    auto end() const { return rows.rend(); }
+};
+
 
 // Set when the out-of-memory message has been shown; cleared by every
 // successful allocation, so the user sees the message once per episode.
@@ -1338,7 +1381,7 @@ unsigned CMatrix::RefactoriseRows(const Rows& rows) {
     // A row is computed again when its entries changed or a row it takes
     // updates from (lo[k] to k - 1) was; any other keeps its factors, which
     // the same operations on the same numbers would give again.
-    if (std::ranges::empty(rows)) return 0;
+    if (rows.empty()) return 0;
     const uint32_t* lo = m_rowLo.data();
     uint8_t* changed = m_rowChanged.data();
     uint8_t* dirty = m_rowDirty.data();
@@ -1357,8 +1400,8 @@ unsigned CMatrix::RefactoriseRows(const Rows& rows) {
     // The rows start again from their stamps, summed in stamp order: all
     // at once when every row from the first to the last is computed again
     // (a chain).
-    const unsigned first = *std::ranges::begin(rows);
-    const unsigned end = *std::ranges::rbegin(rows) + 1;
+    const unsigned first = rows.front();
+    const unsigned end = rows.back() + 1;
     const bool whole = count == end - first;
     if (whole) {
         const size_t* start = m_rowStart.data();
@@ -1377,7 +1420,7 @@ unsigned CMatrix::RefactoriseRows(const Rows& rows) {
 }
 
 void CMatrix::FactoriseFrom(unsigned first) {
-    const unsigned rows = RefactoriseRows(std::views::iota(first, m_untied));
+    const unsigned rows = RefactoriseRows(RowsUp{first, m_untied});
     m_factorValid = true;
     DropUpdates();
     m_rowsFactorised += rows;
@@ -1462,7 +1505,7 @@ void CMatrix::Substitute(unsigned first) {
         // hold that substitution's unknowns.
         ForwardBack(first, m_b.data(), m_fwd.data(), m_fwdW.data(), m_x.data());
     } else {
-        SubstituteChanged(std::views::iota(first, u), std::views::iota(0u, u) | std::views::reverse, [](unsigned) {});
+        SubstituteChanged(RowsUp{first, u}, RowsDown{0, u}, [](unsigned) {});
     }
     std::fill(m_rowDirty.begin() + first, m_rowDirty.begin() + u, 0);
     std::copy(m_b.begin() + first, m_b.begin() + u, m_lastB.begin() + first);
@@ -1530,7 +1573,7 @@ bool CMatrix::SolveBlocks() {
         const std::span<const uint32_t> changed = rows.subspan(
             static_cast<size_t>(std::lower_bound(rows.begin(), rows.end(), first) - rows.begin()));
         factorised += RefactoriseRows(changed);
-        SubstituteChanged(changed, rows | std::views::reverse,
+        SubstituteChanged(changed, RowsBackwards{rows},
                           [&](unsigned a) { solution[nodeOf[a]] = x[a]; });
         for (const unsigned k : changed) {
             dirty[k] = 0;

@@ -80,7 +80,9 @@ void CChip::CreatePinTerminals() {
         }
     BuildPins(places);
     if (kept.empty()) return;
-    for (const auto& [name, stub] : kept) {
+    for (const auto& held : kept) {
+        const std::string& name = held.first;
+        CWire* stub = held.second;
         const std::vector<CTerminal*>& pins = Terminals();
         const auto pin = std::find_if(pins.begin(), pins.end(), [&](const CTerminal* t) { return PinPortName(t) == name; });
         if (pin != pins.end()) (*pin)->LeadStubTo(stub, circuit);
