@@ -48,6 +48,19 @@ protected:
     }
     // The number of accepted steps shows in the history index (mod 10).
     int History() const { return design->historyIndex; }
+    // Lets the design's parts be destroyed and rates its first resistor far
+    // below the current it carries; null when the design has no resistor.
+    CStepResistor* WeakenAResistor() {
+        design->SetStoredFlags(design->GetStoredFlags() & ~kIndestructible);
+        CPartIterator it(design.get());
+        while (CPart* p = it.Next())
+            if (auto* r = dynamic_cast<CStepResistor*>(p)) {
+                r->maxI = 1e-6;
+                design->sampleRate = 1000.0;
+                return r;
+            }
+        return nullptr;
+    }
 
     ScriptedUiService ui;
     ManualClock clock;
@@ -376,16 +389,10 @@ TEST_F(RunControlTest, APauseGuardPausesForItsLifetime) {
 TEST_F(RunControlTest, AnExplosionHoldsTheRunWhileItPlays) {
     auto* cap = dynamic_cast<CComponent*>(design->GetGroup(kGroupComponents)->firstChild);
     ASSERT_NE(cap, nullptr);
-    design->SetStoredFlags(design->GetStoredFlags() & ~kIndestructible);
     // The resistors carry the charging current; one of them is rated far
     // below it.
-    CPartIterator it(design.get());
-    CStepResistor* weak = nullptr;
-    while (CPart* p = it.Next())
-        if ((weak = dynamic_cast<CStepResistor*>(p))) break;
+    CStepResistor* weak = WeakenAResistor();
     ASSERT_NE(weak, nullptr);
-    weak->maxI = 1e-6;
-    design->sampleRate = 1000.0;
     design->RunControl(CCircuit::kRunStart);
     ui.status.clear();
     design->RunControl(CCircuit::kRunStep);
@@ -413,14 +420,8 @@ TEST_F(RunControlTest, AnExplosionHoldsTheRunWhileItPlays) {
 // no destroyed component any more; a text shown since stays, and so does
 // the hint while a component is still destroyed or another design is shown.
 TEST_F(RunControlTest, TheRepairHintGoesWhenNothingIsDestroyedAnyMore) {
-    design->SetStoredFlags(design->GetStoredFlags() & ~kIndestructible);
-    CPartIterator it(design.get());
-    CStepResistor* weak = nullptr;
-    while (CPart* p = it.Next())
-        if ((weak = dynamic_cast<CStepResistor*>(p))) break;
+    CStepResistor* weak = WeakenAResistor();
     ASSERT_NE(weak, nullptr);
-    weak->maxI = 1e-6;
-    design->sampleRate = 1000.0;
     design->RunControl(CCircuit::kRunStart);
     design->RunControl(CCircuit::kRunStep);
     for (int tick = 0; tick < 20 && design->explosionHold; ++tick) design->RunControl(CCircuit::kRunTimer);

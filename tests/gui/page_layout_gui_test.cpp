@@ -300,6 +300,16 @@ protected:
         for (const auto& [w, was] : before) EXPECT_EQ(w->GetRect(), was.rect) << Describe(w);
         Shoot(Bar(), gui_desktop::ShotFolder("layout") / (shot + "-expanded.png"));
     }
+    // Shows the graph pane and, by a click on it, the Graph page.
+    void ShowGraphPage() {
+        CScopeWindow* pane = frame->GetGraphPane();
+        ASSERT_TRUE(Main().RouteCommand(kCmdGraph));
+        ASSERT_TRUE(WaitFor([&] { return pane->IsShown(); }));
+        Settle();
+        ClickWindow(pane);
+        ASSERT_TRUE(WaitFor([&] { return Bar() && Bar()->TemplateId() == 543; })) << "no Graph page";
+        Settle();
+    }
     // The lowest bottom edge of the bar's shown controls.
     int LowestBottom() {
         int lowest = 0;
@@ -337,13 +347,7 @@ TEST_F(DesktopPageLayoutGuiTest, TheGeneratorAndGraphPagesFoldByTheirHeadersAndT
     frame->Activate();
     ASSERT_TRUE(WaitFor([&] { return Main().GetActiveDocumentFrame() == frame; }));
     ASSERT_TRUE(TakeActiveDesign());
-    CScopeWindow* pane = frame->GetGraphPane();
-    ASSERT_TRUE(Main().RouteCommand(kCmdGraph));
-    ASSERT_TRUE(WaitFor([&] { return pane->IsShown(); }));
-    Settle();
-    ClickWindow(pane);
-    ASSERT_TRUE(WaitFor([&] { return Bar() && Bar()->TemplateId() == 543; })) << "no Graph page";
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(ShowGraphPage());
     CollapseAndExpandByClick("Graph 1", "desktop-543");
 
     // The wheel over the page scrolls it down to its last control.
@@ -409,13 +413,7 @@ TEST_F(DesktopPageLayoutGuiTest, TheGeneratorAndGraphPagesFoldByTheirHeadersAndT
 // what it was while the user scrolls down over it.
 TEST_F(DesktopPageLayoutGuiTest, TheWheelOverADropDownOrASpinScrollsThePageAndKeepsTheValue) {
     ASSERT_TRUE(Open(gui_desktop::Example("rc-probe.wzn")));
-    CScopeWindow* pane = frame->GetGraphPane();
-    ASSERT_TRUE(Main().RouteCommand(kCmdGraph));
-    ASSERT_TRUE(WaitFor([&] { return pane->IsShown(); }));
-    Settle();
-    ClickWindow(pane);
-    ASSERT_TRUE(WaitFor([&] { return Bar() && Bar()->TemplateId() == 543; })) << "no Graph page";
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(ShowGraphPage());
     CVexoControlBar* bar = Bar();
     ASSERT_GT(LowestBottom(), bar->GetClientSize().y) << "the page fits: nothing to scroll";
     // Every drop-down's choice and every number box's text, which the
