@@ -17,6 +17,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/text_encoding.h"
+
 namespace {
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
@@ -154,9 +156,8 @@ std::string TemporaryPrefix(const std::string& name, size_t nameMax) {
     const size_t fixed = 1 + kTemporaryInfix.size() + kTemporaryTail;
     if (name.size() + fixed <= nameMax) return "." + name + std::string(kTemporaryInfix);
     const std::string hash = fmt::format("~{:016x}", NameHash(name));
-    size_t keep = nameMax > fixed + hash.size() ? nameMax - fixed - hash.size() : 0;
-    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-    return "." + name.substr(0, keep) + hash + std::string(kTemporaryInfix);
+    const size_t keep = nameMax > fixed + hash.size() ? nameMax - fixed - hash.size() : 0;
+    return "." + CutUtf8(name, keep) + hash + std::string(kTemporaryInfix);
 }
 
 // True for `prefix` and the six letters or digits mkstemp makes up.

@@ -20,6 +20,10 @@ std::string Utf16ToUtf8(const std::u16string& units);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t cp);
 
+// The longest prefix of `text` of at most `limit` bytes that ends on a
+// UTF-8 character boundary.
+std::string CutUtf8(const std::string& text, size_t limit);
+
 // Reverses a NUL-terminated text in place (the first and last characters
 // swap, then the second and the second-to-last, ...) and answers it; a
 // null or empty text stays as it is.

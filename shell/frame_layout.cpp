@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text_encoding.h"
+
 void CRowSplitLayout::SetClientHeight(int height) {
     row0_ = std::max(height, kMinRow);
     row1_ = 0;
@@ -47,14 +49,6 @@ void CRowSplitLayout::DragBar(int height) {
     const int total = row0_ + row1_;
     row0_ = std::clamp(height, kMinRow, std::max(total - kMinRow, kMinRow));
     row1_ = std::max(total - row0_, kMinRow);
-}
-
-std::string CutUtf8(const std::string& text, size_t limit) {
-    if (text.size() <= limit) return text;
-    size_t end = limit;
-    // Step back over continuation bytes to the start of the cut character.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
 }
 
 std::string ComposeFrameCaption(const std::string& designTitle, const std::string& documentTitle, int windowNumber,

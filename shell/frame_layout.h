@@ -62,9 +62,6 @@ private:
 std::string ComposeFrameCaption(const std::string& designTitle, const std::string& documentTitle, int windowNumber,
                                 bool modified);
 constexpr size_t kCaptionLimit = 768;
-// The longest prefix of `text` of at most `limit` bytes that ends on a
-// UTF-8 character boundary.
-std::string CutUtf8(const std::string& text, size_t limit);
 
 // The characters a design window's tab title is given when the document
 // windows' notebook is `notebookWidth` pixels wide and holds `tabCount`

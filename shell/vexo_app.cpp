@@ -269,9 +269,9 @@ int RunVexo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     // A document that did not reach its reader whole is no success.
     out.flush();
     if (!out) {
-        const int error = StreamWriteError(out);
-        err << "vexo: writing the document to standard output failed" << (error != 0 ? ": " : "")
-            << (error != 0 ? std::strerror(error) : "") << '\n';
+        err << "vexo: writing the document to standard output failed";
+        if (const int error = StreamWriteError(out)) err << ": " << std::strerror(error);
+        err << '\n';
         return kExitOutputFailed;
     }
     return code;

@@ -43,6 +43,13 @@ constexpr int kHorizontalBarHeight = 16;
 constexpr int kCursorNoDrop = 5;
 // The status bar's text while nothing else is said.
 constexpr int kIdsIdleStatus = 57345;  // "For Help press F1."
+
+// The terminals of a part, in their array's order (none for a part that
+// is no component).
+std::vector<CTerminal*> TerminalsOf(CPart* part) {
+    auto* component = dynamic_cast<CComponent*>(part);
+    return component ? component->Terminals() : std::vector<CTerminal*>{};
+}
 // Why the held part may not land where it is.
 constexpr int kIdsDropOverlap = 63080;
 constexpr int kIdsDropTerminalOnWire = 63081;
@@ -536,8 +543,7 @@ void CVexoView::PutBackLifted() {
 void CVexoView::LeadLiftedWires(CPart* part) {
     const auto leads = std::exchange(liftedLeads_, {});
     if (!part || !design_ || !design_->ContainsPart(part)) return;
-    auto* component = dynamic_cast<CComponent*>(part);
-    const std::vector<CTerminal*> terminals = component ? component->Terminals() : std::vector<CTerminal*>{};
+    const std::vector<CTerminal*> terminals = TerminalsOf(part);
     for (const auto& [terminal, stub] : leads) {
         if (std::find(terminals.begin(), terminals.end(), terminal) != terminals.end())
             terminal->LeadStubTo(stub, design_);
@@ -554,8 +560,7 @@ void CVexoView::LeadLiftedWires(CPart* part) {
 }
 
 std::vector<int> CVexoView::LeadTerminalPlaces(CPart* part) const {
-    auto* component = dynamic_cast<CComponent*>(part);
-    const std::vector<CTerminal*> terminals = component ? component->Terminals() : std::vector<CTerminal*>{};
+    const std::vector<CTerminal*> terminals = TerminalsOf(part);
     std::vector<int> places;
     for (const auto& lead : liftedLeads_) {
         const auto it = std::find(terminals.begin(), terminals.end(), lead.first);
@@ -567,8 +572,7 @@ std::vector<int> CVexoView::LeadTerminalPlaces(CPart* part) const {
 void CVexoView::RefindLeadTerminals(CPart* part, const std::vector<int>& places) {
     // The lead is given by place, never by the terminal it had: that one
     // may be gone, and a new terminal may have its address.
-    auto* component = dynamic_cast<CComponent*>(part);
-    const std::vector<CTerminal*> terminals = component ? component->Terminals() : std::vector<CTerminal*>{};
+    const std::vector<CTerminal*> terminals = TerminalsOf(part);
     std::vector<std::pair<CTerminal*, CWire*>> kept;
     for (size_t i = 0; i < liftedLeads_.size(); ++i) {
         const int k = i < places.size() ? places[i] : -1;

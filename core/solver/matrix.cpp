@@ -58,7 +58,6 @@ struct RowsBackwards {
     auto end() const { return rows.rend(); }
 };
 
-
 // Set when the out-of-memory message has been shown; cleared by every
 // successful allocation, so the user sees the message once per episode.
 bool g_memoryMessageShown = false;
@@ -1426,7 +1425,6 @@ void CMatrix::FactoriseFrom(unsigned first) {
     m_rowsFactorised += rows;
     ++m_factorisations;
 }
-
 
 namespace {
 // Row k of the forward substitution: its right-hand side less the earlier

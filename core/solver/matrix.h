@@ -602,11 +602,6 @@ private:
     std::vector<double> m_fwdW;
     std::vector<double> m_x;
     uint64_t m_rowsFactorised = 0;
-    // Independent blocks of the analysed pattern: the block of each row
-    // in elimination order, each block's rows in increasing order (from
-    // m_blockRowStart[b]), the blocks noted as changed since the last
-    // solve, and each block's tied nodes (from m_blockTiedStart[b], built
-    // when first needed after a forest or pattern changed).
     // The positions the stamps of the last analysis filled: each one's
     // slot of the factor storage marked with m_positionsGeneration (valid
     // while m_positionsValid), and how many there were.
@@ -615,6 +610,11 @@ private:
     uint32_t m_positionsGeneration = 0;
     size_t m_positions = 0;
     std::vector<uint32_t> m_slotMark;
+    // Independent blocks of the analysed pattern: the block of each row
+    // in elimination order, each block's rows in increasing order (from
+    // m_blockRowStart[b]), the blocks noted as changed since the last
+    // solve, and each block's tied nodes (from m_blockTiedStart[b], built
+    // when first needed after a forest or pattern changed).
     bool m_blockSolves = false;
     bool m_blocksValid = false;
     unsigned m_blockCount = 0;

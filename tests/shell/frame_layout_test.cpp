@@ -14,6 +14,7 @@
 #include "core/circuit.h"
 #include "core/context.h"
 #include "platform/string_table.h"
+#include "platform/text_encoding.h"
 #include "shell/command_table.h"
 #include "shell/parts_library.h"
 #include "shell/frame_layout.h"
