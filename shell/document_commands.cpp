@@ -27,7 +27,7 @@ void OnSaveAll(CVexoView&, int) {
         if (doc->HasUnsavedChange()) doc->DoFileSave();
 }
 
-void OnCloseAll(CVexoView&, int) { CloseAllDocuments(); }
+void OnCloseAll(CVexoView&, int) { CloseAllDocuments(TheDocumentList()); }
 
 void OnReload(CVexoView& v, int) { v.ReloadDocument(); }
 
@@ -94,18 +94,6 @@ std::string FormatNumbers(std::string text, std::initializer_list<int> numbers) 
 }  // namespace
 
 const std::vector<ViewCommand>& DocumentCommandTable() { return kDocumentCommands; }
-
-bool CloseAllDocuments() {
-    DocumentList& list = TheDocumentList();
-    for (CVexoDoc* doc : list.GetDocuments()) {
-        // Cancel, or a save that failed, keeps this document and the ones
-        // after it open with their changes.
-        if (!doc->SaveModified()) return false;
-        doc->StopScopeTimer();
-        list.CloseDocumentNow(doc);
-    }
-    return true;
-}
 
 void CVexoView::ShowScrollPosition() {
     const CPoint at = GetScrollPosition();

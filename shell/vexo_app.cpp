@@ -183,6 +183,18 @@ void CVexoApp::CloseDocumentNow(CVexoDoc* document) {
     else CloseDocument(document);
 }
 
+void CVexoApp::ShowDocument(CVexoDoc* document) {
+    if (windowFactory_) {
+        windowFactory_->ShowDocumentWindow(document);
+        return;
+    }
+    for (const auto& view : views_)
+        if (view->GetDocument() == document) {
+            ActivateView(view.get());
+            return;
+        }
+}
+
 CVexoDoc* CVexoApp::OnFileNew() {
     auto doc = std::make_unique<CVexoDoc>();
     if (!doc->OnNewDocument()) return nullptr;

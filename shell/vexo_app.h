@@ -57,6 +57,8 @@ public:
     // Closes the document's window without asking (the window closes its
     // document through CVexoApp::CloseDocument).
     virtual void CloseDocumentWindow(CVexoDoc* document) { (void)document; }
+    // Brings the document's window to the front; its view becomes active.
+    virtual void ShowDocumentWindow(CVexoDoc* document) { (void)document; }
 };
 
 class CVexoApp : public DocumentList {
@@ -94,6 +96,8 @@ public:
     std::vector<CVexoDoc*> GetDocuments() const override;
     // Through the document's window when the desktop made one.
     void CloseDocumentNow(CVexoDoc* document) override;
+    // Its window to the front (without windows: its view becomes active).
+    void ShowDocument(CVexoDoc* document) override;
     // The design of the document on the file: one already open on it
     // (letter case aside), else a newly opened one, after which the view
     // that was active is active again. Null when the file cannot be

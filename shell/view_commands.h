@@ -133,10 +133,6 @@ constexpr uint32_t kAlignToGridBit = 0x4;
 
 const std::vector<ViewCommand>& DocumentCommandTable();
 const std::vector<ViewCommand>& OptionCommandTable();
-// Close All: each document in turn is offered for saving and closed; a
-// Cancel or a failed save stops, leaving that document and the ones after
-// it open and modified. Answers whether all were closed.
-bool CloseAllDocuments();
 // The gravity after the rounding command: 9.81 from exactly 10, else 10.
 double NextGravity(double gravity);
 // Whether a sound selection from start to end (samples) is played as a

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "app/document_list.h"
 #include "core/circuit.h"
 #include "core/context.h"
 #include "platform/saturate.h"
@@ -465,21 +466,39 @@ void CMainFrame::ForgetFrame(CVexoFrame* frame) {
         shownPart_ = nullptr;
         sidePane_.HidePartProperties();
     }
+    // Nor does the Space page go on naming the window's design, which goes
+    // with it.
+    if (CVexoView* view = frame->GetDesignView(); view && view->GetDesign() && SpaceCircuit() == view->GetDesign())
+        SetSpaceCircuit(nullptr);
 }
 
-void CMainFrame::OnFrameClosed(CVexoFrame* frame, CVexoDoc* document) {
-    ForgetFrame(frame);
+void CMainFrame::ShowDocumentWindow(CVexoDoc* document) {
+    for (CVexoFrame* frame : frames_)
+        if (frame->GetDocument() == document) {
+            frame->BringToFront();
+            return;
+        }
+}
+
+void CMainFrame::OnFrameClosed(CVexoDoc* document) {
     if (document) app_.CloseDocument(document);
-    // Another window's design runs now.
-    if (activeFrame_ && activeFrame_->GetDesignView()) app_.ActivateView(activeFrame_->GetDesignView());
+    if (IsBeingDeleted()) return;
+    // Another window's design runs now: the one whose tab is shown.
+    if (CVexoFrame* shown = GetActiveDocumentFrame()) OnFrameActivated(shown);
+    // The other tabs share the room the closed one left.
+    FitDesignTabTitles(*this);
 }
 
 bool CMainFrame::CloseAllDocuments(bool ask) {
-    const std::vector<CVexoFrame*> frames = frames_;
-    for (CVexoFrame* frame : frames) {
-        if (ask && frame->GetDocument() && !frame->GetDocument()->SaveModified()) return false;
-        frame->CloseNow();
+    if (ask) {
+        std::vector<CVexoDoc*> documents;
+        for (CVexoFrame* frame : frames_)
+            if (frame->GetDocument()) documents.push_back(frame->GetDocument());
+        if (!AskToSaveChanges(app_, documents)) return false;
     }
+    const std::vector<CVexoFrame*> frames = frames_;
+    for (CVexoFrame* frame : frames)
+        if (std::find(frames_.begin(), frames_.end(), frame) != frames_.end()) frame->CloseNow();
     return true;
 }
 

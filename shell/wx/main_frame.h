@@ -60,13 +60,17 @@ public:
     // --- Document windows. ---
     CVexoView* CreateDocumentWindow(CVexoDoc* document) override;
     void CloseDocumentWindow(CVexoDoc* document) override;
+    void ShowDocumentWindow(CVexoDoc* document) override;
     CVexoFrame* GetActiveDocumentFrame() const;
     const std::vector<CVexoFrame*>& Frames() const { return frames_; }
     void OnFrameActivated(CVexoFrame* frame);
-    void OnFrameClosed(CVexoFrame* frame, CVexoDoc* document);
+    // A window has gone (no window names the document any more): the
+    // document closes and the window shown now has the active view.
+    void OnFrameClosed(CVexoDoc* document);
     void ForgetFrame(CVexoFrame* frame);
-    // Closes every document window (asking to save where needed); false
-    // when the user kept one open.
+    // Closes every document window; with `ask`, every changed design is
+    // asked about first (each brought to the front) and nothing closes
+    // unless all answers let it: false when the user kept them open.
     bool CloseAllDocuments(bool ask);
 
     // --- Recent files (the framework's profile, "vexo.ini"). ---
@@ -84,6 +88,8 @@ public:
     // Request 0 hides, 1 shows, 59392 toggles; others change nothing.
     int ShowToolbarRequest(int request);
     void SetSpaceCircuit(CCircuit* design) override;
+    // The design the Space page is bound to, or null.
+    CCircuit* SpaceCircuit() const;
     void UpdateSideBar(CDocumentView* view) override;
     void SelectModelsFile(const std::string& path) override;
     void RefreshPartPane(int mode) override;

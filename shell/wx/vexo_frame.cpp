@@ -1,11 +1,13 @@
 #include "shell/wx/vexo_frame.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 
+#include "app/document_list.h"
 #include "app/vexo_doc.h"
 #include "components/electronic/ctrl_block.h"
 #include "core/circuit.h"
@@ -420,15 +422,26 @@ void CVexoFrame::ReleasePanes() {
 }
 
 void CVexoFrame::OnActivate(wxActivateEvent& event) {
-    if (event.GetActive() && designView_) {
-        Ctx().frameLink = this;
-        if (main_) main_->OnFrameActivated(this);
-    }
+    if (event.GetActive()) TakeActivation();
     event.Skip();
 }
 
+void CVexoFrame::TakeActivation() {
+    if (!designView_) return;
+    Ctx().frameLink = this;
+    if (main_) main_->OnFrameActivated(this);
+}
+
+void CVexoFrame::BringToFront() {
+    if (closing_ || !designView_) return;
+    // The notebook shows the tab (it tells the window so, too).
+    if (main_ && main_->GetActiveChild() != this) Activate();
+    TakeActivation();
+}
+
 void CVexoFrame::OnClose(wxCloseEvent& event) {
-    if (event.CanVeto() && document_ && !document_->SaveModified()) {
+    if (closing_) return;
+    if (event.CanVeto() && document_ && !AskToSaveChanges(TheDocumentList(), {document_})) {
         event.Veto();
         return;
     }
@@ -436,14 +449,17 @@ void CVexoFrame::OnClose(wxCloseEvent& event) {
 }
 
 void CVexoFrame::CloseNow() {
+    if (closing_) return;
     closing_ = true;
-    CVexoDoc* document = document_;
+    // The views leave the document and the main frame forgets the window;
+    // then the window lets go of the document. The window goes before the
+    // document: as its tab goes the notebook shows another, whose view
+    // becomes active and lays out the tabs, and no tab may lead to a
+    // document that is gone.
     ReleasePanes();
-    if (main_) main_->OnFrameClosed(this, document);
-    document_ = nullptr;
-    // (Destroy can delete the frame at once.)
+    CVexoDoc* document = std::exchange(document_, nullptr);
     CMainFrame* main = main_;
+    // (Destroy can delete the frame at once.)
     Destroy();
-    // The other tabs share the room this one leaves.
-    if (main && !main->IsBeingDeleted()) FitDesignTabTitles(*main);
+    if (main) main->OnFrameClosed(document);
 }

@@ -99,8 +99,11 @@ public:
     void UpdateBlockTitle();
     // Before the frame closes: the design pauses, the panes are given back.
     void ReleasePanes();
-    // Closes without asking (the document is saved or given up already).
+    // Closes without asking (the document is saved or given up already):
+    // the window goes, then its document.
     void CloseNow();
+    // Shows this window's tab; its design view becomes the active view.
+    void BringToFront();
 
     // --- ViewFrameLink ---
     void ShowBlock(CPart* block) override { ShowBlockContents(block, true); }
@@ -116,6 +119,8 @@ public:
 private:
     void OnActivate(wxActivateEvent& event);
     void OnClose(wxCloseEvent& event);
+    // The window is the one shown: its view becomes the active view.
+    void TakeActivation();
     std::string BlockTitle(CPart* block) const;
 
     CMainFrame* main_;

@@ -59,7 +59,13 @@ program goes on, the pair is drawn smaller with the motor's shaft and the
 chain still on it, File > Save writes the copy, which converts as the
 example does and steps with the shafts turning at 2 : 1.
 
-usage: desktop.py VEXO SOURCE_DIR OUT_DIR [VEXO_BENCH] [--only open|build|flash|properties|page-edit|edits|parts|insert|gears]
+Quit run: a copy of the red LED and one of the voltage divider open; in
+the divider the 4.7k is deleted and the 10k clicked; the LED's tab is
+clicked and everything selected; Ctrl+Q asks about the divider alone, with
+the divider shown, and Yes saves it: the program ends with 0 and the saved
+divider holds only the 10k.
+
+usage: desktop.py VEXO SOURCE_DIR OUT_DIR [VEXO_BENCH] [--only open|build|flash|properties|page-edit|edits|parts|insert|gears|quit-two]
        (under tests/gui/run_gui.sh)"""
 import os
 import re
@@ -1079,6 +1085,64 @@ if only in (None, 'edits'):
         check(quit_and_discard and code == 0, 'the fuse run ends with 0 (%s)' % code)
     finally:
         stop(proc)
+
+if only in (None, 'quit-two'):
+    # --- Quit with two designs: a change in one, a selection in each ---
+    import shutil
+    led_copy = os.path.join(out, 'quit-led.wzn')
+    divider_copy = os.path.join(out, 'quit-divider.wzn')
+    shutil.copyfile(os.path.join(source, 'examples', 'red-led.wzn'), led_copy)
+    shutil.copyfile(design, divider_copy)
+    code, xml = convert(divider_copy)
+    resistors = {p['values'].get('resistance'): p for p in parts_of(xml) if p['class'] == 'resistor'}
+
+    # (A tab too narrow for its title shows the beginning of it and the mark.)
+    def tab_of(title):
+        return next((t for t in tabs(frame) if title in t.name), None)
+
+    def shown_tab():
+        return next((t.name for t in tabs(frame) if t.selected), None)
+    proc, app, frame = start(led_copy, divider_copy)
+    try:
+        check(wait_for(lambda: len(tabs(frame)) == 2 and 'Voltage divider' in (shown_tab() or ''), 20),
+              'both designs open, the divider shown (%s)' % shown_tab())
+        box, (x0, y0), scroll = open_part_page(app, frame, resistors.get('4700'), r'^4')
+        if check(box is not None, 'a click on the 4.7k shows its page'):
+            xdo('key', 'Delete')
+            check(wait_for(lambda: '*' in (shown_tab() or ''), 10), 'Delete takes the 4.7k away: the tab shows "*"')
+            ten_k = resistors['10000']
+            xdo('mousemove', '--sync', x0 + ten_k['pos'][0] - scroll[0], y0 + ten_k['pos'][1] - scroll[1])
+            xdo('click', 1)
+        led_tab = tab_of('red LED')
+        if check(led_tab is not None, 'the LED design has its tab (%s)' % [t.name for t in tabs(frame)]):
+            xdo('mousemove', '--sync', *centre(led_tab))
+            xdo('click', 1)
+        check(wait_for(lambda: 'red LED' in (shown_tab() or ''), 10), 'a click on its tab shows the LED design')
+        menu(frame, 'Edit', 'Select All')
+        shot('70-quit-two.png')
+        xdo('key', 'ctrl+q')
+        # The question comes with the changed design in front.
+        alert = wait_for(lambda: app.findChild(lambda n: n.roleName == 'alert' and n.showing, retry=False,
+                                               requireResult=False), 20)
+        front = shown_tab()
+        shot('71-quit-question.png')
+        question = alert_button(app, 'Yes')
+        check(alert is not None and question is not None and 'quit-divider.wzn' in question,
+              'Ctrl+Q asks to save the changed divider (%s)' % question)
+        check(front is not None and 'Voltage divider' in front, 'the divider is shown as it is asked about (%s)' % front)
+        check(alert_button(app, 'Yes', 2) is None, 'the unchanged design is not asked about')
+        try:
+            code = proc.wait(timeout=20 * PATIENCE)
+        except subprocess.TimeoutExpired:
+            code = 'still running'
+        check(code == 0, 'Ctrl+Q with two designs, answered Yes, ends the program with 0 (%s)' % code)
+    finally:
+        stop(proc)
+    values = sorted(p['values'].get('resistance') for p in parts_of(convert(divider_copy)[1])
+                    if p['class'] == 'resistor')
+    check(values == ['10000'], 'the saved divider holds the change: only the 10k is left (%s)' % values)
+    check(convert(led_copy)[1] == convert(os.path.join(source, 'examples', 'red-led.wzn'))[1],
+          'the LED design\'s file is as it was')
 
 res = subprocess.run(['desktop-file-validate', os.path.join(source, 'resources', 'desktop', 'vexo.desktop')])
 check(res.returncode == 0, 'vexo.desktop passes desktop-file-validate')

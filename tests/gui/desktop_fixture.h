@@ -149,6 +149,16 @@ protected:
         EXPECT_EQ(gui_harness::GtkComplaints(), 0) << "GTK reported criticals or warnings for the program's windows";
     }
 
+    // Ends the desktop and starts a new one, as the program is started again.
+    void RestartDesktop() {
+        desktop->Shutdown();
+        Pump(50);
+        desktop.reset();
+        desktop = std::make_unique<CDesktop>(out, err);
+        ASSERT_TRUE(desktop->Start({}));
+        Pump(200);
+    }
+
     CMainFrame& Main() { return *desktop->MainFrame(); }
     CVexoControlBar* Bar() { return Main().PropertyBar(); }
     wxWindow* BarControl(int id) { return Bar() ? FindChildByControlId(Bar(), id) : nullptr; }

@@ -22,8 +22,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -34,6 +38,7 @@
 #include "app/vexo_doc.h"
 #include "core/circuit.h"
 #include "core/component.h"
+#include "core/design_file.h"
 #include "core/part.h"
 #include "core/terminal.h"
 #include "graphics/bitmap.h"
@@ -64,6 +69,7 @@
 #include "shell/wx/vexo_frame.h"
 #include "shell/wx/text_editor_window.h"
 #include "shell/wx/view_canvas.h"
+#include "shell/wx/wx_services.h"
 #include "text/rtf_data.h"
 #include "text/text_label.h"
 #include "text/value_label.h"
@@ -827,13 +833,6 @@ TEST_F(DesktopGuiTest, PreviewPagesReadAtStartKeptUntilExit) {
     const char* settings = std::getenv("VEXO_SETTINGS_DIR");
     ASSERT_NE(settings, nullptr);
     const std::string profile = std::string(settings) + "/vexo.ini";
-    const auto restart = [&] {
-        desktop->Shutdown();
-        Pump(50);
-        desktop = std::make_unique<CDesktop>(out, err);
-        ASSERT_TRUE(desktop->Start({}));
-        Pump(100);
-    };
     const struct {
         const char* stored;
         int read;
@@ -855,7 +854,7 @@ TEST_F(DesktopGuiTest, PreviewPagesReadAtStartKeptUntilExit) {
     }
     Main().SetPreviewPages(3);
     EXPECT_NE(Capture("cat " + profile).find("PreviewPages=none"), std::string::npos) << "written before the end";
-    restart();
+    RestartDesktop();
     const std::string text = Capture("cat " + profile);
     EXPECT_NE(text.find("PreviewPages=3"), std::string::npos) << text;
     EXPECT_NE(text.find("File1=/nowhere/a.wzn"), std::string::npos) << text;
@@ -1111,6 +1110,253 @@ TEST_F(DesktopGuiTest, AnInPlaceValueIsTakenOnEnterAndTheEditorGoesWithItsWindow
     wxTheApp->ProcessIdle();
     EXPECT_EQ(editor->Control(), nullptr) << "the control went with its window";
 }
+
+
+// --- Closing designs: Quit, Close All, Close and a window's close box ---
+
+// The save question answered from a script; what the desktop showed in front
+// when it was asked, and how many designs were open then, are recorded.
+class SaveQuestionUi : public CWxUiService {
+public:
+    struct Asked {
+        std::string text;
+        std::string shown;   // the file of the design whose tab is shown
+        std::string active;  // the file of the active view's design
+        size_t open = 0;     // designs open
+    };
+    MessageAnswer MessageBox(const std::string& text, MessageStyle style, MessageAnswer answer) override {
+        if (text.rfind("Save changes to ", 0) != 0) {
+            others.push_back(text);
+            return answer;
+        }
+        EXPECT_EQ(style, MessageStyle::YesNoCancel);
+        asked.push_back(state ? state() : Asked{});
+        asked.back().text = text;
+        if (answers.empty()) return MessageAnswer::Cancel;
+        const MessageAnswer next = answers.front();
+        answers.erase(answers.begin());
+        return next;
+    }
+    std::function<Asked()> state;
+    std::vector<MessageAnswer> answers;
+    std::vector<Asked> asked;
+    std::vector<std::string> others;
+};
+
+enum class ClosePath { Quit, CloseAll, Close, CloseBox };
+constexpr int kCloseAllCommand = 34222;  // File > Close All
+enum class Selected { Nothing, OnePart, Everything };
+
+// One row: the designs open (copies of the divider, the red LED and the RC
+// charge, opened in that order; the first is shown when they close), which
+// of them have a change (a resistor deleted: '*'), what each shows
+// selected, and the answers to the save questions in the order asked.
+struct CloseCase {
+    const char* changed;
+    Selected selected;
+    std::vector<MessageAnswer> answers;
+};
+
+const char* const kCloseExamples[] = {"voltage-divider.wzn", "red-led.wzn", "rc-charging.wzn"};
+
+const CloseCase kCloseCases[] = {
+    {"*", Selected::OnePart, {MessageAnswer::Yes}},
+    {"*", Selected::Nothing, {MessageAnswer::Cancel}},
+    {"-*", Selected::OnePart, {MessageAnswer::Yes}},
+    {"--", Selected::Everything, {}},
+    {"*-", Selected::Everything, {MessageAnswer::No}},
+    {"**", Selected::OnePart, {MessageAnswer::No, MessageAnswer::Yes}},
+    {"*-*", Selected::OnePart, {MessageAnswer::Yes, MessageAnswer::Cancel}},
+    {"***", Selected::Nothing, {MessageAnswer::No, MessageAnswer::Yes, MessageAnswer::No}},
+    {"-*-", Selected::Everything, {MessageAnswer::Cancel}},
+};
+
+int CountResistors(CCircuit* design) {
+    int n = 0;
+    CPartIterator it(design);
+    while (CPart* p = it.Next()) n += std::string(p->GetRuntimeClass()->m_lpszClassName) == "CResistor";
+    return n;
+}
+
+// The resistors of a design file as it loads now (-1 when it does not).
+int ResistorsInFile(const std::string& path) {
+    DesignLoadResult loaded = LoadDesignFile(path);
+    return loaded.design ? CountResistors(loaded.design.get()) : -1;
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class CloseGuiTest : public DesktopGuiTest {
+protected:
+    // The design whose tab is shown, once the notebook shows `path`.
+    bool WaitShown(const std::string& path) {
+        return gui_harness::WaitUntil([&] {
+            wxTheApp->ProcessIdle();
+            auto* shown = dynamic_cast<CVexoFrame*>(Main().GetActiveChild());
+            return shown && shown->GetDocument() && shown->GetDocument()->GetPathName() == path &&
+                   ViewCtx().activeView == shown->GetDesignView();
+        });
+    }
+    // Clicks the part until its page shows, as a user clicks again when the
+    // first click on a window just shown only brings the pointer in.
+    bool ClickToShow(CPart* part) {
+        for (int tries = 0; tries < 5; ++tries) {
+            ClickPart(part);
+            if (Main().GetShownPart() == part) return true;
+        }
+        return false;
+    }
+    std::string FileOf(CVexoDoc* doc) { return doc ? fs::path(doc->GetPathName()).filename().string() : std::string(); }
+    std::vector<std::string> OpenFiles() {
+        std::vector<std::string> files;
+        for (CVexoDoc* doc : desktop->App().GetDocuments()) files.push_back(FileOf(doc));
+        return files;
+    }
+
+    void RunCloseCases(ClosePath path) {
+        int row = 0;
+        for (const CloseCase& c : kCloseCases) {
+            ++row;
+            SCOPED_TRACE("row " + std::to_string(row) + ": " + c.changed);
+            RunCloseCase(path, c, row);
+            if (HasFatalFailure()) return;
+        }
+    }
+
+    void RunCloseCase(ClosePath path, const CloseCase& c, int row) {
+        // A desktop of its own for each row: Quit ends the one before.
+        if (row > 1) RestartDesktop();
+        if (HasFatalFailure()) return;
+        const size_t n = std::strlen(c.changed);
+        std::vector<std::string> files, originals;
+        std::vector<int> resistors;
+        for (size_t i = 0; i < n; ++i) {
+            files.push_back((dir / ("row" + std::to_string(row) + "-" + std::to_string(i) + ".wzn")).string());
+            fs::copy_file(Example(kCloseExamples[i]), files[i], fs::copy_options::overwrite_existing);
+            originals.push_back(FileBytes(files[i]));
+            ASSERT_TRUE(desktop->App().OpenDocumentFile(files[i])) << files[i];
+            ASSERT_TRUE(WaitShown(files[i])) << files[i];
+            ASSERT_TRUE(TakeActiveDesign());
+            resistors.push_back(CountResistors(design));
+            if (c.changed[i] == '*') {
+                ASSERT_TRUE(ClickToShow(FirstResistor(design)));
+                ASSERT_TRUE(Main().RouteCommand(kCmdDelete));
+                Settle();
+                ASSERT_EQ(CountResistors(design), resistors[i] - 1);
+                ASSERT_TRUE(frame->GetDocument()->IsModified());
+            }
+            if (c.selected == Selected::OnePart) {
+                ASSERT_TRUE(ClickToShow(gui_desktop::FirstOfClassName(design, "CBattery")));
+            } else if (c.selected == Selected::Everything) {
+                ASSERT_TRUE(Main().RouteCommand(kCmdSelectAll));
+                Settle();
+            }
+        }
+        // The first design is shown (as a click on its tab shows it).
+        Main().Frames().front()->Activate();
+        ASSERT_TRUE(WaitShown(files[0]));
+
+        SaveQuestionUi ui;
+        ui.answers = c.answers;
+        ui.state = [this] {
+            SaveQuestionUi::Asked now;
+            if (auto* shown = dynamic_cast<CVexoFrame*>(Main().GetActiveChild())) now.shown = FileOf(shown->GetDocument());
+            if (CVexoView* active = ViewCtx().activeView) now.active = FileOf(active->GetDocument());
+            now.open = desktop->App().GetDocuments().size();
+            return now;
+        };
+        UiService* saved = std::exchange(GetServices().ui, &ui);
+        wxWeakRef<CMainFrame> main(&Main());
+        switch (path) {
+            case ClosePath::Quit: ASSERT_TRUE(Main().RouteCommand(kCmdExit)); break;
+            case ClosePath::CloseAll: ASSERT_TRUE(Main().RouteCommand(kCloseAllCommand)); break;
+            case ClosePath::Close:
+            case ClosePath::CloseBox:
+                // One window after another, until none is left or one stays:
+                // the shown one (Close), or the last one, behind it (its
+                // close box).
+                for (size_t left = n; left > 0 && main && Main().Frames().size() == left; --left) {
+                    if (path == ClosePath::Close) ASSERT_TRUE(Main().RouteCommand(kCmdClose));
+                    else Main().Frames().back()->Close();
+                    Settle(100);
+                }
+                break;
+        }
+        Settle(100);
+        GetServices().ui = saved;
+
+        // Every question was asked with its design in front; each asked as
+        // the row answers them, and none more.
+        EXPECT_TRUE(ui.answers.empty()) << "a changed design was not asked about";
+        ASSERT_EQ(ui.asked.size(), c.answers.size());
+        EXPECT_TRUE(ui.others.empty()) << (ui.others.empty() ? "" : ui.others[0]);
+        std::map<std::string, MessageAnswer> answered;
+        for (size_t k = 0; k < ui.asked.size(); ++k) {
+            const SaveQuestionUi::Asked& q = ui.asked[k];
+            EXPECT_EQ(q.text, "Save changes to " + q.shown + "?") << "the design asked about is the one shown";
+            EXPECT_EQ(q.active, q.shown);
+            if (path == ClosePath::Quit || path == ClosePath::CloseAll) {
+                EXPECT_EQ(q.open, n) << "nothing closes before every question is answered";
+            }
+            answered[q.shown] = c.answers[k];
+        }
+        const bool cancelled = !c.answers.empty() && c.answers.back() == MessageAnswer::Cancel;
+        const std::vector<std::string> open = main ? OpenFiles() : std::vector<std::string>{};
+        if (path == ClosePath::Quit) {
+            EXPECT_EQ(!main, !cancelled) << "Quit ends the desktop unless cancelled";
+        }
+        if (!cancelled) {
+            EXPECT_TRUE(open.empty());
+        } else if (path == ClosePath::Quit || path == ClosePath::CloseAll) {
+            EXPECT_EQ(open.size(), n) << "Cancel keeps all open";
+        }
+        // Each design: asked and answered, or still open with its change.
+        for (size_t i = 0; i < n; ++i) {
+            const std::string name = fs::path(files[i]).filename().string();
+            SCOPED_TRACE(name);
+            const bool isOpen = std::find(open.begin(), open.end(), name) != open.end();
+            const bool changed = c.changed[i] == '*';
+            const auto answer = answered.find(name);
+            const bool asked = answer != answered.end();
+            if (asked) {
+                EXPECT_TRUE(changed) << "only a changed design is asked about";
+            }
+            if (changed && !isOpen) {
+                EXPECT_TRUE(asked) << "a change was lost unasked";
+            }
+            if (asked && answer->second == MessageAnswer::Yes) {
+                EXPECT_EQ(ResistorsInFile(files[i]), resistors[i] - 1) << "Yes saved the change";
+            } else {
+                EXPECT_EQ(FileBytes(files[i]), originals[i]) << "the file is as it was";
+            }
+            if (isOpen && main) {
+                CVexoDoc* doc = nullptr;
+                for (CVexoDoc* d : desktop->App().GetDocuments())
+                    if (d->GetPathName() == files[i]) doc = d;
+                ASSERT_NE(doc, nullptr);
+                const bool saved = asked && answer->second == MessageAnswer::Yes;
+                EXPECT_EQ(doc->IsModified(), changed && !saved) << "what stays open keeps its change";
+            }
+        }
+        if (main) {
+            EXPECT_EQ(Main().Frames().size(), open.size());
+            // The desktop goes on with whatever stays open.
+            if (!open.empty()) {
+                ASSERT_TRUE(TakeActiveDesign());
+                EXPECT_EQ(ViewCtx().activeView, view);
+                Settle(200);
+            }
+        }
+    }
+};
+
+TEST_F(CloseGuiTest, QuitAsksAboutEveryChangedDesignBeforeClosingAny) { RunCloseCases(ClosePath::Quit); }
+TEST_F(CloseGuiTest, CloseAllAsksAboutEveryChangedDesignBeforeClosingAny) { RunCloseCases(ClosePath::CloseAll); }
+TEST_F(CloseGuiTest, CloseAsksAboutTheShownDesignAndTheNextOneTakesOver) { RunCloseCases(ClosePath::Close); }
+TEST_F(CloseGuiTest, ACloseBoxBringsItsDesignToTheFrontToAsk) { RunCloseCases(ClosePath::CloseBox); }
 
 }  // namespace
 

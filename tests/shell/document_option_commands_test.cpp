@@ -15,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../export/xml_check.h"
@@ -490,6 +491,11 @@ public:
                 return;
             }
     }
+    // Which document was brought to the front, and how many messages had
+    // been shown by then.
+    void ShowDocument(CVexoDoc* document) override {
+        shown.emplace_back(document->GetPathName(), messages ? messages->size() : 0);
+    }
     CVexoDoc* Add(const std::string& path, bool modified) {
         docs.push_back(std::make_unique<CVexoDoc>());
         CVexoDoc* d = docs.back().get();
@@ -500,6 +506,8 @@ public:
     }
     std::vector<std::unique_ptr<CVexoDoc>> docs;
     std::vector<std::string> closed;
+    std::vector<std::pair<std::string, size_t>> shown;
+    const std::vector<std::string>* messages = nullptr;
 };
 
 class ListScope {
@@ -512,22 +520,23 @@ private:
 };
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-TEST_F(CommandsTest, CloseAllFollowsTheAnswersAndStopsOnCancelOrAFailedSave) {
+TEST_F(CommandsTest, CloseAllAsksAboutEveryChangeFirstAndClosesNothingOnCancelOrAFailedSave) {
     struct Scenario {
         const char* name;
         std::vector<MessageAnswer> answers;
         bool thirdFails;  // the third document's folder does not exist
-        size_t closed;    // documents closed, from the first
+        bool allClosed;   // else every document stays open
     };
     const Scenario scenarios[] = {
-        {"yes, no, yes", {MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Yes}, false, 4},
-        {"yes, no, cancel", {MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Cancel}, false, 2},
-        {"yes, no, yes but the save fails", {MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Yes}, true, 2},
+        {"yes, no, yes", {MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Yes}, false, true},
+        {"yes, no, cancel", {MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Cancel}, false, false},
+        {"yes, no, yes but the save fails", {MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Yes}, true, false},
     };
     for (const Scenario& s : scenarios) {
         SCOPED_TRACE(s.name);
         FakeDocumentList list;
         ListScope scope(&list);
+        list.messages = &ui.messages;
         const std::vector<std::string> paths = {Path("a.wzn"), Path("b.wzn"), Path("c.wzn"), Path("d.wzn")};
         for (const std::string& p : paths) {
             fs::remove_all(p);
@@ -547,20 +556,22 @@ TEST_F(CommandsTest, CloseAllFollowsTheAnswersAndStopsOnCancelOrAFailedSave) {
         ui.messages.clear();
         ASSERT_TRUE(view->OnCommand(kCmdCloseAll));
         EXPECT_TRUE(ui.answers.empty()) << "one question per modified document reached";
-        ASSERT_EQ(list.closed.size(), s.closed);
-        for (size_t i = 0; i < s.closed; ++i) EXPECT_EQ(list.closed[i], paths[i]);
+        // Each changed document came to the front just before its question.
+        EXPECT_EQ(list.shown, (std::vector<std::pair<std::string, size_t>>{{paths[0], 0}, {paths[1], 1}, {paths[2], 2}}));
+        if (s.allClosed) {
+            EXPECT_EQ(list.closed, paths);
+        } else {
+            EXPECT_TRUE(list.closed.empty()) << "nothing closes before every question is answered";
+        }
         EXPECT_GT(fs::file_size(paths[0]), 8u) << "Yes saved";
         EXPECT_EQ(ReadFileText(paths[1]), "old") << "No discarded the changes";
         const auto reports = std::count_if(ui.messages.begin(), ui.messages.end(),
                                            [](const std::string& m) { return m.rfind("Save changes", 0) != 0; });
         EXPECT_EQ(reports, s.thirdFails ? 1 : 0) << "the failed save says so";
-        // What stays open stays modified.
+        // What stays open keeps its changes; the one saved has none left.
         for (CVexoDoc* d : list.GetDocuments())
-            if (d->GetPathName() != paths[3]) EXPECT_TRUE(d->IsModified()) << d->GetPathName();
-        if (s.closed == 2) {
-            ASSERT_EQ(list.docs.size(), 2u);
-            EXPECT_EQ(list.docs[0]->GetPathName(), paths[2]);
-        }
+            EXPECT_EQ(d->IsModified(), d->GetPathName() == paths[1] || d->GetPathName() == paths[2]) << d->GetPathName();
+        EXPECT_EQ(list.docs.size(), s.allClosed ? 0u : 4u);
     }
 }
 
@@ -719,12 +730,14 @@ TEST_F(CommandsTest, TheApplicationIsTheDocumentListAndClosesItsDocuments) {
         ASSERT_TRUE(first && second && third);
         EXPECT_EQ(TheDocumentList().GetDocuments(), (std::vector<CVexoDoc*>{first, second, third}));
         second->SetModifiedFlag(true);
+        ASSERT_EQ(app.GetActiveView()->GetDocument(), third);
         ui.answers = {MessageAnswer::Cancel};
-        EXPECT_FALSE(CloseAllDocuments());
-        EXPECT_EQ(app.GetDocuments(), (std::vector<CVexoDoc*>{second, third}));
+        EXPECT_FALSE(CloseAllDocuments(TheDocumentList()));
+        EXPECT_EQ(app.GetDocuments(), (std::vector<CVexoDoc*>{first, second, third}));
         EXPECT_TRUE(second->IsModified());
+        EXPECT_EQ(app.GetActiveView()->GetDocument(), second) << "the document asked about came to the front";
         second->SetModifiedFlag(false);
-        EXPECT_TRUE(CloseAllDocuments());
+        EXPECT_TRUE(CloseAllDocuments(TheDocumentList()));
         EXPECT_TRUE(app.GetDocuments().empty());
         EXPECT_EQ(app.GetActiveView(), nullptr);
     }
