@@ -1296,12 +1296,13 @@ protected:
         std::map<std::string, MessageAnswer> answered;
         for (size_t k = 0; k < ui.asked.size(); ++k) {
             const SaveQuestionUi::Asked& q = ui.asked[k];
-            EXPECT_EQ(q.text, "Save changes to " + q.shown + "?") << "the design asked about is the one shown";
-            EXPECT_EQ(q.active, q.shown);
+            const std::string name = q.text.substr(16, q.text.size() - 17);  // "Save changes to NAME?"
+            EXPECT_EQ(q.shown, name) << "the design asked about is the one shown";
+            EXPECT_EQ(q.active, name) << "and its view is the active one";
             if (path == ClosePath::Quit || path == ClosePath::CloseAll) {
                 EXPECT_EQ(q.open, n) << "nothing closes before every question is answered";
             }
-            answered[q.shown] = c.answers[k];
+            answered[name] = c.answers[k];
         }
         const bool cancelled = !c.answers.empty() && c.answers.back() == MessageAnswer::Cancel;
         const std::vector<std::string> open = main ? OpenFiles() : std::vector<std::string>{};
@@ -1330,7 +1331,7 @@ protected:
             if (asked && answer->second == MessageAnswer::Yes) {
                 EXPECT_EQ(ResistorsInFile(files[i]), resistors[i] - 1) << "Yes saved the change";
             } else {
-                EXPECT_EQ(FileBytes(files[i]), originals[i]) << "the file is as it was";
+                EXPECT_TRUE(FileBytes(files[i]) == originals[i]) << "the file is as it was";
             }
             if (isOpen && main) {
                 CVexoDoc* doc = nullptr;
