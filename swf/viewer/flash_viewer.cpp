@@ -164,8 +164,9 @@ void CFlashViewer::UpdateWindowPosition() {
 
 bool CFlashViewer::IsInItsDesign() const {
     if (!circuit) return true;
-    const CCircuit* design = circuit->GetMainDesign();
-    return design && design->ContainsPart(this);
+    // Parts held for a design (pasted, lifted) are in a holder linked to it.
+    const CCircuit* design = circuit->linkedCircuit ? circuit->linkedCircuit : circuit;
+    return design->ContainsPart(this);
 }
 
 bool CFlashViewer::UpdateVisibility() {

@@ -398,6 +398,24 @@ TEST_F(RecordedPartsTest, AViewerLooksHeldUntilAClickPutsItIntoTheDesign) {
     EXPECT_NE(ui.status.back(), LoadStringResource(kIdsPlaceHint));
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(Enabled(kCmdUndo), 1);
+
+    // A copy of it, pasted, looks held alike until it is put down.
+    SelectOnly(viewer);
+    ASSERT_TRUE(view->OnCommand(kCmdCopy));
+    window.pointer = Dev(CPoint(16, 640));
+    ASSERT_TRUE(view->OnCommand(kCmdPaste));
+    CCircuit* holder = view->GetSelection();
+    ASSERT_NE(holder, nullptr);
+    auto* pasted = dynamic_cast<CFlashViewer*>(holder->GetFirstPart());
+    ASSERT_NE(pasted, nullptr);
+    auto* pastedPlayer = dynamic_cast<HeadlessPlayerWindow*>(pasted->GetHostWindow()->Window());
+    ASSERT_NE(pastedPlayer, nullptr);
+    EXPECT_FALSE(pastedPlayer->IsVisible()) << "the pasted viewer plays over the sheet while it is held";
+    EXPECT_EQ(ui.status.back(), LoadStringResource(kIdsPlaceHint));
+    Move(CPoint(24, 648));
+    Click(CPoint(24, 648));
+    ASSERT_TRUE(Design()->ContainsPart(pasted));
+    EXPECT_TRUE(pastedPlayer->IsVisible());
 }
 
 }  // namespace
