@@ -56,7 +56,8 @@ three resistors.
 Insert run: in a new, unsaved design Insert > General > Picture opens the
 file chooser and the picked bitmap is dropped onto the sheet, and Insert >
 General > Flash viewer does the same with examples/flash-viewer.swf, whose
-movie then plays over the design; the design saved names both files.
+movie plays over the design once a click has put the viewer down (not while
+it is held); the design saved names both files.
 
 Gears run: on a copy of the motor and cog train a new user clicks the
 large cog and picks 16 in the right teeth box of its Gears page; the
@@ -889,13 +890,8 @@ if only in (None, 'insert'):
             return app.findChild(lambda n: n.name == 'Flasky' and n.showing, retry=False, requireResult=False)
 
         def held_viewer():
-            # Still held, the viewer shows no movie window over the sheet:
-            # the status bar says how to put it down.
+            # Still held, the viewer shows no movie window over the sheet.
             check(flasky() is None, 'the held viewer plays no movie over the sheet before the click')
-            status = app.findChild(lambda n: n.roleName == 'status bar', retry=False, requireResult=False)
-            texts = [n.name for n in status.findChildren(lambda n: n.name)] + [status.name] if status else []
-            check(any('Click where the part goes' in t for t in texts),
-                  'the status bar says a click puts the viewer down (%s)' % texts)
         if add_from_insert(app, frame, 'General/Flash viewer', movie, (x0 + 60, y0 + 200), '52-viewer.png',
                            held_viewer):
             player = wait_for(lambda: app.findChild(lambda n: n.name == 'Flasky' and n.showing, retry=False,

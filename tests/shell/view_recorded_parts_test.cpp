@@ -309,7 +309,7 @@ TEST_F(RecordedPartsTest, APasteGivenUpWithEscapeRecordsNothing) {
     const std::string before = SavedForm();
     window.pointer = Dev(CPoint(160, 480));
     ASSERT_TRUE(view->OnCommand(kCmdPaste));
-    EXPECT_EQ(ui.status.back(), LoadStringResource(kIdsPlaceHint));
+    EXPECT_EQ(Status(), LoadStringResource(kIdsPlaceHint));
     ASSERT_TRUE(view->OnCommand(kCmdCancel));
     EXPECT_FALSE(view->IsPlacingNewPart());
     EXPECT_TRUE(Alike(SavedForm(), before));
@@ -382,7 +382,7 @@ TEST_F(RecordedPartsTest, AViewerLooksHeldUntilAClickPutsItIntoTheDesign) {
     EXPECT_FALSE(Design()->ContainsPart(viewer));
     EXPECT_FALSE(player->IsVisible()) << "the movie plays over the sheet while the viewer is held";
     EXPECT_FALSE(viewer->GetControl()->Player().Playing());
-    EXPECT_EQ(ui.status.back(), LoadStringResource(kIdsPlaceHint));
+    EXPECT_EQ(Status(), LoadStringResource(kIdsPlaceHint));
     EXPECT_TRUE(window.HasCapture());
     const CPoint was = viewer->bounds.TopLeft();
     const CPoint pointer = Ctx().drag.lastPoint + CSize(48, 32);
@@ -395,7 +395,7 @@ TEST_F(RecordedPartsTest, AViewerLooksHeldUntilAClickPutsItIntoTheDesign) {
     ASSERT_TRUE(Design()->ContainsPart(viewer));
     EXPECT_TRUE(player->IsVisible());
     EXPECT_TRUE(viewer->GetControl()->Player().Playing());
-    EXPECT_NE(ui.status.back(), LoadStringResource(kIdsPlaceHint));
+    EXPECT_NE(Status(), LoadStringResource(kIdsPlaceHint));
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(Enabled(kCmdUndo), 1);
 
@@ -411,7 +411,7 @@ TEST_F(RecordedPartsTest, AViewerLooksHeldUntilAClickPutsItIntoTheDesign) {
     auto* pastedPlayer = dynamic_cast<HeadlessPlayerWindow*>(pasted->GetHostWindow()->Window());
     ASSERT_NE(pastedPlayer, nullptr);
     EXPECT_FALSE(pastedPlayer->IsVisible()) << "the pasted viewer plays over the sheet while it is held";
-    EXPECT_EQ(ui.status.back(), LoadStringResource(kIdsPlaceHint));
+    EXPECT_EQ(Status(), LoadStringResource(kIdsPlaceHint));
     Move(CPoint(24, 648));
     Click(CPoint(24, 648));
     ASSERT_TRUE(Design()->ContainsPart(pasted));
