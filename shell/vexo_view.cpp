@@ -1313,6 +1313,9 @@ bool CVexoView::BeginPlaceHolder(CPoint logical) {
         ResumeDrawing();
         holder->DeleteSelection(0);
     }
+    // The design's node counter as it was: pasted parts given up give back
+    // the numbers their nets took.
+    placedFromNode_ = design->GetNextFreeNode();
     AttachHolder();
     // Rails whose control block stayed behind go too.
     holder->DeleteOrphanedRails();
@@ -1323,6 +1326,10 @@ bool CVexoView::BeginPlaceHolder(CPoint logical) {
         design->RunControl(CCircuit::kRunStart);
         return false;
     }
+    // Placing is an edit of the design, as carrying a new part is: the
+    // landing records it (one undo step, the document marked), Escape ends
+    // it with nothing recorded.
+    design->OnCircuitEdited();
     holder->Select(kDrawNoRedraw);
     grab_ = CSize(0, 0);
     ownedLift_ = false;
@@ -1331,6 +1338,7 @@ bool CVexoView::BeginPlaceHolder(CPoint logical) {
     placingNewPart_ = true;
     if (!ViewCtx().modulePending) ShowPropertiesFor(DesignAsPart(holder), true, false);
     SetCaptureView();
+    SetRefusalText(kIdsPlaceHint);
     Redraw(true);
     return true;
 }
@@ -1352,10 +1360,13 @@ bool CVexoView::OnPlacingPress(CPoint device) {
     if (!PlacedHolder()) return false;
     if (DropOwnedHolder(DeviceToLogical(device)) != 9) return false;
     ReleaseCaptureView();
+    ClearDropRefusal();
+    // The placing's edit ends with the landing recorded.
+    if (design->GetFlags() & kEditSuspends) design->ToggleEditSuspend(true);
+    else design->RunControl(CCircuit::kRunStart);
     // The landed parts stay selected, the last one shown.
     CPart* last = nullptr;
     if (design->CountSelected(&last, false) > 0 && last) SelectPart(last, true);
-    design->RunControl(CCircuit::kRunStart);
     Redraw(true);
     return true;
 }

@@ -79,6 +79,9 @@ constexpr int kMapScaleToFit = -1;
 constexpr int kStepTimerId = 1;
 // Bit of the design's second flag word: the main toolbar is shown.
 constexpr uint32_t kToolbarShownBit = 0x2;
+// The status bar's text while a new or pasted part follows the pointer
+// until a click puts it down.
+constexpr int kIdsPlaceHint = 63095;
 
 // Key codes of the keys the view acts on: the scrolling keys, and the
 // keys of the delete and cancel commands.
@@ -487,6 +490,9 @@ private:
     // The held new part is given up: deleted, the editing restarted
     // without an undo step, the view repainted.
     void DiscardNewPart();
+    // The pasted (or inserted) parts being placed are given up in the same
+    // way: dropped, the design as it was, nothing recorded.
+    void DiscardPlacedHolder();
     // What the pointer holds is given up before something else takes its
     // place: a new part goes, a lifted part goes back where it was.
     void GiveUpHeld();
@@ -531,6 +537,7 @@ private:
     bool dragImageDirty_ = false;
     int selectWhenAdding_ = 0;
     bool placingNewPart_ = false;
+    int placedFromNode_ = 1;  // the design's next free node before a placing
     int dropSelectionMode_ = 0;
     int undoStep_ = 0;
     CPart* shownBlock_ = nullptr;

@@ -734,25 +734,21 @@ void CVexoView::OnLButtonUp(unsigned flags, CPoint point) {
             const bool cancelled = Ctx().drag.endingByCommand;
             if (cancelled && placingNewPart_) {
                 // Escape drops a pasted design that was not placed yet.
-                DropHolder(true);
-                placingNewPart_ = false;
-                ClearDropRefusal();
-                design_->RunControl(CCircuit::kRunStart);
-                Redraw(true);
+                DiscardPlacedHolder();
                 return;
             }
             if (cancelled) {
                 PutBackLifted();
                 code = 2;
             } else {
-                const bool pasted = placingNewPart_;
                 code = DropOwnedHolder(at);
                 if (code == 3) {
                     ShowDropRefusal();
                     SetCaptureView();
                     return;
                 }
-                if (pasted) design_->RunControl(CCircuit::kRunStart);
+                // The landing ends the edit that the lift or the placing
+                // opened: it is recorded as the drop settles (code 9).
                 code = 9;
             }
             ClearDropRefusal();
@@ -788,6 +784,10 @@ void CVexoView::OnLButtonUp(unsigned flags, CPoint point) {
         if (lifted_) {
             if (code == 2 || code == 3) {
                 PutBackLifted();
+                // A drag that did not land (released off the window, or
+                // where the part may not go) moved nothing: the edit it
+                // opened ends with nothing to record.
+                if (design_->GetFlags() & kEditSuspends) design_->ToggleEditSuspend(false);
                 code = 2;
                 target = nullptr;
             } else {
@@ -981,6 +981,7 @@ bool CVexoView::PlaceNewPart(CPart* part, int toolButton, bool pictorial, bool a
         placingNewPart_ = true;
         Root().newPart_ = part;
         SetCaptureView();
+        SetRefusalText(kIdsPlaceHint);
     } catch (...) {
         DeselectAll(true, true);
         delete part;
@@ -1167,6 +1168,18 @@ void CVexoView::DeleteAtPointer() {
     DropHolder(TheMainFrame().GetActiveView() == this);
 }
 
+void CVexoView::DiscardPlacedHolder() {
+    ReleaseCaptureView();
+    DropHolder(true);
+    placingNewPart_ = false;
+    design_->SetNextFreeNode(placedFromNode_);
+    ClearDropRefusal();
+    // The design is as it was before the paste: its edit ends unrecorded.
+    if (design_->GetFlags() & kEditSuspends) design_->ToggleEditSuspend(false);
+    else design_->RunControl(CCircuit::kRunStart);
+    Redraw(true);
+}
+
 void CVexoView::DiscardNewPart() {
     CVexoView& root = Root();
     if (!root.newPart_) return;
@@ -1195,8 +1208,10 @@ void CVexoView::ForgetUnplacedPart(CPart* part) {
 }
 
 void CVexoView::GiveUpHeld() {
-    if (!Root().newPart_ && !(lifted_ && design_)) return;
+    const bool placed = placingNewPart_ && HolderOwnsParts() && design_;
+    if (!Root().newPart_ && !(lifted_ && design_) && !placed) return;
     ViewDrawScope scope(*this);
+    if (placed) DiscardPlacedHolder();
     if (Root().newPart_) DiscardNewPart();
     if (lifted_ && design_) {
         const bool suspended = (design_->GetFlags() & kEditSuspends) != 0;
@@ -1295,9 +1310,11 @@ void CVexoView::ShowDropCursor(bool dropAllowed) {
     RequestCursor(dropAllowed ? kCursorMove : kCursorNoDrop, 1);
     UpdateCursor();
     // Once the user has been told why the held part may not land, the
-    // status bar follows it: the reason where it is refused, nothing where
-    // it may land.
-    if (Root().refusalShown_ == 0) return;
-    if (dropAllowed) ClearDropRefusal();
-    else SetRefusalText(RefusalTextId(Ctx().drag.refusal));
+    // status bar follows it: the reason where it is refused; where it may
+    // land, how to put down a part that follows the pointer, else nothing.
+    const int shown = Root().refusalShown_;
+    if (shown == 0 || shown == kIdsPlaceHint) return;
+    if (!dropAllowed) SetRefusalText(RefusalTextId(Ctx().drag.refusal));
+    else if (FollowsPointerUnpressed()) SetRefusalText(kIdsPlaceHint);
+    else ClearDropRefusal();
 }

@@ -116,6 +116,9 @@ int CFlashViewer::LoadMovie(const std::string& designPath) {
     MovieInfo info;
     control->GetMovieInfo(&info);
     bounds = CRect(info.xmin / 20, info.ymin / 20, info.xmax / 20, info.ymax / 20);
+    // A new viewer is not in its design until it is put down: its movie
+    // waits, hidden, and plays once the viewer lands.
+    UpdateVisibility();
     return 1;
 }
 
@@ -159,8 +162,20 @@ void CFlashViewer::UpdateWindowPosition() {
     control->MovePlayerWindow(r.left, r.top, r.Width(), r.Height(), 1);
 }
 
+bool CFlashViewer::IsInItsDesign() const {
+    if (!circuit) return true;
+    // Parts held for a design (pasted, lifted) are in a holder linked to it.
+    const CCircuit* design = circuit->linkedCircuit ? circuit->linkedCircuit : circuit;
+    return design->ContainsPart(this);
+}
+
 bool CFlashViewer::UpdateVisibility() {
-    const bool visible = !Ctx().drag.sprite && MovieLoaded() && (!circuit || !circuit->IsLocked());
+    // A viewer that follows the pointer (new, or pasted and not put down
+    // yet) is out of its design: the view draws it where it is carried,
+    // and its player window, which would take the click meant to put it
+    // down, stays hidden. A movie playing on the sheet is in the design.
+    const bool visible =
+        !Ctx().drag.sprite && MovieLoaded() && (!circuit || !circuit->IsLocked()) && IsInItsDesign();
     if (host_) {
         if (PlayerWindow* window = host_->Window()) {
             host_->Control()->Show(visible ? kShowShow : kShowHide);

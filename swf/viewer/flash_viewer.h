@@ -83,6 +83,9 @@ private:
     // Loads the named file into the control; true when a movie was read.
     bool LoadFile(const std::string& path);
     bool MovieLoaded() const;
+    // Whether the viewer stands in its design (one without a design does);
+    // false while it is carried, out of the design.
+    bool IsInItsDesign() const;
 
     std::unique_ptr<CFlashWrapperWnd> host_;
     std::string movieName_;

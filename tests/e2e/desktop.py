@@ -43,6 +43,11 @@ editor with the number selected, "56" replaces it, and File > Exit with the
 editor still open asks to save (Yes saves); the saved copy converts with
 the resistor at 56k.
 
+Paste run: on a copy of the voltage divider a new user clicks the 4.7k
+resistor, presses Ctrl+C, then Ctrl+V with the pointer over free space; the
+copy follows the pointer and a click puts it down: the tab shows "*", and
+File > Exit asks to save (Yes): the saved copy holds three resistors.
+
 Parts run: on the voltage divider a new user walks the Parts page with the
 arrow keys to "Resistor" (which adds nothing), clicks it, and a click on
 the sheet puts the resistor down; the design saved then converts with
@@ -51,7 +56,8 @@ three resistors.
 Insert run: in a new, unsaved design Insert > General > Picture opens the
 file chooser and the picked bitmap is dropped onto the sheet, and Insert >
 General > Flash viewer does the same with examples/flash-viewer.swf, whose
-movie then plays over the design; the design saved names both files.
+movie plays over the design once a click has put the viewer down (not while
+it is held); the design saved names both files.
 
 Gears run: on a copy of the motor and cog train a new user clicks the
 large cog and picks 16 in the right teeth box of its Gears page; the
@@ -65,7 +71,7 @@ clicked and everything selected; Ctrl+Q asks about the divider alone, with
 the divider shown, and Yes saves it: the program ends with 0 and the saved
 divider holds only the 10k.
 
-usage: desktop.py VEXO SOURCE_DIR OUT_DIR [VEXO_BENCH] [--only open|build|flash|properties|page-edit|edits|parts|insert|gears|quit-two]
+usage: desktop.py VEXO SOURCE_DIR OUT_DIR [VEXO_BENCH] [--only open|build|flash|properties|page-edit|paste|edits|parts|insert|gears|quit-two]
        (under tests/gui/run_gui.sh)"""
 import os
 import re
@@ -718,6 +724,40 @@ if only in (None, 'page-edit'):
         stop(proc)
     check(resistances() == ['4700', '56000'], 'the saved copy holds the value typed last, in place (%s)' % resistances())
 
+if only in (None, 'paste'):
+    # --- Paste run: a copy of a part, put down by a click, is recorded ---
+    import shutil
+    copy = os.path.join(out, 'paste.wzn')
+    shutil.copyfile(design, copy)
+    code, xml = convert(copy)
+    four_k7 = next((p for p in parts_of(xml) if p['class'] == 'resistor' and p['values'].get('resistance') == '4700'),
+                   None)
+
+    def resistances():
+        return sorted(p['values'].get('resistance') for p in parts_of(convert(copy)[1]) if p['class'] == 'resistor')
+
+    def tab_marked():
+        return any(t.showing and '*' in t.name for t in tabs(frame))
+    proc, app, frame = start(copy)
+    try:
+        box, (x0, y0), scroll = open_part_page(app, frame, four_k7, r'^\d')
+        if check(four_k7 is not None and box is not None, 'a click on the 4.7k resistor shows its page'):
+            check(not tab_marked(), 'the tab shows no "*" before the paste')
+            xdo('key', 'ctrl+c')
+            x, y, w, h = design_canvas(frame)
+            target = (x + w // 2, y + h // 2 + 120)
+            xdo('mousemove', '--sync', *target)
+            xdo('key', 'ctrl+v')
+            # The copy follows the pointer; a click puts it down.
+            check(carry(target, '53-paste-carried'), 'the pasted copy follows the pointer')
+            xdo('click', 1)
+            shot('54-pasted.png')
+            check(wait_for(tab_marked, 10), 'the tab shows "*" once the copy is put down')
+        exit_answering(proc, app, frame, 'Yes', 'the paste')
+    finally:
+        stop(proc)
+    check(resistances() == ['10000', '4700', '4700'], 'the saved copy holds the pasted resistor (%s)' % resistances())
+
 if only in (None, 'parts'):
     # --- Parts run: a new user adds a resistor from the Parts page ---
     SELECTED = 'rgb(53,132,228)'  # the selected tree row's background
@@ -807,10 +847,11 @@ def choose_file(app, path, button='Open'):
     return wait_for(lambda: not chooser.showing, 10)
 
 
-def add_from_insert(app, frame, item, path, at, shot_name):
+def add_from_insert(app, frame, item, path, at, shot_name, held=None):
     """Insert > item, the file picked in the chooser, the new part dropped
-    by a click at `at`. A pick made while the menu is still opening can be
-    lost, as a user's can: then the user opens the menu again."""
+    by a click at `at` (`held`, when given, is called just before the
+    click). A pick made while the menu is still opening can be lost, as a
+    user's can: then the user opens the menu again."""
     for attempt in range(3):
         if attempt:
             for _ in range(3):
@@ -826,6 +867,8 @@ def add_from_insert(app, frame, item, path, at, shot_name):
     # whose movie window is already up may show nothing new there: then the
     # wait runs out and the click comes all the same).
     carry(at, shot_name[:-4] + '-carried')
+    if held:
+        held()
     xdo('click', 1)
     shot(shot_name)
     return True
@@ -849,7 +892,14 @@ if only in (None, 'insert'):
         if add_from_insert(app, frame, 'General/Picture', picture, (x0 + 100, y0 + 100), '51-picture.png'):
             check(wait_for(lambda: count_colour(shot('51-picture.png'), 'rgb(255,0,0)') >= red_before + 60 * 40 - 200,
                            10), 'the picture shows on the sheet (a 60 x 40 red block)')
-        if add_from_insert(app, frame, 'General/Flash viewer', movie, (x0 + 60, y0 + 200), '52-viewer.png'):
+        def flasky():
+            return app.findChild(lambda n: n.name == 'Flasky' and n.showing, retry=False, requireResult=False)
+
+        def held_viewer():
+            # Still held, the viewer shows no movie window over the sheet.
+            check(flasky() is None, 'the held viewer plays no movie over the sheet before the click')
+        if add_from_insert(app, frame, 'General/Flash viewer', movie, (x0 + 60, y0 + 200), '52-viewer.png',
+                           held_viewer):
             player = wait_for(lambda: app.findChild(lambda n: n.name == 'Flasky' and n.showing, retry=False,
                                                     requireResult=False), 15)
             check(player is not None, 'the new viewer plays the movie in its window "Flasky"')
