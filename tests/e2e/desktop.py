@@ -100,7 +100,7 @@ failures = []
 ARROW = 'rgb(220,0,0)'  # the colour of the current arrows on the leads
 # The middle of the lower "Wait 0.5s" block of examples/flowchart-blink.wzn
 # on the page.
-BLINK_LOWER_WAIT = (0, 0)
+BLINK_LOWER_WAIT = (200, 355)
 
 
 def check(cond, what):

@@ -102,6 +102,8 @@ TEST_F(ViewFlowchartEdit, AnEditThatKeepsTheJoinsLeavesTheFlowchartRunning) {
          [&] {
              CFlowWait* wait = LowerWait();
              ASSERT_NE(wait, nullptr);
+             // Where the end-to-end script's pointer takes the block.
+             EXPECT_EQ(wait->bounds.CenterPoint(), CPoint(200, 355));
              const CPoint from = wait->bounds.TopLeft();
              Drag(wait->bounds.CenterPoint(), CSize(100, 0));
              // To the grid point nearest the pointer.
