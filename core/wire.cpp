@@ -227,9 +227,11 @@ double CWire::GatheredValue(CCircuit* circuit, double* current) {
     return value;
 }
 
-double CWire::GetProbeValue(uint32_t quantity, int, int) {
+double CWire::GetProbeValue(uint32_t quantity, int, int) { return GetProbeValueIn(nullptr, quantity); }
+
+double CWire::GetProbeValueIn(CCircuit* design, uint32_t quantity) {
     double current = 0.0;
-    double value = GatheredValue(nullptr, &current);
+    double value = GatheredValue(design, &current);
     if (IsElectricalWireKind(kind)) {
         if (quantity == 1) return value;
         if (quantity == 2) return current;

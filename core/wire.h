@@ -128,7 +128,14 @@ public:
     void SerializeLinks(CArchive& ar) override;
     void AfterLoad(CCircuit* circuit, int pass) override;
     uint32_t GetProbeQuantities(int x, int y) override;
+    // A segment knows no design of its own: this answers from no solution
+    // (the node value 0); a probe reads the net in its design through
+    // GetProbeValueIn.
     double GetProbeValue(uint32_t quantity, int x, int y) override;
+    // Quantity 1 (value) or 2 (current) of the net as the last solve of
+    // `design` left it: the value is the solution at the net's node, the
+    // current the total taken beyond the segment's end.
+    double GetProbeValueIn(CCircuit* design, uint32_t quantity);
     bool AcceptsProbeAt(int x, int y) override;
     int CanConnect(CPoint point, CCircuit* circuit, int otherKind, CPart* other) override;
     bool IsWire() override;

@@ -117,7 +117,13 @@ void CProbe::SetTarget(CPart* target) {
     if (target == target_) return;
     ReleaseReference(target_);
     target_ = target;
+    wireTarget_ = target && target->IsWire() ? dynamic_cast<CWire*>(target) : nullptr;
     HoldReference(target);
+}
+
+double CProbe::TargetValue(uint32_t quantity) {
+    if (wireTarget_) return wireTarget_->GetProbeValueIn(RealDesign(circuit_), quantity);
+    return target_ ? target_->GetProbeValue(quantity, bounds.left, bounds.top) : 0.0;
 }
 
 void CProbe::ForgetPart(CPart* gone) {
@@ -263,8 +269,7 @@ void CProbe::RecordSample(int index) {
     int plane = 0;
     for (uint32_t rest = mask_; rest && plane < planeCount_; rest &= rest - 1, ++plane) {
         const uint32_t bit = rest & (~rest + 1);
-        slot[static_cast<size_t>(plane) * kRingSize] =
-            target_ ? target_->GetProbeValue(bit, bounds.left, bounds.top) : 0.0;
+        slot[static_cast<size_t>(plane) * kRingSize] = TargetValue(bit);
     }
 }
 
@@ -427,7 +432,7 @@ int CProbe::Describe(std::string& text, int, CCircuit* circuit, int, int) {
     for (int bit = 0; bit < 32; ++bit) {
         const uint32_t q = 1u << bit;
         if (!(mask_ & q)) continue;
-        double v = target_ ? target_->GetProbeValue(q, bounds.left, bounds.top) : 0.0;
+        double v = TargetValue(q);
         if (design) v = design->ConvertQuantityForDisplay(v, q);
         text += FormatEngineeringValue(v);
         if (design) text += design->GetQuantityUnitText(q);

@@ -13,6 +13,7 @@
 #include "core/part.h"
 
 class CSoundSample;
+class CWire;
 
 class CProbe : public CPart {
 public:
@@ -103,10 +104,14 @@ private:
     int PhysicalPosition(int index) const;
     int PlaneOf(uint32_t quantity) const;
     CPoint TipPoint() const;
+    // The target's value of one quantity (0 without a target); a wire's
+    // net is read in the probe's design.
+    double TargetValue(uint32_t quantity);
 
     uint16_t number_ = 0;
     uint16_t wireNode_ = 0;
     CPart* target_ = nullptr;     // not owned
+    CWire* wireTarget_ = nullptr;  // the target when it is a wire
     CCircuit* circuit_ = nullptr;  // not owned
     uint32_t mask_ = kNoTarget;
     int planeCount_ = 0;

@@ -14,6 +14,7 @@
 #include "platform/services.h"
 #include "platform/string_table.h"
 #include "core/design_services.h"
+#include "text/rtf/text_editor_host.h"
 #include "text/text_label.h"
 #include "platform/stored_path.h"
 
@@ -318,9 +319,16 @@ int CPicture::ClickAction(CCircuit* circuitArg) {
     }
     const uint32_t flags = DesignFlags(design);
     if (options.pictureAnswer) {
+        // An answer is one recorded step of its own: an answer still being
+        // typed and any change still waiting are recorded first, then this
+        // one, so that Undo takes back the last answer only and Redo brings
+        // it back.
+        GetTextEditorHost().Close();
+        design->CommitPendingChange();
         CPartIterator it(design);
         while (CPart* p = it.Next()) p->ApplyStyleFrom(this);
         design->Redraw(flags);
+        design->SetModifiedAndSnapshot();
     } else {
         answer.chosen = answer.chosen ? 0 : 1;
         buttonState = answer.chosen ? 3 : 0;

@@ -308,6 +308,13 @@ void CTextLabel::SetText(std::string_view utf8) {
     answer.userAnswer = TrimWhiteSpace(rtf.GetText());
 }
 
+void CTextLabel::OnEditorCommitted() {
+    const std::string before = answer.userAnswer;
+    CText::OnEditorCommitted();
+    if (!(flags & kTextQuestionBox) || answer.userAnswer == before) return;
+    if (CCircuit* design = RealDesign(circuit)) design->SetModifiedAndSnapshot();
+}
+
 void CTextLabel::ApplyAutomaticText() {
     if (feedback_.empty() || (flags & kTextQuestionBox)) return;
     rtf.SetText(LoadStringResource(kIdsAutomaticText));

@@ -101,6 +101,9 @@ public:
     // string (white space trimmed at both ends). A different string
     // replaces the text first.
     void SetText(std::string_view utf8) override;
+    // A question box's answer typed on the sheet is one recorded step of
+    // its own once the editor closes on a changed answer.
+    void OnEditorCommitted() override;
     const CRTFData& GetDisplayRtf() override;
     void SetLayoutDpi(int dpi) override;
     int GetLayoutDpi() override;

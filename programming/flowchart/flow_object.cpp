@@ -358,17 +358,27 @@ void CFlowObject::OnCircuitEdited() {
     if (!circuit || circuit->singleList || !Ctx().view) return;
     bool several = false;
     editedPart = Ctx().view->GetSelectedPart(several);
+    // A block, or a flowchart line: moving or deleting one can change
+    // which blocks are joined as much as moving a block.
+    auto flowchartPart = [](CPart* p) {
+        if (!p) return false;
+        if (p->IsFlowElement()) return true;
+        auto* line = p->IsWire() ? dynamic_cast<CWire*>(p) : nullptr;
+        return line && line->kind == kFlowWireKind;
+    };
     bool involved = false;
     if (several) {
         CPartIterator it(circuit);
         while (CPart* p = it.Next())
-            if (p->IsSelected() && p->IsFlowElement()) {
+            if (p->IsSelected() && flowchartPart(p)) {
                 involved = true;
                 break;
             }
     } else {
-        involved = editedPart && editedPart->IsFlowElement();
+        involved = flowchartPart(editedPart);
     }
+    // A flowchart line being drawn.
+    if (CWire* drawn = Ctx().wireDraw.wire; drawn && drawn->kind == kFlowWireKind) involved = true;
     if (!involved) {
         captionPending = 0;
         return;

@@ -155,7 +155,45 @@ void CFlowStart::WriteValueToBoxes(const std::string& variable) {
 
 int CFlowStart::CheckFlowchart() {
     checkFailed = CheckFromHead(false, IsNameUsedElsewhere(name), kFlowNameExists, checkErrors, checkErrorCount);
+    checkReason_ = FindCheckReason();
     return checkFailed;
+}
+
+std::string CFlowStart::FindCheckReason() const {
+    if (!checkFailed) return {};
+    const size_t n = std::min(checkErrors.size(), static_cast<size_t>(std::max(checkErrorCount, 0)));
+    for (size_t i = 0; i < n; ++i) {
+        const CheckError& e = checkErrors[i];
+        if (!e.block) continue;
+        const int id = FlowStatusMessageId(e.status);
+        if (!id) return {};
+        std::string reason = LoadStringResource(id);
+        // Another block's fault names the block.
+        if (e.block != this && !e.block->text.empty()) reason += " (" + e.block->text + ")";
+        return reason;
+    }
+    return {};
+}
+
+void CFlowStart::ShowCheckReason() {
+    if (checkReason_.empty()) return;
+    // Kept through the steps that follow: the head is no part of a run.
+    resetPending = 0;
+    displayState = kFlowError;
+    if (CFlowMeterMessage* m = FindCaptionChild()) m->SetFullMessage(checkReason_);
+    DrawWithMessages();
+    if (circuit) circuit->ShowStatusMessage(checkReason_);
+}
+
+bool CFlowStart::HasInfoAt(int x, int y) { return CFlowObject::HasInfoAt(x, y) || !checkReason_.empty(); }
+
+int CFlowStart::Describe(std::string& out, int stringId, CCircuit* design, int x, int y) {
+    const int code = CFlowObject::Describe(out, stringId, design, x, y);
+    if (!checkReason_.empty()) {
+        out = checkReason_;
+        if (CFlowMeterMessage* m = FindCaptionChild()) m->SetFullMessage(out);
+    }
+    return code;
 }
 
 bool CFlowStart::IsNameUsedElsewhere(const std::string& candidate) const {
@@ -578,8 +616,15 @@ int CFlowStart::OnUpdatePropertyControl(CmdUI& ui) {
 // --- Edits ---
 
 void CFlowStart::OnCircuitEdited() {
+    // Running: the head lit, or a block of the flowchart the last to run
+    // (a stop block keeps that place once the flowchart has ended).
+    const bool running = active || (currentBlock_ && !dynamic_cast<CFlowStop*>(currentBlock_));
     CFlowObject::OnCircuitEdited();
-    if (captionPending) ResetRun();
+    if (!captionPending) return;
+    // The edit resets the run; the flowchart starts again when the edit
+    // ends (OnEditSuspendToggled), rather than staying stopped for good.
+    if (running) restartAfterEdit_ = true;
+    ResetRun();
 }
 
 void CFlowStart::OnEditSuspendToggled() {
@@ -595,6 +640,13 @@ void CFlowStart::OnEditSuspendToggled() {
     if (captionPending && status == kFlowOk && !checkFailed && !currentBlock_) {
         displayState = kFlowLit;
         if (CFlowMeterMessage* m = FindCaptionChild()) m->SetMessageShortened(text, DesignFlags(circuit), caption);
+    }
+    if (captionPending) ShowCheckReason();
+    // A flowchart that ran before the edit runs again from its head; one
+    // that fails its check waits for the edit that mends it.
+    if (captionPending && !checkFailed && restartAfterEdit_) {
+        restartAfterEdit_ = false;
+        Start();
     }
     RefreshBasicViewers(0);
 }

@@ -228,6 +228,10 @@ public:
     void OnCircuitEdited() override;
     void OnEditSuspendToggled() override;
     void OnRemoved() override;
+    // A head whose flowchart failed its connection check tells why: the
+    // first fault's message (and the faulty block's text).
+    int Describe(std::string& out, int stringId, CCircuit* circuit, int x, int y) override;
+    bool HasInfoAt(int x, int y) override;
     void DoPropertyExchange(PropertyExchange& dx) override;
     int OnUpdatePropertyControl(CmdUI& ui) override;
     void InitPropertyPage(PropertyPageHost* page) override;
@@ -284,5 +288,19 @@ private:
     void BeginRun();
     // Clears the variables and tells the viewers the flowchart restarted.
     void ResetVariablesAndViewers();
+    // After a failed check: the first fault's message, followed by the
+    // block's text when the fault is another block's; else empty.
+    std::string FindCheckReason() const;
+    // The head of a flowchart that will not run says why at the block the
+    // user starts it from: its error picture, its hover text and the
+    // status bar give the reason.
+    void ShowCheckReason();
     CFlowObject* currentBlock_ = nullptr;  // not owned
+    // The flowchart was running when an edit of its blocks reset it: it
+    // starts again from the head once an edit ends with its blocks soundly
+    // joined (not stored: a saved design keeps its run state itself).
+    bool restartAfterEdit_ = false;
+    // Why the last check failed, as the head tells it; empty when it
+    // passed.
+    std::string checkReason_;
 };

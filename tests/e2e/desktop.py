@@ -71,7 +71,12 @@ clicked and everything selected; Ctrl+Q asks about the divider alone, with
 the divider shown, and Yes saves it: the program ends with 0 and the saved
 divider holds only the 10k.
 
-usage: desktop.py VEXO SOURCE_DIR OUT_DIR [VEXO_BENCH] [--only open|build|flash|properties|page-edit|paste|edits|parts|insert|gears|quit-two]
+Flowchart run: on a copy of the blinking-LED flowchart, running, a new
+user drags the lower "Wait 0.5s" block 100 pixels to the right; the lines
+follow, the flowchart goes on, and the copy saved with File > Save still
+blinks its LED under vexo-bench.
+
+usage: desktop.py VEXO SOURCE_DIR OUT_DIR [VEXO_BENCH] [--only open|build|flash|properties|page-edit|paste|edits|parts|insert|gears|quit-two|flowchart]
        (under tests/gui/run_gui.sh)"""
 import os
 import re
@@ -105,6 +110,9 @@ design = os.path.join(source, 'examples', 'voltage-divider.wzn')
 grammar = os.path.join(source, 'export', 'vexo-document.rng')
 failures = []
 ARROW = 'rgb(220,0,0)'  # the colour of the current arrows on the leads
+# The middle of the lower "Wait 0.5s" block of examples/flowchart-blink.wzn
+# on the page.
+BLINK_LOWER_WAIT = (200, 355)
 
 
 def check(cond, what):
@@ -913,6 +921,49 @@ if only in (None, 'insert'):
         check(b'flash-viewer.swf' in data, 'the saved design names the movie')
         code, xml = convert(insert_save)
         check(code == 0, 'the saved design converts (exit %d)' % code)
+
+
+if only in (None, 'flowchart'):
+    # --- Flowchart run: a block of a running flowchart moved ---
+    import shutil
+    blink = os.path.join(out, 'blink.wzn')
+    shutil.copyfile(os.path.join(source, 'examples', 'flowchart-blink.wzn'), blink)
+
+    def led_changes(path):
+        """How often the chip's LED pin crosses 1 V in 60 steps at 20 a second."""
+        res = subprocess.run([bench, path, '--steps', '60', '--rate', '20', '--trace', 'CChip:1:7'],
+                             capture_output=True, text=True)
+        values = [float(row.split('\t')[1]) for row in res.stdout.splitlines() if '\t' in row]
+        return sum(1 for a, b in zip(values, values[1:]) if (a > 1.0) != (b > 1.0)) if len(values) == 60 else None
+    check(led_changes(blink) == 4, 'the example blinks its LED 4 times in 60 steps')
+    proc, app, frame = start(blink)
+    try:
+        x0, y0, w, h = wait_for(lambda: design_canvas(frame), 20)
+        scroll = scroll_position(app, frame) or (0, 0)
+        # The lower wait's middle on the page, as the example generator
+        # lays the blocks out below the head.
+        wait = (x0 + BLINK_LOWER_WAIT[0] - scroll[0], y0 + BLINK_LOWER_WAIT[1] - scroll[1])
+        near = (wait[0] - 40, wait[1] - 40, 200, 80)
+        before = region(shot('70-blink.png'), near, '70-before.png')
+        xdo('mousemove', '--sync', *wait)
+        xdo('mousedown', 1)
+        for i in range(1, 11):
+            xdo('mousemove', '--sync', wait[0] + 10 * i, wait[1])
+        xdo('mouseup', 1)
+        check(wait_for(lambda: differing(before, region(shot('71-moved.png'), near, '71-after.png')) > 50, 10),
+              'the block is drawn 100 pixels further right')
+        check(wait_for(lambda: any(t.name.startswith('*') or '*' in t.name for t in tabs(frame)), 10),
+              'the tab shows the design changed')
+        mtime = os.path.getmtime(blink)
+        menu(frame, 'File', 'Save')
+        check(wait_for(lambda: os.path.getmtime(blink) > mtime, 10), 'File > Save writes the copy')
+        check(proc.poll() is None, 'the program lives on after the move (%s)' % proc.poll())
+        quit_program(proc, frame, 'flowchart run')
+    finally:
+        stop(proc)
+    changes = led_changes(blink)
+    check(changes is not None and changes >= 3,
+          'the saved copy still blinks its LED under vexo-bench (%s changes in 60 steps)' % changes)
 
 
 if only in (None, 'gears'):

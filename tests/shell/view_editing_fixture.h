@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "app/vexo_doc.h"
 #include "core/circuit.h"
@@ -46,6 +50,26 @@ protected:
         view.reset();
         ResetViewContext();
         ResetCoreContext();
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+    // A folder of the test's own, made at the first call and removed after
+    // the test.
+    const std::string& Folder() {
+        if (folder_.empty()) {
+            char pattern[] = "/tmp/vexo-view-test-XXXXXX";
+            if (::mkdtemp(pattern)) folder_ = pattern;
+        }
+        return folder_;
+    }
+    // Opens a copy of the design file, made in the test's folder, in the
+    // fixture's document and view; answers the copy's path.
+    std::string OpenCopy(const std::string& source) {
+        const std::string copy = Folder() + "/" + std::filesystem::path(source).filename().string();
+        std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
+        EXPECT_TRUE(doc.OnOpenDocument(copy)) << copy;
+        view->OnUpdate(1);
+        view->OnActivateView(true, view.get(), nullptr);
+        return copy;
     }
     CCircuit* Design() { return doc.GetDesign(); }
     CTestConductance* AddPart(CPoint at) {
@@ -132,6 +156,9 @@ protected:
     CVexoDoc doc;
     RecordingViewWindow window{CSize(800, 600)};
     std::unique_ptr<CVexoView> view;
+
+private:
+    std::string folder_;
 };
 
 }  // namespace shelltest
