@@ -247,6 +247,10 @@ void CMainFrame::UpdatePropertyBar(const void* part) {
 
 void CMainFrame::SetSpaceCircuit(CCircuit* design) { sidePane_.SetSpaceCircuit(design); }
 
+CCircuit* CMainFrame::GetSpaceCircuit() const {
+    return sideToolBar_ && sideToolBar_->Space() ? sideToolBar_->Space()->circuit : nullptr;
+}
+
 void CMainFrame::UpdateSideBar(CDocumentView* view) { sidePane_.RefreshPartsPane(view); }
 
 void CMainFrame::SelectModelsFile(const std::string& path) { sidePane_.SelectModelsFile(path); }
