@@ -406,6 +406,9 @@ void CVexoDoc::OnCloseDocument() {
         frame.UpdateSideBar(nullptr);
         frame.ReleasePanes(view);
     }
+    // The Space page shows no design rather than this one, also when the
+    // views went first.
+    if (CCircuit* design = GetDesign(); design && frame.GetSpaceCircuit() == design) frame.SetSpaceCircuit(nullptr);
     DeleteContents();
     pathName_.clear();
     modified_ = false;

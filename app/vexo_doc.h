@@ -55,6 +55,8 @@ public:
     virtual void ShowToolbar(bool show) { (void)show; }
     // Binds the Space page to a design, or to none.
     virtual void SetSpaceCircuit(CCircuit* design) { (void)design; }
+    // The design the Space page is bound to, or null.
+    virtual CCircuit* GetSpaceCircuit() const { return nullptr; }
     // Refreshes the parts library for a view, or for none.
     virtual void UpdateSideBar(CDocumentView* view) { (void)view; }
     // The view's child frame gives back the panes it borrowed.

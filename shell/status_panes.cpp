@@ -50,3 +50,20 @@ std::optional<std::string> CTipStatus::Take(int stringId, const std::string& sho
     if (!ours) return std::nullopt;
     return SplitCommandString(LoadStringResource(kIdleStatusId)).help;
 }
+
+void CMessagePane::SetText(const std::string& text) {
+    shown_ = text;
+    if (helpShown_) resting_ = text;
+}
+
+void CMessagePane::ShowHelp(const std::string& help) {
+    if (!helpShown_) resting_ = shown_;
+    helpShown_ = true;
+    shown_ = help;
+}
+
+void CMessagePane::EndHelp() {
+    if (!helpShown_) return;
+    helpShown_ = false;
+    shown_ = resting_;
+}

@@ -38,3 +38,29 @@ public:
 private:
     std::optional<std::string> put_;  // what the tip last put there
 };
+
+// The message pane while the help text of a menu item or a toolbar button
+// shows over it (the pointer rests on the button). The program's own text
+// rests beneath the help: it is what the program reads back, a text the
+// program sets meanwhile replaces it, and it shows again when the help
+// goes. So a command run from a toolbar button finds and replaces the
+// same text as the same command run from its key.
+class CMessagePane {
+public:
+    // The program shows a text (the pane shows it at once).
+    void SetText(const std::string& text);
+    // The help text shows over the pane's text.
+    void ShowHelp(const std::string& help);
+    // The help goes; the program's text shows again.
+    void EndHelp();
+    // What the pane shows now.
+    const std::string& Shown() const { return shown_; }
+    // The program's text: what the pane shows when no help is over it.
+    const std::string& Text() const { return helpShown_ ? resting_ : shown_; }
+    bool HelpShown() const { return helpShown_; }
+
+private:
+    std::string shown_;
+    std::string resting_;
+    bool helpShown_ = false;
+};

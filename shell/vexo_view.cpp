@@ -313,9 +313,14 @@ void CVexoView::OnDraw(CDC* dc) {
     if (placingNewPart_ && holder_ && !holder_->IsSelectionHolder()) holder_->Redraw(flags);
     // So is a part that follows the pointer out of the design (a new one).
     DrawCarriedParts(flags);
-    if (dragImageDirty_ && holder_) holder_->TrackDrag(4, CPoint(dragOffset_.cx, dragOffset_.cy), design_);
+    // After the page scrolled under a drag, what is carried is drawn where
+    // it is now. Its image goes on: ending it here would leave the carried
+    // parts behind at the next scroll step, and would hand a wire being
+    // drawn the offset as a point.
+    if (dragImageDirty_ && holder_ && Ctx().drag.sprite)
+        holder_->TrackDrag(3, CPoint(dragOffset_.cx, dragOffset_.cy), design_);
     if (bandActive_) DrawXorRect(bandAnchor_, bandCorner_, 0);
-    else if (Ctx().wireDraw.wire && !dragImageDirty_ && holder_ && holder_->GetFirstPart())
+    else if (Ctx().wireDraw.wire && holder_ && holder_->GetFirstPart())
         CWire::DrawRubberBand();  // the legs of the wire being drawn
     dragImageDirty_ = false;
 }
@@ -1416,21 +1421,33 @@ bool CVexoView::CheckAutoScroll(CPoint point) {
 }
 
 void CVexoView::DoAutoScroll() {
-    dragOffset_ = autoScrollStep_;
     CCircuit* holder = GetSelection();
     const float z = GetZoomFactor();
-    const CSize logicalStep(Trunc(autoScrollStep_.cx / z), Trunc(autoScrollStep_.cy / z));
-    if (holder) {
+    const bool wire = Ctx().wireDraw.wire != nullptr;
+    if (holder && !wire) {
         CDisplay scope(this);
         holder->TrackDrag(1, Ctx().drag.lastPoint, design_);
     }
+    // The page moves by the step, or by what is left of it before its
+    // edge; what is carried moves by the same amount, so that it stays
+    // under the resting pointer.
+    const CPoint before = scrollPos_;
     ScrollToPosition(GetScrollPosition() + autoScrollStep_);
-    if (bandActive_) bandAnchor_ += autoScrollStep_;
+    const CSize moved(scrollPos_.x - before.x, scrollPos_.y - before.y);
+    dragOffset_ = moved;
+    if (bandActive_) bandAnchor_ += moved;
     dragImageDirty_ = true;
     if (holder) {
+        const CSize logicalMoved(Trunc(moved.cx / z), Trunc(moved.cy / z));
         CDisplay scope(this);
-        // The pointer stays; the page moves under it by the step.
-        holder->TrackDrag(2, Ctx().drag.lastPoint + logicalStep, design_);
+        if (wire) {
+            // A wire being drawn: its free end follows the pointer.
+            holder->TrackDrag(2, Ctx().wireDraw.current + logicalMoved, design_);
+        } else {
+            const CPoint to = Ctx().drag.lastPoint + logicalMoved;
+            holder->TrackDrag(2, to, design_);
+            if (Ctx().drag.sprite) Ctx().drag.lastPoint = to;
+        }
     }
 }
 

@@ -360,6 +360,9 @@ void CVexoView::OnEditUndo() {
 void CVexoView::OnEditRedo() {
     if (GetFocusedTextField()) return;
     RestoreThroughView(*this, false);
+    // The restored design is a new object: the Space page shows it, as
+    // after an undo, and lets go of the one that was deleted.
+    TheMainFrame().SetSpaceCircuit(design_);
 }
 
 void CVexoView::OnEditCopy() {

@@ -106,6 +106,27 @@ bool IsBuiltInReference(std::string_view reference) {
     return reference.size() >= kBuiltInPrefix.size() + 1 && reference.substr(0, kBuiltInPrefix.size()) == kBuiltInPrefix;
 }
 
+std::string ShownPictureReference(const std::string& reference) {
+    if (!IsBuiltInReference(reference)) return reference;
+    const size_t slash = reference.find_last_of('\\');
+    const std::string name = reference.substr(slash == std::string::npos ? kBuiltInPrefix.size() : slash + 1);
+    // Words split at ':', '_', '-' and blanks, each capitalised.
+    std::string shown;
+    bool wordStart = true;
+    for (char c : name) {
+        if (c == ':' || c == '_' || c == '-' || c == ' ') {
+            if (!wordStart) shown += ' ';
+            wordStart = true;
+            continue;
+        }
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        shown += wordStart ? UpperAscii(c) : lower;
+        wordStart = false;
+    }
+    if (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    return (shown.empty() ? std::string("Picture") : shown) + " (built-in picture)";
+}
+
 const CBitmap* GetBuiltInBitmap(const std::string& reference) {
     if (!IsBuiltInReference(reference)) return nullptr;
     // Resource names are found without regard to case.
@@ -440,7 +461,7 @@ void CPicture::Draw(uint32_t drawFlags) {
 void CPicture::DoPropertyExchange(PropertyExchange& dx) {
     CPartCircuit::DoPropertyExchange(dx);
     dx.ExchangeText(kIdPictureBubble, options.bubbleText);
-    std::string path = GetReference();
+    std::string path = ShownPictureReference(GetReference());
     dx.ExchangeText(kIdPicturePath, path);  // shown only
 }
 

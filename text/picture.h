@@ -62,6 +62,10 @@ const CBitmap* GetBuiltInBitmap(const std::string& reference);
 // Whether the reference names a built-in picture: at least 9 characters
 // beginning with exactly "<LOCAL>=".
 bool IsBuiltInReference(std::string_view reference);
+// The reference as a user reads it on the picture's page: a built-in
+// picture by its name ("<LOCAL>=CONTROLS\BLUE\ANSWER:A" shows as
+// "Answer A (built-in picture)"), a file by its reference as stored.
+std::string ShownPictureReference(const std::string& reference);
 
 // The picture a part shows and its file reference.
 class CBitmapDocument {

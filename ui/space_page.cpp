@@ -202,6 +202,8 @@ void CSpacePage::Bind(SpacePageView* view) {
         for (int i = 0; i < count; ++i) page.EnableControl(ids[i], true);
         window_.UpdateData(false);
     } else {
+        // No design: the page keeps nothing of the one it showed.
+        for (int id : {sp::kTitle, sp::kLinkPath, sp::kHighestQuestion}) page.SetControlText(id, "");
         for (int i = 0; i < count; ++i) page.EnableControl(ids[i], false);
         window_.CollapseGroups();
     }

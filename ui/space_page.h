@@ -148,8 +148,8 @@ public:
     void SetActiveViewFinder(std::function<SpacePageView*()> find) { findActive_ = std::move(find); }
 
     // Binds the page to a view: its controls are enabled and show the
-    // design; without a view every control is disabled and every group
-    // collapsed.
+    // design; without a view every control is disabled, every group
+    // collapsed and the text boxes empty.
     void Bind(SpacePageView* view);
     SpacePageView* View() const { return view_; }
 

@@ -391,12 +391,29 @@ void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event) {
 // --- Status bar ---
 
 void CMainFrame::SetStatusText(const std::string& text) {
-    if (wxStatusBar* bar = GetStatusBar()) bar->SetStatusText(FromUtf8(text), 0);
+    messagePane_.SetText(text);
+    if (wxStatusBar* bar = GetStatusBar()) bar->SetStatusText(FromUtf8(messagePane_.Shown()), 0);
 }
 
 std::string CMainFrame::StatusText() const {
+    // Under a button's help the program reads its own text, which shows
+    // again when the pointer leaves the button.
+    if (messagePane_.HelpShown()) return messagePane_.Text();
     wxStatusBar* bar = GetStatusBar();
     return bar ? ToUtf8(bar->GetStatusText(0)) : std::string();
+}
+
+void CMainFrame::DoGiveHelp(const wxString& text, bool show) {
+    wxStatusBar* bar = GetStatusBar();
+    if (!bar) return;
+    if (show) {
+        if (!messagePane_.HelpShown()) messagePane_.SetText(ToUtf8(bar->GetStatusText(0)));
+        messagePane_.ShowHelp(ToUtf8(text));
+    } else {
+        if (!messagePane_.HelpShown()) return;
+        messagePane_.EndHelp();
+    }
+    bar->SetStatusText(FromUtf8(messagePane_.Shown()), 0);
 }
 
 void CMainFrame::UpdateIndicators() {
@@ -468,7 +485,7 @@ void CMainFrame::ForgetFrame(CVexoFrame* frame) {
     }
     // Nor does the Space page go on naming the window's design, which goes
     // with it.
-    if (CVexoView* view = frame->GetDesignView(); view && view->GetDesign() && SpaceCircuit() == view->GetDesign())
+    if (CVexoView* view = frame->GetDesignView(); view && view->GetDesign() && GetSpaceCircuit() == view->GetDesign())
         SetSpaceCircuit(nullptr);
 }
 

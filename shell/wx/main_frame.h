@@ -88,8 +88,7 @@ public:
     // Request 0 hides, 1 shows, 59392 toggles; others change nothing.
     int ShowToolbarRequest(int request);
     void SetSpaceCircuit(CCircuit* design) override;
-    // The design the Space page is bound to, or null.
-    CCircuit* SpaceCircuit() const;
+    CCircuit* GetSpaceCircuit() const override;
     void UpdateSideBar(CDocumentView* view) override;
     void SelectModelsFile(const std::string& path) override;
     void RefreshPartPane(int mode) override;
@@ -116,6 +115,9 @@ public:
 
     // The status bar: one that shows a changed pane with the next paint.
     wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
+    // A menu item's or toolbar button's help over the message pane; the
+    // program's text rests beneath it (CMessagePane).
+    void DoGiveHelp(const wxString& text, bool show) override;
 
 private:
     void BuildMenus();
@@ -180,6 +182,7 @@ private:
     CPart* shownPart_ = nullptr;
     CDocumentView* shownView_ = nullptr;
     CSampleRatePane ratePane_;
+    CMessagePane messagePane_;
     wxFileHistory history_;
     wxMenu* fileMenu_ = nullptr;
     wxMenuItem* recentSeparator_ = nullptr;

@@ -247,7 +247,7 @@ void CMainFrame::UpdatePropertyBar(const void* part) {
 
 void CMainFrame::SetSpaceCircuit(CCircuit* design) { sidePane_.SetSpaceCircuit(design); }
 
-CCircuit* CMainFrame::SpaceCircuit() const {
+CCircuit* CMainFrame::GetSpaceCircuit() const {
     return sideToolBar_ && sideToolBar_->Space() ? sideToolBar_->Space()->circuit : nullptr;
 }
 

@@ -243,15 +243,17 @@ public:
     ControlStatus Show(int command) override {
         if (!window_) return kControlOk;
         window_->Show(command != 0);
+        // Showing runs the player's timers and hiding stops them; the movie
+        // itself is left as it is: one that its own button stopped stays
+        // stopped when the window shows again, as when the design's window
+        // comes back to the front.
         if (command != 0) {
-            player_.Play();
             // The timers run only for a movie that was read.
             if (player_.MovieLoaded()) {
                 host_.SetTimer(swf::kFrameTimerId, FrameTimerPeriod(player_));
                 host_.SetTimer(swf::kCursorTimerId, swf::kCursorTimerPeriod);
             }
         } else {
-            player_.Stop();
             StopTimers();
         }
         return kControlOk;

@@ -221,6 +221,8 @@ public:
     virtual ControlStatus Draw(CDC* dc) = 0;
     virtual ControlStatus DestroyPlayerWindow() = 0;
     virtual ControlStatus MovePlayerWindow(int x, int y, int width, int height, int repaint) = 0;
+    // Shows the window and runs the player's timers (non-zero command), or
+    // hides it and stops them (0); the movie keeps its own playing state.
     virtual ControlStatus Show(int command) = 0;
     virtual ControlStatus LoadMovie(const std::string& path, int reserved) = 0;
     virtual ControlStatus GetMovieInfo(MovieInfo* info) = 0;

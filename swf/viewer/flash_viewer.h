@@ -70,7 +70,8 @@ public:
     bool CreateHostWindow();
     // The player window over the part's rectangle as the view shows it.
     void UpdateWindowPosition();
-    // Shows (and plays) or hides (and stops) the player window; answers
+    // Shows the player window (its timers running) or hides it (timers
+    // stopped; the movie keeps its place and its playing state); answers
     // whether it is to be seen.
     bool UpdateVisibility();
 

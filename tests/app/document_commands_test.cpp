@@ -54,7 +54,11 @@ struct RecordingFrame : MainFrameLink {
         calls.push_back(std::string("properties ") + (part ? "part" : "none") + (view ? " view" : " none"));
     }
     void ShowToolbar(bool show) override { calls.push_back(show ? "toolbar" : "no toolbar"); }
-    void SetSpaceCircuit(CCircuit* design) override { calls.push_back(design ? "space design" : "space none"); }
+    void SetSpaceCircuit(CCircuit* design) override {
+        calls.push_back(design ? "space design" : "space none");
+        space = design;
+    }
+    CCircuit* GetSpaceCircuit() const override { return space; }
     void UpdateSideBar(CDocumentView* view) override { calls.push_back(view ? "sidebar view" : "sidebar none"); }
     void ReleasePanes(CDocumentView*) override { calls.push_back("release panes"); }
     void SelectModelsFile(const std::string&) override { calls.push_back("models file"); }
@@ -63,6 +67,7 @@ struct RecordingFrame : MainFrameLink {
     std::vector<std::string> calls;
     CDocumentView* active = nullptr;
     CVexoDoc* activeDoc = nullptr;
+    CCircuit* space = nullptr;
 };
 
 class DocumentTest : public ::testing::Test {
@@ -249,6 +254,24 @@ TEST_F(DocumentTest, ViewsAndTheMainFrameFollowTheDocument) {
               (std::vector<std::string>{"properties none none", "space none", "sidebar none", "release panes"}));
     doc.RemoveView(&main);
     EXPECT_EQ(doc.GetMainView(), &block);
+}
+
+TEST_F(DocumentTest, ClosingADocumentWhoseViewsWentFirstLeavesTheSpacePageEmpty) {
+    // The application lets go of a document's views before it closes it:
+    // the Space page must still let go of the design it shows, and only
+    // of that one.
+    CVexoDoc shown;
+    CVexoDoc other;
+    ASSERT_TRUE(shown.OnNewDocument());
+    ASSERT_TRUE(other.OnNewDocument());
+    frame.SetSpaceCircuit(shown.GetDesign());
+    frame.calls.clear();
+    other.OnCloseDocument();
+    EXPECT_TRUE(frame.calls.empty());
+    EXPECT_EQ(frame.space, shown.GetDesign());
+    shown.OnCloseDocument();
+    EXPECT_EQ(frame.calls, std::vector<std::string>{"space none"});
+    EXPECT_EQ(frame.space, nullptr);
 }
 
 TEST_F(DocumentTest, CanCloseFrameCommitsAPendingChange) {

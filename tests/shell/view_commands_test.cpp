@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "components/electronic/sources.h"
+#include "core/explode.h"
 #include "platform/string_table.h"
+#include "shell/status_panes.h"
 #include "shell/view_commands.h"
 #include "view_editing_fixture.h"
 
@@ -198,6 +200,45 @@ TEST_F(ViewCommandsTest, TheCommandTextsAreInTheStringTable) {
                    kCmdSlowMotion, kCmdMotorControl, kCmdTestInputPin, kCmdSetOutputPin, kCmdLoudspeaker, kCmdProbe})
         EXPECT_FALSE(LoadStringResource(id).empty()) << id;
     EXPECT_EQ(LoadStringResource(kCmdUndo), "Undo the last action.\nundo");
+}
+
+// The desktop's message pane behind the program's status texts; the
+// active design is the document's (undo replaces the object).
+struct PaneUi : ScriptedUiService {
+    void SetStatusText(const std::string& text) override { pane.SetText(text); }
+    std::string StatusText() const override { return pane.Text(); }
+    CMessagePane pane;
+};
+struct DocumentHost : FakeStepHost {
+    explicit DocumentHost(CVexoDoc& d) : doc(d) {}
+    const void* ActiveDesign() override { return doc.GetDesign(); }
+    CVexoDoc& doc;
+};
+
+TEST_F(ViewCommandsTest, UndoFromTheToolbarDropsTheRepairHintAsTheKeyDoes) {
+    const std::string hint = LoadStringResource(69), idle = LoadStringResource(57345);
+    const std::string help = "Undo the last action.";
+    for (const bool toolbar : {false, true}) {
+        SCOPED_TRACE(toolbar ? "the toolbar's button" : "the key");
+        PaneUi paneUi;
+        DocumentHost docHost(doc);
+        ServiceScope paneScope{&paneUi, &clock, &docHost, &clipboard};
+        // A whole part committed, then destroyed: the hint shows.
+        CTestConductance* a = AddPart(CPoint(200, 200));
+        Design()->ToggleEditSuspend(true);
+        auto* marker = new CExplode;
+        marker->bounds = a->bounds;
+        a->AddChild(marker);
+        ASSERT_TRUE(a->IsDestroyed());
+        paneUi.SetStatusText(hint);
+        // The pointer rests on the button while it is clicked: its help
+        // shows over the hint until the pointer leaves.
+        if (toolbar) paneUi.pane.ShowHelp(help);
+        ASSERT_TRUE(view->OnCommand(kCmdUndo));
+        paneUi.pane.EndHelp();
+        EXPECT_EQ(paneUi.pane.Shown(), idle);
+        ASSERT_TRUE(view->OnCommand(kCmdRedo));
+    }
 }
 
 }  // namespace

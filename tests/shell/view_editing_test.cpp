@@ -17,6 +17,7 @@
 #include "core/design_file.h"
 #include "core/explode.h"
 #include "core/part_geometry.h"
+#include "core/terminal.h"
 #include "core/wire.h"
 #include "core/design_services.h"
 #include "components/electronic/sources.h"
@@ -394,6 +395,68 @@ TEST_F(ViewEditingTest, ADraggedPartScrollsThePageAtTheEdgeAfterAWait) {
     clock.Advance(2);
     view->IdleStep(1);
     EXPECT_EQ(view->GetScrollPosition(), CPoint(80, 0));
+    view->OnCommand(kCmdCancel);
+}
+
+TEST_F(ViewEditingTest, ACarriedPartStaysUnderTheRestingPointerWhileThePageScrollsToItsEdge) {
+    clock.Set(1000);
+    CTestConductance* a = AddPart(CPoint(600, 300));
+    const CPoint from = a->bounds.TopLeft();
+    const CPoint grip = a->bounds.CenterPoint();
+    Press(grip);
+    Move(grip + CSize(8, 0));
+    const CPoint device(794, 300);
+    Move(view->DeviceToLogical(device));
+    // Where the part sits against the pointer, in page units.
+    const auto offset = [&] { return a->bounds.left - view->DeviceToLogical(device).x; };
+    const int held = offset();
+    const CSize limit(800, 0);  // a 1600 page in an 800 window
+    int previous = 0;
+    for (int tick = 0; tick < 40; ++tick) {
+        clock.Advance(601);
+        view->IdleStep(1);
+        view->Paint();  // the window shows each step
+        const int x = view->GetScrollPosition().x;
+        SCOPED_TRACE(x);
+        // Steps of 8 up to 48 within the page; never past its edge.
+        EXPECT_LE(x - previous, 48);
+        EXPECT_GE(x - previous, 0);
+        EXPECT_TRUE((x - previous) % 8 == 0 || x == limit.cx);
+        EXPECT_LE(x, limit.cx);
+        EXPECT_EQ(offset(), held) << "the part stays under the pointer";
+        previous = x;
+    }
+    EXPECT_EQ(previous, limit.cx);
+    EXPECT_EQ(view->GetScrollPosition().y, 0);
+    // Escape puts the part back; the bars still offer the page.
+    EXPECT_TRUE(view->OnCommand(kCmdCancel));
+    EXPECT_EQ(a->bounds.TopLeft(), from);
+    EXPECT_TRUE(window.bars[0].shown);
+    EXPECT_EQ(window.bars[0].pos, view->GetScrollPosition().x);
+}
+
+TEST_F(ViewEditingTest, AWireBeingDrawnFollowsTheRestingPointerWhileThePageScrolls) {
+    clock.Set(1000);
+    CTestConductance* a = AddPart(CPoint(600, 300));
+    const CPoint from = a->GetTerminal(1)->GetFarEnd();
+    Press(from);
+    Move(from + CSize(40, 0));
+    ASSERT_NE(Ctx().wireDraw.wire, nullptr);
+    const CPoint device(794, Dev(from).y);
+    Move(view->DeviceToLogical(device));
+    // The free end keeps its place against the resting pointer as the page
+    // moves under both.
+    const int held = Ctx().wireDraw.current.x - view->DeviceToLogical(device).x;
+    for (int tick = 0; tick < 12; ++tick) {
+        clock.Advance(601);
+        view->IdleStep(1);
+        view->Paint();
+        SCOPED_TRACE(view->GetScrollPosition().x);
+        ASSERT_NE(Ctx().wireDraw.wire, nullptr);
+        EXPECT_EQ(Ctx().wireDraw.current.x - view->DeviceToLogical(device).x, held);
+        EXPECT_EQ(Ctx().wireDraw.current.y, from.y);
+    }
+    EXPECT_GT(view->GetScrollPosition().x, 0);
     view->OnCommand(kCmdCancel);
 }
 

@@ -466,6 +466,27 @@ TEST_F(PictureClickTest, PropertyCommands) {
     std::string described;
     picture_->Describe(described, 0, &design_, 0, 0);
     EXPECT_EQ(described, "bye");
+
+    // A built-in picture shows by its name, not by its stored reference,
+    // which stays as it was.
+    const std::pair<const char*, const char*> builtIn[] = {
+        {"<LOCAL>=CONTROLS\\BLUE\\ANSWER:A", "Answer A (built-in picture)"},
+        {"<LOCAL>=CONTROLS\\BLUE\\BUTTON:UP_ONE_LEVEL", "Button Up One Level (built-in picture)"},
+        {"<LOCAL>=ICONS\\LINE:BOTTOM-100", "Line Bottom 100 (built-in picture)"},
+        {"<LOCAL>=CONTROLS\\BLUE\\TICK", "Tick (built-in picture)"},
+        {"<local>=ICONS\\LOGO:AMBRINE", "<local>=ICONS\\LOGO:AMBRINE"},  // not built in: a file name
+    };
+    for (const auto& [reference, shown] : builtIn) {
+        SCOPED_TRACE(reference);
+        picture_->SetReference(reference);
+        FakeExchange page;
+        picture_->DoPropertyExchange(page);
+        EXPECT_EQ(page.texts[kIdPicturePath], shown);
+        FakeExchange back(true);
+        back.texts[kIdPicturePath] = shown;
+        picture_->DoPropertyExchange(back);
+        EXPECT_EQ(picture_->GetReference(), reference);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "core/circuit.h"
 #include "instruments/sound_output.h"
+#include "shell/view_editing_fixture.h"
 #include "support/core/fake_property_page.h"
 #include "text/question_range.h"
 
@@ -334,14 +335,24 @@ TEST_F(SpacePageTest, ClearingTheLinkDetachesTheDesignFromItsMaster) {
 }
 
 TEST_F(SpacePageTest, WithoutADesignEveryControlIsOffAndTheGroupsCollapse) {
+    design.SetTitle("Closed design");
+    design.GetQuestionRange().SetHighestNumber(7);
+    page.Bind(&view);
+    ASSERT_EQ(window.page.text[sp::kTitle], "Closed design");
+    ASSERT_EQ(window.page.text[sp::kHighestQuestion], "7");
     page.Bind(nullptr);
     int count = 0;
     const int* ids = sp::PageControls(count);
     for (int i = 0; i < count; ++i) EXPECT_FALSE(window.page.IsEnabled(ids[i])) << ids[i];
     EXPECT_EQ(window.collapses, 1);
-    // Commands do nothing without a design.
+    // Nothing of the design it showed stays on the page.
+    for (int id : {sp::kTitle, sp::kLinkPath, sp::kHighestQuestion}) EXPECT_EQ(window.page.text[id], "") << id;
+    // Commands and typing do nothing without a design.
     page.OnControlCommand(sp::kDefaultFont);
+    Type(sp::kTitle, "Typed");
+    Tick(sp::kCurrentArrows, (design.GetFlags() & kCurrentArrows) == 0);
     EXPECT_TRUE(view.calls.empty());
+    EXPECT_EQ(design.GetTitle(), "Closed design");
 
     page.Bind(&view);
     EXPECT_TRUE(window.page.IsEnabled(sp::kTitle));
@@ -349,3 +360,84 @@ TEST_F(SpacePageTest, WithoutADesignEveryControlIsOffAndTheGroupsCollapse) {
 }
 
 }  // namespace
+
+// The page in the desktop's place: bound by the main frame to the design
+// the view shows, through a link that keeps the design it was given (as
+// the desktop's does).
+namespace undo {
+
+class DesignLink : public FakeView {
+public:
+    DesignLink() : FakeView(nullptr) {}
+    CCircuit* Design() override { return bound; }
+    CCircuit* bound = nullptr;
+};
+
+class SpaceFrame : public MainFrameLink {
+public:
+    SpaceFrame(CSpacePage& page, DesignLink& link) : page_(page), link_(link) {}
+    void SetSpaceCircuit(CCircuit* design) override {
+        link_.bound = design;
+        page_.Bind(design ? &link_ : nullptr);
+    }
+    CCircuit* GetSpaceCircuit() const override { return link_.bound; }
+
+private:
+    CSpacePage& page_;
+    DesignLink& link_;
+};
+
+class SpacePageUndoTest : public shelltest::ViewEditingFixture {
+protected:
+    void SetUp() override {
+        ViewEditingFixture::SetUp();
+        window.rules = &page;
+        previousSound = SetSoundOutput(&sound);
+        previousFrame = SetMainFrameLink(&frame);
+    }
+    void TearDown() override {
+        SetMainFrameLink(previousFrame);
+        SetSoundOutput(previousSound);
+        ViewEditingFixture::TearDown();
+    }
+    int Check(int id) { return window.page.controls[id].check; }
+    bool ArrowsOn() { return (Design()->GetFlags() & kCurrentArrows) != 0; }
+
+    FakeWindow window;
+    CSpacePage page{window};
+    DesignLink link;
+    SpaceFrame frame{page, link};
+    FakeSound sound;
+    SoundOutput* previousSound = nullptr;
+    MainFrameLink* previousFrame = nullptr;
+};
+
+TEST_F(SpacePageUndoTest, UndoAndRedoOfABoxLeaveThePageShowingTheRestoredDesign) {
+    if (!(Design()->GetFlags() & kAnimation)) Design()->ToggleFlags(kAnimation);
+    if (!ArrowsOn()) Design()->ToggleFlags(kCurrentArrows);
+    Design()->ToggleEditSuspend(true);  // the state with the arrows is committed
+    frame.SetSpaceCircuit(Design());
+    ASSERT_EQ(Check(sp::kCurrentArrows), 1);
+
+    // The user clears "Current arrows": the design follows, the change is
+    // recorded.
+    window.page.controls[sp::kCurrentArrows].check = 0;
+    page.OnControlCommand(sp::kCurrentArrows);
+    ASSERT_FALSE(ArrowsOn());
+    ASSERT_EQ(Enabled(kCmdUndo), 1);
+
+    struct Step {
+        int command;
+        bool arrows;
+    };
+    for (const Step& s : {Step{kCmdUndo, true}, Step{kCmdRedo, false}, Step{kCmdUndo, true}}) {
+        SCOPED_TRACE(s.command == kCmdUndo ? "undo" : "redo");
+        ASSERT_TRUE(view->OnCommand(s.command));
+        EXPECT_EQ(ArrowsOn(), s.arrows);
+        // The page shows the design the view shows now, the box as its bit.
+        EXPECT_EQ(link.bound, Design());
+        EXPECT_EQ(Check(sp::kCurrentArrows), s.arrows ? 1 : 0);
+    }
+}
+
+}  // namespace undo

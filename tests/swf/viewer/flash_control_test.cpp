@@ -144,8 +144,11 @@ TEST_F(FlashControlTest, OperationsBeforeAndAfterTheWindowAndTheMovie) {
     control->Show(kShowHide);
     EXPECT_FALSE(w->IsVisible());
     EXPECT_TRUE(w->host.timers.empty());
-    EXPECT_FALSE(control->Player().Playing());
+    // Hidden, the movie waits where it is: only the timers stopped.
+    EXPECT_TRUE(control->Player().Playing());
 
+    EXPECT_EQ(control->Control(1), kControlOk);
+    EXPECT_FALSE(control->Player().Playing());
     EXPECT_EQ(control->Control(0), kControlOk);
     EXPECT_TRUE(control->Player().Playing());
     EXPECT_EQ(control->Control(4), kControlInvalidArgument);
@@ -248,6 +251,17 @@ TEST_F(FlashControlTest, AClickOnTheButtonStopsTheMovieAndTakesCaptureAndFocus) 
     EXPECT_EQ(Send(kMsgLButtonUp, 0, at), kControlOk);
     EXPECT_FALSE(w->captured);
     EXPECT_FALSE(control->Player().Playing());
+    // Hidden and shown again (the design's window went behind another and
+    // came back), the stopped movie stays stopped on its frame.
+    const int stoppedAt = control->Player().Root()->CurrentFrame();
+    control->Show(kShowHide);
+    control->Show(kShowShow);
+    EXPECT_FALSE(control->Player().Playing());
+    for (int i = 0; i < 3; ++i) {
+        clock.Advance(100);
+        Send(kMsgTimer, 29);
+    }
+    EXPECT_EQ(control->Player().Root()->CurrentFrame(), stoppedAt);
     EXPECT_EQ(Send(kMsgRButtonDown, 0, at), kControlOk);
     // Palettes mean nothing on a true-colour display; unknown messages
     // are not the control's.

@@ -185,15 +185,21 @@ TEST_F(FlashViewerTest, TheWindowFollowsZoomAndScrollingAndHidesWhileDraggedOrLo
     design->ToggleFlags(kFileLocked);
     v->OnCircuitOptionChanged();
     EXPECT_FALSE(w->IsVisible());
-    EXPECT_FALSE(v->GetControl()->Player().Playing());
+    // Hidden, the player's timers stop; the movie keeps its place.
+    EXPECT_TRUE(w->host.timers.empty());
     design->ToggleFlags(kFileLocked);
     v->OnViewActivated(1);
     EXPECT_TRUE(w->IsVisible());
+    EXPECT_FALSE(w->host.timers.empty());
     EXPECT_TRUE(v->GetControl()->Player().Playing());
     v->OnViewActivated(0);
     EXPECT_FALSE(w->IsVisible());
-    EXPECT_FALSE(v->GetControl()->Player().Playing());
     EXPECT_TRUE(w->host.timers.empty());
+    // A movie that was stopped stays stopped when its view comes back.
+    v->GetControl()->Control(3);
+    v->OnViewActivated(1);
+    EXPECT_FALSE(w->host.timers.empty());
+    EXPECT_FALSE(v->GetControl()->Player().Playing());
 }
 
 TEST_F(FlashViewerTest, ItMayBeDroppedOnlyWhollyOnTheSheetAndOnNoOtherPart) {
