@@ -2,6 +2,7 @@
 // fields, the block-copy record, the link record, and the version record.
 #include "core/part_archive.h"
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -200,6 +201,17 @@ void CPart::SerializeBase(CArchive& ar) {
     // The writer stores what a reader of the same word reads. (This build
     // saves with its own word, where all fields are present.)
     if (ar.IsStoring()) {
+        // A part beyond what the file's coordinates hold is refused by
+        // name: the save fails and the file on disk stays as it was.
+        const auto fits = [](int v) { return v >= INT16_MIN && v <= INT16_MAX; };
+        if (!fits(bounds.left) || !fits(bounds.top) || !fits(bounds.right) || !fits(bounds.bottom)) {
+            std::string name = GetDisplayName();
+            if (name.empty()) name = GetRuntimeClass()->m_lpszClassName;
+            throw CArchiveException(CArchiveException::genericException,
+                                    fmt::format("the part \"{}\" at ({}, {}, {}, {}) lies beyond what a design file "
+                                                "holds (-32768 to 32767)",
+                                                name, bounds.left, bounds.top, bounds.right, bounds.bottom));
+        }
         WriteRectInt16(ar, bounds);
         if (v > 2) ar << static_cast<uint16_t>(Ctx().wholeDesignTransfer ? 0 : selected);
         if (v > 3) ar << static_cast<uint16_t>(orientation);

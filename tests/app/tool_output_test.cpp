@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -260,6 +261,81 @@ TEST_F(ToolOutputTest, ANetlistWhoseLibraryCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(CountLines(r.err, "vexo-spice"), 1) << r.err;
     EXPECT_NE(r.err.find("nom.lib: File too large"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "out" / "nom.lib"));
+}
+
+// Every tool that fails inside (a picture too large for a bitmap, a part
+// that raises while the output is open, a fault planted for the tests
+// through VEXO_TEST_FAULT) ends with its failure code and exactly one line
+// in its own name, and leaves the old output byte for byte with no
+// temporary file beside it.
+TEST_F(ToolOutputTest, EveryToolThatFailsInsideEndsWithItsCodeOneLineAndNoTemporaryFile) {
+    const std::string classroom = (dir_ / "classroom300.wzn").string();
+    ToolRun made = RunTool(Tool("designgen"), {"--classroom", "300", classroom}, "/dev/null");
+    ASSERT_EQ(made.code, 0) << made.err;
+    const std::string design = Example("voltage-divider.wzn");
+    const std::string out = (dir_ / "out").string();
+    struct Case {
+        std::string tool;
+        std::vector<std::string> args;
+        std::string fault;  // VEXO_TEST_FAULT, or empty
+        int code;
+        std::string said;  // in the tool's one line
+    };
+    const std::vector<Case> cases = {
+        {"vexo-render", {classroom, out + "/result"}, "", 1, "no bitmap for the design's picture"},
+        {"vexo-print", {design, out + "/result"}, "print-page", 1, "test fault at print-page"},
+        {"vexo-spice", {design, out + "/result"}, "netlist", 1, "test fault at netlist"},
+        {"vexo-bench", {design, "--steps", "2"}, "steps", 1, "test fault at steps"},
+        {"designgen", {"--classroom", "4", out + "/result"}, "designgen", 1, "test fault at designgen"},
+        {"vexo", {design}, "convert", 2, "test fault at convert"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        fs::remove_all(dir_ / "out");
+        fs::create_directory(dir_ / "out");
+        const std::string old = "the last good output\n";
+        { std::ofstream(out + "/result", std::ios::binary) << old; }
+        const std::vector<std::string> before = Listing();
+        if (!c.fault.empty()) ::setenv("VEXO_TEST_FAULT", c.fault.c_str(), 1);
+        const std::string path = c.tool == "vexo" ? std::string(VEXO_BINARY_DIR) + "/vexo" : Tool(c.tool);
+        const ToolRun r = RunTool(path, c.args, Stdout());
+        ::unsetenv("VEXO_TEST_FAULT");
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(CountLines(r.err, c.tool), 1) << r.err;
+        EXPECT_NE(r.err.find(c.tool + ": "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFileText(out + "/result"), old);
+        EXPECT_EQ(Listing(), before);
+    }
+}
+
+// A design too large for one bitmap is still one page: the printer draws
+// it in bands.
+TEST_F(ToolOutputTest, ALargeDesignPrintsAsOnePage) {
+    const std::string classroom = (dir_ / "classroom300.wzn").string();
+    ToolRun r = RunTool(Tool("designgen"), {"--classroom", "300", classroom}, "/dev/null");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string pdf = (dir_ / "out" / "classroom.pdf").string();
+    r = RunTool(Tool("vexo-print"), {classroom, pdf}, Stdout());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFileText(Stdout()), "1\n");
+    EXPECT_TRUE(IsPdf(ReadFileText(pdf)));
+    // An outside reader renders it, and the page holds the drawing: dark
+    // pixels spread over the page, not one band of it.
+    const std::string png = (dir_ / "out" / "page").string();
+    ASSERT_EQ(std::system(("pdftoppm -r 30 -gray -singlefile -png " + pdf + " " + png).c_str()), 0);
+    const std::string rows = (dir_ / "out" / "rows.txt").string();
+    ASSERT_EQ(std::system(("convert " + png + ".png -threshold 60% -negate -scale 1x20! -format '%[fx:mean]' "
+                           "-depth 8 txt:- > " + rows).c_str()),
+              0);
+    const std::string text = ReadFileText(rows);
+    int inked = 0;
+    for (size_t at = 0; (at = text.find("gray(", at)) != std::string::npos; ++at) {
+        const int level = std::atoi(text.c_str() + at + 5);
+        if (level > 0) ++inked;
+    }
+    EXPECT_GE(inked, 8) << text;
 }
 
 TEST_F(ToolOutputTest, StandardOutputOnAFullDiskFailsEveryToolThatPrints) {

@@ -6,9 +6,12 @@
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/print.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "shell/vexo_app.h"
 #include "core/circuit.h"
@@ -70,6 +74,85 @@ TEST_F(PrintHelpGuiTest, ThePreviewStopsTheRunWithoutPausingAndClosingItRunsAgai
     EXPECT_EQ(GetOpenPreviewFrame(), nullptr);
     EXPECT_EQ(canvas->StepTimerPeriod(), 200);
     EXPECT_EQ(design->IsPaused(), 0);
+}
+
+// Takes every message box the program shows, answers it with OK at once,
+// and keeps its text; every other dialog runs as it would.
+class MessageBoxTaker : public wxModalDialogHook {
+public:
+    MessageBoxTaker() { Register(); }
+    ~MessageBoxTaker() override { Unregister(); }
+    std::vector<std::string> messages;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (!box) return wxID_NONE;
+        messages.push_back(box->GetMessage().utf8_string());
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// The page of a PDF file as an outside reader renders it: the share of
+// dark pixels of each of ten bands from top to bottom; empty while the
+// file cannot be read whole.
+std::vector<double> InkByBand(const fs::path& pdf, const fs::path& png) {
+    if (std::system(("pdftoppm -r 30 -gray -singlefile -png '" + pdf.string() + "' '" + png.string() + "' 2>/dev/null")
+                        .c_str()) != 0)
+        return {};
+    std::vector<double> ink;
+    const std::string all = Capture("convert '" + png.string() +
+                                    ".png' -threshold 60% -negate -scale '1x10!' -depth 16 txt:- 2>/dev/null");
+    for (size_t at = 0; (at = all.find("gray(", at)) != std::string::npos; ++at)
+        ink.push_back(std::atof(all.c_str() + at + 5));
+    return ink;
+}
+
+// Print (without the dialog, to a PDF file as GTK's "Print to File" does)
+// writes the page of a small design and of a design too large for one
+// bitmap alike; a print that fails says why in a message box, and the
+// desktop goes on and prints again.
+TEST_F(PrintHelpGuiTest, PrintToFileWritesTheLargeDesignsPageAndAFailedPrintSaysWhy) {
+    const fs::path large = dir / "classroom300.wzn";
+    const std::string make = std::string(VEXO_TOOLS_DIR) + "/designgen --classroom 300 '" + large.string() + "'";
+    ASSERT_EQ(std::system((make + " >/dev/null").c_str()), 0);
+    MessageBoxTaker boxes;
+    int n = 0;
+    for (const std::string& design : {Example("voltage-divider.wzn"), large.string()}) {
+        SCOPED_TRACE(design);
+        ASSERT_TRUE(Open(design));
+        const fs::path pdf = dir / ("printed" + std::to_string(++n) + ".pdf");
+        SetDesktopPrintToFile(pdf.string());
+        ASSERT_TRUE(Main().RouteCommand(kCmdPrint));
+        std::vector<double> ink;
+        // The file is written by the toolkit's print job, after the command.
+        EXPECT_TRUE(gui_harness::WaitUntil([&] { return !(ink = InkByBand(pdf, dir / "page")).empty(); }, 120));
+        EXPECT_TRUE(boxes.messages.empty()) << boxes.messages.front();
+        ASSERT_EQ(ink.size(), 10u);
+        // The drawing reaches down the page, not only its first band.
+        EXPECT_GT(*std::max_element(ink.begin(), ink.end()), 0.0);
+        if (design == large.string())
+            EXPECT_GT(std::count_if(ink.begin(), ink.end(), [](double v) { return v > 0; }), 5);
+    }
+
+    // A page that cannot be drawn: one message box that says why, no crash,
+    // and the next print works.
+    const fs::path failed = dir / "failed.pdf";
+    SetDesktopPrintToFile(failed.string());
+    ::setenv("VEXO_TEST_FAULT", "print-page", 1);
+    EXPECT_TRUE(Main().RouteCommand(kCmdPrint));
+    ::unsetenv("VEXO_TEST_FAULT");
+    Pump(500);
+    ASSERT_EQ(boxes.messages.size(), 1u);
+    EXPECT_EQ(boxes.messages[0], "Cannot print classroom300.wzn: test fault at print-page");
+    const fs::path again = dir / "again.pdf";
+    SetDesktopPrintToFile(again.string());
+    ASSERT_TRUE(Main().RouteCommand(kCmdPrint));
+    std::vector<double> ink;
+    EXPECT_TRUE(gui_harness::WaitUntil([&] { return !(ink = InkByBand(again, dir / "page")).empty(); }, 120));
+    EXPECT_EQ(boxes.messages.size(), 1u);
+    SetDesktopPrintToFile("");
 }
 
 TEST_F(PrintHelpGuiTest, F1OverTheViewShowsItsPageInTheOneWindowNamedMain) {
