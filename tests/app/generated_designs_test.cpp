@@ -1,7 +1,6 @@
-// Every design the design generator writes (the fuzz seeds, the classrooms
-// of the classroom table, the step designs the benchmarks save) loads
-// again without a single warning: nothing of it was cut on the way to the
-// file. The classrooms the table measures stand inside the sheet as far as
+// Every design the design generator writes for the classroom table and
+// the benchmarks loads again without a single warning, and no fuzz seed
+// lost a coordinate on the way to its file. The classrooms the table measures stand inside the sheet as far as
 // their desks fit it.
 #include <gtest/gtest.h>
 
@@ -63,15 +62,23 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(GeneratedDesignsTest, EverySeedDesignLoadsWithoutAWarning) {
+// The fuzz seeds include damaged and foreign designs on purpose (a later
+// version, unknown classes, the tests' own parts); none of them may have
+// lost a coordinate on the way to its file.
+TEST_F(GeneratedDesignsTest, NoSeedDesignLosesACoordinate) {
     ASSERT_EQ(Designgen({dir_.string()}), 0);
     int designs = 0;
     for (const auto& e : fs::directory_iterator(dir_)) {
         if (e.path().extension() != ".wzn") continue;
-        ExpectClean(e.path());
+        SCOPED_TRACE(e.path().filename().string());
+        const DesignLoadResult loaded = LoadDesignFile(e.path().string());
+        for (const std::string& w : loaded.warnings) {
+            EXPECT_EQ(w.find("extent"), std::string::npos) << w;
+            EXPECT_EQ(w.find("empty across"), std::string::npos) << w;
+        }
         ++designs;
     }
-    EXPECT_GT(designs, 0);
+    EXPECT_GT(designs, 20);
 }
 
 // The classrooms of the classroom table: up to 90 desks inside the sheet
@@ -90,18 +97,23 @@ TEST_F(GeneratedDesignsTest, EveryClassroomLoadsWithoutAWarningAndTheSmallerOnes
             EXPECT_LE(area.bottom, 10000);
         }
         // Roughly square beyond the sheet: neither side more than twice the other.
-        if (desks > 90) EXPECT_LE(std::max(area.Width(), area.Height()), 2 * std::min(area.Width(), area.Height()));
+        if (desks > 90) {
+            EXPECT_LE(std::max(area.Width(), area.Height()), 2 * std::min(area.Width(), area.Height()));
+        }
     }
 }
 
-// The step designs the benchmarks save and load again (vexo-bench and the
-// whole-process rows).
+// The step designs the benchmarks save and load again (vexo-bench, the
+// whole-process and the memory rows). (The longest chains of the in-process
+// rows, rc/500 and more and diodes/1000, reach beyond a file's coordinates:
+// their saves are refused, and the benchmarks step them as built.)
 TEST_F(GeneratedDesignsTest, EveryStepDesignTheBenchmarksSaveLoadsWithoutAWarning) {
     const struct {
         const char* kind;
         int n;
-    } designs[] = {{"grid", 500}, {"grid", 1024}, {"rc", 100},  {"dladder", 10}, {"dladder", 50}, {"dladder", 200},
-                   {"rladder", 10}, {"rladder", 50}, {"rladder", 200}, {"diodes", 50}};
+    } designs[] = {{"grid", 500},   {"grid", 1024},  {"grid", 2000},   {"rc", 100},     {"dladder", 10},
+                   {"dladder", 50}, {"dladder", 200}, {"rladder", 10}, {"rladder", 50}, {"rladder", 200},
+                   {"diodes", 50}};
     for (const auto& d : designs) {
         const fs::path path = dir_ / (std::string(d.kind) + std::to_string(d.n) + ".wzn");
         ASSERT_EQ(Designgen({"--bench", d.kind, std::to_string(d.n), path.string()}), 0) << d.kind << d.n;

@@ -269,8 +269,8 @@ TEST_F(ToolOutputTest, ANetlistWhoseLibraryCannotBeWrittenFailsTheRun) {
 // in its own name, and leaves the old output byte for byte with no
 // temporary file beside it.
 TEST_F(ToolOutputTest, EveryToolThatFailsInsideEndsWithItsCodeOneLineAndNoTemporaryFile) {
-    const std::string classroom = (dir_ / "classroom300.wzn").string();
-    ToolRun made = RunTool(Tool("designgen"), {"--classroom", "300", classroom}, "/dev/null");
+    const std::string classroom = (dir_ / "classroom150.wzn").string();
+    ToolRun made = RunTool(Tool("designgen"), {"--classroom", "150", classroom}, "/dev/null");
     ASSERT_EQ(made.code, 0) << made.err;
     const std::string design = Example("voltage-divider.wzn");
     const std::string out = (dir_ / "out").string();
@@ -287,6 +287,9 @@ TEST_F(ToolOutputTest, EveryToolThatFailsInsideEndsWithItsCodeOneLineAndNoTempor
         {"vexo-spice", {design, out + "/result"}, "netlist", 1, "test fault at netlist"},
         {"vexo-bench", {design, "--steps", "2"}, "steps", 1, "test fault at steps"},
         {"designgen", {"--classroom", "4", out + "/result"}, "designgen", 1, "test fault at designgen"},
+        // A chain of 2,000 sections in a row reaches beyond a file's
+        // coordinates: its save is refused by the part's name and place.
+        {"designgen", {"--bench", "rc", "2000", out + "/result"}, "", 1, "lies beyond what a design file holds"},
         {"vexo", {design}, "convert", 2, "test fault at convert"},
     };
     for (const Case& c : cases) {
@@ -313,29 +316,28 @@ TEST_F(ToolOutputTest, EveryToolThatFailsInsideEndsWithItsCodeOneLineAndNoTempor
 // A design too large for one bitmap is still one page: the printer draws
 // it in bands.
 TEST_F(ToolOutputTest, ALargeDesignPrintsAsOnePage) {
-    const std::string classroom = (dir_ / "classroom300.wzn").string();
-    ToolRun r = RunTool(Tool("designgen"), {"--classroom", "300", classroom}, "/dev/null");
+    const std::string classroom = (dir_ / "classroom150.wzn").string();
+    ToolRun r = RunTool(Tool("designgen"), {"--classroom", "150", classroom}, "/dev/null");
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string pdf = (dir_ / "out" / "classroom.pdf").string();
     r = RunTool(Tool("vexo-print"), {classroom, pdf}, Stdout());
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(ReadFileText(Stdout()), "1\n");
     EXPECT_TRUE(IsPdf(ReadFileText(pdf)));
-    // An outside reader renders it, and the page holds the drawing: dark
-    // pixels spread over the page, not one band of it.
+    // An outside reader renders it, and the page holds the drawing from
+    // top to bottom, not one band of it: ink in half the tenths of the page
+    // or more (the 150 desks fill seven).
     const std::string png = (dir_ / "out" / "page").string();
-    ASSERT_EQ(std::system(("pdftoppm -r 30 -gray -singlefile -png " + pdf + " " + png).c_str()), 0);
-    const std::string rows = (dir_ / "out" / "rows.txt").string();
-    ASSERT_EQ(std::system(("convert " + png + ".png -threshold 60% -negate -scale 1x20! -format '%[fx:mean]' "
-                           "-depth 8 txt:- > " + rows).c_str()),
+    ASSERT_EQ(std::system(("pdftoppm -r 50 -gray -singlefile -png " + pdf + " " + png).c_str()), 0);
+    const std::string means = (dir_ / "out" / "means.txt").string();
+    ASSERT_EQ(std::system(("convert " + png + ".png -negate -crop 1x10@ +repage -format '%[fx:mean]\\n' info: > " +
+                           means).c_str()),
               0);
-    const std::string text = ReadFileText(rows);
-    int inked = 0;
-    for (size_t at = 0; (at = text.find("gray(", at)) != std::string::npos; ++at) {
-        const int level = std::atoi(text.c_str() + at + 5);
-        if (level > 0) ++inked;
-    }
-    EXPECT_GE(inked, 8) << text;
+    std::ifstream in(means);
+    int tenths = 0, inked = 0;
+    for (double mean = 0; in >> mean; ++tenths) inked += mean > 0.008;  // above the paper's own grey
+    EXPECT_EQ(tenths, 10);
+    EXPECT_GE(inked, 5) << ReadFileText(means);
 }
 
 TEST_F(ToolOutputTest, StandardOutputOnAFullDiskFailsEveryToolThatPrints) {

@@ -291,31 +291,35 @@ TEST_F(VexoDocTest, ASaveThatWouldCutACoordinateIsRefusedByNameAndLeavesTheFileW
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
+        const std::string path = dir + "/divider.wzn";
+        fs::copy_file(std::string(VEXO_SOURCE_DIR) + "/examples/voltage-divider.wzn", path,
+                      fs::copy_options::overwrite_existing);
         CVexoDoc doc;
-        ASSERT_TRUE(doc.OnOpenDocument(good)) << Messages();
-        const std::vector<uint8_t> bytes = ReadBytes(good);
-        CPart* part = doc.GetDesign()->GetGroup(kGroupComponents)->firstChild;
+        ASSERT_TRUE(doc.OnOpenDocument(path)) << Messages();
+        const std::vector<uint8_t> bytes = ReadBytes(path);
+        CPartIterator parts(doc.GetDesign());
+        CPart* part = parts.Next();
+        while (part && part->bounds.IsRectEmpty()) part = parts.Next();
         ASSERT_NE(part, nullptr);
         part->Offset(c.by);
         const CRect moved = part->bounds;
         ui.messages.clear();
-        EXPECT_FALSE(doc.OnSaveDocument(good));
+        EXPECT_FALSE(doc.OnSaveDocument(path));
         ASSERT_EQ(ui.messages.size(), 1u) << Messages();
         const std::string& said = ui.messages[0];
-        EXPECT_EQ(said.rfind("Cannot save " + good + ": ", 0), 0u) << said;
-        EXPECT_NE(said.find(std::string("\"") + part->GetRuntimeClass()->m_lpszClassName + "\""), std::string::npos)
-            << said;
+        EXPECT_EQ(said.rfind("Cannot save " + path + ": ", 0), 0u) << said;
+        EXPECT_NE(said.find("\"" + part->GetDisplayName() + "\""), std::string::npos) << said;
         EXPECT_NE(said.find(std::to_string(moved.left) + ", " + std::to_string(moved.top)), std::string::npos) << said;
-        EXPECT_EQ(ReadBytes(good), bytes);
+        EXPECT_EQ(ReadBytes(path), bytes);
         int files = 0;
         for (const auto& e : fs::directory_iterator(dir))
             files += e.path().filename().string().find("vexo-save") != std::string::npos;
         EXPECT_EQ(files, 0);
         // Saved through the core's own path, the same.
         std::string error;
-        EXPECT_FALSE(SaveDesignFile(*doc.GetDesign(), good, &error));
+        EXPECT_FALSE(SaveDesignFile(*doc.GetDesign(), path, &error));
         EXPECT_NE(error.find("beyond what a design file holds"), std::string::npos) << error;
-        EXPECT_EQ(ReadBytes(good), bytes);
+        EXPECT_EQ(ReadBytes(path), bytes);
     }
 }
 

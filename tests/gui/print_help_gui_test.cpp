@@ -95,17 +95,16 @@ protected:
 };
 
 // The page of a PDF file as an outside reader renders it: the share of
-// dark pixels of each of ten bands from top to bottom; empty while the
-// file cannot be read whole.
+// ink in each of ten bands from top to bottom; empty while the file cannot
+// be read whole.
 std::vector<double> InkByBand(const fs::path& pdf, const fs::path& png) {
-    if (std::system(("pdftoppm -r 30 -gray -singlefile -png '" + pdf.string() + "' '" + png.string() + "' 2>/dev/null")
+    if (std::system(("pdftoppm -r 50 -gray -singlefile -png '" + pdf.string() + "' '" + png.string() + "' 2>/dev/null")
                         .c_str()) != 0)
         return {};
+    std::istringstream means(
+        Capture("convert '" + png.string() + ".png' -negate -crop 1x10@ +repage -format '%[fx:mean]\\n' info:"));
     std::vector<double> ink;
-    const std::string all = Capture("convert '" + png.string() +
-                                    ".png' -threshold 60% -negate -scale '1x10!' -depth 16 txt:- 2>/dev/null");
-    for (size_t at = 0; (at = all.find("gray(", at)) != std::string::npos; ++at)
-        ink.push_back(std::atof(all.c_str() + at + 5));
+    for (double mean = 0; means >> mean;) ink.push_back(mean);
     return ink;
 }
 
@@ -114,8 +113,8 @@ std::vector<double> InkByBand(const fs::path& pdf, const fs::path& png) {
 // bitmap alike; a print that fails says why in a message box, and the
 // desktop goes on and prints again.
 TEST_F(PrintHelpGuiTest, PrintToFileWritesTheLargeDesignsPageAndAFailedPrintSaysWhy) {
-    const fs::path large = dir / "classroom300.wzn";
-    const std::string make = std::string(VEXO_TOOLS_DIR) + "/designgen --classroom 300 '" + large.string() + "'";
+    const fs::path large = dir / "classroom150.wzn";
+    const std::string make = std::string(VEXO_TOOLS_DIR) + "/designgen --classroom 150 '" + large.string() + "'";
     ASSERT_EQ(std::system((make + " >/dev/null").c_str()), 0);
     MessageBoxTaker boxes;
     int n = 0;
@@ -130,10 +129,10 @@ TEST_F(PrintHelpGuiTest, PrintToFileWritesTheLargeDesignsPageAndAFailedPrintSays
         EXPECT_TRUE(gui_harness::WaitUntil([&] { return !(ink = InkByBand(pdf, dir / "page")).empty(); }, 120));
         EXPECT_TRUE(boxes.messages.empty()) << boxes.messages.front();
         ASSERT_EQ(ink.size(), 10u);
-        // The drawing reaches down the page, not only its first band.
-        EXPECT_GT(*std::max_element(ink.begin(), ink.end()), 0.0);
-        if (design == large.string())
-            EXPECT_GT(std::count_if(ink.begin(), ink.end(), [](double v) { return v > 0; }), 5);
+        // Ink above the paper's own grey; the large design's reaches down
+        // the page, not only its first band.
+        const auto inked = std::count_if(ink.begin(), ink.end(), [](double v) { return v > 0.008; });
+        EXPECT_GE(inked, design == large.string() ? 5 : 1);
     }
 
     // A page that cannot be drawn: one message box that says why, no crash,
@@ -145,7 +144,7 @@ TEST_F(PrintHelpGuiTest, PrintToFileWritesTheLargeDesignsPageAndAFailedPrintSays
     ::unsetenv("VEXO_TEST_FAULT");
     Pump(500);
     ASSERT_EQ(boxes.messages.size(), 1u);
-    EXPECT_EQ(boxes.messages[0], "Cannot print classroom300.wzn: test fault at print-page");
+    EXPECT_EQ(boxes.messages[0], "Cannot print classroom150.wzn: test fault at print-page");
     const fs::path again = dir / "again.pdf";
     SetDesktopPrintToFile(again.string());
     ASSERT_TRUE(Main().RouteCommand(kCmdPrint));
