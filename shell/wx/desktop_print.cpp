@@ -34,10 +34,9 @@
 #include "ui/wx/wx_bitmaps.h"
 #include "ui/wx/wx_strings.h"
 
-// The toolkit's print settings and operation, as far as they are used
-// here (the toolkit's headers are not needed for that).
+// The toolkit's print operation, as far as it is used here (the toolkit's
+// headers are not needed for that).
 extern "C" {
-void gtk_print_settings_set(GtkPrintSettings* settings, const char* key, const char* value);
 void gtk_print_operation_cancel(GtkPrintOperation* operation);
 }
 
@@ -153,26 +152,29 @@ class CDesktopPrintHost : public PrintHost {
 public:
     explicit CDesktopPrintHost(CMainFrame* frame) : frame_(frame) {}
     void Print(CVexoView& view) override {
-        const bool toFile = !g_printToFile.empty();
-        if (toFile) {
-            PrintData().SetPrinterName("Print to File");
-            PrintData().ConvertToNative();
-            if (auto* native = dynamic_cast<wxGtkPrintNativeData*>(PrintData().GetNativeData())) {
-                const std::string uri = "file://" + g_printToFile;
-                gtk_print_settings_set(native->GetPrintConfig(), "output-uri", uri.c_str());
-                gtk_print_settings_set(native->GetPrintConfig(), "output-file-format", "pdf");
+        std::string failure;
+        if (!g_printToFile.empty()) {
+            // Straight into a PDF file through the program's own print loop
+            // (tests): the pages the toolkit's print operation would get.
+            try {
+                std::string reason;
+                if (PrintToPdf(view, DesktopPageSetup(), g_printToFile, &reason) < 0) failure = reason;
+            } catch (const std::exception& e) {
+                failure = e.what();
             }
+        } else {
+            wxPrintDialogData data(PrintData());
+            wxPrinter printer(&data);
+            CVexoPrintout printout(&view, false);
+            if (printer.Print(frame_, &printout, true)) PrintData() = printer.GetPrintDialogData().GetPrintData();
+            failure = printout.Failure();
         }
-        wxPrintDialogData data(PrintData());
-        wxPrinter printer(&data);
-        CVexoPrintout printout(&view, false);
-        if (printer.Print(frame_, &printout, !toFile)) PrintData() = printer.GetPrintDialogData().GetPrintData();
         if (view.GetDesign()) view.GetDesign()->RunControl(CCircuit::kRunStart);
         // A print that failed says why; the desktop goes on.
-        if (!printout.Failure().empty())
+        if (!failure.empty())
             Ui().MessageBox(fmt::format("Cannot print {}: {}",
                                         view.GetDocument() ? view.GetDocument()->GetTitle() : std::string("the design"),
-                                        printout.Failure()),
+                                        failure),
                             MessageStyle::Ok, MessageAnswer::Ok);
     }
     bool Preview(CVexoView& view) override {
