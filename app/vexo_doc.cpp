@@ -27,6 +27,7 @@
 #include "platform/file_io.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
+#include "platform/tool_output.h"
 #include "programming/flowchart/flow_transfer.h"
 #include "core/design_services.h"
 #include "text/rtf/text_editor_host.h"
@@ -499,7 +500,9 @@ bool CVexoDoc::SaveSpiceNetlist(const std::string& path, std::string* reason) {
     // not run, so a library that cannot be written fails the save. A
     // netlist sent to a device or a pipe has no folder beside it.
     SafeFileWriter netlist;
-    const bool written = netlist.Open(path) && netlist.Write(text.str()) && netlist.Commit();
+    bool written = netlist.Open(path);
+    RaiseTestFault("netlist");
+    written = written && netlist.Write(text.str()) && netlist.Commit();
     std::string why = netlist.Reason();
     const std::filesystem::path library = target.parent_path() / kSpiceModelLibraryName;
     std::error_code ec;

@@ -54,7 +54,10 @@ struct Design {
 };
 
 // A generated design, saved through the program's save path and loaded
-// again, as the tool and the program would meet it.
+// again, as the tool and the program would meet it. A chain laid out
+// longer than a design file's coordinates reach (rc/500 and more,
+// diodes/1000) cannot be saved; where no file is asked for, it is stepped
+// as built.
 std::unique_ptr<CCircuit> LoadGenerated(const Design& d, std::string* savedPath = nullptr,
                                         const std::filesystem::path& dir = {}) {
     auto made = MakeStepDesign(d.kind, d.n, kRate);
@@ -62,7 +65,10 @@ std::unique_ptr<CCircuit> LoadGenerated(const Design& d, std::string* savedPath 
     spicecheck::TempDir scratch;
     const std::filesystem::path folder = dir.empty() ? scratch.Path() : dir;
     const std::string path = (folder / (d.kind + std::to_string(d.n) + ".wzn")).string();
-    if (!SaveDesignFile(*made, path)) return nullptr;
+    if (!SaveDesignFile(*made, path)) {
+        if (savedPath) return nullptr;
+        return made;
+    }
     if (savedPath) *savedPath = path;
     DesignLoadResult loaded = LoadDesignFile(path);
     return std::move(loaded.design);

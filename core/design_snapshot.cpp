@@ -54,13 +54,8 @@ private:
 
 }  // namespace
 
-CRect RenderCircuitToBitmap(CRect& out, CBitmap& bitmap, CCircuit* design, uint32_t drawState, bool text,
-                            bool keepGreen, const CRect* pageArea) {
-    out = CRect();
-    if (!design) return out;
-    if (!IsDrawingContextFree()) throw CResourceException("the drawing context is in use");
-    WaitCursorScope wait;
-
+CRect CircuitPictureArea(CCircuit* design, const CRect* pageArea) {
+    if (!design) return CRect();
     CRect area;
     design->UnionBoundsExceptBlocks(area, false, nullptr, 0);
     if (pageArea && !area.IsRectEmpty()) {
@@ -70,8 +65,16 @@ CRect RenderCircuitToBitmap(CRect& out, CBitmap& bitmap, CCircuit* design, uint3
         if (!cut.IntersectRect(page, area)) cut = CRect();
         area = cut;
     }
-    if (area.IsRectEmpty()) return out;
+    if (area.IsRectEmpty()) return CRect();
     area.InflateRect(kSnapshotMargin, kSnapshotMargin);
+    return area;
+}
+
+void RenderCircuitAreaToBitmap(CBitmap& bitmap, CCircuit* design, const CRect& area, uint32_t drawState, bool text,
+                               bool keepGreen) {
+    if (!design || area.IsRectEmpty()) return;
+    if (!IsDrawingContextFree()) throw CResourceException("the drawing context is in use");
+    WaitCursorScope wait;
 
     CBitmap image;
     if (!image.Create(area.Width(), area.Height())) throw CResourceException("no bitmap for the design's picture");
@@ -98,6 +101,16 @@ CRect RenderCircuitToBitmap(CRect& out, CBitmap& bitmap, CCircuit* design, uint3
     mem.SelectBitmap(nullptr);
     if (!keepGreen) RecolourBitmap(image, GetPaletteColour(0), GetPaletteColour(1));
     bitmap = std::move(image);
+}
+
+CRect RenderCircuitToBitmap(CRect& out, CBitmap& bitmap, CCircuit* design, uint32_t drawState, bool text,
+                            bool keepGreen, const CRect* pageArea) {
+    out = CRect();
+    if (!design) return out;
+    if (!IsDrawingContextFree()) throw CResourceException("the drawing context is in use");
+    const CRect area = CircuitPictureArea(design, pageArea);
+    if (area.IsRectEmpty()) return out;
+    RenderCircuitAreaToBitmap(bitmap, design, area, drawState, text, keepGreen);
     out = area;
     return area;
 }

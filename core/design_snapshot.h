@@ -28,3 +28,13 @@ constexpr int kSnapshotMargin = 8;
 // raised an error while drawing.
 CRect RenderCircuitToBitmap(CRect& out, CBitmap& bitmap, CCircuit* design, uint32_t drawState, bool text,
                             bool keepGreen, const CRect* pageArea = nullptr);
+
+// The area RenderCircuitToBitmap draws for the design and page: the parts'
+// area (cut to the page) grown by the margin; empty when there is nothing.
+CRect CircuitPictureArea(CCircuit* design, const CRect* pageArea = nullptr);
+// Draws exactly `area` (in the design's coordinates) of the design into a
+// new bitmap, as RenderCircuitToBitmap draws its area; a picture larger
+// than a bitmap may be is drawn as bands of it, one call each. Raises
+// CResourceException as RenderCircuitToBitmap does.
+void RenderCircuitAreaToBitmap(CBitmap& bitmap, CCircuit* design, const CRect& area, uint32_t drawState, bool text,
+                               bool keepGreen);

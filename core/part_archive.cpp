@@ -2,6 +2,7 @@
 // fields, the block-copy record, the link record, and the version record.
 #include "core/part_archive.h"
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -117,6 +118,26 @@ bool ReadVersionRecord(CArchive& ar, uint16_t* word) {
 
 // --- CPart ---
 
+namespace {
+
+// A part beyond what the file's 16-bit coordinates hold is refused by name
+// and place: the save fails and the file on disk stays as it was. (Checked
+// before a part's children, so that a component is named rather than one
+// of its terminals.)
+void RefuseBoundsBeyondFile(CPart& part) {
+    const CRect& b = part.bounds;
+    const auto fits = [](int v) { return v >= INT16_MIN && v <= INT16_MAX; };
+    if (fits(b.left) && fits(b.top) && fits(b.right) && fits(b.bottom)) return;
+    std::string name = part.GetDisplayName();
+    if (name.empty()) name = part.GetRuntimeClass()->m_lpszClassName;
+    throw CArchiveException(CArchiveException::genericException,
+                            fmt::format("the part \"{}\" at ({}, {}, {}, {}) lies beyond what a design file holds "
+                                        "(-32768 to 32767)",
+                                        name, b.left, b.top, b.right, b.bottom));
+}
+
+}  // namespace
+
 void CPart::Serialize(CArchive& ar) {
     CoreContext& ctx = Ctx();
     if (ctx.topLevelObject) {
@@ -135,6 +156,7 @@ void CPart::Serialize(CArchive& ar) {
 void CPart::SerializeChildren(CArchive& ar, int mode) {
     const char* marker = ChildListMarker(mode);
     if (ar.IsStoring()) {
+        RefuseBoundsBeyondFile(*this);
         for (CPart* c = firstChild; c; c = c->next) {
             ar.WriteObject(c);
             if (marker) ar.Write(marker, kMarkerLength);
@@ -200,6 +222,7 @@ void CPart::SerializeBase(CArchive& ar) {
     // The writer stores what a reader of the same word reads. (This build
     // saves with its own word, where all fields are present.)
     if (ar.IsStoring()) {
+        RefuseBoundsBeyondFile(*this);
         WriteRectInt16(ar, bounds);
         if (v > 2) ar << static_cast<uint16_t>(Ctx().wholeDesignTransfer ? 0 : selected);
         if (v > 3) ar << static_cast<uint16_t>(orientation);

@@ -1,6 +1,7 @@
 #include "platform/archive.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -577,18 +578,27 @@ void CArchive::Discard(CObject* obj) {
     delete obj;
 }
 
+namespace {
+
+// A coordinate the file's 16-bit fields cannot hold is refused: cut to its
+// low bits it would load as another place.
+uint16_t Int16Field(int value) {
+    if (value < INT16_MIN || value > INT16_MAX)
+        throw CArchiveException(
+            CArchiveException::genericException,
+            fmt::format("the coordinate {} does not fit in a design file (-32768 to 32767)", value));
+    return static_cast<uint16_t>(value);
+}
+
+}  // namespace
+
 void WriteRectInt16(CArchive& ar, const CRect& r) {
-    ar << static_cast<uint16_t>(r.left) << static_cast<uint16_t>(r.top) << static_cast<uint16_t>(r.right)
-       << static_cast<uint16_t>(r.bottom);
+    ar << Int16Field(r.left) << Int16Field(r.top) << Int16Field(r.right) << Int16Field(r.bottom);
 }
 
-void WritePointInt16(CArchive& ar, const CPoint& p) {
-    ar << static_cast<uint16_t>(p.x) << static_cast<uint16_t>(p.y);
-}
+void WritePointInt16(CArchive& ar, const CPoint& p) { ar << Int16Field(p.x) << Int16Field(p.y); }
 
-void WriteSizeInt16(CArchive& ar, const CSize& s) {
-    ar << static_cast<uint16_t>(s.cx) << static_cast<uint16_t>(s.cy);
-}
+void WriteSizeInt16(CArchive& ar, const CSize& s) { ar << Int16Field(s.cx) << Int16Field(s.cy); }
 
 CRect ReadRectInt16(CArchive& ar) {
     int16_t l, t, r, b;

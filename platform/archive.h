@@ -294,9 +294,11 @@ private:
     std::vector<std::string> warnings_;
 };
 
-// Geometry in 16-bit form: each value is cut to its low 16 bits on write
-// and sign-extended on read. Writing to a loading archive raises readOnly,
-// reading from a storing archive raises writeOnly.
+// Geometry in 16-bit form: each value is written as a signed 16-bit field
+// and sign-extended on read. A value outside -32768 to 32767 is refused
+// with genericException before anything of it is written (cut to 16 bits it
+// would load as another place). Writing to a loading archive raises
+// readOnly, reading from a storing archive raises writeOnly.
 void WriteRectInt16(CArchive& ar, const CRect& r);
 void WritePointInt16(CArchive& ar, const CPoint& p);
 void WriteSizeInt16(CArchive& ar, const CSize& s);

@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <iostream>
 #include <string>
 
@@ -31,6 +34,26 @@ int FinishToolOutput(std::string_view tool, int code, int failureCode) {
         std::fflush(stderr);
     }
     return failureCode;
+}
+
+int RunTool(std::string_view tool, int failureCode, int outputFailureCode, const std::function<int()>& body) {
+    int code = failureCode;
+    try {
+        code = body();
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%.*s: not enough memory\n", static_cast<int>(tool.size()), tool.data());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(tool.size()), tool.data(), e.what());
+    } catch (...) {
+        std::fprintf(stderr, "%.*s: an unknown failure\n", static_cast<int>(tool.size()), tool.data());
+    }
+    std::fflush(stderr);
+    return FinishToolOutput(tool, code, outputFailureCode);
+}
+
+void RaiseTestFault(std::string_view point) {
+    const char* named = std::getenv("VEXO_TEST_FAULT");
+    if (named && point == named) throw std::runtime_error("test fault at " + std::string(point));
 }
 
 FdOutputBuffer::FdOutputBuffer(int fd) : fd_(fd), buffer_(64 * 1024) {

@@ -3,6 +3,7 @@
 // reported, and the output is checked before the program ends.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <streambuf>
 #include <string_view>
@@ -20,6 +21,19 @@ void PrepareToolOutput();
 // standard output: REASON" to standard error, unless the tool already ends
 // with `failureCode` and has said why.
 int FinishToolOutput(std::string_view tool, int code, int failureCode);
+
+// The whole of a tool's main after PrepareToolOutput: runs `body` and ends
+// as FinishToolOutput does with its answer and `outputFailureCode`. An
+// exception that escapes the body (a part that fails to draw, memory that
+// runs out) ends the tool with `failureCode` and one line "TOOL: REASON"
+// on standard error; the body's writers have been unwound by then, so an
+// unfinished output file leaves no temporary file behind.
+int RunTool(std::string_view tool, int failureCode, int outputFailureCode, const std::function<int()>& body);
+
+// A fault for the tests of the tools' failure paths: raises
+// std::runtime_error("test fault at POINT") when the environment variable
+// VEXO_TEST_FAULT names `point`; nothing otherwise.
+void RaiseTestFault(std::string_view point);
 
 // A stream buffer that writes to a file descriptor and keeps the system's
 // error number of the first write that failed, which a C++ stream does not

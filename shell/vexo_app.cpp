@@ -269,6 +269,7 @@ int RunVexo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     int code = kExitStartupFailed;
     try {
         CVexoApp app(out, err);
+        RaiseTestFault("convert");
         app.InitInstance(args);
         code = app.ExitInstance();
     } catch (const std::bad_alloc&) {

@@ -21,6 +21,7 @@
 #include "graphics/pdf_sink.h"
 #include "graphics/printer_dc.h"
 #include "platform/string_table.h"
+#include "platform/tool_output.h"
 #include "shell/frame_layout.h"
 #include "shell/vexo_view.h"
 #include "text/text_part.h"
@@ -101,22 +102,45 @@ void PrintCircuitPage(CDC* dc, CPrintInfo* info, CCircuit* design, uint32_t draw
     if (!dc || !info || !design) return;
     DrawingContext& c = GetDrawingContext();
     PrintState& ps = g_print;
+    // The drawing context and the printer's origin are given back as found,
+    // also when a part fails to draw.
+    const CPoint oldOrg = dc->GetWindowOrg();
+    struct Restore {
+        DrawingContext& c;
+        CDC* dc;
+        CPoint org;
+        ~Restore() {
+            dc->SetWindowOrg(org.x, org.y);
+            c.printing = false;
+            c.currentPrintInfo = nullptr;
+        }
+    } restore{c, dc, oldOrg};
     c.currentPrintInfo = info;
     c.printing = true;
     c.colourDisplay = dc->GetDeviceCaps(BITSPIXEL) * dc->GetDeviceCaps(PLANES) > 1;
 
     CRect page = ps.printRect;
     if (info->curPage != 1) page.OffsetRect(0, ps.pageOffset);
-    CBitmap picture;
-    CRect area;
-    RenderCircuitToBitmap(area, picture, design, drawState, false, false, &page);
+    const CRect area = CircuitPictureArea(design, &page);
     c.printing = true;
 
     const CRect draw = info->rectDraw;
-    const CPoint oldOrg = dc->GetWindowOrg();
-    const int across = (draw.Width() - picture.Width()) / 2;
-    dc->SetWindowOrg(-across, -90 - draw.top);
-    if (!picture.IsNull()) DrawBitmapAsDib(dc, picture, nullptr);
+    const int across = (draw.Width() - area.Width()) / 2;
+    // The picture in bands across its whole width, each no larger than a
+    // bitmap may be: a large design is a page like any other. Each band is
+    // drawn one unit taller than it is, and the next band covers that.
+    const int64_t bandPixels = CBitmap::kMaxPixels / 4;
+    const int bandHeight =
+        area.IsRectEmpty() ? 0
+                           : static_cast<int>(std::clamp<int64_t>(bandPixels / area.Width(), 1, CBitmap::kMaxDimension));
+    for (int top = area.top; top < area.bottom; top += bandHeight) {
+        const CRect band(area.left, top, area.right, std::min(area.bottom, top + bandHeight));
+        CBitmap picture;
+        RenderCircuitAreaToBitmap(picture, design, band, drawState, false, false);
+        c.printing = true;
+        dc->SetWindowOrg(-across, -90 - draw.top - (top - area.top));
+        if (!picture.IsNull()) DrawBitmapAsDib(dc, picture, nullptr);
+    }
 
     // The texts again, sharp on the printer: the design's own coordinates
     // put where the picture shows them, clipped to the page's area.
@@ -144,10 +168,7 @@ void PrintCircuitPage(CDC* dc, CPrintInfo* info, CCircuit* design, uint32_t draw
         label->Redraw(drawState);
         c.currentDC = nullptr;
     }
-    dc->SetWindowOrg(oldOrg.x, oldOrg.y);
-    info->rectDraw.top += picture.Height() + 120;
-    c.printing = false;
-    c.currentPrintInfo = nullptr;
+    info->rectDraw.top += area.Height() + 120;
 }
 
 // --- The view's hooks ---
@@ -308,6 +329,7 @@ bool DrawPage(CVexoView& view, CPrinterDC& dc, CPrintInfo& info, int page) {
     view.OnPrepareDC(&dc, &info);
     if (!info.continuePrinting) return false;
     info.rectDraw = dc.DPtoLP(CRect(0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES)));
+    RaiseTestFault("print-page");
     view.OnPrint(&dc, &info);
     return true;
 }

@@ -117,6 +117,7 @@ int ParseCount(std::string_view text) {
 
 int WriteOne(std::unique_ptr<CCircuit> design, const std::string& path) {
     if (!design) return Usage();
+    RaiseTestFault("designgen");
     std::string error;
     if (!SaveDesignFile(*design, path, &error)) {
         std::fprintf(stderr, "designgen: %s\n", error.c_str());
@@ -302,5 +303,5 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     PrepareToolOutput();
-    return FinishToolOutput("designgen", Run(argc, argv), 1);
+    return RunTool("designgen", 1, 1, [&] { return Run(argc, argv); });
 }

@@ -450,5 +450,5 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     PrepareToolOutput();
-    return FinishToolOutput("examplegen", Run(argc, argv), 1);
+    return RunTool("examplegen", 1, 1, [&] { return Run(argc, argv); });
 }

@@ -168,5 +168,5 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     PrepareToolOutput();
-    return FinishToolOutput("fontmoviegen", Run(argc, argv), 1);
+    return RunTool("fontmoviegen", 1, 1, [&] { return Run(argc, argv); });
 }

@@ -104,5 +104,5 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     PrepareToolOutput();
-    return FinishToolOutput("markgen", Run(argc, argv), 1);
+    return RunTool("markgen", 1, 1, [&] { return Run(argc, argv); });
 }

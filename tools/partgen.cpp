@@ -282,5 +282,5 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     PrepareToolOutput();
-    return FinishToolOutput("partgen", Run(argc, argv), 1);
+    return RunTool("partgen", 1, 1, [&] { return Run(argc, argv); });
 }

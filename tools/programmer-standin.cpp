@@ -136,5 +136,5 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     PrepareToolOutput();
-    return FinishToolOutput("programmer-standin", Run(argc, argv), 1);
+    return RunTool("programmer-standin", 1, 1, [&] { return Run(argc, argv); });
 }

@@ -192,5 +192,5 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     PrepareToolOutput();
-    return FinishToolOutput("swf-render", Run(argc, argv), 1);
+    return RunTool("swf-render", 1, 1, [&] { return Run(argc, argv); });
 }

@@ -50,5 +50,5 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     PrepareToolOutput();
-    return FinishToolOutput("swfgen", Run(argc, argv), 1);
+    return RunTool("swfgen", 1, 1, [&] { return Run(argc, argv); });
 }

@@ -136,6 +136,7 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "vexo-bench: %s\n", loaded.error.c_str());
         return 1;
     }
+    RaiseTestFault("steps");
     CCircuit& design = *loaded.design;
     if (haveRate) design.sampleRate = rate;
     if (nodeOrder) design.GetSolver().SetEliminationOrder(CMatrix::Order::kNodeOrder);
@@ -211,5 +212,5 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     PrepareToolOutput();
-    return FinishToolOutput("vexo-bench", Run(argc, argv), 3);
+    return RunTool("vexo-bench", 1, 3, [&] { return Run(argc, argv); });
 }

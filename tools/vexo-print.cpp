@@ -5,8 +5,8 @@
 //   vexo-print DESIGN OUT.pdf
 //
 // Standard output gets the number of pages. Exit codes: 0 written, 1 the
-// design could not be read, or the PDF or standard output not written,
-// 2 usage.
+// design could not be read or printed, or the PDF or standard output not
+// written, 2 usage.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -53,9 +53,14 @@ int Run(int argc, char** argv) {
         CVexoView view(&window);
         view.SetDocument(&document);
         document.AddView(&view);
+        // The view leaves the document also when printing raises.
+        struct Detach {
+            CVexoDoc& document;
+            CVexoView& view;
+            ~Detach() { document.RemoveView(&view); }
+        } detach{document, view};
         view.OnUpdate(1);
         pages = PrintToPdf(view, PageSetup(), out, &reason);
-        document.RemoveView(&view);
     }
     if (pages < 0) {
         std::fprintf(stderr, "vexo-print: %s\n", reason.c_str());
@@ -69,5 +74,5 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     PrepareToolOutput();
-    return FinishToolOutput("vexo-print", Run(argc, argv), 1);
+    return RunTool("vexo-print", 1, 1, [&] { return Run(argc, argv); });
 }

@@ -85,5 +85,5 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     PrepareToolOutput();
-    return FinishToolOutput("vexo-render", Run(argc, argv), 1);
+    return RunTool("vexo-render", 1, 1, [&] { return Run(argc, argv); });
 }

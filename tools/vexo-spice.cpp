@@ -49,5 +49,5 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     PrepareToolOutput();
-    return FinishToolOutput("vexo-spice", Run(argc, argv), 1);
+    return RunTool("vexo-spice", 1, 1, [&] { return Run(argc, argv); });
 }

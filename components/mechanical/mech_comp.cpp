@@ -23,15 +23,6 @@ constexpr double kRestSpeed = 1.047197551197e-9;
 
 bool IsElectricTerminal(const CTerminal& t) { return t.kind == kWireElectrical; }
 
-void WriteShortPoint(CArchive& ar, CPoint p) {
-    ar << static_cast<int16_t>(p.x) << static_cast<int16_t>(p.y);
-}
-
-CPoint ReadShortPoint(CArchive& ar) {
-    int16_t x = 0, y = 0;
-    ar >> x >> y;
-    return {x, y};
-}
 }  // namespace
 
 // --- CMechTerm ---
@@ -276,25 +267,25 @@ void CMechTerm::DrawForceLevel(uint32_t drawFlags, double offset) {
 void CMechTerm::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         ar << previousPosition << velocity << force;
-        WriteShortPoint(ar, anchor);
-        WriteShortPoint(ar, start);
+        WritePointInt16(ar, anchor);
+        WritePointInt16(ar, start);
         ar.WriteObject(partner_);
         ar << static_cast<uint16_t>(drawsLinkage);
-        WriteShortPoint(ar, arrow);
+        WritePointInt16(ar, arrow);
         ar << static_cast<uint16_t>(showsDirection);
         CTerminal::Serialize(ar);
         return;
     }
     ar >> previousPosition >> velocity >> force;
-    anchor = ReadShortPoint(ar);
-    start = ReadShortPoint(ar);
+    anchor = ReadPointInt16(ar);
+    start = ReadPointInt16(ar);
     // The partner may come in full here when it is stored after this
     // terminal; the child list takes it over when it meets it.
     SetPartner(dynamic_cast<CMechTerm*>(ar.ReadSharedReference(RUNTIME_CLASS(CMechTerm))));
     uint16_t w = 0;
     ar >> w;
     drawsLinkage = w;
-    arrow = ReadShortPoint(ar);
+    arrow = ReadPointInt16(ar);
     ar >> w;
     showsDirection = w;
     CTerminal::Serialize(ar);

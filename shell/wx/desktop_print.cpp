@@ -1,6 +1,7 @@
 #include "shell/wx/desktop_print.h"
 
 #include <wx/app.h>
+#include <wx/gtk/print.h>
 #include <wx/display.h>
 #include <wx/html/htmlwin.h>
 #include <wx/sysopt.h>
@@ -9,13 +10,17 @@
 #include <wx/printdlg.h>
 #include <wx/weakref.h>
 
+#include <fmt/format.h>
+
 #include <map>
 #include <memory>
 
 #include "shell/vexo_app.h"
+#include "app/vexo_doc.h"
 #include "core/circuit.h"
 #include "graphics/printer_dc.h"
 #include "platform/saturate.h"
+#include "platform/services.h"
 #include "platform/settings_file.h"
 #include "platform/string_table.h"
 #include "shell/command_table.h"
@@ -29,16 +34,44 @@
 #include "ui/wx/wx_bitmaps.h"
 #include "ui/wx/wx_strings.h"
 
+// The toolkit's print operation, as far as it is used here (the toolkit's
+// headers are not needed for that).
+extern "C" {
+void gtk_print_operation_cancel(GtkPrintOperation* operation);
+}
+
 namespace {
 
 constexpr const char* kProfileName = "vexo.ini";
 
 
+wxPrintData& PrintData() {
+    static wxPrintData data;
+    return data;
+}
+
+// The toolkit's print operation under way, ended without printing more.
+void CancelPrintOperation() {
+    auto* native = dynamic_cast<wxGtkPrintNativeData*>(PrintData().GetNativeData());
+    if (native && native->GetPrintJob()) gtk_print_operation_cancel(native->GetPrintJob());
+}
+
+// Where the next prints go without the print dialog (tests); empty: the
+// dialog asks.
+std::string g_printToFile;
+
 // The view printed, as long as its window lives.
 class CVexoPrintout : public wxPrintout {
 public:
     CVexoPrintout(CVexoView* view, bool preview) : wxPrintout("vexo"), view_(view), preview_(preview) {}
-    void OnPreparePrinting() override { pages_ = view_ ? std::max(CountPrintPages(*view_, DesktopPageSetup()), 1) : 1; }
+    void OnPreparePrinting() override {
+        pages_ = 1;
+        try {
+            if (view_) pages_ = std::max(CountPrintPages(*view_, DesktopPageSetup()), 1);
+        } catch (const std::exception& e) {
+            failure_ = e.what();
+        }
+    }
     bool HasPage(int page) override { return page >= 1 && page <= pages_; }
     void GetPageInfo(int* minPage, int* maxPage, int* selFrom, int* selTo) override {
         *minPage = 1;
@@ -48,9 +81,18 @@ public:
     }
     bool OnPrintPage(int page) override {
         wxDC* dc = GetDC();
-        if (!dc || !view_) return false;
+        if (!dc || !view_ || !failure_.empty()) return false;
         CBitmap image;
-        if (!RenderPrintPage(*view_, DesktopPageSetup(), page, preview_, image)) return false;
+        // Nothing may leave this function by an exception: it is called
+        // from inside the toolkit's print operation. A page that cannot be
+        // drawn ends the print, and the printer's caller says why.
+        try {
+            if (!RenderPrintPage(*view_, DesktopPageSetup(), page, preview_, image)) return false;
+        } catch (const std::exception& e) {
+            failure_ = e.what();
+            CancelPrintOperation();
+            return false;
+        }
         // The page image is the paper: it fills the printer's page.
         FitThisSizeToPaper(wxSize(image.Width(), image.Height()));
         const int width = dc->LogicalToDeviceXRel(image.Width());
@@ -75,16 +117,16 @@ public:
         return true;
     }
 
+    // Why a page could not be drawn; empty when every page was.
+    const std::string& Failure() const { return failure_; }
+
 private:
     CVexoView* view_;
     bool preview_;
     int pages_ = 1;
+    std::string failure_;
 };
 
-wxPrintData& PrintData() {
-    static wxPrintData data;
-    return data;
-}
 
 // The preview window: closing it ends the preview for the view.
 class CVexoPreviewFrame : public wxPreviewFrame {
@@ -110,11 +152,30 @@ class CDesktopPrintHost : public PrintHost {
 public:
     explicit CDesktopPrintHost(CMainFrame* frame) : frame_(frame) {}
     void Print(CVexoView& view) override {
-        wxPrintDialogData data(PrintData());
-        wxPrinter printer(&data);
-        CVexoPrintout printout(&view, false);
-        if (printer.Print(frame_, &printout, true)) PrintData() = printer.GetPrintDialogData().GetPrintData();
+        std::string failure;
+        if (!g_printToFile.empty()) {
+            // Straight into a PDF file through the program's own print loop
+            // (tests): the pages the toolkit's print operation would get.
+            try {
+                std::string reason;
+                if (PrintToPdf(view, DesktopPageSetup(), g_printToFile, &reason) < 0) failure = reason;
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+        } else {
+            wxPrintDialogData data(PrintData());
+            wxPrinter printer(&data);
+            CVexoPrintout printout(&view, false);
+            if (printer.Print(frame_, &printout, true)) PrintData() = printer.GetPrintDialogData().GetPrintData();
+            failure = printout.Failure();
+        }
         if (view.GetDesign()) view.GetDesign()->RunControl(CCircuit::kRunStart);
+        // A print that failed says why; the desktop goes on.
+        if (!failure.empty())
+            Ui().MessageBox(fmt::format("Cannot print {}: {}",
+                                        view.GetDocument() ? view.GetDocument()->GetTitle() : std::string("the design"),
+                                        failure),
+                            MessageStyle::Ok, MessageAnswer::Ok);
     }
     bool Preview(CVexoView& view) override {
         if (g_previewFrame) g_previewFrame->Close(true);
@@ -343,6 +404,8 @@ bool InterceptForContextHelp(CMainFrame& frame, int id) {
     frame.App().WinHelp(CommandHelpId(id));
     return true;
 }
+
+void SetDesktopPrintToFile(const std::string& path) { g_printToFile = path; }
 
 wxPrintPreview* GetOpenPrintPreview() { return g_previewFrame ? g_preview : nullptr; }
 wxWindow* GetOpenPreviewFrame() { return g_previewFrame.get(); }

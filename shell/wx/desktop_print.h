@@ -35,6 +35,10 @@ bool IsDesktopPrintHelpCommand(int id);
 bool InterceptForContextHelp(CMainFrame& frame, int id);
 bool IsContextHelpMode();
 
+// Tests: the print command prints without the print dialog into this PDF
+// file, through the program's own print loop; empty: the dialog asks
+// again.
+void SetDesktopPrintToFile(const std::string& path);
 // The open print preview, or null (tests).
 wxPrintPreview* GetOpenPrintPreview();
 wxWindow* GetOpenPreviewFrame();

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -260,6 +261,83 @@ TEST_F(ToolOutputTest, ANetlistWhoseLibraryCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(CountLines(r.err, "vexo-spice"), 1) << r.err;
     EXPECT_NE(r.err.find("nom.lib: File too large"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "out" / "nom.lib"));
+}
+
+// Every tool that fails inside (a picture too large for a bitmap, a part
+// that raises while the output is open, a fault planted for the tests
+// through VEXO_TEST_FAULT) ends with its failure code and exactly one line
+// in its own name, and leaves the old output byte for byte with no
+// temporary file beside it.
+TEST_F(ToolOutputTest, EveryToolThatFailsInsideEndsWithItsCodeOneLineAndNoTemporaryFile) {
+    const std::string classroom = (dir_ / "classroom150.wzn").string();
+    ToolRun made = RunTool(Tool("designgen"), {"--classroom", "150", classroom}, "/dev/null");
+    ASSERT_EQ(made.code, 0) << made.err;
+    const std::string design = Example("voltage-divider.wzn");
+    const std::string out = (dir_ / "out").string();
+    struct Case {
+        std::string tool;
+        std::vector<std::string> args;
+        std::string fault;  // VEXO_TEST_FAULT, or empty
+        int code;
+        std::string said;  // in the tool's one line
+    };
+    const std::vector<Case> cases = {
+        {"vexo-render", {classroom, out + "/result"}, "", 1, "no bitmap for the design's picture"},
+        {"vexo-print", {design, out + "/result"}, "print-page", 1, "test fault at print-page"},
+        {"vexo-spice", {design, out + "/result"}, "netlist", 1, "test fault at netlist"},
+        {"vexo-bench", {design, "--steps", "2"}, "steps", 1, "test fault at steps"},
+        {"designgen", {"--classroom", "4", out + "/result"}, "designgen", 1, "test fault at designgen"},
+        // A chain of 2,000 sections in a row reaches beyond a file's
+        // coordinates: its save is refused by the part's name and place.
+        {"designgen", {"--bench", "rc", "2000", out + "/result"}, "", 1, "lies beyond what a design file holds"},
+        {"vexo", {design}, "convert", 2, "test fault at convert"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        fs::remove_all(dir_ / "out");
+        fs::create_directory(dir_ / "out");
+        const std::string old = "the last good output\n";
+        { std::ofstream(out + "/result", std::ios::binary) << old; }
+        const std::vector<std::string> before = Listing();
+        if (!c.fault.empty()) ::setenv("VEXO_TEST_FAULT", c.fault.c_str(), 1);
+        const std::string path = c.tool == "vexo" ? std::string(VEXO_BINARY_DIR) + "/vexo" : Tool(c.tool);
+        const ToolRun r = RunTool(path, c.args, Stdout());
+        ::unsetenv("VEXO_TEST_FAULT");
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(CountLines(r.err, c.tool), 1) << r.err;
+        EXPECT_NE(r.err.find(c.tool + ": "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFileText(out + "/result"), old);
+        EXPECT_EQ(Listing(), before);
+    }
+}
+
+// A design too large for one bitmap is still one page: the printer draws
+// it in bands.
+TEST_F(ToolOutputTest, ALargeDesignPrintsAsOnePage) {
+    const std::string classroom = (dir_ / "classroom150.wzn").string();
+    ToolRun r = RunTool(Tool("designgen"), {"--classroom", "150", classroom}, "/dev/null");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string pdf = (dir_ / "out" / "classroom.pdf").string();
+    r = RunTool(Tool("vexo-print"), {classroom, pdf}, Stdout());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFileText(Stdout()), "1\n");
+    EXPECT_TRUE(IsPdf(ReadFileText(pdf)));
+    // An outside reader renders it, and the page holds the drawing from
+    // top to bottom, not one band of it: ink in half the tenths of the page
+    // or more (the 150 desks fill seven).
+    const std::string png = (dir_ / "out" / "page").string();
+    ASSERT_EQ(std::system(("pdftoppm -r 50 -gray -singlefile -png " + pdf + " " + png).c_str()), 0);
+    const std::string means = (dir_ / "out" / "means.txt").string();
+    ASSERT_EQ(std::system(("convert " + png + ".png -negate -crop 1x10@ +repage -format '%[fx:mean]\\n' info: > " +
+                           means).c_str()),
+              0);
+    std::ifstream in(means);
+    int tenths = 0, inked = 0;
+    for (double mean = 0; in >> mean; ++tenths) inked += mean > 0.008;  // above the paper's own grey
+    EXPECT_EQ(tenths, 10);
+    EXPECT_GE(inked, 5) << ReadFileText(means);
 }
 
 TEST_F(ToolOutputTest, StandardOutputOnAFullDiskFailsEveryToolThatPrints) {

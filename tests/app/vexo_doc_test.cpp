@@ -278,6 +278,51 @@ TEST_F(VexoDocTest, ASaveThatFailsGivesTheSystemsReasonInOneLine) {
     EXPECT_TRUE(fs::is_symlink(dir + "/loop-b.wzn"));
 }
 
+// A part beyond what the file's 16-bit coordinates hold is not cut to
+// another place: the save is refused with a message naming the part, and
+// the file on disk stays byte for byte, with no temporary file beside it.
+TEST_F(VexoDocTest, ASaveThatWouldCutACoordinateIsRefusedByNameAndLeavesTheFileWhole) {
+    const struct {
+        CSize by;
+        std::string where;
+    } cases[] = {
+        {CSize(40000, 0), "right"},
+        {CSize(0, -40000), "above"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const std::string path = dir + "/divider.wzn";
+        fs::copy_file(std::string(VEXO_SOURCE_DIR) + "/examples/voltage-divider.wzn", path,
+                      fs::copy_options::overwrite_existing);
+        CVexoDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path)) << Messages();
+        const std::vector<uint8_t> bytes = ReadBytes(path);
+        CPartIterator parts(doc.GetDesign());
+        CPart* part = parts.Next();
+        while (part && part->bounds.IsRectEmpty()) part = parts.Next();
+        ASSERT_NE(part, nullptr);
+        part->Offset(c.by);
+        const CRect moved = part->bounds;
+        ui.messages.clear();
+        EXPECT_FALSE(doc.OnSaveDocument(path));
+        ASSERT_EQ(ui.messages.size(), 1u) << Messages();
+        const std::string& said = ui.messages[0];
+        EXPECT_EQ(said.rfind("Cannot save " + path + ": ", 0), 0u) << said;
+        EXPECT_NE(said.find("\"" + part->GetDisplayName() + "\""), std::string::npos) << said;
+        EXPECT_NE(said.find(std::to_string(moved.left) + ", " + std::to_string(moved.top)), std::string::npos) << said;
+        EXPECT_EQ(ReadBytes(path), bytes);
+        int files = 0;
+        for (const auto& e : fs::directory_iterator(dir))
+            files += e.path().filename().string().find("vexo-save") != std::string::npos;
+        EXPECT_EQ(files, 0);
+        // Saved through the core's own path, the same.
+        std::string error;
+        EXPECT_FALSE(SaveDesignFile(*doc.GetDesign(), path, &error));
+        EXPECT_NE(error.find("beyond what a design file holds"), std::string::npos) << error;
+        EXPECT_EQ(ReadBytes(path), bytes);
+    }
+}
+
 TEST_F(VexoDocTest, ALockedDesignOnlyTakesAClearOfTheModifiedFlag) {
     CVexoDoc doc;
     ASSERT_TRUE(doc.OnNewDocument());

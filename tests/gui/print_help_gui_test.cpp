@@ -6,9 +6,12 @@
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/print.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +19,9 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "app/vexo_doc.h"
 #include "shell/vexo_app.h"
 #include "core/circuit.h"
 #include "shell/command_table.h"
@@ -70,6 +75,93 @@ TEST_F(PrintHelpGuiTest, ThePreviewStopsTheRunWithoutPausingAndClosingItRunsAgai
     EXPECT_EQ(GetOpenPreviewFrame(), nullptr);
     EXPECT_EQ(canvas->StepTimerPeriod(), 200);
     EXPECT_EQ(design->IsPaused(), 0);
+}
+
+// Takes every message box the program shows, answers it with OK at once,
+// and keeps its text; every other dialog runs as it would.
+class MessageBoxTaker : public wxModalDialogHook {
+public:
+    MessageBoxTaker() { Register(); }
+    ~MessageBoxTaker() override { Unregister(); }
+    std::vector<std::string> messages;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (!box) return wxID_NONE;
+        messages.push_back(box->GetMessage().utf8_string());
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// The page of a PDF file as an outside reader renders it: the share of
+// ink in each of ten bands from top to bottom; empty while the file cannot
+// be read whole.
+std::vector<double> InkByBand(const fs::path& pdf, const fs::path& png) {
+    if (std::system(("pdftoppm -r 50 -gray -singlefile -png '" + pdf.string() + "' '" + png.string() + "' 2>/dev/null")
+                        .c_str()) != 0)
+        return {};
+    std::istringstream means(
+        Capture("convert '" + png.string() + ".png' -negate -crop 1x10@ +repage -format '%[fx:mean]\\n' info:"));
+    std::vector<double> ink;
+    for (double mean = 0; means >> mean;) ink.push_back(mean);
+    return ink;
+}
+
+// Print (without the dialog, into a PDF file through the print loop)
+// writes the page of a design too large for one bitmap; a print that fails says why in a message box, and the
+// desktop goes on and prints again.
+TEST_F(PrintHelpGuiTest, PrintToFileWritesTheLargeDesignsPageAndAFailedPrintSaysWhy) {
+    const fs::path large = dir / "classroom150.wzn";
+    const std::string make = std::string(VEXO_TOOLS_DIR) + "/designgen --classroom 150 '" + large.string() + "'";
+    ASSERT_EQ(std::system((make + " >/dev/null").c_str()), 0);
+    MessageBoxTaker boxes;
+    int n = 0;
+    for (const std::string& design : {large.string()}) {
+        SCOPED_TRACE(design);
+        ASSERT_TRUE(desktop->App().OpenDocumentFile(design));
+        // A large design's window becomes the active one when it is ready.
+        const std::string title = fs::path(design).filename().string();
+        EXPECT_TRUE(gui_harness::WaitUntil(
+            [&] {
+                CVexoFrame* active = Main().GetActiveDocumentFrame();
+                return active && active->GetDesignView()->GetDocument()->GetTitle() == title;
+            },
+            120));
+        ASSERT_TRUE(TakeActiveDesign());
+        ASSERT_EQ(view->GetDocument()->GetTitle(), title);
+        const fs::path pdf = dir / ("printed" + std::to_string(++n) + ".pdf");
+        SetDesktopPrintToFile(pdf.string());
+        ASSERT_TRUE(Main().RouteCommand(kCmdPrint));
+        std::vector<double> ink;
+        EXPECT_TRUE(gui_harness::WaitUntil([&] { return !(ink = InkByBand(pdf, dir / "page")).empty(); }, 120));
+        EXPECT_TRUE(boxes.messages.empty()) << boxes.messages.front();
+        ASSERT_EQ(ink.size(), 10u);
+        // Ink above the paper's own grey; the large design's reaches down
+        // the page, not only its first band.
+        const auto inked = std::count_if(ink.begin(), ink.end(), [](double v) { return v > 0.008; });
+        EXPECT_GE(inked, design == large.string() ? 5 : 1);
+    }
+
+    // A page that cannot be drawn: one message box that says why, no crash,
+    // and the next print works.
+    const fs::path failed = dir / "failed.pdf";
+    SetDesktopPrintToFile(failed.string());
+    ::setenv("VEXO_TEST_FAULT", "print-page", 1);
+    EXPECT_TRUE(Main().RouteCommand(kCmdPrint));
+    ::unsetenv("VEXO_TEST_FAULT");
+    Pump(500);
+    ASSERT_EQ(boxes.messages.size(), 1u);
+    EXPECT_EQ(boxes.messages[0], "Cannot print " + Main().GetActiveDocumentFrame()->GetDesignView()->GetDocument()->GetTitle() +
+                                     ": test fault at print-page");
+    const fs::path again = dir / "again.pdf";
+    SetDesktopPrintToFile(again.string());
+    ASSERT_TRUE(Main().RouteCommand(kCmdPrint));
+    std::vector<double> ink;
+    EXPECT_TRUE(gui_harness::WaitUntil([&] { return !(ink = InkByBand(again, dir / "page")).empty(); }, 120));
+    EXPECT_EQ(boxes.messages.size(), 1u);
+    SetDesktopPrintToFile("");
 }
 
 TEST_F(PrintHelpGuiTest, F1OverTheViewShowsItsPageInTheOneWindowNamedMain) {

@@ -359,12 +359,28 @@ TEST(Archive, DirectionErrors) {
     }
 }
 
-TEST(Archive, Geometry16BitCutsAndSignExtends) {
+// The 16-bit fields hold -32768 to 32767 and are sign-extended on read; a
+// value beyond them is refused, not cut to another place.
+TEST(Archive, Geometry16BitSignExtendsAndRefusesWhatItCannotHold) {
     Bytes out;
     CArchive ar(out);
-    WriteRectInt16(ar, CRect(-1, 70000, 32768, 5));
+    WriteRectInt16(ar, CRect(-1, -32768, 32767, 5));
     CArchive in(out.data(), out.size());
-    EXPECT_EQ(ReadRectInt16(in), CRect(-1, 70000 - 65536, -32768, 5));
+    EXPECT_EQ(ReadRectInt16(in), CRect(-1, -32768, 32767, 5));
+    for (const CRect& beyond : {CRect(-1, 70000, 3, 5), CRect(0, 0, 32768, 5), CRect(-32769, 0, 0, 0)}) {
+        Bytes refused;
+        CArchive store(refused);
+        try {
+            WriteRectInt16(store, beyond);
+            ADD_FAILURE() << beyond.left << " " << beyond.top << " " << beyond.right << " " << beyond.bottom;
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, CArchiveException::genericException);
+            EXPECT_NE(std::string(e.what()).find("does not fit in a design file"), std::string::npos) << e.what();
+        }
+    }
+    Bytes point;
+    CArchive storePoint(point);
+    EXPECT_THROW(WritePointInt16(storePoint, CPoint(40000, 0)), CArchiveException);
 }
 
 TEST(Archive, DeepNestingIsRefused) {

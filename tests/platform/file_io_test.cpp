@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -597,6 +598,33 @@ TEST_F(FileIoTest, AWriterThatIsNotCommittedLeavesTheOldFile) {
     }
     EXPECT_EQ(Text(file), "old");
     EXPECT_EQ(Listing(), std::vector<std::string>{"design.wzn"});
+}
+
+// A producer that raises half-way through its output (a part that fails
+// to draw, memory that runs out) unwinds the writer: the old file stays
+// byte for byte and no temporary file is left, whether the file was to be
+// replaced or, having a second name, rewritten in place.
+TEST_F(FileIoTest, AProducerThatRaisesHalfWayLeavesTheOldFileAndNoTemporary) {
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "rewritten in place" : "replaced");
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        const fs::path file = dir_ / "design.wzn";
+        std::ofstream(file) << "old";
+        if (linked) fs::create_hard_link(file, dir_ / "second-name.wzn");
+        const std::vector<std::string> before = Listing();
+        auto produce = [&] {
+            SafeFileWriter writer;
+            if (!writer.Open(file.string())) return;
+            EXPECT_EQ(writer.Way(), linked ? OutputWay::kInPlace : OutputWay::kReplace);
+            writer.Write(std::string(100000, 'x'));
+            if (!linked) EXPECT_EQ(Listing().size(), before.size() + 1);  // the temporary file
+            throw std::runtime_error("no bitmap for the design's picture");
+        };
+        EXPECT_THROW(produce(), std::runtime_error);
+        EXPECT_EQ(Text(file), "old");
+        EXPECT_EQ(Listing(), before);
+    }
 }
 
 }  // namespace

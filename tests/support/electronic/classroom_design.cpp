@@ -1,5 +1,7 @@
 #include "support/electronic/classroom_design.h"
 
+#include <cstdint>
+
 #include "components/electronic/diodes.h"
 #include "components/electronic/lamps.h"
 #include "components/electronic/logic_gates.h"
@@ -13,21 +15,37 @@
 
 namespace {
 
-// Desks stand in a grid of rows; each desk lays its parts out in a row of
-// its own with a layout of its own, so that nothing of one desk meets
-// another's.
-constexpr int kDesksPerRow = 8;
-constexpr int kDeskWidth = 2400;
-constexpr int kDeskHeight = 1200;
+// Desks stand in a grid of rows below the 555's row; each desk lays its
+// parts out in a line of its own, with its wires in rows of its own just
+// above and below that line, so that nothing of one desk meets another's.
+// Five desks stand in a row while 18 rows of them fit the sheet (90
+// desks); a larger classroom grows as a square, so that every coordinate
+// stays within what a design file holds (up to about 1,000 desks).
+constexpr int kDeskWidth = 1920;
+constexpr int kDeskHeight = 500;
+constexpr int kDesksPerRowOnSheet = 5;
+constexpr int kRowsOnSheet = 18;
+constexpr int kLeft = 96;
+constexpr int kTimerLine = 300;
+constexpr int kFirstDeskTop = 600;
+// From a line of parts to the first of its wire rows above and below.
+constexpr int kTieGap = 96;
 
-void AddDesk(CCircuit& design, int desk) {
-    ElectronicLayout lay(design);
-    const int x0 = 96 + (desk % kDesksPerRow) * kDeskWidth;
-    const int y = 400 + (desk / kDesksPerRow + 1) * kDeskHeight;
+int DesksPerRow(int desks) {
+    if (desks <= kDesksPerRowOnSheet * kRowsOnSheet) return kDesksPerRowOnSheet;
+    int across = kDesksPerRowOnSheet;
+    while (static_cast<int64_t>(across) * across * kDeskWidth < static_cast<int64_t>(desks) * kDeskHeight) ++across;
+    return across;
+}
+
+void AddDesk(CCircuit& design, int desk, int perRow) {
+    const int x0 = kLeft + (desk % perRow) * kDeskWidth;
+    const int y = kFirstDeskTop + (desk / perRow) * kDeskHeight + kDeskHeight / 2;
+    ElectronicLayout lay(design, y - kTieGap, y + kTieGap);
     auto* clock = lay.Place(new CClock, CPoint(x0, y));
     auto* inverter = lay.Place(new CInverter, ElectronicLayout::FarEnd(*clock, 0));
     lay.Place(new CLogicOut, ElectronicLayout::FarEnd(*inverter, 1));
-    int column = x0 + 800;
+    int column = x0 + 320;
     auto next = [&column, y] { return CPoint(column += 160, y); };
     auto* base = Valued(lay.Place(new CResistor, next()), 10.0, kPrefixKilo);
     auto* q = lay.Place(new CNPN, next());
@@ -54,16 +72,17 @@ void AddDesk(CCircuit& design, int desk) {
 std::unique_ptr<CCircuit> BuildClassroom(int desks) {
     auto design = NewElectronicDesign();
     design->SetTitle("A classroom of small circuits");
-    ElectronicLayout lay(*design);
-    int column = 96;
-    auto next = [&column] { return CPoint(column += 160, 400); };
+    ElectronicLayout lay(*design, kTimerLine - kTieGap, kTimerLine + kTieGap);
+    int column = kLeft;
+    auto next = [&column] { return CPoint(column += 160, kTimerLine); };
     C555* timer = PlaceAstable555(lay, next);
     auto* series = Valued(lay.Place(new CResistor, next()), 470.0, kPrefixNone);
     auto* led = lay.Place(new CLED, ElectronicLayout::FarEnd(*series, 1));
     lay.Place(new CEarth, ElectronicLayout::FarEnd(*led, 1));
     lay.Tie(*timer, C555::kOutput, *series, 0);
     lay.Place(new CEarth, ElectronicLayout::FarEnd(*timer, C555::kGround));
-    for (int k = 0; k < desks; ++k) AddDesk(*design, k);
+    const int perRow = DesksPerRow(desks);
+    for (int k = 0; k < desks; ++k) AddDesk(*design, k, perRow);
     design->UpdateSampleRate();
     return design;
 }

@@ -111,7 +111,7 @@ void ElectronicLayout::Tie(CComponent& a, int terminalA, CComponent& b, int term
     CTerminal* tb = b.GetTerminal(terminalB);
     if (!ta || !tb) return;
     const int k = ties_++;
-    auto rowFor = [k](CTerminal* t) { return t->GetSide() == 0 ? -1000 - 16 * k : 3000 + 16 * k; };
+    auto rowFor = [this, k](CTerminal* t) { return t->GetSide() == 0 ? rowAbove_ - 16 * k : rowBelow_ + 16 * k; };
     const CPoint pa = ta->GetFarEnd(), pb = tb->GetFarEnd();
     const int ra = rowFor(ta), rb = rowFor(tb);
     std::vector<CPoint> corners = {pa, CPoint(pa.x, ra)};

@@ -26,6 +26,10 @@ class CWire;
 class ElectronicLayout {
 public:
     explicit ElectronicLayout(CCircuit& design) : design_(design) {}
+    // With the rows of `Tie` at `above` (for terminals on a part's top
+    // side) and `below` (for the others) rather than at -1000 and 3000, so
+    // that a small circuit keeps its wires near its parts.
+    ElectronicLayout(CCircuit& design, int above, int below) : design_(design), rowAbove_(above), rowBelow_(below) {}
 
     // Attaches the part to the design, turns it, moves it so that the far
     // end of its terminal `anchor` lands on `at`, adds it with a component
@@ -49,7 +53,7 @@ public:
     void Hold(CWire* end, CPoint point) { Arrive(end, point); }
     // Joins two placed terminals by a wire that leaves each away from its
     // part (up from a terminal on a part's top side, else down) to a row of
-    // its own, so that it crosses no other terminal's end or wire on the
+    // its own (16 units beyond the previous tie's), so that it crosses no other terminal's end or wire on the
     // way; between an upper and a lower row it passes 41 to 47 units right of b.
     void Tie(CComponent& a, int terminalA, CComponent& b, int terminalB);
     // The kind of the wires made from now on (electrical at first).
@@ -62,6 +66,8 @@ private:
     std::map<std::pair<int, int>, CWire*> holders_;
     int ties_ = 0;
     int wireKind_ = 0;
+    int rowAbove_ = -1000;
+    int rowBelow_ = 3000;
 };
 
 // A new design with its groups and default settings.
