@@ -82,6 +82,10 @@ constexpr uint32_t kToolbarShownBit = 0x2;
 // The status bar's text while a new or pasted part follows the pointer
 // until a click puts it down.
 constexpr int kIdsPlaceHint = 63095;
+// How shafts join, said while a part with shafts is carried or a link is
+// drawn from a shaft: unlike an electric lead, a shaft is a short stub
+// that joins only another shaft, end to end.
+constexpr int kIdsShaftJoin = 63090;
 
 // Key codes of the keys the view acts on: the scrolling keys, and the
 // keys of the delete and cancel commands.

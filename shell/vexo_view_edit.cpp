@@ -57,6 +57,37 @@ constexpr int kIdsDropBadJoin = 63082;
 constexpr int kIdsDropSecondProbe = 63083;
 constexpr int kIdsDropOutsidePage = 63084;
 constexpr int kIdsDropRefused = 63085;
+// How far beside a shaft's short stub (logical units) a press still takes
+// the shaft rather than the part's body.
+constexpr int kShaftGrip = 4;
+
+bool IsShaft(const CTerminal* t) { return t->kind == kWireRotation || t->kind == kWireLinear; }
+
+bool HasShafts(CPart* part) {
+    const std::vector<CTerminal*> terminals = TerminalsOf(part);
+    return std::any_of(terminals.begin(), terminals.end(), [](CTerminal* t) { return IsShaft(t); });
+}
+
+// The shaft of a part on the sheet whose stub, grown by the grip, holds
+// the point: of several, the one whose end lies nearest.
+CTerminal* ShaftNear(CCircuit* design, CPoint at) {
+    CPart* components = design->GetGroup(kGroupComponents);
+    CTerminal* best = nullptr;
+    long bestDistance = 0;
+    for (CPart* c = components ? components->firstChild : nullptr; c; c = c->next)
+        for (CTerminal* t : TerminalsOf(c)) {
+            CRect grip = t->bounds;
+            grip.InflateRect(kShaftGrip, kShaftGrip);
+            if (!IsShaft(t) || !grip.PtInRect(at)) continue;
+            const CPoint end = t->GetFarEnd();
+            const long dx = end.x - at.x, dy = end.y - at.y;
+            if (!best || dx * dx + dy * dy < bestDistance) {
+                best = t;
+                bestDistance = dx * dx + dy * dy;
+            }
+        }
+    return best;
+}
 
 int RefusalTextId(DropRefusal why) {
     switch (why) {
@@ -139,11 +170,19 @@ void CVexoView::OnLButtonDown(unsigned flags, CPoint point) {
 void CVexoView::PressAt(unsigned flags, CPoint point, bool noBand) {
     if (!design_ || design_->explosionHold) return;
     ViewDrawScope scope(*this);
-    const CPoint at = DeviceToLogical(point);
+    CPoint at = DeviceToLogical(point);
     if (HoldDragCapture()) return;
     Ctx().hitTest.Reset();
     clickedWire_ = nullptr;
     CPart* part = CircuitFindPartAt(design_, at.x, at.y, 0x40, 1, 0);
+    // A shaft's stub is a few units long and meets the part's picture: a
+    // press on it or just beside it takes the shaft, as a press on an
+    // electric lead takes the lead, and a link is drawn from its end.
+    if ((!part || dynamic_cast<CComponent*>(part)) && !(design_->GetFlags() & kDesignEditLocked))
+        if (CTerminal* shaft = ShaftNear(design_, at)) {
+            part = shaft;
+            at = shaft->GetFarEnd();
+        }
     CPart* clicked = part;
     bool alreadySelected = false;
     if (part) {
@@ -190,6 +229,8 @@ void CVexoView::PressAt(unsigned flags, CPoint point, bool noBand) {
         } else {
             const bool wasSelected = part->IsSelected();
             if (!(blockFlag_ && BlockLocked(shownBlock_))) part->OnLButtonDown(design_, at.x, at.y, static_cast<int>(flags));
+            if (CWire* drawn = Ctx().wireDraw.wire; drawn && drawn->IsTerminal() && IsShaft(static_cast<CTerminal*>(drawn)))
+                SetRefusalText(kIdsShaftJoin);
             const bool notify = !(selectWhenAdding_ == 0 && !GetSelection() && !part->SelectsOnClick());
             if (!wasSelected) {
                 SelectPart(part, notify);
@@ -400,6 +441,7 @@ void CVexoView::BeginMoveSelection() {
         design_->copySource = holder;
         design_->NotifyProbes();
         lifted_ = first;
+        if (HasShafts(first)) SetRefusalText(kIdsShaftJoin);
     } else {
         WaitCursorScope wait;
         try {
@@ -690,6 +732,17 @@ void CVexoView::RestoreLiftedPlace(CPart* part) {
 
 void CVexoView::OnLButtonUp(unsigned flags, CPoint point) {
     (void)flags;
+    // How shafts join is said until nothing with a shaft is carried or
+    // drawn any more (or a part with shafts went back).
+    bool keepShaftHint = false;
+    struct ShaftHintEnd {
+        CVexoView& view;
+        const bool& keep;
+        ~ShaftHintEnd() {
+            if (view.Root().refusalShown_ == kIdsShaftJoin && !keep && !Ctx().wireDraw.wire && !Ctx().drag.dragging)
+                view.ClearDropRefusal();
+        }
+    } shaftHintEnd{*this, keepShaftHint};
     if (ignoreNextButtonUp_) return;
     // The toolkit may leave out the last moves before a release (motion
     // comes compressed, or as hints, while the mouse is captured): what is
@@ -783,6 +836,9 @@ void CVexoView::OnLButtonUp(unsigned flags, CPoint point) {
         }
         if (lifted_) {
             if (code == 2 || code == 3) {
+                // A part with shafts that may not land where it was let go
+                // goes back; the status bar keeps saying how shafts join.
+                keepShaftHint = code == 3 && HasShafts(lifted_);
                 PutBackLifted();
                 // A drag that did not land (released off the window, or
                 // where the part may not go) moved nothing: the edit it
@@ -981,7 +1037,7 @@ bool CVexoView::PlaceNewPart(CPart* part, int toolButton, bool pictorial, bool a
         placingNewPart_ = true;
         Root().newPart_ = part;
         SetCaptureView();
-        SetRefusalText(kIdsPlaceHint);
+        SetRefusalText(HasShafts(part) ? kIdsShaftJoin : kIdsPlaceHint);
     } catch (...) {
         DeselectAll(true, true);
         delete part;
@@ -1312,8 +1368,9 @@ void CVexoView::ShowDropCursor(bool dropAllowed) {
     // Once the user has been told why the held part may not land, the
     // status bar follows it: the reason where it is refused; where it may
     // land, how to put down a part that follows the pointer, else nothing.
+    // How shafts join stays while a part with shafts is carried.
     const int shown = Root().refusalShown_;
-    if (shown == 0 || shown == kIdsPlaceHint) return;
+    if (shown == 0 || shown == kIdsPlaceHint || shown == kIdsShaftJoin) return;
     if (!dropAllowed) SetRefusalText(RefusalTextId(Ctx().drag.refusal));
     else if (FollowsPointerUnpressed()) SetRefusalText(kIdsPlaceHint);
     else ClearDropRefusal();

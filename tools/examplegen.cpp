@@ -50,14 +50,25 @@
 
 namespace {
 
-// A titled sheet with a caption and two value labels: what a design looks
-// like before any component is placed on it.
+// A text box as the Parts page makes one, with the text given.
+CTextLabel* AddLabel(CCircuit& design, const CRect& rect, const std::string& text) {
+    auto* label = new CTextLabel(&design);
+    label->CreateDefaultChildren();
+    design.AddChild(label);
+    label->ResizeTo(rect);
+    label->SetText(text);
+    return label;
+}
+
+// A titled sheet with a text box and two value labels: what a design looks
+// like before any component is placed on it. The text is a text box, the
+// free text a user places, so it is selected, moved and typed into as a
+// new one is (a bare caption answers only to the part that owns it).
 std::unique_ptr<CCircuit> BuildTextAndValues() {
     auto design = std::make_unique<CCircuit>();
     design->InitDefaults();
     design->SetTitle("Text and values");
-    design->AddChild(new CText("A sheet with a caption and two value labels.", kPlaceInsideTopLeft,
-                               CRect(96, 96, 464, 160)));
+    AddLabel(*design, CRect(96, 96, 416, 118), "A sheet with a text box and two value labels.");
     design->AddChild(new CValue(9.0, 1.0, ' ', "V", kPlaceRight, CRect(96, 192, 144, 224), 0));
     design->AddChild(new CValue(4700.0, 1.0, 'k', "Hz", kPlaceRight, CRect(96, 240, 144, 272), 0));
     return design;
@@ -303,15 +314,6 @@ std::unique_ptr<CCircuit> BuildFlashViewer() {
 // Questions on a sheet: a question box (question 1, answer 42) with a
 // feedback label that remarks on the answer typed, two pictures answering
 // question 2 (A is right) and a label showing the score.
-CTextLabel* AddLabel(CCircuit& design, const CRect& rect, const std::string& text) {
-    auto* label = new CTextLabel(&design);
-    label->CreateDefaultChildren();
-    design.AddChild(label);
-    label->ResizeTo(rect);
-    label->SetText(text);
-    return label;
-}
-
 void AddRemark(CTextLabel& label, const std::string& key, const std::string& text) {
     auto block = std::make_unique<CRTFData>();
     block->SetBlock(MakeRtfFromText(text, RichDefaultsFromCharFormat(label.charFormat)), kRtfFormatRtf);
