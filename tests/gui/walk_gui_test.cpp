@@ -1,0 +1,90 @@
+// The seeded walk over the desktop (desktop_walk.h): fixed seeds and counts
+// for CI, a replay of a recorded walk, the test of the walk (a paste that
+// leaves the document unmarked is caught within the budget), and the
+// shrunk walks of faults found, kept as tests of their own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "desktop_walk.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using desktop_walk::DesktopWalkFixture;
+using desktop_walk::WalkOptions;
+using desktop_walk::WalkResult;
+
+class DesktopWalk : public DesktopWalkFixture {
+protected:
+    // The walk's own record of the actions, in the build tree.
+    static std::string LogFile(const std::string& name) {
+        return (fs::path(VEXO_BINARY_DIR) / "tests" / "walk" / (name + ".txt")).string();
+    }
+    static int EnvInt(const char* name, int fallback) {
+        const char* v = std::getenv(name);
+        return v && *v ? std::atoi(v) : fallback;
+    }
+    // Walks `count` actions from `seed` (VEXO_WALK_SEED and VEXO_WALK_COUNT
+    // override them) and fails with the seed and the actions when a check
+    // does not hold.
+    void WalkSeed(unsigned seed, int count) {
+        WalkOptions options;
+        options.seed = static_cast<unsigned>(EnvInt("VEXO_WALK_SEED", static_cast<int>(seed)));
+        options.count = EnvInt("VEXO_WALK_COUNT", count);
+        options.logFile = LogFile("seed-" + std::to_string(options.seed));
+        const WalkResult r = Walk(options);
+        EXPECT_TRUE(r.failure.empty()) << "seed " << options.seed << ", action " << r.actions << ": " << r.failure
+                                       << "\nreplay: VEXO_WALK_REPLAY=" << options.logFile;
+    }
+    // Replays action lines from a walk of `seed`; answers the failure.
+    std::string Replay(unsigned seed, std::vector<std::string> lines, const std::string& name) {
+        WalkOptions options;
+        options.seed = seed;
+        options.replay = std::move(lines);
+        options.logFile = LogFile(name);
+        return Walk(options).failure;
+    }
+};
+
+// CI's walks: a count of actions on fixed seeds, each its own ctest case.
+TEST_F(DesktopWalk, Seed1) { WalkSeed(1, 120); }
+TEST_F(DesktopWalk, Seed2) { WalkSeed(2, 120); }
+TEST_F(DesktopWalk, Seed3) { WalkSeed(3, 120); }
+
+// A longer walk from the clock (scripts/walk.sh) or any seed and count.
+TEST_F(DesktopWalk, Long) {
+    if (!std::getenv("VEXO_WALK_SEED")) GTEST_SKIP() << "scripts/walk.sh sets VEXO_WALK_SEED";
+    WalkSeed(0, 1000);
+}
+
+// Replays a recorded walk (VEXO_WALK_REPLAY names its file).
+TEST_F(DesktopWalk, Replay) {
+    const char* file = std::getenv("VEXO_WALK_REPLAY");
+    if (!file) GTEST_SKIP() << "VEXO_WALK_REPLAY names no walk to replay";
+    unsigned seed = 1;
+    std::vector<std::string> lines = ReadReplay(file, seed);
+    const std::string failure = Replay(seed, lines, "replay");
+    EXPECT_TRUE(failure.empty()) << failure;
+}
+
+// The test of the walk: a paste put down without the document's recording
+// step is caught within CI's budget, as a lost edit.
+TEST_F(DesktopWalk, AnUnrecordedPasteIsCaughtWithinTheBudget) {
+    WalkOptions options;
+    options.seed = 1;
+    options.count = 120;
+    options.unrecordedPaste = true;
+    options.logFile = LogFile("unrecorded-paste");
+    const WalkResult r = Walk(options);
+    ASSERT_FALSE(r.failure.empty()) << "the walk missed the unrecorded paste in " << r.actions << " actions";
+    EXPECT_EQ(r.failure.rfind("edit:", 0), 0u) << r.failure;
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back().rfind("paste!", 0), 0u) << "the walk failed on another action: " << r.lines.back();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_walk"); }
