@@ -19,6 +19,9 @@ def signature(output):
     m = re.search(r"walk: FAILED after \d+ actions \(seed \d+\): (\w+): (\S+(?: \S+){0,3})", output)
     if m:
         return m.group(1) + ": " + m.group(2)
+    m = re.search(r"SUMMARY: AddressSanitizer: (\S+) \S+ in (\S+)", output)
+    if m:
+        return "asan: " + m.group(1) + " in " + m.group(2)
     m = re.search(r"ERROR: AddressSanitizer: (\S+)", output)
     if m:
         return "asan: " + m.group(1)

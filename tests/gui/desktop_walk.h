@@ -276,6 +276,7 @@ struct DocState {
     bool hadFile = false;
     std::string fileBytes;
     bool running = false;
+    bool shownRunning = false;  // the active design, not paused
     bool carrying = false;
     bool moving = false;     // its snapshot changed as it ran
     uint64_t coarse = 0;     // CoarseFingerprint
@@ -342,6 +343,7 @@ struct WalkOptions {
     unsigned seed = 1;
     int count = 100;
     std::vector<std::string> replay;  // action lines to replay instead of generating
+    bool replaying = false;           // replay (even none) rather than generate
     bool unrecordedPaste = false;     // offer the paste that leaves the document unmarked
     std::string logFile;              // each action line appended as it starts
     bool stopAtFailure = true;
@@ -509,7 +511,8 @@ protected:
             CVexoFrame* f = FrameOf(doc);
             CVexoView* v = f ? f->GetDesignView() : nullptr;
             // Running: the design stepped during the previous action.
-            s.running = v && v == active && ran && doc->GetDesign() && !doc->GetDesign()->IsPaused();
+            s.shownRunning = v && v == active && doc->GetDesign() && !doc->GetDesign()->IsPaused();
+            s.running = s.shownRunning && ran;
             s.carrying = Carrying(v);
             s.moving = moving_.count(doc) != 0 && v == active;
             s.coarse = CoarseFingerprint(doc->GetDesign());
@@ -921,7 +924,10 @@ protected:
                 SampleMotion(s.doc, v);
                 after = ContentFingerprint(s.doc);
             }
-            const bool moving = moving_.count(s.doc) != 0 && (s.moving || runningNow);
+            // A design that starts running in the action (its tab shown,
+            // its pause ended) takes up its simulation where it stood: what
+            // changes then is its motion, compared as for a moving design.
+            const bool moving = (moving_.count(s.doc) != 0 && (s.moving || runningNow)) || (runningNow && !s.shownRunning);
             const auto print = [&](CVexoDoc* d) { return moving ? CoarseFingerprint(d->GetDesign()) : ContentFingerprint(d); };
             const uint64_t was = moving ? s.coarse : s.fingerprint;
             if (moving) after = CoarseFingerprint(s.doc->GetDesign());
@@ -938,6 +944,8 @@ protected:
                 if (!marked && Diagnose(s.content, DesignFileBytes(s.doc)))
                     return "edit: the content of \"" + s.title + "\" changed but its tab shows no \"*\" (" + TabText(f) + ")";
                 if (f != activeFrame) continue;
+                // A locked design takes no Undo or Redo.
+                if (s.doc->GetDesign()->IsLocked()) continue;
                 const std::string madeBytes = DesignFileBytes(s.doc);
                 if (!Enabled(kCmdUndo)) return "edit: the content of \"" + s.title + "\" changed but Undo is grey";
                 Main().RouteCommand(kCmdUndo);
@@ -1046,14 +1054,15 @@ protected:
         std::fprintf(stderr, "\n");
         OpenStartDesigns();
         std::mt19937 rng(options.seed);
-        const int total = options.replay.empty() ? options.count : static_cast<int>(options.replay.size());
+        const bool replaying = options.replaying || !options.replay.empty();
+        const int total = replaying ? static_cast<int>(options.replay.size()) : options.count;
         for (int n = 0; n < total; ++n) {
             if (!desktop->MainFrame()) {
                 Restart();
                 if (HasFatalFailure()) return result;
             }
             Action a;
-            if (options.replay.empty()) {
+            if (!replaying) {
                 a = Generate(rng);
             } else {
                 std::optional<Action> parsed = ParseAction(options.replay[static_cast<size_t>(n)]);

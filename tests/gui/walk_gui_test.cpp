@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "core/context.h"
 #include "desktop_walk.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using desktop_walk::DesktopWalkFixture;
+using gui_harness::Pump;
 using desktop_walk::WalkOptions;
 using desktop_walk::WalkResult;
 
@@ -44,6 +46,7 @@ protected:
         WalkOptions options;
         options.seed = seed;
         options.replay = std::move(lines);
+        options.replaying = true;
         options.logFile = LogFile(name);
         return Walk(options).failure;
     }
@@ -83,6 +86,16 @@ TEST_F(DesktopWalk, AnUnrecordedPasteIsCaughtWithinTheBudget) {
     EXPECT_EQ(r.failure.rfind("edit:", 0), 0u) << r.failure;
     ASSERT_FALSE(r.lines.empty());
     EXPECT_EQ(r.lines.back().rfind("paste!", 0), 0u) << "the walk failed on another action: " << r.lines.back();
+}
+
+// Found by the walk (seed 3, 6 actions; shrunk to 3): a drag in the
+// flowchart, Undo, then another drag read the wire the first drag had
+// drawn from, freed by the Undo. The drawing's state ends with the parts
+// an Undo takes away.
+TEST_F(DesktopWalk, ADragAfterUndoReadsNoWireTheUndoTookAway) {
+    EXPECT_EQ(Replay(3, {"click 737 a=2365658986", "drag 280 117 -63 a=3607553667", "drag 29 -35 -17 a=2984244884"},
+                     "wire-after-undo"),
+              "");
 }
 
 }  // namespace
