@@ -806,15 +806,24 @@ protected:
         if (!IsDesignOnClipboard()) {
             const auto parts = ShownParts(true);
             if (parts.empty()) return;
-            v->DeselectAll(true, true);
-            v->SelectPart(parts[static_cast<size_t>(x) % parts.size()], true);
-            v->CopySelection(false);
+            sim.MouseMove(ScreenOf(parts[static_cast<size_t>(x) % parts.size()]->bounds.CenterPoint()));
+            Pump(60);
+            sim.MouseClick();
+            Settle(100);
+            Main().RouteCommand(kCmdCopy);
             Settle(100);
         }
-        if (!v->PasteFromClipboard()) return;
+        const bool pasted = v->PasteFromClipboard();
+        if (!pasted) {
+            d->RunControl(CCircuit::kRunStart);
+            return;
+        }
         CCircuit* holder = v->GetSelection();
         if (!holder) return;
         holder->OffsetExceptBlocks(CSize(static_cast<int>(x % 200), static_cast<int>(y % 200)), nullptr, 0);
+        // The put-down leaves the design's record as it was: whatever
+        // the landing parts mark pending is taken back.
+        const int pending = d->pendingChange;
         std::vector<CPart*> parts;
         for (int g : {kGroupComponents, kGroupFlowObjects, kGroupProbes, kGroupWires, kGroupOthers})
             if (CPart* group = holder->GetGroup(g))
@@ -824,9 +833,13 @@ protected:
             d->AddChild(p);
             p->Drop(d);
         }
+        d->pendingChange = pending;
+        // The emptied paste ends as Escape ends one: nothing is recorded.
+        v->CancelDrag();
         v->DropHolder(false);
         v->ReleaseCaptureView();
         v->ResetMouseState(true);
+        d->pendingChange = pending;
         d->RunControl(CCircuit::kRunStart);
         v->Redraw(true);
     }
