@@ -1138,8 +1138,14 @@ void CCircuit::ResetSimulation(bool reinitialise) {
     NoteDesignChange();
     solver_->Free();
     KillStepTimer(false);
-    if (IsSelectionHolder()) ForgetGroups();
-    else DeleteGroups();
+    if (IsSelectionHolder()) {
+        ForgetGroups();
+    } else {
+        // A wire being drawn from one of the parts that go (Undo pressed
+        // with the button still held) ends with them.
+        Ctx().wireDraw = CWireDrawState{};
+        DeleteGroups();
+    }
     if (reinitialise) {
         const uint32_t keep = flags_;
         InitDefaults();

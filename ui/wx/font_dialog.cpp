@@ -4,6 +4,7 @@
 #include <wx/window.h>
 
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -50,7 +51,17 @@ void ApplyFontToCharFormat(const wxFont& font, const wxColour& colour, CharForma
                    kCharMaskStrikeout | kCharMaskColour;
 }
 
+namespace {
+FontDialogHook& DialogHook() {
+    static FontDialogHook hook;
+    return hook;
+}
+}  // namespace
+
+FontDialogHook SetFontDialogHook(FontDialogHook hook) { return std::exchange(DialogHook(), std::move(hook)); }
+
 bool ChooseTextFont(CharFormat& format, wxWindow* owner) {
+    if (const FontDialogHook& hook = DialogHook()) return hook(owner, format);
     wxWindow* focused = wxWindow::FindFocus();
     wxFontData data;
     data.SetInitialFont(FontOfCharFormat(format));

@@ -5,6 +5,8 @@
 #include <wx/font.h>
 #include <wx/colour.h>
 
+#include <functional>
+
 #include "platform/char_format.h"
 
 class wxWindow;
@@ -12,6 +14,12 @@ class wxWindow;
 // Runs the font dialog on the format; on OK the chosen font goes back into
 // it. The window that had the focus gets it back. True on OK.
 bool ChooseTextFont(CharFormat& format, wxWindow* owner = nullptr);
+
+// The system font dialog of ChooseTextFont. Tests install a hook that
+// answers without a modal dialog; SetFontDialogHook returns the one it
+// replaces (empty: wxFontDialog).
+using FontDialogHook = std::function<bool(wxWindow* owner, CharFormat& format)>;
+FontDialogHook SetFontDialogHook(FontDialogHook hook);
 
 // The font and colour a format stands for, and the format of a chosen font
 // and colour (the format's other fields kept).

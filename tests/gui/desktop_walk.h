@@ -1,0 +1,1157 @@
+// A seeded walk over the desktop: with two or three designs open, it
+// picks step after step from what a user does (every enabled command of
+// the frame's command table, the Insert menu's parts, clicks, drags and
+// wires on the sheet, edits on the property bar, keys, another design's
+// tab), answers the dialogs that open, and after each action checks that
+// no edit is lost:
+//   - no GTK complaint and no exception (the sanitizers end the process);
+//   - a design whose content changed shows "*" in its tab, and Undo takes
+//     it back to what it was and Redo to what it became; a design whose
+//     content did not change keeps its mark unless it was saved;
+//   - a document closed with "*" was asked about; Yes saved it (its file
+//     loads as the document was), No left its file alone, Cancel kept it
+//     open;
+//   - a design that ran still steps unless the action paused it.
+// Every action is one line of text ("cmd 36006 a=17"): the lines replay
+// the walk exactly, and the shrinker (scripts/walk.sh) cuts them down.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/dialog.h>
+#include <wx/radiobut.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/vexo_doc.h"
+#include "platform/archive.h"
+#include "core/component.h"
+#include "core/terminal.h"
+#include "desktop_fixture.h"
+#include "platform/services.h"
+#include "shell/command_table.h"
+#include "shell/vexo_app.h"
+#include "ui/wx/colour_button.h"
+#include "ui/wx/font_dialog.h"
+
+extern "C" {
+void* gtk_notebook_get_tab_label(void* notebook, void* child);
+const char* gtk_label_get_text(void* label);
+}
+
+namespace desktop_walk {
+
+namespace fs = std::filesystem;
+using gui_harness::Pump;
+
+// The checks the walk makes; each has a name that failures print and that
+// VEXO_WALK_KNOWN may name to leave out the actions that reach a fault
+// known and being mended (used while developing only; CI runs them all).
+//   quit-crash   Exit and Close All with two or more designs open
+//   paste        the Paste command
+//   viewer       inserting the Flash viewer
+inline std::set<std::string> KnownFaults() {
+    std::set<std::string> known;
+    if (const char* env = std::getenv("VEXO_WALK_KNOWN")) {
+        std::stringstream list(env);
+        std::string name;
+        while (std::getline(list, name, ',')) {
+            if (!name.empty()) known.insert(name);
+        }
+    }
+    return known;
+}
+
+// One action as the walk records it: its words, then the answer seed of
+// the dialogs that open during it.
+struct Action {
+    std::vector<long> args;  // kind first
+    unsigned answers = 0;
+};
+
+enum Kind : long {
+    kCommand = 1,    // cmd ID: a command of the table or the Insert menu
+    kTab,            // tab N: the N-th design's tab
+    kClickPart,      // click N: the N-th part shown on the sheet
+    kDragPart,       // drag N DX DY
+    kWire,           // wire N T M U: from part N's terminal T to part M's terminal U
+    kSheet,          // sheet X Y: a click on the sheet (thousandths of its size)
+    kRefused,        // refuse ID N: a new part released over part N, then Escape
+    kPage,           // page C V: control C of the property bar takes value V
+    kKey,            // key K
+    kUnrecordedPaste,  // paste!: a paste put down without the document's step (tests of the walk)
+};
+
+inline const char* KindWord(long kind) {
+    switch (kind) {
+        case kCommand: return "cmd";
+        case kTab: return "tab";
+        case kClickPart: return "click";
+        case kDragPart: return "drag";
+        case kWire: return "wire";
+        case kSheet: return "sheet";
+        case kRefused: return "refuse";
+        case kPage: return "page";
+        case kKey: return "key";
+        case kUnrecordedPaste: return "paste!";
+        default: return "?";
+    }
+}
+
+inline std::string ActionLine(const Action& a) {
+    std::string line = KindWord(a.args.empty() ? 0 : a.args[0]);
+    for (size_t i = 1; i < a.args.size(); ++i) line += " " + std::to_string(a.args[i]);
+    return line + " a=" + std::to_string(a.answers);
+}
+
+inline std::optional<Action> ParseAction(const std::string& line) {
+    std::istringstream in(line);
+    std::string word;
+    if (!(in >> word)) return std::nullopt;
+    Action a;
+    for (long k = kCommand; k <= kUnrecordedPaste; ++k)
+        if (word == KindWord(k)) a.args.push_back(k);
+    if (a.args.empty()) return std::nullopt;
+    while (in >> word) {
+        if (word.rfind("a=", 0) == 0) a.answers = static_cast<unsigned>(std::stoul(word.substr(2)));
+        else a.args.push_back(std::stol(word));
+    }
+    return a;
+}
+
+// The keys of the key action.
+struct KeyRow {
+    int code;
+    int modifiers;
+};
+inline const std::vector<KeyRow>& Keys() {
+    static const std::vector<KeyRow> keys = {
+        {WXK_DELETE, 0}, {WXK_ESCAPE, 0}, {WXK_LEFT, 0},   {WXK_RIGHT, 0}, {WXK_UP, 0},  {WXK_DOWN, 0},
+        {'a', 0},        {'1', 0},        {'.', 0},        {' ', 0},       {WXK_RETURN, 0}, {WXK_BACK, 0},
+        {'z', wxMOD_CONTROL}, {'y', wxMOD_CONTROL}, {'c', wxMOD_CONTROL}, {'v', wxMOD_CONTROL}, {'x', wxMOD_CONTROL},
+        {'a', wxMOD_CONTROL},
+    };
+    return keys;
+}
+
+// The question the walk answered, and where a Yes saved to.
+struct Question {
+    std::string text;
+    MessageStyle style;
+    MessageAnswer answer;
+    std::vector<std::string> chosenFiles;  // save paths chosen after it
+};
+
+// The desktop's own service for everything but the dialogs, which the walk
+// answers from the action's answer seed: questions Yes, No or Cancel; an
+// open chooser a scratch copy of a shipped example of the kind asked for
+// (or Cancel); a save chooser a new file in the scratch folder.
+class WalkUi : public UiService {
+public:
+    WalkUi(UiService& real, fs::path scratch) : real_(real), scratch_(std::move(scratch)) {}
+    void Reseed(unsigned seed) {
+        rng_.seed(seed);
+        questions.clear();
+        fileRequests = 0;
+        openCancelled = false;
+    }
+    MessageAnswer MessageBox(const std::string& text, MessageStyle style, MessageAnswer) override {
+        MessageAnswer a = MessageAnswer::Ok;
+        switch (style) {
+            case MessageStyle::Ok: a = MessageAnswer::Ok; break;
+            case MessageStyle::OkCancel: a = Draw(2) ? MessageAnswer::Cancel : MessageAnswer::Ok; break;
+            case MessageStyle::YesNo: a = Draw(2) ? MessageAnswer::No : MessageAnswer::Yes; break;
+            case MessageStyle::YesNoCancel: {
+                const unsigned r = Draw(3);
+                a = r == 0 ? MessageAnswer::Yes : r == 1 ? MessageAnswer::No : MessageAnswer::Cancel;
+                break;
+            }
+            case MessageStyle::RetryCancel: a = MessageAnswer::Cancel; break;
+        }
+        questions.push_back({text, style, a, {}});
+        return a;
+    }
+    MessageAnswer MessageBoxWithCaption(const std::string& text, const std::string&, MessageStyle style,
+                                        MessageAnswer answer) override {
+        return MessageBox(text, style, answer);
+    }
+    void SetStatusText(const std::string& text) override { real_.SetStatusText(text); }
+    std::string StatusText() const override { return real_.StatusText(); }
+    void SetWaitCursor(bool on) override { real_.SetWaitCursor(on); }
+    void HidePartPropertiesFor(const void* part) override { real_.HidePartPropertiesFor(part); }
+    void AddWarning(const std::string& line) override { real_.AddWarning(line); }
+    const std::vector<std::string>& Warnings() const override { return real_.Warnings(); }
+    void ClearWarnings() override { real_.ClearWarnings(); }
+    void UpdateActivePropertyBar(const void* part) override { real_.UpdateActivePropertyBar(part); }
+    void UpdateSideBar() override { real_.UpdateSideBar(); }
+    void ShowLoadWarnings(const std::string&, const std::string&) override {}
+    bool ChooseProbeQuantities(uint32_t, uint32_t&) override { return Draw(2) == 0; }
+    bool ChooseSampleSettings(int&, int&, int) override { return Draw(2) == 0; }
+    bool RunFileDialog(const FileDialogRequest& request, std::string& chosen) override {
+        ++fileRequests;
+        if (Draw(6) == 0) {
+            if (!request.save) openCancelled = true;
+            return false;  // Cancel
+        }
+        std::vector<std::string> kinds;
+        for (size_t at = request.filter.find("*."); at != std::string::npos; at = request.filter.find("*.", at + 2)) {
+            size_t end = at + 2;
+            while (end < request.filter.size() && std::isalnum(static_cast<unsigned char>(request.filter[end]))) ++end;
+            if (end > at + 2) kinds.push_back(request.filter.substr(at + 2, end - at - 2));
+        }
+        if (request.save) {
+            std::string ext = request.defaultExtension.empty() ? (kinds.empty() ? "wzn" : kinds[0]) : request.defaultExtension;
+            if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+            fs::create_directories(scratch_ / "saved");
+            chosen = (scratch_ / "saved" / ("saved-" + std::to_string(++saves_) + "." + ext)).string();
+            if (!questions.empty()) questions.back().chosenFiles.push_back(chosen);
+            return true;
+        }
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(scratch_ / "examples")) {
+            const std::string ext = entry.path().extension().string();
+            const bool wanted = kinds.empty() || std::any_of(kinds.begin(), kinds.end(), [&](const std::string& k) {
+                                    return "." + k == ext || k == "*";
+                                });
+            if (wanted) files.push_back(entry.path().string());
+        }
+        std::sort(files.begin(), files.end());
+        if (files.empty()) return false;
+        chosen = files[Draw(static_cast<unsigned>(files.size()))];
+        return true;
+    }
+    bool ChooseSaveFile(const std::string& filter, const std::string& extension, const std::string& title,
+                        const std::string& proposedName, std::string& chosen) override {
+        FileDialogRequest request;
+        request.save = true;
+        request.filter = filter;
+        request.defaultExtension = extension;
+        request.title = title;
+        request.startName = proposedName;
+        return RunFileDialog(request, chosen);
+    }
+    void Beep() override {}
+
+    // A draw from the action's answers, for the other dialogs.
+    unsigned Answer(unsigned n) { return Draw(n); }
+
+    std::vector<Question> questions;
+    int fileRequests = 0;
+    bool openCancelled = false;
+
+private:
+    unsigned Draw(unsigned n) { return static_cast<unsigned>(rng_() % n); }
+    UiService& real_;
+    fs::path scratch_;
+    std::mt19937 rng_;
+    int saves_ = 0;
+};
+
+// What the walk knows of one open document before an action.
+struct DocState {
+    CVexoDoc* doc = nullptr;
+    std::string path, title;
+    bool marked = false;
+    uint64_t fingerprint = 0;
+    bool hadFile = false;
+    std::string fileBytes;
+    bool running = false;
+    bool shownRunning = false;  // the active design, not paused
+    bool carrying = false;
+    bool moving = false;     // its snapshot changed as it ran
+    uint64_t coarse = 0;     // CoarseFingerprint
+    std::string content;     // the design as a save would write it
+};
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// The fingerprint of the design a file holds, read as Open reads it; 0
+// when it cannot be read.
+uint64_t CoarseFingerprint(CCircuit* design);
+// The design's content as its file holds it (parts, stored properties,
+// wires; not what only the running design keeps): a fingerprint of the
+// bytes a save would write.
+inline uint64_t ContentFingerprint(CVexoDoc* doc) {
+    std::vector<uint8_t> bytes;
+    try {
+        CArchive ar(bytes);
+        doc->Serialize(ar);
+    } catch (...) {
+        return 0;
+    }
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+    return h ^ bytes.size();
+}
+inline uint64_t FileFingerprint(const std::string& path, bool coarse = false) {
+    ScriptedUiService quiet;
+    ServiceScope scope(&quiet);
+    CVexoDoc doc;
+    if (!doc.OnOpenDocument(path)) return 0;
+    return coarse ? CoarseFingerprint(doc.GetDesign()) : ContentFingerprint(&doc);
+}
+
+// What a running design's snapshot holds of its motion (a mass's place, a
+// chip's program step) changes as it runs: for a design that moves by
+// itself the walk compares what it is made of (its parts' classes, wires
+// among them) instead.
+inline uint64_t CoarseFingerprint(CCircuit* design) {
+    if (!design) return 0;
+    std::vector<std::string> names;
+    CPartIterator it(design);
+    while (CPart* p = it.Next()) names.push_back(p->GetRuntimeClass()->m_lpszClassName);
+    std::sort(names.begin(), names.end());
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const std::string& n : names)
+        for (char c : n + ";") h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    return h ^ names.size();
+}
+
+// The walk's outcome: empty `failure` when every check held.
+struct WalkResult {
+    std::string failure;  // "check-name: what"
+    int actions = 0;      // actions done, the failing one included
+    std::vector<std::string> lines;
+};
+
+struct WalkOptions {
+    unsigned seed = 1;
+    int count = 100;
+    std::vector<std::string> replay;  // action lines to replay instead of generating
+    bool replaying = false;           // replay (even none) rather than generate
+    bool unrecordedPaste = false;     // offer the paste that leaves the document unmarked
+    std::string logFile;              // each action line appended as it starts
+    bool stopAtFailure = true;
+};
+
+class DesktopWalkFixture : public gui_desktop::DesktopFixture {
+protected:
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        if (HasFatalFailure()) return;
+        fs::create_directories(dir / "examples");
+        for (const auto& entry : fs::directory_iterator(fs::path(VEXO_SOURCE_DIR) / "examples"))
+            fs::copy_file(entry.path(), dir / "examples" / entry.path().filename(), fs::copy_options::overwrite_existing);
+        InstallServices();
+        // The system's font and colour dialogs: OK with a bolder font or
+        // a chosen colour, or Cancel, as the action's answers say.
+        savedFont_ = SetFontDialogHook([this](wxWindow*, CharFormat& format) {
+            if (ui_->Answer(2)) return false;
+            format.effects ^= kCharEffectBold;
+            format.mask |= kCharMaskBold;
+            return true;
+        });
+        savedColour_ = SetColourDialogHook([this](wxWindow*, COLORREF initial, COLORREF& chosen) {
+            if (ui_->Answer(2)) return false;
+            chosen = initial ^ 0x804020;
+            return true;
+        });
+        closer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CloseModalDialogs(); });
+        closer_.Start(150);
+    }
+    void TearDown() override {
+        closer_.Stop();
+        SetFontDialogHook(savedFont_);
+        SetColourDialogHook(savedColour_);
+        scope_.reset();
+        ui_.reset();
+        DesktopFixture::TearDown();
+    }
+
+    // The walk's answers over the desktop's services; again after a restart.
+    void InstallServices() {
+        scope_.reset();
+        ui_ = std::make_unique<WalkUi>(Ui(), dir);
+        scope_ = std::make_unique<ServiceScope>(ui_.get(), nullptr, nullptr, nullptr, &runner_);
+    }
+
+    // Ends a modal dialog of the program's own (a template dialog, the
+    // about box, a folder chooser) as Cancel would.
+    void CloseModalDialogs() {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) {
+                d->EndModal(wxID_CANCEL);
+                return;
+            }
+    }
+
+    // The designs a seed starts with: two or three copies of examples.
+    std::vector<std::string> StartDesigns(unsigned seed) {
+        static const char* const pool[] = {"red-led.wzn",        "voltage-divider.wzn", "rc-charging.wzn",
+                                           "flowchart-blink.wzn", "motor-cog-train.wzn", "questions.wzn",
+                                           "text-and-values.wzn", "astable-lamp.wzn",    "mass-on-spring.wzn",
+                                           "flash-viewer.wzn",    "transistor-switch.wzn", "divider-probe.wzn"};
+        if (const char* env = std::getenv("VEXO_WALK_DESIGNS")) {
+            std::vector<std::string> named;
+            std::stringstream list(env);
+            std::string name;
+            while (std::getline(list, name, ',')) named.push_back(name);
+            return named;
+        }
+        std::mt19937 rng(seed * 7919u + 13u);
+        const size_t n = sizeof pool / sizeof pool[0];
+        std::vector<std::string> chosen;
+        const int count = 2 + static_cast<int>(rng() % 2);
+        while (static_cast<int>(chosen.size()) < count) {
+            const std::string name = pool[rng() % n];
+            if (std::find(chosen.begin(), chosen.end(), name) == chosen.end()) chosen.push_back(name);
+        }
+        return chosen;
+    }
+
+    void OpenStartDesigns() {
+        fs::create_directories(dir / "work");
+        for (const std::string& name : startDesigns_) {
+            const fs::path copy = dir / "work" / name;
+            if (!fs::exists(copy)) fs::copy_file(dir / "examples" / name, copy);
+            desktop->App().OpenDocumentFile(copy.string());
+            Pump(200);
+        }
+        Settle(200);
+    }
+
+    // After Quit: the desktop starts again with the same designs.
+    void Restart() {
+        scope_.reset();
+        desktop->Shutdown();
+        Pump(50);
+        desktop.reset();
+        ResetViewContext();
+        desktop = std::make_unique<CDesktop>(out, err);
+        ASSERT_TRUE(desktop->Start({}));
+        Pump(200);
+        InstallServices();
+        lastView_ = nullptr;
+        moving_.clear();
+        still_.clear();
+        OpenStartDesigns();
+    }
+
+    CVexoFrame* ActiveFrame() { return desktop->MainFrame() ? Main().GetActiveDocumentFrame() : nullptr; }
+    CVexoView* ActiveView() {
+        CVexoFrame* f = ActiveFrame();
+        return f ? f->GetDesignView() : nullptr;
+    }
+
+    // The text of the frame's tab as the notebook shows it.
+    std::string TabText(CVexoFrame* f) {
+        wxWindow* client = Main().GetClientWindow();
+        if (!client || !client->GetHandle() || !f->GetHandle()) return {};
+        void* label = gtk_notebook_get_tab_label(client->GetHandle(), f->GetHandle());
+        const char* text = label ? gtk_label_get_text(label) : nullptr;
+        return text ? text : "";
+    }
+    CVexoFrame* FrameOf(CVexoDoc* doc) {
+        if (!desktop->MainFrame()) return nullptr;
+        for (CVexoFrame* f : Main().Frames())
+            if (f->GetDocument() == doc) return f;
+        return nullptr;
+    }
+    bool Marked(CVexoDoc* doc) {
+        CVexoFrame* f = FrameOf(doc);
+        return f && TabText(f).find('*') != std::string::npos;
+    }
+    // Something follows the pointer or a band is being drawn: a gesture
+    // that is not over.
+    bool Carrying(CVexoView* v) {
+        if (!v) return false;
+        CCircuit* held = v->GetSelection();
+        return v->IsPlacingNewPart() || v->GetHeldNewPart() || v->IsBandActive() ||
+               (held && !held->IsSelectionHolder() && ViewCtx().captureView == v);
+    }
+    bool Enabled(int id) {
+        FakeUpdate ui(id);
+        Main().RouteUpdate(ui);
+        return ui.enabled == 1;
+    }
+
+    std::vector<DocState> TakeStates() {
+        std::vector<DocState> states;
+        if (!desktop->MainFrame()) return states;
+        CVexoView* active = ActiveView();
+        const bool ran = active && active == lastView_ && active->StepsDone() > lastSteps_;
+        if (active && active->GetDocument() && !still_.count(active->GetDocument()))
+            SampleMotion(active->GetDocument(), active);
+        const int activeSteps = active ? active->StepsDone() : 0;
+        for (CVexoDoc* doc : desktop->App().GetDocuments()) {
+            DocState s;
+            s.doc = doc;
+            s.path = doc->GetPathName();
+            s.title = doc->GetTitle();
+            s.marked = Marked(doc);
+            s.fingerprint = ContentFingerprint(doc);
+            s.content = DesignFileBytes(doc);
+            s.hadFile = !s.path.empty() && fs::exists(s.path);
+            if (s.hadFile) s.fileBytes = ReadBytes(s.path);
+            CVexoFrame* f = FrameOf(doc);
+            CVexoView* v = f ? f->GetDesignView() : nullptr;
+            // Running: the design stepped during the previous action.
+            s.shownRunning = v && v == active && doc->GetDesign() && !doc->GetDesign()->IsPaused();
+            s.running = s.shownRunning && ran;
+            s.carrying = Carrying(v);
+            s.moving = moving_.count(doc) != 0 && v == active;
+            s.coarse = CoarseFingerprint(doc->GetDesign());
+            states.push_back(std::move(s));
+        }
+        lastView_ = active;
+        lastSteps_ = activeSteps;
+        return states;
+    }
+
+    // Parts on the sheet whose middle the window shows.
+    std::vector<CPart*> ShownParts(bool componentsOnly = false) {
+        std::vector<CPart*> parts;
+        CVexoFrame* f = ActiveFrame();
+        CVexoView* v = ActiveView();
+        CCircuit* d = v ? v->GetDesign() : nullptr;
+        if (!d) return parts;
+        const wxSize client = f->GetDesignCanvas()->wxWindow::GetClientSize();
+        const CPoint s = v->GetDeviceScrollPosition();
+        const float z = v->GetZoomFactor();
+        CPartIterator it(d);
+        while (CPart* p = it.Next()) {
+            if (componentsOnly && !dynamic_cast<CComponent*>(p)) continue;
+            const CPoint c = p->bounds.CenterPoint();
+            const int x = static_cast<int>(c.x * z) - s.x, y = static_cast<int>(c.y * z) - s.y;
+            if (x > 8 && y > 8 && x < client.x - 30 && y < client.y - 30) parts.push_back(p);
+        }
+        return parts;
+    }
+    wxPoint ScreenOf(CPoint logical) {
+        CVexoView* v = ActiveView();
+        const CPoint s = v->GetDeviceScrollPosition();
+        const float z = v->GetZoomFactor();
+        return ActiveFrame()->GetDesignCanvas()->ClientToScreen(
+            wxPoint(static_cast<int>(logical.x * z) - s.x, static_cast<int>(logical.y * z) - s.y));
+    }
+    void MoveInSteps(wxPoint from, wxPoint to) {
+        for (int i = 1; i <= 4; ++i) {
+            sim.MouseMove(from + (to - from) * i / 4);
+            Pump(40);
+        }
+    }
+    void Drag(wxPoint from, wxPoint to) {
+        sim.MouseMove(from);
+        Pump(60);
+        sim.MouseDown();
+        Pump(60);
+        MoveInSteps(from, to);
+        sim.MouseUp();
+        Pump(150);
+    }
+    void FocusCanvas() {
+        if (CVexoFrame* f = ActiveFrame()) {
+            f->GetDesignCanvas()->SetFocus();
+            Pump(30);
+        }
+    }
+
+    // The property bar's controls a user can reach.
+    std::vector<wxWindow*> PageControls() {
+        std::vector<wxWindow*> all;
+        CVexoControlBar* bar = desktop->MainFrame() ? Bar() : nullptr;
+        if (!bar || !bar->IsShownOnScreen()) return all;
+        std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
+            for (wxWindow* c : w->GetChildren()) {
+                if (!c->IsShownOnScreen() || !c->IsEnabled()) continue;
+                if (dynamic_cast<wxTextCtrl*>(c) || dynamic_cast<wxCheckBox*>(c) || dynamic_cast<wxChoice*>(c) ||
+                    dynamic_cast<wxComboBox*>(c) || dynamic_cast<wxButton*>(c) || dynamic_cast<wxRadioButton*>(c) ||
+                    dynamic_cast<wxSpinCtrl*>(c))
+                    all.push_back(c);
+                else
+                    walk(c);
+            }
+        };
+        walk(bar);
+        return all;
+    }
+
+    // The commands of the walk: every row of the table and every part of
+    // the Insert menu, less those that hand the screen to another program's
+    // window (printing through the system's print dialogs).
+    static bool Excluded(int id) {
+        return id == kCmdPrint || id == kCmdPrintSetup || id == kCmdPrintPreview || id == kCmdContextHelp;
+    }
+    struct CommandChoice {
+        std::vector<int> file, edit, other, parts;
+    };
+    CommandChoice Commands() {
+        CommandChoice c;
+        for (const CommandRow& row : CommandTable()) {
+            if (Excluded(row.id)) continue;
+            if (row.menu == MenuId::File) c.file.push_back(row.id);
+            else if (row.menu == MenuId::Edit) c.edit.push_back(row.id);
+            else c.other.push_back(row.id);
+        }
+        for (const CommandRow& row : AcceleratorOnlyCommands()) c.other.push_back(row.id);
+        for (const InsertItem& item : InsertMenuItems()) c.parts.push_back(item.id);
+        return c;
+    }
+
+    // The next action, drawn from what the desktop offers now.
+    Action Generate(std::mt19937& rng) {
+        auto draw = [&](unsigned n) { return static_cast<long>(n ? rng() % n : 0); };
+        Action a;
+        a.answers = static_cast<unsigned>(rng());
+        CVexoView* v = ActiveView();
+        const bool carrying = Carrying(v);
+        if (!v) {
+            // No design open: a File command.
+            std::vector<int> ids;
+            for (int id : commands_.file)
+                if (Enabled(id)) ids.push_back(id);
+            a.args = {kCommand, ids.empty() ? kCmdNew : ids[draw(ids.size())]};
+            return a;
+        }
+        if (carrying && draw(10) < 7) {
+            a.args = {kSheet, draw(1000), draw(1000)};
+            return a;
+        }
+        const long roll = draw(100);
+        auto pickEnabled = [&](const std::vector<int>& ids) -> long {
+            std::vector<int> on;
+            for (int id : ids)
+                if (Enabled(id)) on.push_back(id);
+            return on.empty() ? 0 : on[draw(on.size())];
+        };
+        long id = 0;
+        if (roll < 12) id = pickEnabled(commands_.file);
+        else if (roll < 26) id = pickEnabled(commands_.edit);
+        else if (roll < 34) id = pickEnabled(commands_.other);
+        else if (roll < 42) id = pickEnabled(commands_.parts);
+        if (id) {
+            if (known_.count("quit-crash") && (id == kCmdExit || id == 34222) && Main().Frames().size() >= 2) id = kCmdSave;
+            if (known_.count("paste") && id == kCmdPaste) id = kCmdCopy;
+            if (known_.count("viewer") && IsViewerCommand(static_cast<int>(id))) id = kCmdSelectAll;
+            a.args = {kCommand, id};
+            return a;
+        }
+        if (options_.unrecordedPaste && roll < 45) a.args = {kUnrecordedPaste, draw(1000), draw(1000)};
+        else if (roll < 56) a.args = {kClickPart, draw(1000)};
+        else if (roll < 63) a.args = {kDragPart, draw(1000), draw(241) - 120, draw(241) - 120};
+        else if (roll < 68) a.args = {kWire, draw(1000), draw(8), draw(1000), draw(8)};
+        else if (roll < 71) a.args = {kSheet, draw(1000), draw(1000)};
+        else if (roll < 73) a.args = {kRefused, commands_.parts[draw(commands_.parts.size())], draw(1000)};
+        else if (roll < 85) a.args = {kPage, draw(1000), draw(6)};
+        else if (roll < 94) a.args = {kKey, draw(Keys().size())};
+        else a.args = {kTab, draw(3)};
+        if (a.args[0] == kRefused && known_.count("viewer") && IsViewerCommand(static_cast<int>(a.args[1])))
+            a.args = {kKey, 1};
+        return a;
+    }
+    bool IsViewerCommand(int id) {
+        for (const InsertItem& item : InsertMenuItems())
+            if (item.id == id) return item.label.find("Flash") != std::string::npos;
+        return false;
+    }
+
+    // --- Doing an action. ---
+    void Do(const Action& a) {
+        const long kind = a.args[0];
+        auto arg = [&](size_t i) { return i < a.args.size() ? a.args[i] : 0; };
+        CVexoView* v = ActiveView();
+        switch (kind) {
+            case kCommand: {
+                const int id = static_cast<int>(arg(1));
+                if (!desktop->MainFrame() || !Enabled(id)) return;
+                Main().RouteCommand(id);
+                break;
+            }
+            case kTab: {
+                if (!desktop->MainFrame() || Main().Frames().empty()) return;
+                const auto& frames = Main().Frames();
+                CVexoFrame* f = frames[static_cast<size_t>(arg(1)) % frames.size()];
+                f->Activate();
+                break;
+            }
+            case kClickPart: {
+                const auto parts = ShownParts();
+                if (parts.empty()) return;
+                CPart* p = parts[static_cast<size_t>(arg(1)) % parts.size()];
+                const wxPoint at = ScreenOf(p->bounds.CenterPoint());
+                sim.MouseMove(at);
+                Pump(60);
+                sim.MouseClick();
+                break;
+            }
+            case kDragPart: {
+                const auto parts = ShownParts();
+                if (parts.empty()) return;
+                CPart* p = parts[static_cast<size_t>(arg(1)) % parts.size()];
+                const wxPoint from = ScreenOf(p->bounds.CenterPoint());
+                Drag(from, from + wxPoint(static_cast<int>(arg(2)), static_cast<int>(arg(3))));
+                break;
+            }
+            case kWire: {
+                const auto parts = ShownParts(true);
+                if (parts.empty()) return;
+                auto* p = static_cast<CComponent*>(parts[static_cast<size_t>(arg(1)) % parts.size()]);
+                auto* q = static_cast<CComponent*>(parts[static_cast<size_t>(arg(3)) % parts.size()]);
+                if (p->Terminals().empty() || q->Terminals().empty()) return;
+                CTerminal* t = p->Terminals()[static_cast<size_t>(arg(2)) % p->Terminals().size()];
+                CTerminal* u = q->Terminals()[static_cast<size_t>(arg(4)) % q->Terminals().size()];
+                if (!t || !u) return;
+                Drag(ScreenOf(t->GetFarEnd()), ScreenOf(u->GetFarEnd()));
+                break;
+            }
+            case kSheet: {
+                CVexoFrame* f = ActiveFrame();
+                if (!f) return;
+                const wxSize client = f->GetDesignCanvas()->wxWindow::GetClientSize() - wxSize(40, 40);
+                const wxPoint at = f->GetDesignCanvas()->ClientToScreen(
+                    wxPoint(10 + static_cast<int>(arg(1) * client.x / 1000), 10 + static_cast<int>(arg(2) * client.y / 1000)));
+                if (Carrying(v)) MoveInSteps(at - wxPoint(30, 30), at);
+                else sim.MouseMove(at);
+                Pump(60);
+                sim.MouseClick();
+                break;
+            }
+            case kRefused: {
+                const auto parts = ShownParts();
+                const int id = static_cast<int>(arg(1));
+                if (parts.empty() || !Enabled(id)) return;
+                CPart* p = parts[static_cast<size_t>(arg(2)) % parts.size()];
+                Main().RouteCommand(id);
+                Settle(100);
+                const wxPoint at = ScreenOf(p->bounds.CenterPoint());
+                MoveInSteps(at - wxPoint(30, 30), at);
+                sim.MouseClick();
+                Pump(150);
+                FocusCanvas();
+                sim.Char(WXK_ESCAPE);
+                break;
+            }
+            case kPage: {
+                if (!v) return;
+                if (!v->GetSelection()) {
+                    const auto parts = ShownParts();
+                    if (parts.empty()) return;
+                    sim.MouseMove(ScreenOf(parts[static_cast<size_t>(arg(1)) % parts.size()]->bounds.CenterPoint()));
+                    Pump(60);
+                    sim.MouseClick();
+                    Settle(150);
+                }
+                const auto controls = PageControls();
+                if (controls.empty()) return;
+                wxWindow* c = controls[static_cast<size_t>(arg(1)) % controls.size()];
+                const int value = static_cast<int>(arg(2));
+                if (auto* edit = dynamic_cast<wxTextCtrl*>(c)) {
+                    if (!edit->IsEditable()) return;
+                    static const char* const out[] = {"1e30", "-1e9", "abc", "0"};
+                    const std::string now = edit->GetValue().utf8_string();
+                    std::string text;
+                    if (value < 2) {
+                        const double number = std::atof(now.c_str());
+                        char buf[64];
+                        std::snprintf(buf, sizeof buf, "%g", number == 0 ? 2.0 : number * (value ? 0.5 : 2));
+                        text = buf;
+                    } else {
+                        text = out[value - 2];
+                    }
+                    TypeInto(edit, text.c_str());
+                } else if (auto* list = dynamic_cast<wxItemContainerImmutable*>(c); list && list->GetCount() > 0) {
+                    gui_desktop::PickEntry(c, list->GetString(static_cast<unsigned>(value) % list->GetCount()).utf8_string());
+                } else {
+                    ClickWindow(c);
+                }
+                break;
+            }
+            case kKey: {
+                if (!v) return;
+                const KeyRow& k = Keys()[static_cast<size_t>(arg(1)) % Keys().size()];
+                FocusCanvas();
+                sim.Char(k.code, k.modifiers);
+                break;
+            }
+            case kUnrecordedPaste: UnrecordedPaste(arg(1), arg(2)); break;
+            default: break;
+        }
+        Settle(150);
+    }
+
+    // A paste put down without the document's recording step: the view
+    // places the clipboard's design as Paste does, and the parts go into
+    // the design as the put-down moves them, but nothing records or marks
+    // the change. Only the test of the walk offers it: the walk must
+    // catch it.
+    void UnrecordedPaste(long x, long y) {
+        CVexoView* v = ActiveView();
+        CCircuit* d = v ? v->GetDesign() : nullptr;
+        if (!d || d->IsLocked()) return;
+        if (!IsDesignOnClipboard()) {
+            const auto parts = ShownParts(true);
+            if (parts.empty()) return;
+            sim.MouseMove(ScreenOf(parts[static_cast<size_t>(x) % parts.size()]->bounds.CenterPoint()));
+            Pump(60);
+            sim.MouseClick();
+            Settle(100);
+            Main().RouteCommand(kCmdCopy);
+            Settle(100);
+        }
+        const bool pasted = v->PasteFromClipboard();
+        if (!pasted) {
+            d->RunControl(CCircuit::kRunStart);
+            return;
+        }
+        CCircuit* holder = v->GetSelection();
+        if (!holder) return;
+        holder->OffsetExceptBlocks(CSize(static_cast<int>(x % 200), static_cast<int>(y % 200)), nullptr, 0);
+        // The put-down leaves the design's record as it was: whatever
+        // the landing parts mark pending is taken back.
+        const int pending = d->pendingChange;
+        std::vector<CPart*> parts;
+        for (int g : {kGroupComponents, kGroupFlowObjects, kGroupProbes, kGroupWires, kGroupOthers})
+            if (CPart* group = holder->GetGroup(g))
+                for (CPart* p = group->firstChild; p; p = p->next) parts.push_back(p);
+        for (CPart* p : parts) {
+            holder->RemoveChild(p);
+            d->AddChild(p);
+            p->Drop(d);
+        }
+        d->pendingChange = pending;
+        // The emptied paste ends as Escape ends one: nothing is recorded.
+        v->CancelDrag();
+        v->DropHolder(false);
+        v->ReleaseCaptureView();
+        v->ResetMouseState(true);
+        d->pendingChange = pending;
+        d->RunControl(CCircuit::kRunStart);
+        v->Redraw(true);
+    }
+
+    // Whether the design's file content changes as it runs by itself (a
+    // mass swinging, a capacitor charging, a chip's program stepping):
+    // compared over a few steps of the design.
+    void SampleMotion(CVexoDoc* doc, CVexoView* v) {
+        CCircuit* d = doc->GetDesign();
+        if (!d || d->IsPaused() || moving_.count(doc)) return;
+        const uint64_t first = ContentFingerprint(doc);
+        const int steps = v->StepsDone();
+        gui_harness::WaitUntil(
+            [&] {
+                wxTheApp->ProcessIdle();
+                return v->StepsDone() >= steps + 4;
+            },
+            1);
+        if (ContentFingerprint(doc) != first) moving_.insert(doc);
+        else still_.insert(doc);
+    }
+
+    // A design compared by its content that moves by itself after all
+    // (a flowchart started again by Undo): true when it now moves.
+    bool TurnsOutMoving(CVexoDoc* doc, CVexoView* v) {
+        if (moving_.count(doc)) return true;
+        if (!v) return false;
+        still_.erase(doc);
+        SampleMotion(doc, v);
+        return moving_.count(doc) != 0;
+    }
+
+    // --- The checks after an action. ---
+    std::string Check(const Action& a, const std::vector<DocState>& before, int gtkBefore) {
+        if (gui_harness::GtkComplaints() != gtkBefore) return "gtk: GTK reported criticals or warnings";
+        const bool mainGone = !desktop->MainFrame();
+        const std::vector<CVexoDoc*> now = mainGone ? std::vector<CVexoDoc*>{} : desktop->App().GetDocuments();
+        auto isOpen = [&](CVexoDoc* d) { return std::find(now.begin(), now.end(), d) != now.end(); };
+        const std::vector<Question>& questions = ui_->questions;
+        std::vector<bool> used(questions.size(), false);
+        auto questionFor = [&](const DocState& s) -> const Question* {
+            for (size_t i = 0; i < questions.size(); ++i)
+                if (!used[i] && questions[i].style == MessageStyle::YesNoCancel &&
+                    questions[i].text.find(s.title) != std::string::npos) {
+                    used[i] = true;
+                    return &questions[i];
+                }
+            return nullptr;
+        };
+        const long kind = a.args[0];
+        int id = kind == kCommand ? static_cast<int>(a.args[1]) : 0;
+        if (kind == kKey) {
+            const KeyRow& k = Keys()[static_cast<size_t>(a.args[1]) % Keys().size()];
+            if (k.modifiers == wxMOD_CONTROL && k.code == 'z') id = kCmdUndo;
+            if (k.modifiers == wxMOD_CONTROL && k.code == 'y') id = kCmdRedo;
+        }
+        bool cancelled = false;
+        // Closing: every changed document closed was asked about.
+        for (const DocState& s : before) {
+            const Question* q = s.marked ? questionFor(s) : nullptr;
+            if (q && q->answer == MessageAnswer::Cancel) cancelled = true;
+            if (isOpen(s.doc)) {
+                if (q && q->answer == MessageAnswer::Cancel) continue;
+                if (q && q->answer == MessageAnswer::Yes) {
+                    if (std::string why = SavedAsItWas(s, *q); !why.empty()) return why;
+                }
+                continue;
+            }
+            if (!s.marked) continue;
+            if (!q) return "closing: \"" + s.title + "\" had unsaved changes and closed without a question";
+            if (q->answer == MessageAnswer::Cancel) return "closing: \"" + s.title + "\" closed although Cancel was answered";
+            if (q->answer == MessageAnswer::No) {
+                if (s.hadFile && ReadBytes(s.path) != s.fileBytes) return "closing: No was answered but \"" + s.path + "\" changed";
+                continue;
+            }
+            if (std::string why = SavedAsItWas(s, *q); !why.empty()) return why;
+        }
+        for (auto it = moving_.begin(); it != moving_.end();) it = isOpen(*it) ? std::next(it) : moving_.erase(it);
+        for (auto it = still_.begin(); it != still_.end();) it = isOpen(*it) ? std::next(it) : still_.erase(it);
+        if (cancelled && mainGone) return "closing: Cancel was answered but the desktop ended";
+        if (mainGone) return {};
+        // The edit rule, for each document still open.
+        CVexoFrame* activeFrame = ActiveFrame();
+        for (const DocState& s : before) {
+            if (!isOpen(s.doc)) continue;
+            CVexoFrame* f = FrameOf(s.doc);
+            CVexoView* v = f ? f->GetDesignView() : nullptr;
+            if (s.carrying || Carrying(v)) continue;
+            // Only the active design runs: whether it moves by itself
+            // shows over a few steps.
+            uint64_t after = ContentFingerprint(s.doc);
+            const bool runningNow = f == activeFrame && !s.doc->GetDesign()->IsPaused();
+            if (after != s.fingerprint) still_.erase(s.doc);
+            if (runningNow && v && !still_.count(s.doc)) {
+                SampleMotion(s.doc, v);
+                after = ContentFingerprint(s.doc);
+            }
+            // A design that starts running in the action (its tab shown,
+            // its pause ended) takes up its simulation where it stood: what
+            // changes then is its motion, compared as for a moving design.
+            const bool moving = (moving_.count(s.doc) != 0 && (s.moving || runningNow)) || (runningNow && !s.shownRunning);
+            const auto print = [&](CVexoDoc* d) { return moving ? CoarseFingerprint(d->GetDesign()) : ContentFingerprint(d); };
+            const uint64_t was = moving ? s.coarse : s.fingerprint;
+            if (moving) after = CoarseFingerprint(s.doc->GetDesign());
+            const bool marked = Marked(s.doc);
+            // Undo and Redo take the design back and forth; Reload reads
+            // the file again. Neither is an edit of its own.
+            // The display toggles change only how the design is shown:
+            // they mark nothing and take no undo step.
+            static const std::set<int> display = {35009, 35014, 35011, 35010, 35005, 35013,
+                                                  37000, 37001, 37003, 36039, 36038, 36003};
+            const bool exempt = id == kCmdUndo || id == kCmdRedo || id == 34206 || display.count(id);
+            if (after != was) {
+                if (exempt) continue;
+                if (!marked && Diagnose(s.content, DesignFileBytes(s.doc)))
+                    return "edit: the content of \"" + s.title + "\" changed but its tab shows no \"*\" (" + TabText(f) + ")";
+                if (f != activeFrame) continue;
+                // A locked design takes no Undo or Redo.
+                if (s.doc->GetDesign()->IsLocked()) continue;
+                const std::string madeBytes = DesignFileBytes(s.doc);
+                if (!Enabled(kCmdUndo)) return "edit: the content of \"" + s.title + "\" changed but Undo is grey";
+                Main().RouteCommand(kCmdUndo);
+                Settle(100);
+                if (print(s.doc) != was && !TurnsOutMoving(s.doc, v))
+                    return "edit: Undo did not bring \"" + s.title + "\" back to what it was";
+                if (!Enabled(kCmdRedo)) return "edit: after Undo, Redo is grey in \"" + s.title + "\"";
+                Main().RouteCommand(kCmdRedo);
+                Settle(100);
+                if (print(s.doc) != after && !TurnsOutMoving(s.doc, v) && Diagnose(madeBytes, DesignFileBytes(s.doc)))
+                    return "edit: Redo did not bring \"" + s.title + "\" to what the action made it";
+                continue;
+            }
+            if (marked == s.marked || exempt) continue;
+            if (marked) continue;  // a mark with no change loses nothing
+            // The mark went: only a save may take it, and the file then
+            // holds the design.
+            const std::string path = s.doc->GetPathName();
+            if (path.empty() || (ReadBytes(path) != DesignFileBytes(s.doc) &&
+                                 !(moving && FileFingerprint(path, true) == CoarseFingerprint(s.doc->GetDesign()))))
+                return "edit: \"" + s.title + "\" lost its \"*\" but its file does not hold it";
+        }
+        return {};
+    }
+
+    // The document as its file would hold it (for a failure's files).
+    static std::string DesignFileBytes(CVexoDoc* doc) {
+        std::vector<uint8_t> bytes;
+        try {
+            CArchive ar(bytes);
+            doc->Serialize(ar);
+        } catch (...) {
+        }
+        return std::string(bytes.begin(), bytes.end());
+    }
+    // Keeps two states of a design beside the walk's record, as files
+    // that `vexo FILE` shows as XML; answers true.
+    bool Diagnose(const std::string& expected, const std::string& got) {
+        const fs::path folder = fs::path(VEXO_BINARY_DIR) / "tests" / "walk";
+        fs::create_directories(folder);
+        std::ofstream(folder / "expected.wzn", std::ios::binary) << expected;
+        std::ofstream(folder / "got.wzn", std::ios::binary) << got;
+        std::fprintf(stderr, "walk: the two states are in %s/{expected,got}.wzn\n", folder.c_str());
+        return true;
+    }
+
+    // A Yes to "save changes": the file loads as the document was.
+    std::string SavedAsItWas(const DocState& s, const Question& q) {
+        std::string path = s.path;
+        if (!q.chosenFiles.empty()) path = q.chosenFiles.back();
+        if (path.empty()) return {};
+        if (!fs::exists(path)) {
+            // A save that failed keeps the document open; closed, it lost the work.
+            return "closing: Yes was answered for \"" + s.title + "\" but nothing was saved to " + path;
+        }
+        // The file holds what a save of the document wrote before the
+        // question (a design that ran meanwhile: what it is made of).
+        if (ReadBytes(path) != s.content && !(s.moving && FileFingerprint(path, true) == s.coarse))
+            return "closing: Yes was answered for \"" + s.title + "\" but " + path + " does not hold the design as it was";
+        return {};
+    }
+
+    // A design that ran before the action and is still shown unpaused
+    // takes steps again.
+    std::string CheckRunning(const std::vector<DocState>& before) {
+        CVexoView* v = ActiveView();
+        CCircuit* d = v ? v->GetDesign() : nullptr;
+        if (!d || d->IsPaused() || Carrying(v)) return {};
+        // A design with nothing to simulate takes no steps.
+        const bool work = (d->GetGroup(kGroupComponents) && d->GetGroup(kGroupComponents)->firstChild) ||
+                          (d->GetGroup(kGroupFlowObjects) && d->GetGroup(kGroupFlowObjects)->firstChild);
+        if (!work || d->explosionHold) return {};
+        // A cancelled Open leaves the design it stopped stopped: the
+        // program does as its File Open command is specified.
+        if (ui_->openCancelled) return {};
+        CVexoDoc* doc = v->GetDocument();
+        const bool ran = std::any_of(before.begin(), before.end(), [&](const DocState& s) { return s.doc == doc && s.running; });
+        if (!ran) return {};
+        const int steps = v->StepsDone();
+        if (!gui_harness::WaitUntil(
+                [&] {
+                    wxTheApp->ProcessIdle();
+                    return ActiveView() != v || v->StepsDone() > steps;
+                },
+                20))
+            return "running: \"" + doc->GetTitle() + "\" ran before the action and takes no step after it (" +
+                   std::to_string(steps) + " steps, paused " + std::to_string(d->IsPaused()) + ", explosion hold " +
+                   std::to_string(d->explosionHold) + ")";
+        return {};
+    }
+
+    WalkResult Walk(const WalkOptions& options) {
+        options_ = options;
+        known_ = KnownFaults();
+        commands_ = Commands();
+        startDesigns_ = StartDesigns(options.seed);
+        WalkResult result;
+        std::ofstream log;
+        if (!options.logFile.empty()) {
+            fs::create_directories(fs::path(options.logFile).parent_path());
+            log.open(options.logFile);
+            log << "# seed " << options.seed << "\n";
+        }
+        std::fprintf(stderr, "walk: seed %u, designs", options.seed);
+        for (const std::string& s : startDesigns_) std::fprintf(stderr, " %s", s.c_str());
+        std::fprintf(stderr, "\n");
+        OpenStartDesigns();
+        std::mt19937 rng(options.seed);
+        const bool replaying = options.replaying || !options.replay.empty();
+        const int total = replaying ? static_cast<int>(options.replay.size()) : options.count;
+        for (int n = 0; n < total; ++n) {
+            if (!desktop->MainFrame()) {
+                Restart();
+                if (HasFatalFailure()) return result;
+            }
+            Action a;
+            if (!replaying) {
+                a = Generate(rng);
+            } else {
+                std::optional<Action> parsed = ParseAction(options.replay[static_cast<size_t>(n)]);
+                if (!parsed) continue;
+                a = *parsed;
+            }
+            const std::string line = ActionLine(a);
+            result.lines.push_back(line);
+            result.actions = n + 1;
+            std::fprintf(stderr, "walk: %d %s\n", n + 1, line.c_str());
+            if (log.is_open()) log << line << std::endl;
+            const std::vector<DocState> before = TakeStates();
+            const int gtk = gui_harness::GtkComplaints();
+            ui_->Reseed(a.answers);
+            std::string failure;
+            try {
+                Do(a);
+                failure = Check(a, before, gtk);
+                if (failure.empty() && desktop->MainFrame()) failure = CheckRunning(before);
+            } catch (const std::exception& e) {
+                failure = std::string("exception: ") + e.what();
+            } catch (...) {
+                failure = "exception: unknown";
+            }
+            if (!failure.empty()) {
+                result.failure = failure;
+                std::fprintf(stderr, "walk: FAILED after %d actions (seed %u): %s\n", n + 1, options.seed, failure.c_str());
+                std::fprintf(stderr, "walk: replay with VEXO_WALK_REPLAY=%s (scripts/walk.sh --shrink shrinks it)\n",
+                             options.logFile.c_str());
+                if (log.is_open()) log << "# failed: " << failure << std::endl;
+                if (options.stopAtFailure) return result;
+            }
+        }
+        return result;
+    }
+
+    // The replay file's action lines and its seed (the "# seed N" line).
+    static std::vector<std::string> ReadReplay(const std::string& path, unsigned& seed) {
+        std::vector<std::string> lines;
+        std::ifstream in(path);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("# seed ", 0) == 0) seed = static_cast<unsigned>(std::stoul(line.substr(7)));
+            if (line.empty() || line[0] == '#') continue;
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    // An update record that keeps the enable state.
+    class FakeUpdate : public CmdUI {
+    public:
+        explicit FakeUpdate(int id) : id_(id) {}
+        int Id() const override { return id_; }
+        void Enable(bool on) override { enabled = on ? 1 : 0; }
+        void SetCheck(int) override {}
+        int enabled = -1;
+
+    private:
+        int id_;
+    };
+
+    WalkOptions options_;
+    std::set<std::string> known_;
+    CommandChoice commands_;
+    std::vector<std::string> startDesigns_;
+    std::set<CVexoDoc*> moving_;  // designs seen moving by themselves
+    std::set<CVexoDoc*> still_;   // designs seen standing still as they ran, since their last change
+    CVexoView* lastView_ = nullptr;  // the active view as the action before began
+    int lastSteps_ = 0;              // and its steps then
+    std::unique_ptr<WalkUi> ui_;
+    std::unique_ptr<ServiceScope> scope_;
+    ScriptedProcessRunner runner_;
+    wxTimer closer_;
+    FontDialogHook savedFont_;
+    ColourDialogHook savedColour_;
+};
+
+}  // namespace desktop_walk

@@ -1,0 +1,115 @@
+// The seeded walk over the desktop (desktop_walk.h): fixed seeds and counts
+// for CI, a replay of a recorded walk, the test of the walk (a paste that
+// leaves the document unmarked is caught within the budget), and the
+// shrunk walks of faults found, kept as tests of their own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/context.h"
+#include "desktop_walk.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using desktop_walk::DesktopWalkFixture;
+using gui_harness::Pump;
+using desktop_walk::WalkOptions;
+using desktop_walk::WalkResult;
+
+class DesktopWalk : public DesktopWalkFixture {
+protected:
+    // The walk's own record of the actions, in the build tree.
+    static std::string LogFile(const std::string& name) {
+        return (fs::path(VEXO_BINARY_DIR) / "tests" / "walk" / (name + ".txt")).string();
+    }
+    static int EnvInt(const char* name, int fallback) {
+        const char* v = std::getenv(name);
+        return v && *v ? std::atoi(v) : fallback;
+    }
+    // Walks `count` actions from `seed` (VEXO_WALK_SEED and VEXO_WALK_COUNT
+    // override them) and fails with the seed and the actions when a check
+    // does not hold.
+    void WalkSeed(unsigned seed, int count) {
+        WalkOptions options;
+        options.seed = static_cast<unsigned>(EnvInt("VEXO_WALK_SEED", static_cast<int>(seed)));
+        options.count = EnvInt("VEXO_WALK_COUNT", count);
+        options.logFile = LogFile("seed-" + std::to_string(options.seed));
+        const WalkResult r = Walk(options);
+        EXPECT_TRUE(r.failure.empty()) << "seed " << options.seed << ", action " << r.actions << ": " << r.failure
+                                       << "\nreplay: VEXO_WALK_REPLAY=" << options.logFile;
+    }
+    // Replays action lines from a walk of `seed`; answers the failure.
+    std::string Replay(unsigned seed, std::vector<std::string> lines, const std::string& name) {
+        WalkOptions options;
+        options.seed = seed;
+        options.replay = std::move(lines);
+        options.replaying = true;
+        options.logFile = LogFile(name);
+        return Walk(options).failure;
+    }
+};
+
+// CI's walks: a count of actions on fixed seeds, each its own ctest case.
+TEST_F(DesktopWalk, Seed1) { WalkSeed(1, 120); }
+TEST_F(DesktopWalk, Seed2) { WalkSeed(2, 120); }
+TEST_F(DesktopWalk, Seed3) { WalkSeed(3, 120); }
+
+// A longer walk from the clock (scripts/walk.sh) or any seed and count.
+TEST_F(DesktopWalk, Long) {
+    if (!std::getenv("VEXO_WALK_SEED")) GTEST_SKIP() << "scripts/walk.sh sets VEXO_WALK_SEED";
+    WalkSeed(0, 1000);
+}
+
+// Replays a recorded walk (VEXO_WALK_REPLAY names its file).
+TEST_F(DesktopWalk, Replay) {
+    const char* file = std::getenv("VEXO_WALK_REPLAY");
+    if (!file) GTEST_SKIP() << "VEXO_WALK_REPLAY names no walk to replay";
+    unsigned seed = 1;
+    std::vector<std::string> lines = ReadReplay(file, seed);
+    const std::string failure = Replay(seed, lines, "replay");
+    EXPECT_TRUE(failure.empty()) << failure;
+}
+
+// The test of the walk: a paste put down without the document's recording
+// step is caught within CI's budget, as a lost edit.
+TEST_F(DesktopWalk, AnUnrecordedPasteIsCaughtWithinTheBudget) {
+    WalkOptions options;
+    options.seed = 1;
+    options.count = 120;
+    options.unrecordedPaste = true;
+    options.logFile = LogFile("unrecorded-paste");
+    const WalkResult r = Walk(options);
+    ASSERT_FALSE(r.failure.empty()) << "the walk missed the unrecorded paste in " << r.actions << " actions";
+    EXPECT_EQ(r.failure.rfind("edit:", 0), 0u) << r.failure;
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back().rfind("paste!", 0), 0u) << "the walk failed on another action: " << r.lines.back();
+}
+
+// Found by the walk (seed 3, 6 actions; shrunk to 3): a drag in the
+// flowchart, Undo, then another drag read the wire the first drag had
+// drawn from, freed by the Undo. The drawing's state ends with the parts
+// an Undo takes away.
+TEST_F(DesktopWalk, ADragAfterUndoReadsNoWireTheUndoTookAway) {
+    EXPECT_EQ(Replay(3, {"click 737 a=2365658986", "drag 280 117 -63 a=3607553667", "drag 29 -35 -17 a=2984244884"},
+                     "wire-after-undo"),
+              "");
+}
+
+// The shrunk walks of faults being mended elsewhere: enabled once their
+// mends land.
+// Replays Select All, another tab, Quit with three designs open: the
+// crash as the closed window's successor lays out its tabs (seed 6).
+TEST_F(DesktopWalk, DISABLED_QuitWithSeveralDesignsAndASelectionClosesEveryOne) {
+    EXPECT_EQ(Replay(6, {"cmd 35008 a=2522591212", "tab 0 a=1368381353", "cmd 57665 a=2176907644"}, "quit-crash"), "");
+}
+// Replays Select All, another tab, Close All (seed 6, found after 80 actions).
+TEST_F(DesktopWalk, DISABLED_CloseAllWithASelectionClosesEveryOne) {
+    EXPECT_EQ(Replay(6, {"cmd 35008 a=2522591212", "tab 0 a=1368381353", "cmd 34222 a=2176907644"}, "closeall-crash"), "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_walk"); }
