@@ -408,6 +408,8 @@ void CCircuit::Serialize(CArchive& ar) {
     CreateMissingGroups();
     FillGroupNames();
     LoadFields(ar);
+    // Before anything walks the lists.
+    CheckPartListsAfterLoad(ar);
 
     // The reference part must be a part of the design's COMPONENTS that
     // stays (a placeholder goes below).

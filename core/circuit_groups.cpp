@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
+
+#include <fmt/format.h>
 
 #include "core/circuit.h"
 #include "core/circuit_hooks.h"
@@ -203,6 +206,81 @@ void CCircuit::BindGroupsByPosition(CArchive* reading) {
         DeleteReadPart(stored[i], reading);
     }
     if (!probes_) throw CArchiveException(CArchiveException::badClass, "the design holds fewer than four part groups");
+}
+
+namespace {
+// Objects of the file's form that are no part of a design: the version
+// record, a design.
+bool IsFormOnly(const CPart* p) { return IsKindOfClassNamed(p, "CSerializeHack") || IsKindOfClassNamed(p, "CCircuit"); }
+
+std::string ClassNameOf(const CPart* p) { return p->GetRuntimeClass()->m_lpszClassName; }
+
+// Ends every child chain below `part` before a part met already (in the
+// groups or under another part): a part has one place in the design.
+void CutRepeatedChildren(CPart* part, std::unordered_set<const CPart*>& seen, CArchive& ar) {
+    for (CPart** link = &part->firstChild; *link; link = &(*link)->next) {
+        CPart* child = *link;
+        if (!seen.insert(child).second) {
+            ar.AddWarning(fmt::format("a {} stands a second time among the parts of a {}; the list ends before it",
+                                      ClassNameOf(child), ClassNameOf(part)));
+            *link = nullptr;
+            return;
+        }
+        CutRepeatedChildren(child, seen, ar);
+    }
+}
+}  // namespace
+
+// A damaged file can make lists that no edit expects: a chain that meets a
+// part a second time (two lists sharing their tail, or a loop), a group
+// that holds an object of the file's form rather than a part, a component
+// outside the components (taking it out of its group would then miss it,
+// and deleting it would leave the group pointing at it). Each part keeps
+// its first place, in group order and then below the parts; objects that
+// are no part go, and a component elsewhere moves to the components.
+void CCircuit::CheckPartListsAfterLoad(CArchive& ar) {
+    std::unordered_set<const CPart*> seen;
+    for (CPart* g = firstChild; g; g = g->next) seen.insert(g);
+    std::vector<CPart*> formOnly, misplaced;
+    for (int code : {kGroupComponents, kGroupFlowObjects, kGroupProbes, kGroupWires, kGroupOthers}) {
+        CPart* group = GetGroup(code);
+        if (!group) continue;
+        for (CPart** link = &group->firstChild; *link;) {
+            CPart* p = *link;
+            if (!seen.insert(p).second) {
+                ar.AddWarning(fmt::format("a {} stands a second time in the design's lists; the {} list ends before it",
+                                          ClassNameOf(p), GroupNameOf(group)));
+                *link = nullptr;
+                break;
+            }
+            if (IsFormOnly(p) || (code != kGroupComponents && ClassifyPart(p) == kGroupComponents)) {
+                (IsFormOnly(p) ? formOnly : misplaced).push_back(p);
+                *link = p->next;
+                p->next = nullptr;
+                continue;
+            }
+            link = &p->next;
+        }
+    }
+    // Below the parts, once every part of the groups has its place.
+    for (int code : {kGroupComponents, kGroupFlowObjects, kGroupProbes, kGroupWires, kGroupOthers})
+        if (CPart* group = GetGroup(code))
+            for (CPart* p = group->firstChild; p; p = p->next) CutRepeatedChildren(p, seen, ar);
+    for (CPart* p : misplaced) CutRepeatedChildren(p, seen, ar);
+    for (CPart* p : formOnly) CutRepeatedChildren(p, seen, ar);
+    for (CPart* p : misplaced) {
+        ar.AddWarning(fmt::format("a {} stored outside the components is moved to them", ClassNameOf(p)));
+        if (IsCtrlBlock(p)) components_->AppendChild(p);
+        else PlaceComponent(p);
+    }
+    for (CPart* p : formOnly) {
+        ar.AddWarning(fmt::format("a {} that is no part of a design is left out of its lists", ClassNameOf(p)));
+        if (p == referencePart) referencePart = nullptr;
+        if (p == soundProbe) soundProbe = nullptr;
+        p->OnRemoved();
+        p->DetachConnections(this);
+        ar.Discard(p);
+    }
 }
 
 bool CCircuit::ContainsPart(const CPart* part) const {
