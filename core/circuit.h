@@ -337,13 +337,6 @@ public:
     // Deletes every part (at any depth) whose placeholder bit differs from
     // `keep`: with false, the placeholders left by a load go.
     void DeleteTransientParts(bool keep);
-    // The last step of a load, before anything walks the lists: what a
-    // damaged file made of them is mended, each mend with a warning in the
-    // loading archive, so that no later walk or edit meets it. Every group
-    // then holds parts only, of its own kind (a component found elsewhere
-    // moves to the components), and every part stands once in the lists
-    // and below the parts (a chain that meets a part again ends before it).
-    void CheckPartListsAfterLoad(CArchive& ar);
     void ReplaceGroupContents(CPart* chain);
     void ResetGroups(bool forgetOnly);
     void DeleteGroups();

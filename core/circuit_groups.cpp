@@ -11,6 +11,7 @@
 #include "core/circuit_hooks.h"
 #include "core/context.h"
 #include "core/design_version.h"
+#include "core/part_lists_check.h"
 #include "platform/archive.h"
 
 namespace {
@@ -209,9 +210,14 @@ void CCircuit::BindGroupsByPosition(CArchive* reading) {
 }
 
 namespace {
-// Objects of the file's form that are no part of a design: the version
-// record, a design.
-bool IsFormOnly(const CPart* p) { return IsKindOfClassNamed(p, "CSerializeHack") || IsKindOfClassNamed(p, "CCircuit"); }
+// Objects of the file's form that are no part of a design: a group's own
+// plain part, the version record, a design. (A stand-in for an object that
+// could not be read is a plain part too; it goes with the other stand-ins.)
+bool IsFormOnly(const CPart* p) {
+    if (p->options & kPartPlaceholder) return false;
+    return p->GetRuntimeClass() == RUNTIME_CLASS(CPart) || IsKindOfClassNamed(p, "CSerializeHack") ||
+           IsKindOfClassNamed(p, "CCircuit");
+}
 
 std::string ClassNameOf(const CPart* p) { return p->GetRuntimeClass()->m_lpszClassName; }
 
@@ -229,32 +235,44 @@ void CutRepeatedChildren(CPart* part, std::unordered_set<const CPart*>& seen, CA
         CutRepeatedChildren(child, seen, ar);
     }
 }
+
+struct NamedGroup {
+    int code;
+    const char* name;
+};
+constexpr NamedGroup kWalkedGroups[] = {{kGroupComponents, kGroupNameComponents},
+                                        {kGroupFlowObjects, kGroupNameFlowObjects},
+                                        {kGroupProbes, kGroupNameProbes},
+                                        {kGroupWires, kGroupNameWires},
+                                        {kGroupOthers, kGroupNameOthers}};
 }  // namespace
 
 // A damaged file can make lists that no edit expects: a chain that meets a
 // part a second time (two lists sharing their tail, or a loop), a group
 // that holds an object of the file's form rather than a part, a component
-// outside the components (taking it out of its group would then miss it,
-// and deleting it would leave the group pointing at it). Each part keeps
-// its first place, in group order and then below the parts; objects that
-// are no part go, and a component elsewhere moves to the components.
-void CCircuit::CheckPartListsAfterLoad(CArchive& ar) {
+// in another group (taking it out of its group looks among the components
+// only, so deleting it left that group pointing at it). Each part keeps its
+// first place, in group order and then below the parts.
+void CheckPartListsAfterLoad(CCircuit& design, CArchive& ar) {
     std::unordered_set<const CPart*> seen;
-    for (CPart* g = firstChild; g; g = g->next) seen.insert(g);
-    std::vector<CPart*> formOnly, misplaced;
-    for (int code : {kGroupComponents, kGroupFlowObjects, kGroupProbes, kGroupWires, kGroupOthers}) {
-        CPart* group = GetGroup(code);
+    for (CPart* g = design.firstChild; g; g = g->next) seen.insert(g);
+    std::vector<CPart*> formOnly;
+    std::vector<std::pair<CPart*, const char*>> misplaced;  // with the group it stood in
+    for (const NamedGroup& named : kWalkedGroups) {
+        CPart* group = design.GetGroup(named.code);
         if (!group) continue;
         for (CPart** link = &group->firstChild; *link;) {
             CPart* p = *link;
             if (!seen.insert(p).second) {
                 ar.AddWarning(fmt::format("a {} stands a second time in the design's lists; the {} list ends before it",
-                                          ClassNameOf(p), GroupNameOf(group)));
+                                          ClassNameOf(p), named.name));
                 *link = nullptr;
                 break;
             }
-            if (IsFormOnly(p) || (code != kGroupComponents && ClassifyPart(p) == kGroupComponents)) {
-                (IsFormOnly(p) ? formOnly : misplaced).push_back(p);
+            const bool formOnlyPart = IsFormOnly(p);
+            if (formOnlyPart || (named.code != kGroupComponents && CCircuit::ClassifyPart(p) == kGroupComponents)) {
+                if (formOnlyPart) formOnly.push_back(p);
+                else misplaced.emplace_back(p, named.name);
                 *link = p->next;
                 p->next = nullptr;
                 continue;
@@ -263,22 +281,20 @@ void CCircuit::CheckPartListsAfterLoad(CArchive& ar) {
         }
     }
     // Below the parts, once every part of the groups has its place.
-    for (int code : {kGroupComponents, kGroupFlowObjects, kGroupProbes, kGroupWires, kGroupOthers})
-        if (CPart* group = GetGroup(code))
-            for (CPart* p = group->firstChild; p; p = p->next) CutRepeatedChildren(p, seen, ar);
-    for (CPart* p : misplaced) CutRepeatedChildren(p, seen, ar);
+    for (const NamedGroup& named : kWalkedGroups)
+        for (CPart* p = design.GroupFirst(named.code); p; p = p->next) CutRepeatedChildren(p, seen, ar);
+    for (const auto& [p, from] : misplaced) CutRepeatedChildren(p, seen, ar);
     for (CPart* p : formOnly) CutRepeatedChildren(p, seen, ar);
-    for (CPart* p : misplaced) {
-        ar.AddWarning(fmt::format("a {} stored outside the components is moved to them", ClassNameOf(p)));
-        if (IsCtrlBlock(p)) components_->AppendChild(p);
-        else PlaceComponent(p);
+    for (const auto& [p, from] : misplaced) {
+        ar.AddWarning(fmt::format("a {} stored in {} is moved to {}", ClassNameOf(p), from, kGroupNameComponents));
+        design.AddChild(p);
     }
     for (CPart* p : formOnly) {
         ar.AddWarning(fmt::format("a {} that is no part of a design is left out of its lists", ClassNameOf(p)));
-        if (p == referencePart) referencePart = nullptr;
-        if (p == soundProbe) soundProbe = nullptr;
+        if (p == design.referencePart) design.referencePart = nullptr;
+        if (p == design.soundProbe) design.soundProbe = nullptr;
         p->OnRemoved();
-        p->DetachConnections(this);
+        p->DetachConnections(&design);
         ar.Discard(p);
     }
 }

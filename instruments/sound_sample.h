@@ -111,8 +111,7 @@ public:
     // probe's selection (start to end inclusive, clamped to the samples
     // held; empty without a probe selection).
     std::vector<uint8_t> SaveWav() const;
-    // Writes SaveWav() through the replacing write; on failure `reason` is
-    // one sentence that names the file.
+    // Writes SaveWav() through the replacing write.
     bool SaveWavFile(const std::string& path, std::string& reason) const;
 
     const PcmFormat& Format() const { return format_; }

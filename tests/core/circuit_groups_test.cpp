@@ -9,6 +9,7 @@
 #include "core/circuit.h"
 #include "core/context.h"
 #include "core/design_file.h"
+#include "core/part_lists_check.h"
 #include "platform/archive.h"
 #include "platform/services.h"
 #include "support/core/test_parts.h"
@@ -443,15 +444,21 @@ TEST_F(CircuitGroupsTest, ALoadMendsWhatADamagedFileMadeOfItsGroups) {
     };
     const std::vector<Case> cases = {
         {"a component among the others", kGroupOthers, [] { return NewTestComponent(0); },
-         "a CTestComponent stored outside the components is moved to them", 2},
+         "a CTestComponent stored in OTHERS is moved to COMPONENTS", 2},
         {"a control block among the wires", kGroupWires, [] { return NewTestPart(TestPartKind::CtrlBlock); },
-         "stored outside the components is moved to them", 2},
+         "a CTestCtrlBlock stored in WIRES is moved to COMPONENTS", 2},
         {"a rail among the probes", kGroupProbes, [] { return NewTestPart(TestPartKind::Rail); },
-         "stored outside the components is moved to them", 2},
-        {"a component among the flowchart blocks", kGroupFlowObjects, [] { return NewTestComponent(1); },
-         "stored outside the components is moved to them", 2},
+         "a CTestRail stored in PROBES is moved to COMPONENTS", 2},
+        {"a capacitor among the flowchart blocks", kGroupFlowObjects, [] { return NewTestComponent(1); },
+         "a CTestComponent stored in FLOWOBJECTS is moved to COMPONENTS", 2},
         {"the version record among the others", kGroupOthers, [] { return new CSerializeHack; },
          "a CSerializeHack that is no part of a design is left out of its lists", 1},
+        {"a group inside a group", kGroupWires, [] {
+             auto* group = new CPart;
+             group->AddChild(NewTestComponent(0));
+             return group;
+         },
+         "a CPart that is no part of a design is left out of its lists", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -497,7 +504,7 @@ TEST_F(CircuitGroupsTest, ALoadEndsAChainBeforeAPartItMeetsAgain) {
     child->next = child;
     const uint8_t none = 0;
     CArchive ar(&none, 0);
-    design_.CheckPartListsAfterLoad(ar);
+    CheckPartListsAfterLoad(design_, ar);
     EXPECT_EQ(Group(kGroupComponents), (std::vector<CPart*>{b, a}));
     EXPECT_EQ(Group(kGroupWires), std::vector<CPart*>{w});
     EXPECT_EQ(a->firstChild, child);

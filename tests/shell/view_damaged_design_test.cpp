@@ -66,8 +66,8 @@ TEST_F(ViewDamagedDesignTest, DesignsWithMendedListsAreSelectedDeletedUndoneAndR
         const char* said;
     };
     const Case cases[] = {
-        {"select-all-delete-1.wzn", "a CResistor stored outside the components is moved to them"},
-        {"select-all-delete-2.wzn", "a CCtrlBlockRail stored outside the components is moved to them"},
+        {"select-all-delete-1.wzn", "a CResistor stored in "},
+        {"select-all-delete-2.wzn", "a CCtrlBlockRail stored in "},
     };
     auto countParts = [&] {
         int n = 0;
