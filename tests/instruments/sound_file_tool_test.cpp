@@ -83,8 +83,8 @@ TEST(SoundFileTool, TheLoudspeakerExampleRecordsItsSine) {
 // names the file once, and no measurement line before it that reads as if
 // all went well.
 TEST(SoundFileTool, AFailedWriteSaysSoOnceNamingTheFileOnce) {
-    const std::string out = Capture(std::string(VEXO_TOOLS_DIR) + "/vexo-bench '" + VEXO_SOURCE_DIR +
-                                    "/examples/loudspeaker-sine.wzn' --steps 200 --sound /dev/full >/dev/null; echo exit $?");
+    const std::string out = Capture("{ " + std::string(VEXO_TOOLS_DIR) + "/vexo-bench '" + VEXO_SOURCE_DIR +
+                                    "/examples/loudspeaker-sine.wzn' --steps 200 --sound /dev/full >/dev/null; echo exit $?; }");
     EXPECT_NE(out.find("exit 1"), std::string::npos) << out;
     EXPECT_EQ(Count(out, "vexo-bench:"), 1) << out;
     EXPECT_EQ(Count(out, "/dev/full"), 1) << out;
