@@ -229,6 +229,11 @@ bool CVexoDoc::OnOpenDocument(const std::string& requested) {
         ShowMessage(message);
         return false;
     }
+    return OpenDocumentBytes(path, requested, bytes);
+}
+
+bool CVexoDoc::OpenDocumentBytes(const std::string& path, const std::string& requested,
+                                 const std::vector<uint8_t>& bytes) {
     DeleteContents();
     pathName_ = AbsoluteDocumentPath(path);
     modified_ = false;

@@ -210,6 +210,9 @@ public:
     // False, with the reason shown, when the file cannot be read or holds no
     // design this program can load; the document is then empty.
     bool OnOpenDocument(const std::string& path);
+    // The same for the bytes of the file at `path` read already
+    // (`requested` is the name the user gave, shown in messages).
+    bool OpenDocumentBytes(const std::string& path, const std::string& requested, const std::vector<uint8_t>& bytes);
     // Writes the design to the file through a temporary file in its folder;
     // a read-only file is refused with its message and left alone.
     bool OnSaveDocument(const std::string& path);

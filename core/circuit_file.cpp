@@ -13,6 +13,7 @@
 #include "core/design_file.h"
 #include "core/context.h"
 #include "core/part_archive.h"
+#include "core/part_lists_check.h"
 #include "core/terminal.h"
 #include "platform/services.h"
 
@@ -408,6 +409,8 @@ void CCircuit::Serialize(CArchive& ar) {
     CreateMissingGroups();
     FillGroupNames();
     LoadFields(ar);
+    // Before anything walks the lists.
+    CheckPartListsAfterLoad(*this, ar);
 
     // The reference part must be a part of the design's COMPONENTS that
     // stays (a placeholder goes below).

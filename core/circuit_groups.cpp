@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
+
+#include <fmt/format.h>
 
 #include "core/circuit.h"
 #include "core/circuit_hooks.h"
 #include "core/context.h"
 #include "core/design_version.h"
+#include "core/part_lists_check.h"
 #include "platform/archive.h"
 
 namespace {
@@ -203,6 +207,96 @@ void CCircuit::BindGroupsByPosition(CArchive* reading) {
         DeleteReadPart(stored[i], reading);
     }
     if (!probes_) throw CArchiveException(CArchiveException::badClass, "the design holds fewer than four part groups");
+}
+
+namespace {
+// Objects of the file's form that are no part of a design: a group's own
+// plain part, the version record, a design. (A stand-in for an object that
+// could not be read is a plain part too; it goes with the other stand-ins.)
+bool IsFormOnly(const CPart* p) {
+    if (p->options & kPartPlaceholder) return false;
+    return p->GetRuntimeClass() == RUNTIME_CLASS(CPart) || IsKindOfClassNamed(p, "CSerializeHack") ||
+           IsKindOfClassNamed(p, "CCircuit");
+}
+
+std::string ClassNameOf(const CPart* p) { return p->GetRuntimeClass()->m_lpszClassName; }
+
+// Ends every child chain below `part` before a part met already (in the
+// groups or under another part): a part has one place in the design.
+void CutRepeatedChildren(CPart* part, std::unordered_set<const CPart*>& seen, CArchive& ar) {
+    for (CPart** link = &part->firstChild; *link; link = &(*link)->next) {
+        CPart* child = *link;
+        if (!seen.insert(child).second) {
+            ar.AddWarning(fmt::format("a {} stands a second time among the parts of a {}; the list ends before it",
+                                      ClassNameOf(child), ClassNameOf(part)));
+            *link = nullptr;
+            return;
+        }
+        CutRepeatedChildren(child, seen, ar);
+    }
+}
+
+struct NamedGroup {
+    int code;
+    const char* name;
+};
+constexpr NamedGroup kWalkedGroups[] = {{kGroupComponents, kGroupNameComponents},
+                                        {kGroupFlowObjects, kGroupNameFlowObjects},
+                                        {kGroupProbes, kGroupNameProbes},
+                                        {kGroupWires, kGroupNameWires},
+                                        {kGroupOthers, kGroupNameOthers}};
+}  // namespace
+
+// A damaged file can make lists that no edit expects: a chain that meets a
+// part a second time (two lists sharing their tail, or a loop), a group
+// that holds an object of the file's form rather than a part, a component
+// in another group (taking it out of its group looks among the components
+// only, so deleting it left that group pointing at it). Each part keeps its
+// first place, in group order and then below the parts.
+void CheckPartListsAfterLoad(CCircuit& design, CArchive& ar) {
+    std::unordered_set<const CPart*> seen;
+    for (CPart* g = design.firstChild; g; g = g->next) seen.insert(g);
+    std::vector<CPart*> formOnly;
+    std::vector<std::pair<CPart*, const char*>> misplaced;  // with the group it stood in
+    for (const NamedGroup& named : kWalkedGroups) {
+        CPart* group = design.GetGroup(named.code);
+        if (!group) continue;
+        for (CPart** link = &group->firstChild; *link;) {
+            CPart* p = *link;
+            if (!seen.insert(p).second) {
+                ar.AddWarning(fmt::format("a {} stands a second time in the design's lists; the {} list ends before it",
+                                          ClassNameOf(p), named.name));
+                *link = nullptr;
+                break;
+            }
+            const bool formOnlyPart = IsFormOnly(p);
+            if (formOnlyPart || (named.code != kGroupComponents && CCircuit::ClassifyPart(p) == kGroupComponents)) {
+                if (formOnlyPart) formOnly.push_back(p);
+                else misplaced.emplace_back(p, named.name);
+                *link = p->next;
+                p->next = nullptr;
+                continue;
+            }
+            link = &p->next;
+        }
+    }
+    // Below the parts, once every part of the groups has its place.
+    for (const NamedGroup& named : kWalkedGroups)
+        for (CPart* p = design.GroupFirst(named.code); p; p = p->next) CutRepeatedChildren(p, seen, ar);
+    for (const auto& [p, from] : misplaced) CutRepeatedChildren(p, seen, ar);
+    for (CPart* p : formOnly) CutRepeatedChildren(p, seen, ar);
+    for (const auto& [p, from] : misplaced) {
+        ar.AddWarning(fmt::format("a {} stored in {} is moved to {}", ClassNameOf(p), from, kGroupNameComponents));
+        design.AddChild(p);
+    }
+    for (CPart* p : formOnly) {
+        ar.AddWarning(fmt::format("a {} that is no part of a design is left out of its lists", ClassNameOf(p)));
+        if (p == design.referencePart) design.referencePart = nullptr;
+        if (p == design.soundProbe) design.soundProbe = nullptr;
+        p->OnRemoved();
+        p->DetachConnections(&design);
+        ar.Discard(p);
+    }
 }
 
 bool CCircuit::ContainsPart(const CPart* part) const {

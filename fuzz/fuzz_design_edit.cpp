@@ -4,13 +4,9 @@
 // then everything is selected, dragged, and deleted, each step undone and
 // redone. A damaged file may load with warnings, or be refused, but no edit
 // of what loads may reach freed memory (the sanitizers watch) or crash.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,8 +40,10 @@ public:
         doc_.RemoveView(view_.get());
         view_.reset();
     }
-    bool Open(const std::string& path) {
-        if (!doc_.OnOpenDocument(path)) return false;
+    // The input's bytes, as if read from a file of that name; nothing is
+    // written, so a run that stops anywhere leaves nothing behind.
+    bool Open(const std::string& path, const std::vector<uint8_t>& bytes) {
+        if (!doc_.OpenDocumentBytes(path, path, bytes)) return false;
         view_->OnUpdate(1);
         view_->OnActivateView(true, view_.get(), nullptr);
         return Design() != nullptr;
@@ -101,12 +99,10 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool registered = (RegisterTestPartClasses(), RegisterTestPictures(), true);
     (void)registered;
-    static const std::string path = "/tmp/fuzz_design_edit." + std::to_string(::getpid()) + ".wzn";
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        if (!out) return 0;
-    }
+    // A name in a folder that does not exist: pictures the design names
+    // beside itself are not found, as for a file moved alone.
+    static const std::string path = "/nonexistent/fuzz_design_edit.wzn";
+    const std::vector<uint8_t> bytes(data, data + size);
     ScriptedUiService ui;
     ManualClock clock;
     FakeStepHost host;
@@ -117,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetViewContext();
     {
         Editor editor;
-        if (editor.Open(path)) {
+        if (editor.Open(path, bytes)) {
             const size_t count = editor.Parts().size();
             const size_t stride = std::max<size_t>(1, count / kPartsDeleted);
             for (size_t k = 0; k < count && k / stride < kPartsDeleted; k += stride) {
@@ -144,6 +140,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ResetViewContext();
     ResetCoreContext();
-    std::remove(path.c_str());
     return 0;
 }

@@ -336,7 +336,7 @@ std::vector<uint8_t> CSoundSample::SaveWav() const {
 bool CSoundSample::SaveWavFile(const std::string& path, std::string& reason) const {
     const std::vector<uint8_t> bytes = SaveWav();
     if (bytes.empty()) {
-        reason = "the selection holds no samples";
+        reason = "cannot write " + path + ": the selection holds no samples";
         return false;
     }
     return WriteFileReplacing(path, bytes, reason);

@@ -17,6 +17,6 @@ bool SaveProbeSound(CPart& soundProbe, bool selection) {
     if (!Ui().ChooseSaveFile(filter, "wav", "", "sound.wav", path)) return false;
     std::string reason;
     if (sample.SaveWavFile(path, reason)) return true;
-    Ui().MessageBox(path + ": " + reason, MessageStyle::Ok, MessageAnswer::Ok);
+    Ui().MessageBox(reason, MessageStyle::Ok, MessageAnswer::Ok);
     return false;
 }

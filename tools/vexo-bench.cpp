@@ -176,16 +176,17 @@ int Run(int argc, char** argv) {
         accepted = run.Run(static_cast<int>(std::min<long>(steps, 1L << 30)));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::fprintf(stderr, "vexo-bench: %ld steps in %.6f s (%.1f steps/s)\n", accepted, seconds,
-                 seconds > 0.0 ? static_cast<double>(accepted) / seconds : 0.0);
-
+    // A sound that cannot be written fails the run: its one message (which
+    // names the file) is the last word, with no measurement before it.
     if (sound) {
         std::string reason;
         if (!sound->SaveWavFile(soundPath, reason)) {
-            std::fprintf(stderr, "vexo-bench: %s: %s\n", soundPath.c_str(), reason.c_str());
+            std::fprintf(stderr, "vexo-bench: %s\n", reason.c_str());
             return 1;
         }
     }
+    std::fprintf(stderr, "vexo-bench: %ld steps in %.6f s (%.1f steps/s)\n", accepted, seconds,
+                 seconds > 0.0 ? static_cast<double>(accepted) / seconds : 0.0);
     if (probeData) out = design.BuildProbeDataText(design.MeasuredProbeQuantities()) + "\n";
     CPartIterator it(&design);
     while (CPart* p = it.Next()) {

@@ -72,6 +72,11 @@ TEST_F(DamagedDesignsTest, EachReproducerLoadsWithItsWarningsOrIsRefused) {
         // A wire of a control block stored empty across is made one pixel
         // wide, so that its end meets the wire its link names.
         {"block-delete-wrong-reference.wzn", true, "is empty across; it is made one pixel wide"},
+        // A component stored in another group than the components: taking
+        // it out of that group missed it, so deleting it left the group
+        // pointing at it. It moves to the components.
+        {"select-all-delete-1.wzn", true, "a CResistor stored in "},
+        {"select-all-delete-2.wzn", true, "a CCtrlBlockRail stored in "},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.file);

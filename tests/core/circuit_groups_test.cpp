@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/circuit.h"
 #include "core/context.h"
+#include "core/design_file.h"
+#include "core/part_lists_check.h"
 #include "platform/archive.h"
 #include "platform/services.h"
 #include "support/core/test_parts.h"
@@ -422,6 +426,92 @@ TEST_F(CircuitGroupsTest, CroppingToANewExtent) {
     EXPECT_EQ(design_.GetContentRect(true), page);
     EXPECT_EQ(design_.GetContentRect(false), CRect(10, 10, 80, 80));
     Ctx().viewedBlock = nullptr;
+}
+
+// Damage a file can carry in its lists, stored and loaded again: the load
+// mends it with a warning, and deleting every part afterwards meets only
+// parts of the design (the tests run under the sanitizers). A component
+// outside the components was the damage of two mutated examples: taking it
+// out of its group missed it, and the group kept pointing at it once it
+// was deleted.
+TEST_F(CircuitGroupsTest, ALoadMendsWhatADamagedFileMadeOfItsGroups) {
+    struct Case {
+        const char* name;
+        int group;                    // where the damage puts the part
+        std::function<CPart*()> make;
+        const char* said;
+        size_t partsAfter;            // the undamaged component and what stays
+    };
+    const std::vector<Case> cases = {
+        {"a component among the others", kGroupOthers, [] { return NewTestComponent(0); },
+         "a CTestComponent stored in OTHERS is moved to COMPONENTS", 2},
+        {"a control block among the wires", kGroupWires, [] { return NewTestPart(TestPartKind::CtrlBlock); },
+         "a CTestCtrlBlock stored in WIRES is moved to COMPONENTS", 2},
+        {"a rail among the probes", kGroupProbes, [] { return NewTestPart(TestPartKind::Rail); },
+         "a CTestRail stored in PROBES is moved to COMPONENTS", 2},
+        {"a capacitor among the flowchart blocks", kGroupFlowObjects, [] { return NewTestComponent(1); },
+         "a CTestComponent stored in FLOWOBJECTS is moved to COMPONENTS", 2},
+        {"the version record among the others", kGroupOthers, [] { return new CSerializeHack; },
+         "a CSerializeHack that is no part of a design is left out of its lists", 1},
+        {"a group inside a group", kGroupWires, [] {
+             auto* group = new CPart;
+             group->AddChild(NewTestComponent(0));
+             return group;
+         },
+         "a CPart that is no part of a design is left out of its lists", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes;
+        {
+            CCircuit design;
+            design.InitDefaults();
+            design.AddChild(NewTestComponent(0));
+            design.GroupAppend(c.group, c.make());
+            bytes = SaveDesignToBytes(design);
+        }
+        DesignLoadResult loaded = LoadDesignFromBytes(bytes.data(), bytes.size());
+        ASSERT_TRUE(loaded.design) << loaded.error;
+        CCircuit& design = *loaded.design;
+        const auto& w = loaded.warnings;
+        EXPECT_TRUE(std::any_of(w.begin(), w.end(), [&](const std::string& s) { return s.find(c.said) != std::string::npos; }))
+            << c.said;
+        size_t parts = 0;
+        for (int code : {kGroupComponents, kGroupFlowObjects, kGroupProbes, kGroupWires, kGroupOthers})
+            for (CPart* p = design.GroupFirst(code); p; p = p->next) {
+                ++parts;
+                EXPECT_FALSE(IsKindOfClassNamed(p, "CSerializeHack"));
+                if (code != kGroupComponents) EXPECT_FALSE(IsKindOfClassNamed(p, "CComponent")) << code;
+            }
+        EXPECT_EQ(parts, c.partsAfter);
+        design.DeleteUnselected(0);
+        EXPECT_TRUE(design.IsEmpty());
+    }
+}
+
+// What no stored form can say but the check covers all the same: a chain
+// that runs on into another group's (the two share their tail) and a child
+// chain that loops. Each part keeps its first place.
+TEST_F(CircuitGroupsTest, ALoadEndsAChainBeforeAPartItMeetsAgain) {
+    CTestPart* a = NewTestComponent(0);
+    CTestPart* b = NewTestComponent(0);
+    CTestPart* w = NewTestPart(TestPartKind::Wire);
+    for (CPart* p : {a, b, w}) design_.AddChild(p);
+    ASSERT_EQ(Group(kGroupComponents), (std::vector<CPart*>{b, a}));
+    w->next = a;
+    auto* child = NewTestPart(TestPartKind::Wire);
+    a->firstChild = child;
+    child->next = child;
+    const uint8_t none = 0;
+    CArchive ar(&none, 0);
+    CheckPartListsAfterLoad(design_, ar);
+    EXPECT_EQ(Group(kGroupComponents), (std::vector<CPart*>{b, a}));
+    EXPECT_EQ(Group(kGroupWires), std::vector<CPart*>{w});
+    EXPECT_EQ(a->firstChild, child);
+    EXPECT_EQ(child->next, nullptr);
+    ASSERT_EQ(ar.Warnings().size(), 2u);
+    EXPECT_NE(ar.Warnings()[0].find("the WIRES list ends before it"), std::string::npos) << ar.Warnings()[0];
+    EXPECT_NE(ar.Warnings()[1].find("stands a second time among the parts of a"), std::string::npos) << ar.Warnings()[1];
 }
 
 }  // namespace

@@ -79,4 +79,17 @@ TEST(SoundFileTool, TheLoudspeakerExampleRecordsItsSine) {
     fs::remove_all(dir);
 }
 
+// A sound file that cannot be written fails the run with one message that
+// names the file once, and no measurement line before it that reads as if
+// all went well.
+TEST(SoundFileTool, AFailedWriteSaysSoOnceNamingTheFileOnce) {
+    const std::string out = Capture("{ " + std::string(VEXO_TOOLS_DIR) + "/vexo-bench '" + VEXO_SOURCE_DIR +
+                                    "/examples/loudspeaker-sine.wzn' --steps 200 --sound /dev/full >/dev/null; echo exit $?; }");
+    EXPECT_NE(out.find("exit 1"), std::string::npos) << out;
+    EXPECT_EQ(Count(out, "vexo-bench:"), 1) << out;
+    EXPECT_EQ(Count(out, "/dev/full"), 1) << out;
+    EXPECT_NE(out.find("vexo-bench: cannot write /dev/full: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("steps in"), std::string::npos) << out;
+}
+
 }  // namespace

@@ -57,4 +57,44 @@ TEST_F(ViewDamagedDesignTest, AControlBlockWithAnEmptyWireIsDeletedUndoneAndRedo
     EXPECT_NE(out.str().find("</"), std::string::npos) << "no document";
 }
 
+// Mutated examples whose lists the load had to mend (the warning says
+// how): everything selected and deleted, the deletion undone and redone,
+// must meet only parts of the design.
+TEST_F(ViewDamagedDesignTest, DesignsWithMendedListsAreSelectedDeletedUndoneAndRedone) {
+    struct Case {
+        const char* file;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"select-all-delete-1.wzn", "a CResistor stored in "},
+        {"select-all-delete-2.wzn", "a CCtrlBlockRail stored in "},
+    };
+    auto countParts = [&] {
+        int n = 0;
+        CPartIterator it(Design());
+        while (it.Next()) ++n;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ui.messages.clear();
+        ASSERT_TRUE(doc.OnOpenDocument(kSeeds + c.file));
+        view->OnUpdate(1);
+        view->OnActivateView(true, view.get(), nullptr);
+        std::string said;
+        for (const std::string& m : ui.messages) said += m + "\n";
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        const int loaded = countParts();
+        ASSERT_GT(loaded, 0);
+        ASSERT_TRUE(view->OnCommand(kCmdSelectAll));
+        ASSERT_TRUE(view->OnCommand(kCmdDelete));
+        const int left = countParts();
+        EXPECT_LT(left, loaded);
+        ASSERT_TRUE(view->OnCommand(kCmdUndo));
+        EXPECT_EQ(countParts(), loaded);
+        ASSERT_TRUE(view->OnCommand(kCmdRedo));
+        EXPECT_EQ(countParts(), left);
+    }
+}
+
 }  // namespace
