@@ -98,15 +98,13 @@ TEST_F(DesktopWalk, ADragAfterUndoReadsNoWireTheUndoTookAway) {
               "");
 }
 
-// The shrunk walks of faults being mended elsewhere: enabled once their
-// mends land.
 // Replays Select All, another tab, Quit with three designs open: the
 // crash as the closed window's successor lays out its tabs (seed 6).
-TEST_F(DesktopWalk, DISABLED_QuitWithSeveralDesignsAndASelectionClosesEveryOne) {
+TEST_F(DesktopWalk, QuitWithSeveralDesignsAndASelectionClosesEveryOne) {
     EXPECT_EQ(Replay(6, {"cmd 35008 a=2522591212", "tab 0 a=1368381353", "cmd 57665 a=2176907644"}, "quit-crash"), "");
 }
 // Replays Select All, another tab, Close All (seed 6, found after 80 actions).
-TEST_F(DesktopWalk, DISABLED_CloseAllWithASelectionClosesEveryOne) {
+TEST_F(DesktopWalk, CloseAllWithASelectionClosesEveryOne) {
     EXPECT_EQ(Replay(6, {"cmd 35008 a=2522591212", "tab 0 a=1368381353", "cmd 34222 a=2176907644"}, "closeall-crash"), "");
 }
 
