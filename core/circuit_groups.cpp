@@ -210,13 +210,12 @@ void CCircuit::BindGroupsByPosition(CArchive* reading) {
 }
 
 namespace {
-// Objects of the file's form that are no part of a design: a group's own
-// plain part, the version record, a design. (A stand-in for an object that
-// could not be read is a plain part too; it goes with the other stand-ins.)
+// Objects of the file's form that are no part of a design: the version
+// record, a design. (A plain part is a part: designs keep plain parts that
+// hold others among their parts.)
 bool IsFormOnly(const CPart* p) {
     if (p->options & kPartPlaceholder) return false;
-    return p->GetRuntimeClass() == RUNTIME_CLASS(CPart) || IsKindOfClassNamed(p, "CSerializeHack") ||
-           IsKindOfClassNamed(p, "CCircuit");
+    return IsKindOfClassNamed(p, "CSerializeHack") || IsKindOfClassNamed(p, "CCircuit");
 }
 
 std::string ClassNameOf(const CPart* p) { return p->GetRuntimeClass()->m_lpszClassName; }

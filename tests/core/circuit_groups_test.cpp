@@ -453,12 +453,6 @@ TEST_F(CircuitGroupsTest, ALoadMendsWhatADamagedFileMadeOfItsGroups) {
          "a CTestComponent stored in FLOWOBJECTS is moved to COMPONENTS", 2},
         {"the version record among the others", kGroupOthers, [] { return new CSerializeHack; },
          "a CSerializeHack that is no part of a design is left out of its lists", 1},
-        {"a group inside a group", kGroupWires, [] {
-             auto* group = new CPart;
-             group->AddChild(NewTestComponent(0));
-             return group;
-         },
-         "a CPart that is no part of a design is left out of its lists", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
