@@ -381,7 +381,7 @@ TEST_F(RecordedPartsTest, AViewerLooksHeldUntilAClickPutsItIntoTheDesign) {
     ASSERT_NE(player, nullptr);
     EXPECT_FALSE(Design()->ContainsPart(viewer));
     EXPECT_FALSE(player->IsVisible()) << "the movie plays over the sheet while the viewer is held";
-    EXPECT_FALSE(viewer->GetControl()->Player().Playing());
+    EXPECT_TRUE(player->host.timers.empty()) << "the movie runs while the viewer is held";
     EXPECT_EQ(Status(), LoadStringResource(kIdsPlaceHint));
     EXPECT_TRUE(window.HasCapture());
     const CPoint was = viewer->bounds.TopLeft();
@@ -394,6 +394,7 @@ TEST_F(RecordedPartsTest, AViewerLooksHeldUntilAClickPutsItIntoTheDesign) {
     Click(pointer);
     ASSERT_TRUE(Design()->ContainsPart(viewer));
     EXPECT_TRUE(player->IsVisible());
+    EXPECT_FALSE(player->host.timers.empty());
     EXPECT_TRUE(viewer->GetControl()->Player().Playing());
     EXPECT_NE(Status(), LoadStringResource(kIdsPlaceHint));
     EXPECT_TRUE(doc.IsModified());
