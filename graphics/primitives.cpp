@@ -244,7 +244,8 @@ int DrawTextString(std::string_view text, const CRect& rect, int x, int y, uint3
     int result = 1;
     if (flags & 1) {
         CRect r = rect;
-        dc->DrawText(text, r, DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
+        const uint32_t centred = (alignment & 6) == TA_CENTER ? DT_CENTER : DT_LEFT;
+        dc->DrawText(text, r, DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL | centred);
         dc->SetBkMode(oldMode);
         dc->SelectFont(oldFont);
         return 1;

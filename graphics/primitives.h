@@ -57,7 +57,8 @@ void DrawCircle(CPoint centre, double area, int ignored, int penWidth, COLORREF 
 void FillPolygon(const CPoint* points, uint16_t count, const CBrush& brush, bool keepPen);
 
 // Text of the part labels (see the notes in primitives.cpp). Flags bit 0:
-// word-wrapped into the rectangle; bit 1: never squeeze the characters.
+// word-wrapped into the rectangle (each line centred with a centred
+// alignment) and clipped to it; bit 1: never squeeze the characters.
 // With allowance -1 the text is drawn and 1 answered; with any other
 // allowance nothing is drawn and the answer tells whether the text fits in
 // the rectangle's width plus the allowance. Answers 1 without a text

@@ -11,6 +11,8 @@ namespace {
 constexpr int kCentreTopAlignment = 6;
 constexpr uint32_t kMessageTextFlags = 0x4;
 constexpr int kFitMargin = -6;
+// The border lines of a block's picture, which a caption leaves clear.
+constexpr int kBlockBorder = 1;
 // Height a message drawn at the default height takes, in twips.
 constexpr int kMessageHeightTwips = 156;
 
@@ -139,8 +141,11 @@ void CFlowMeterMessage::SetText(std::string_view utf8) {
 void CFlowMeterMessage::RenderRtf(const std::string* shown) {
     const std::string& s = shown ? *shown : rtf.GetText();
     const uint32_t colour = RichDefaultsFromCharFormat(charFormat).colour;
-    DrawTextString(s, bounds, bounds.left + offset.x, bounds.top + offset.y, static_cast<uint32_t>(alignment), nullptr,
-                   2u, colour, -1, 1);
+    // A message of several lines (a send block's values) is laid out line
+    // under line inside its box, never drawn as one long line.
+    const uint32_t wrap = (flags & kTextMultiLine) ? 1u : 0u;
+    DrawTextString(FittedForDrawing(s), bounds, bounds.left + offset.x, bounds.top + offset.y,
+                   static_cast<uint32_t>(alignment), nullptr, 2u | wrap, colour, -1, 1);
 }
 
 void CFlowMeterMessage::SetMessage(std::string_view text, uint32_t drawFlags) {
@@ -161,6 +166,19 @@ void CFlowMeterMessage::SetMessageShortened(std::string_view shown, uint32_t dra
 
 bool CFlowMeterMessage::IsTooWide(std::string_view text) {
     return MeasureText(text).cx >= bounds.Width() + kFitMargin;
+}
+
+bool CFlowMeterMessage::FitsBlock(std::string_view text) {
+    if (fitWidth_ <= 0 || (flags & kTextMultiLine)) return true;
+    // On its block the caption keeps clear of the block's border lines.
+    return MeasureText(text).cx <= fitWidth_ - 2 * kBlockBorder;
+}
+
+std::string CFlowMeterMessage::FittedForDrawing(const std::string& shown) {
+    if (FitsBlock(shown)) return shown;
+    std::string plain = shown;
+    if (plain.size() >= 2 && plain.compare(plain.size() - 2, 2, "..") == 0) plain.resize(plain.size() - 2);
+    return FitWithEllipsis(plain, [this](const std::string& s) { return !FitsBlock(s); });
 }
 
 void CFlowMeterMessage::FitMessage() {

@@ -63,6 +63,13 @@ public:
     const std::string& GetShownText() const { return GetString(); }
     // Whether the text laid out in the box would not fit (margin -6).
     bool IsTooWide(std::string_view text);
+    // The width of the block a caption is drawn on (0: none, the box alone
+    // bounds the text). A one-line caption wider than its block is drawn
+    // shortened with ".." to keep inside it; the shown text and the full
+    // message stay as they are. Relative, so moving the block keeps it; not
+    // stored, the block sets it again when it is made or loaded.
+    void SetFitWidth(int width) { fitWidth_ = width; }
+    int GetFitWidth() const { return fitWidth_; }
     // Shows the full message, shortened to fit. Nothing without a design.
     void FitMessage();
     void ClearBuffer() { rtf.Clear(); }
@@ -75,6 +82,12 @@ public:
 
 private:
     void Init(int left, int top, std::string_view text, int width, int bottom, int inset, int editableFlag);
+    // The text as drawn: one line shortened with ".." when it would pass the
+    // block's edges (a caption stored by an older program was fitted to the
+    // wider box).
+    std::string FittedForDrawing(const std::string& shown);
+    bool FitsBlock(std::string_view text);
     int inset_ = 14;
+    int fitWidth_ = 0;
     std::string editedText_;
 };

@@ -324,6 +324,7 @@ CFlowMeterMessage* CFlowObject::AddMessageCaption(int left, int top, int width, 
     auto* message = bottom == 9 ? new CFlowMeterMessage(left, top, text, width, 0, 0)
                                 : new CFlowMeterMessage(left, top, text, width, bottom, 1, 0);
     message->SetFullMessage(caption);
+    message->SetFitWidth(bounds.Width());
     AddChild(message);
     message->SetCircuit(circuit);
     return message;
@@ -335,6 +336,13 @@ CFlowMeterMessage* CFlowObject::AddEndCaption() { return AddMessageCaption(0, 13
 CFlowMeterMessage* CFlowObject::AddDecisionCaption() { return AddMessageCaption(-14, 24, 55, 7); }
 
 CFlowMeterMessage* CFlowObject::GetCaptionChild() const { return dynamic_cast<CFlowMeterMessage*>(firstChild); }
+
+void CFlowObject::AfterLoad(CCircuit* design, int pass) {
+    CComponent::AfterLoad(design, pass);
+    // The caption keeps inside its block, whose width the file does not
+    // tell it.
+    if (CFlowMeterMessage* m = GetCaptionChild()) m->SetFitWidth(bounds.Width());
+}
 
 // --- Part operations ---
 

@@ -204,6 +204,7 @@ public:
     CFlowMeterMessage* AddDecisionCaption();
     // The first child when it is a message.
     CFlowMeterMessage* GetCaptionChild() const;
+    void AfterLoad(CCircuit* circuit, int pass) override;
     // The head that owns the block while it runs: the subroutine head's
     // when the block lies in a subroutine, else its own.
     CFlowStart* GetStart() const { return start_; }
