@@ -537,6 +537,9 @@ protected:
         // A text open in the in-place editor is taken when the editor
         // closes: the edit is checked then.
         if (GetTextEditorHost().Current()) return true;
+        // A wire still being drawn (its end follows the pointer until a
+        // click puts it down or Escape takes it back).
+        if (Ctx().wireDraw.wire) return true;
         return v->IsPlacingNewPart() || v->GetHeldNewPart() || v->IsBandActive() ||
                (held && !held->IsSelectionHolder() && ViewCtx().captureView == v);
     }
