@@ -298,31 +298,8 @@ uint64_t CoarseFingerprint(CCircuit* design);
 // The design's content as its file holds it (parts, stored properties,
 // wires; not what only the running design keeps): a fingerprint of the
 // bytes a save would write.
-// A wire's net number is the solver's: any edit of the wiring (even one
-// taken back, as a refused part let go) may number the nets anew, and the
-// wiring itself is in the links. The fingerprint reads every net as 0.
-class NetNumbersAside {
-public:
-    explicit NetNumbersAside(CPart* root) {
-        if (root) Walk(root);
-    }
-    ~NetNumbersAside() {
-        for (auto& [wire, node] : kept_) wire->node = node;
-    }
-
-private:
-    void Walk(CPart* p) {
-        if (auto* w = dynamic_cast<CWire*>(p)) {
-            kept_.emplace_back(w, w->node);
-            w->node = 0;
-        }
-        for (CPart* c = p->firstChild; c; c = c->next) Walk(c);
-    }
-    std::vector<std::pair<CWire*, uint16_t>> kept_;
-};
 inline uint64_t ContentFingerprint(CVexoDoc* doc) {
     std::vector<uint8_t> bytes;
-    NetNumbersAside aside(doc->GetDesign());
     try {
         CArchive ar(bytes);
         doc->Serialize(ar);
@@ -342,17 +319,21 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
     ServiceScope scope(&quiet);
     CVexoDoc doc;
     if (!doc.OnOpenDocument(scratch.string())) return bytes;
-    std::function<void(CPart*)> clear = [&](CPart* p) {
-        if (auto* t = dynamic_cast<CTerminal*>(p)) {
-            t->SetValue(0);
-            t->SetCurrent(0);
-        }
-        for (CPart* c = p->firstChild; c; c = c->next) clear(c);
-    };
-    if (doc.GetDesign()) clear(doc.GetDesign());
+    // (A wire's net number is the solver's: an edit of the wiring, even
+    // one taken back, may number the nets anew; the wiring is in the links.)
+    CPartIterator it(doc.GetDesign());
+    while (CPart* p = it.Next()) {
+        if (auto* w = dynamic_cast<CWire*>(p)) w->node = 0;
+        if (auto* c = dynamic_cast<CComponent*>(p))
+            for (CTerminal* t : c->Terminals())
+                if (t) {
+                    t->node = 0;
+                    t->SetValue(0);
+                    t->SetCurrent(0);
+                }
+    }
     std::vector<uint8_t> out;
     try {
-        NetNumbersAside aside(doc.GetDesign());
         CArchive ar(out);
         doc.Serialize(ar);
     } catch (...) {
