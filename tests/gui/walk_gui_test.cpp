@@ -55,7 +55,7 @@ protected:
 // CI's walks: a count of actions on fixed seeds, each its own ctest case.
 TEST_F(DesktopWalk, Seed1) { WalkSeed(1, 120); }
 TEST_F(DesktopWalk, Seed2) { WalkSeed(2, 120); }
-TEST_F(DesktopWalk, Seed3) { WalkSeed(3, 120); }
+TEST_F(DesktopWalk, Seed4) { WalkSeed(4, 120); }
 
 // A longer walk from the clock (scripts/walk.sh) or any seed and count.
 TEST_F(DesktopWalk, Long) {
