@@ -8,9 +8,7 @@
 #include "core/context.h"
 #include "core/design_version.h"
 #include "core/profile_settings.h"
-#include "core/component.h"
 #include "core/solver/matrix.h"
-#include "core/terminal.h"
 #include "core/wire.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
@@ -81,10 +79,10 @@ CCircuit::~CCircuit() {
         const auto mine = [&](const CWire* w) {
             if (!w) return false;
             if (ContainsPart(w)) return true;
+            // (A terminal hangs under its component.)
             for (CPart* p = components_ ? components_->firstChild : nullptr; p; p = p->next)
-                if (auto* c = dynamic_cast<CComponent*>(p))
-                    for (CTerminal* t : c->Terminals())
-                        if (t == w) return true;
+                for (CPart* t = p->firstChild; t; t = t->next)
+                    if (t == w) return true;
             return false;
         };
         if (mine(draw.wire) || mine(draw.clicked)) Ctx().wireDraw = CWireDrawState{};
