@@ -9,6 +9,7 @@
 #include "core/design_version.h"
 #include "core/profile_settings.h"
 #include "core/solver/matrix.h"
+#include "core/wire.h"
 #include "platform/services.h"
 #include "platform/string_table.h"
 
@@ -67,8 +68,26 @@ CCircuit::CCircuit()
 
 CCircuit::~CCircuit() {
     // The groups hold the parts; a selection holder only borrows them.
-    if (IsSelectionHolder()) ForgetGroups();
-    else DeleteGroups();
+    if (IsSelectionHolder()) {
+        ForgetGroups();
+    } else {
+        // A wire being drawn from one of the parts that go (the design
+        // closed, by Quit among others, while the drawing went on) ends
+        // with them: the next press must not read it.
+        const CWireDrawState& draw = Ctx().wireDraw;
+        // (Compared by address only: the drawn wire may be gone already.)
+        const auto mine = [&](const CWire* w) {
+            if (!w) return false;
+            if (ContainsPart(w)) return true;
+            // (A terminal hangs under its component.)
+            for (CPart* p = components_ ? components_->firstChild : nullptr; p; p = p->next)
+                for (CPart* t = p->firstChild; t; t = t->next)
+                    if (t == w) return true;
+            return false;
+        };
+        if (mine(draw.wire) || mine(draw.clicked)) Ctx().wireDraw = CWireDrawState{};
+        DeleteGroups();
+    }
     referencePart = nullptr;
     soundProbe = nullptr;
 }

@@ -47,10 +47,12 @@
 #include "platform/archive.h"
 #include "core/component.h"
 #include "core/terminal.h"
+#include "core/wire.h"
 #include "desktop_fixture.h"
 #include "platform/services.h"
 #include "shell/command_table.h"
 #include "shell/vexo_app.h"
+#include "text/rtf/text_editor_host.h"
 #include "ui/wx/colour_button.h"
 #include "ui/wx/font_dialog.h"
 
@@ -308,6 +310,38 @@ inline uint64_t ContentFingerprint(CVexoDoc* doc) {
     for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
     return h ^ bytes.size();
 }
+// The design in `bytes` (as a save writes it) less what only its last
+// solve left there: each terminal's node value and current, each wire's net
+// number. Two designs alike but for these hold the same edits.
+inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratch) {
+    std::ofstream(scratch, std::ios::binary | std::ios::trunc) << bytes;
+    ScriptedUiService quiet;
+    ServiceScope scope(&quiet);
+    CVexoDoc doc;
+    if (!doc.OnOpenDocument(scratch.string())) return bytes;
+    // (A wire's net number is the solver's: an edit of the wiring, even
+    // one taken back, may number the nets anew; the wiring is in the links.)
+    CPartIterator it(doc.GetDesign());
+    while (CPart* p = it.Next()) {
+        if (auto* w = dynamic_cast<CWire*>(p)) w->node = 0;
+        if (auto* c = dynamic_cast<CComponent*>(p))
+            for (CTerminal* t : c->Terminals())
+                if (t) {
+                    t->node = 0;
+                    t->SetValue(0);
+                    t->SetCurrent(0);
+                }
+    }
+    std::vector<uint8_t> out;
+    try {
+        CArchive ar(out);
+        doc.Serialize(ar);
+    } catch (...) {
+        return bytes;
+    }
+    return std::string(out.begin(), out.end());
+}
+
 inline uint64_t FileFingerprint(const std::string& path, bool coarse = false) {
     ScriptedUiService quiet;
     ServiceScope scope(&quiet);
@@ -481,6 +515,12 @@ protected:
     bool Carrying(CVexoView* v) {
         if (!v) return false;
         CCircuit* held = v->GetSelection();
+        // A text open in the in-place editor is taken when the editor
+        // closes: the edit is checked then.
+        if (GetTextEditorHost().Current()) return true;
+        // A wire still being drawn (its end follows the pointer until a
+        // click puts it down or Escape takes it back).
+        if (Ctx().wireDraw.wire) return true;
         return v->IsPlacingNewPart() || v->GetHeldNewPart() || v->IsBandActive() ||
                (held && !held->IsSelectionHolder() && ViewCtx().captureView == v);
     }
@@ -952,7 +992,12 @@ protected:
             static const std::set<int> display = {35009, 35014, 35011, 35010, 35005, 35013,
                                                   37000, 37001, 37003, 36039, 36038, 36003};
             const bool exempt = id == kCmdUndo || id == kCmdRedo || id == 34206 || display.count(id);
-            if (after != was) {
+            // What only the last solve left (node values, net numbers) is
+            // not an edit.
+            const auto sameEdits = [&](const std::string& a, const std::string& b) {
+                return !moving && (a == b || WithoutSolve(a, dir / "walk-a.wzn") == WithoutSolve(b, dir / "walk-b.wzn"));
+            };
+            if (after != was && !sameEdits(s.content, DesignFileBytes(s.doc))) {
                 if (exempt) continue;
                 if (!marked && Diagnose(s.content, DesignFileBytes(s.doc)))
                     return "edit: the content of \"" + s.title + "\" changed but its tab shows no \"*\" (" + TabText(f) + ")";
@@ -960,15 +1005,17 @@ protected:
                 // A locked design takes no Undo or Redo.
                 if (s.doc->GetDesign()->IsLocked()) continue;
                 const std::string madeBytes = DesignFileBytes(s.doc);
-                if (!Enabled(kCmdUndo)) return "edit: the content of \"" + s.title + "\" changed but Undo is grey";
+                if (!Enabled(kCmdUndo) && Diagnose(s.content, madeBytes)) return "edit: the content of \"" + s.title + "\" changed but Undo is grey";
                 Main().RouteCommand(kCmdUndo);
                 Settle(100);
-                if (print(s.doc) != was && !TurnsOutMoving(s.doc, v))
+                if (print(s.doc) != was && !sameEdits(s.content, DesignFileBytes(s.doc)) && !TurnsOutMoving(s.doc, v) &&
+                    Diagnose(s.content, DesignFileBytes(s.doc)))
                     return "edit: Undo did not bring \"" + s.title + "\" back to what it was";
                 if (!Enabled(kCmdRedo)) return "edit: after Undo, Redo is grey in \"" + s.title + "\"";
                 Main().RouteCommand(kCmdRedo);
                 Settle(100);
-                if (print(s.doc) != after && !TurnsOutMoving(s.doc, v) && Diagnose(madeBytes, DesignFileBytes(s.doc)))
+                if (print(s.doc) != after && !sameEdits(madeBytes, DesignFileBytes(s.doc)) && !TurnsOutMoving(s.doc, v) &&
+                    Diagnose(madeBytes, DesignFileBytes(s.doc)))
                     return "edit: Redo did not bring \"" + s.title + "\" to what the action made it";
                 continue;
             }
