@@ -24,6 +24,7 @@
 
 #include "core/circuit.h"
 #include "core/part.h"
+#include "platform/services.h"
 #include "gui_harness.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
@@ -39,6 +40,19 @@ namespace gui_desktop {
 
 namespace fs = std::filesystem;
 using gui_harness::Pump;
+
+// An update record that keeps the enable state.
+class FakeUpdate : public CmdUI {
+public:
+    explicit FakeUpdate(int id) : id_(id) {}
+    int Id() const override { return id_; }
+    void Enable(bool on) override { enabled = on ? 1 : 0; }
+    void SetCheck(int) override {}
+    int enabled = -1;
+
+private:
+    int id_;
+};
 
 inline int Shell(const std::string& command) { return std::system(command.c_str()); }
 

@@ -86,18 +86,7 @@ extern "C" void* gdk_window_get_cursor(void* window);
 
 namespace {
 
-// An update record that keeps the enable state.
-class FakeUpdate : public CmdUI {
-public:
-    explicit FakeUpdate(int id) : id_(id) {}
-    int Id() const override { return id_; }
-    void Enable(bool on) override { enabled = on ? 1 : 0; }
-    void SetCheck(int) override {}
-    int enabled = -1;
-
-private:
-    int id_;
-};
+using gui_desktop::FakeUpdate;
 
 using gui_desktop::Shell;
 

@@ -1172,18 +1172,7 @@ protected:
         return lines;
     }
 
-    // An update record that keeps the enable state.
-    class FakeUpdate : public CmdUI {
-    public:
-        explicit FakeUpdate(int id) : id_(id) {}
-        int Id() const override { return id_; }
-        void Enable(bool on) override { enabled = on ? 1 : 0; }
-        void SetCheck(int) override {}
-        int enabled = -1;
-
-    private:
-        int id_;
-    };
+    using FakeUpdate = gui_desktop::FakeUpdate;
 
     WalkOptions options_;
     std::set<std::string> known_;

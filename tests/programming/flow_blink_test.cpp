@@ -136,6 +136,7 @@ TEST_F(FlowBlinkTest, TheExampleTracesItsPinAndConvertsToAValidDocument) {
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
         if (!(fields >> step >> v)) continue;  // the timing line on standard error
+        if (std::string more; fields >> more) continue;  // the sanitizer's table of suppressions
         EXPECT_EQ(step, static_cast<int>(values.size()));
         values.push_back(v);
     }
