@@ -1254,9 +1254,16 @@ void CCircuit::ShowSampleSettingsDialog() {
     const double rate = soundSampleRate > 0 ? soundSampleRate : 11025.0;
     int length = soundSampleLength;
     int milliseconds = static_cast<int>(std::lround(autoPlayLength * 1000.0 / rate));
+    const int shownLength = length, shownMilliseconds = milliseconds;
     if (!Ui().ChooseSampleSettings(length, milliseconds, static_cast<int>(rate))) return;
+    // OK with the lengths as shown changes nothing: the milliseconds were
+    // rounded for showing, and taking them back would shift the stored
+    // length by a sample.
+    if (length == shownLength && milliseconds == shownMilliseconds) return;
     SetSoundSampleLength(length);
-    autoPlayLength = static_cast<int>(rate * milliseconds / 1000.0);
+    if (milliseconds != shownMilliseconds) autoPlayLength = static_cast<int>(rate * milliseconds / 1000.0);
+    // The lengths are stored with the design: a change is an edit.
+    SetModifiedAndSnapshot();
 }
 
 void CCircuit::StopComponentSounds() {

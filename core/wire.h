@@ -176,6 +176,8 @@ public:
     static void ComputeBendPoint(int kind);
     void AddSegment(CPoint from, CPoint to, CCircuit* circuit);
     int AbortDrawing(CCircuit* circuit);
+    // Whether the wire being drawn (if any) lies in the design.
+    static bool DrawnIn(const CCircuit* circuit);
     static void DrawRubberBand();
     static bool IsNodeInDrag(int node);
     static bool AddBendRecord(CWire* wire, CPoint point);

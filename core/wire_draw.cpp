@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/circuit.h"
+#include "core/component.h"
 #include "core/context.h"
 #include "core/part_geometry.h"
 #include "core/part_view.h"
@@ -73,6 +74,16 @@ int CWire::OnMouseDown(CCircuit* circuit, int x, int y) {
     return started;
 }
 
+bool CWire::DrawnIn(const CCircuit* circuit) {
+    CWire* w = State().wire;
+    if (!w || !circuit) return false;
+    if (w->IsTerminal()) {
+        const CComponent* owner = static_cast<CTerminal*>(w)->GetOwner();
+        return owner && circuit->ContainsPart(owner);
+    }
+    return circuit->ContainsPart(w);
+}
+
 void CWire::OnMouseDrag(CCircuit* circuit, int x, int y) {
     if (State().wire) DragTo(circuit, x, y, true);
 }
@@ -86,6 +97,8 @@ int CWire::DragHandle(int, int dx, int dy, CCircuit* circuit, int) {
 void CWire::DragTo(CCircuit* circuit, int x, int y, bool erase) {
     CWireDrawState& d = State();
     if (!d.wire || !circuit) return;
+    // A drawing goes on only in the design it began in.
+    if (!DrawnIn(circuit)) return;
     const CPoint p = SnapPointToGrid(CPoint(x, y), circuit);
     if (p == d.current) {
         SetDrawCursor(d.valid != 0);
@@ -278,6 +291,12 @@ int CWire::AbortDrawing(CCircuit* circuit) {
     CWireDrawState& d = State();
     CWire* w = d.wire;
     if (!w || w == this || w == d.clicked || w->IsTerminal()) return 1;
+    // A segment of another design stays where it was laid: only its own
+    // design may take it out.
+    if (!DrawnIn(circuit)) {
+        d.wire = nullptr;
+        return 1;
+    }
     w->DetachConnections(circuit);
     w->Erase();
     w->DeleteChildren();

@@ -169,8 +169,14 @@ CVexoView::~CVexoView() {
     if (v.bubbleOwner == this) v.bubbleOwner = nullptr;
     if (GetServices().stepHost == &stepHost_) GetServices().stepHost = v.hostBeforeViews;
     if (Ctx().view == this) Ctx().view = nullptr;
+    // A part this view carried goes with it: the next drag, in another
+    // design, must not move it.
+    EndOwnDragImage();
     if (holder_ && design_ && design_->copySource == holder_.get()) design_->copySource = nullptr;
     if (holder_ && holder_->IsSelectionHolder()) holder_->ReplaceGroupContents(nullptr);
+    // A new part still following the pointer is in no design: it goes with
+    // the view (the program ended, or the design closed, while it was held).
+    if (newPart_ && !(design_ && design_->ContainsPart(newPart_))) delete std::exchange(newPart_, nullptr);
     if (--v.viewCount == 0) TheBubble().Hide();
 }
 

@@ -507,6 +507,8 @@ private:
     void ClearDropRefusal();
     void SetRefusalText(int id);
     void ForgetUnplacedPart(CPart* part);
+    // Ends the drag image when it carries a part of this view's.
+    void EndOwnDragImage();
     void SettleAfterDrop(int code, CPart* target);
     void RestoreLiftedPlace(CPart* part);
     void LeadLiftedWires(CPart* part);

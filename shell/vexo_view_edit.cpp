@@ -113,6 +113,7 @@ public:
         last_ = point;
         view_.Window().Invalidate(nullptr, false);
     }
+    bool Of(const CVexoView& view) const { return &view_ == &view; }
 
 private:
     CVexoView& view_;
@@ -1355,6 +1356,11 @@ void CVexoView::DrawCarriedParts(uint32_t flags) {
 }
 
 // --- What the dragged parts ask of the view ---
+
+void CVexoView::EndOwnDragImage() {
+    if (auto* sprite = dynamic_cast<CarrySprite*>(Ctx().drag.sprite.get()); sprite && sprite->Of(*this))
+        CCircuit::EndDragAnimation(0);
+}
 
 std::unique_ptr<CPartSprite> CVexoView::CreateSprite(CPart* part, const CRect& rect, uint32_t drawFlags) {
     (void)rect;

@@ -492,11 +492,15 @@ TEST_F(RunControlTest, TheSampleSettingsDialogConvertsMilliseconds) {
         bool confirm;
         int newLength, newMs;
         int shownMs, lengthAfter, autoPlayAfter;
+        int commits;  // a change is one edit of the design
     };
     const Case cases[] = {
-        {11025, 552, true, 5000, 1000, 50, 5000, 11025},
-        {22050, 552, true, 9999, 25, 25, 9999, 551},
-        {44100, 4410, false, 10, 10, 100, 9999, 4410},
+        {11025, 552, true, 5000, 1000, 50, 5000, 11025, 1},
+        // OK with what was shown: the rounded milliseconds do not shift
+        // the stored length (552 would come back as 551).
+        {22050, 552, true, 9999, 25, 25, 9999, 552, 0},
+        {22050, 552, true, 9999, 26, 25, 9999, 573, 1},
+        {44100, 4410, false, 10, 10, 100, 9999, 4410, 0},
     };
     for (const Case& k : cases) {
         design = MakeRcLadder(1);
@@ -511,6 +515,7 @@ TEST_F(RunControlTest, TheSampleSettingsDialogConvertsMilliseconds) {
         EXPECT_EQ(sampling.shownRate, k.rate);
         EXPECT_EQ(design->soundSampleLength, k.lengthAfter) << k.rate;
         EXPECT_EQ(design->autoPlayLength, k.autoPlayAfter) << k.rate;
+        EXPECT_EQ(design->commitCount, k.commits) << k.rate;
         EXPECT_FALSE(design->IsPaused());
     }
     // Paused while the dialog shows.

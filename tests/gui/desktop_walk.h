@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -35,6 +37,7 @@
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -48,11 +51,14 @@
 #include "core/component.h"
 #include "core/terminal.h"
 #include "core/wire.h"
+#include "graphics/drawing_context.h"
 #include "desktop_fixture.h"
 #include "platform/services.h"
 #include "shell/command_table.h"
+#include "shell/parts_library.h"
 #include "shell/vexo_app.h"
 #include "text/rtf/text_editor_host.h"
+#include "text/text_part.h"
 #include "ui/wx/colour_button.h"
 #include "ui/wx/font_dialog.h"
 
@@ -310,9 +316,15 @@ inline uint64_t ContentFingerprint(CVexoDoc* doc) {
     for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
     return h ^ bytes.size();
 }
-// The design in `bytes` (as a save writes it) less what only its last
-// solve left there: each terminal's node value and current, each wire's net
-// number. Two designs alike but for these hold the same edits.
+// The design in `bytes` (as a save writes it) less what only its run left
+// there: each terminal's node value and current, each wire's net number,
+// what parts show of the run, a meter's reading, the design's run state
+// (paused or not among it).
+// Less, too, the display toggles (they mark nothing), which parts are
+// selected, and each text's character height where it is the default one
+// a first drawing filled in (a height of 0 means the default until the
+// text is first handed to a rich-edit window). Two designs alike but for
+// these hold the same edits.
 inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratch) {
     std::ofstream(scratch, std::ios::binary | std::ios::trunc) << bytes;
     ScriptedUiService quiet;
@@ -332,6 +344,33 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
                     t->SetCurrent(0);
                 }
     }
+    // What a part shows of the run (a meter's reading, a terminal's
+    // level and marker) goes as an edit's start and end take it away.
+    const int defaultHeight = GetDefaultTextHeight();
+    std::function<void(CPart*)> settle = [&](CPart* p) {
+        if (auto* t = dynamic_cast<CText*>(p); t && t->charFormat.height == defaultHeight) t->charFormat.height = 0;
+        p->selected = 0;
+        // A meter's reading is the run's.
+        if (IsKindOfClassNamed(p, "CMeter")) static_cast<CText*>(p)->rtf.Clear();
+        if (p != doc.GetDesign()) {
+            p->OnCircuitEdited();
+            p->OnEditSuspendToggled();
+        }
+        for (CPart* c = p->firstChild; c; c = c->next) settle(c);
+    };
+    settle(doc.GetDesign());
+    // The run's own record (paused, probes recording, a step wanted at
+    // idle, the buzzer sounding) and the display toggles, which are no
+    // edit: a snapshot taken back takes them along.
+    CCircuit* design = doc.GetDesign();
+    design->SetPaused(0);
+    design->recording = 0;
+    design->idleStepRequest = 0;
+    design->buzzerOn = 0;
+    constexpr uint32_t display = kShowValues | kShowProbes | kAnimation | kMuteSound | kCurrentArrows | kLogicSignals |
+                                 kBarVoltmeters | kForceArrows | kTorqueArrows | kInformationBubbles | kHandlesShown |
+                                 kAnalogNonIec | kLogicNonIec;
+    design->SetStoredFlags(design->GetStoredFlags() & ~display);
     std::vector<uint8_t> out;
     try {
         CArchive ar(out);
@@ -407,14 +446,25 @@ protected:
         });
         closer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CloseModalDialogs(); });
         closer_.Start(150);
+        // The idle passes go to the desktop as the program's own
+        // application hands them on: a design stepped at idle (a high
+        // rate, a timer that fell behind) steps in the walk as well.
+        wxTheApp->Bind(wxEVT_IDLE, &DesktopWalkFixture::OnIdleEvent, this);
     }
     void TearDown() override {
+        wxTheApp->Unbind(wxEVT_IDLE, &DesktopWalkFixture::OnIdleEvent, this);
         closer_.Stop();
         SetFontDialogHook(savedFont_);
         SetColourDialogHook(savedColour_);
         scope_.reset();
         ui_.reset();
         DesktopFixture::TearDown();
+    }
+
+    void OnIdleEvent(wxIdleEvent& event) {
+        event.Skip();
+        if (desktop && desktop->MainFrame() && desktop->OnIdle(idleCount_++)) event.RequestMore();
+        else idleCount_ = 0;
     }
 
     // The walk's answers over the desktop's services; again after a restart.
@@ -483,6 +533,7 @@ protected:
         lastView_ = nullptr;
         moving_.clear();
         still_.clear();
+        gestureStart_.clear();
         OpenStartDesigns();
     }
 
@@ -639,6 +690,7 @@ protected:
     }
     struct CommandChoice {
         std::vector<int> file, edit, other, parts;
+        std::vector<std::vector<int>> families;  // the Insert menu's submenus
     };
     CommandChoice Commands() {
         CommandChoice c;
@@ -650,6 +702,15 @@ protected:
         }
         for (const CommandRow& row : AcceleratorOnlyCommands()) c.other.push_back(row.id);
         for (const InsertItem& item : InsertMenuItems()) c.parts.push_back(item.id);
+        std::function<void(const std::vector<InsertMenuNode>&)> family = [&](const std::vector<InsertMenuNode>& nodes) {
+            std::vector<int> ids;
+            for (const InsertMenuNode& n : nodes) {
+                if (n.id) ids.push_back(n.id);
+                else family(n.children);
+            }
+            if (!ids.empty()) c.families.push_back(std::move(ids));
+        };
+        family(InsertMenuTree());
         return c;
     }
 
@@ -683,7 +744,7 @@ protected:
         if (roll < 12) id = pickEnabled(commands_.file);
         else if (roll < 26) id = pickEnabled(commands_.edit);
         else if (roll < 34) id = pickEnabled(commands_.other);
-        else if (roll < 42) id = pickEnabled(commands_.parts);
+        else if (roll < 42) id = pickEnabled({PickPart(draw)});
         if (id) {
             if (known_.count("quit-crash") && (id == kCmdExit || id == 34222) && Main().Frames().size() >= 2) id = kCmdSave;
             if (known_.count("paste") && id == kCmdPaste) id = kCmdCopy;
@@ -696,13 +757,23 @@ protected:
         else if (roll < 63) a.args = {kDragPart, draw(1000), draw(241) - 120, draw(241) - 120};
         else if (roll < 68) a.args = {kWire, draw(1000), draw(8), draw(1000), draw(8)};
         else if (roll < 71) a.args = {kSheet, draw(1000), draw(1000)};
-        else if (roll < 73) a.args = {kRefused, commands_.parts[draw(commands_.parts.size())], draw(1000)};
+        else if (roll < 73) a.args = {kRefused, PickPart(draw), draw(1000)};
         else if (roll < 85) a.args = {kPage, draw(1000), draw(6)};
         else if (roll < 94) a.args = {kKey, draw(Keys().size())};
         else a.args = {kTab, draw(3)};
         if (a.args[0] == kRefused && known_.count("viewer") && IsViewerCommand(static_cast<int>(a.args[1])))
             a.args = {kKey, 1};
+        if (a.args[0] == kKey && known_.count("paste") && Keys()[static_cast<size_t>(a.args[1])].code == 'v' &&
+            Keys()[static_cast<size_t>(a.args[1])].modifiers == wxMOD_CONTROL)
+            a.args = {kKey, 1};
         return a;
+    }
+    // A part of the Insert menu: a family first, then one of its parts,
+    // so that a small family's parts come up as often as a large one's.
+    template <class Draw>
+    int PickPart(Draw& draw) {
+        const std::vector<int>& family = commands_.families[static_cast<size_t>(draw(commands_.families.size()))];
+        return family[static_cast<size_t>(draw(family.size()))];
     }
     bool IsViewerCommand(int id) {
         for (const InsertItem& item : InsertMenuItems())
@@ -902,6 +973,26 @@ protected:
         else still_.insert(doc);
     }
 
+    // A running design that stands still by itself may show a run begun
+    // again (a click on the sheet stops and starts it): its meters and
+    // levels read afresh for a few steps. True when, stepping on, it comes
+    // back to what it was before the action.
+    bool SettlesBack(const DocState& s, CVexoView* v, bool running) {
+        if (!running || !v) return false;
+        const std::string was = WithoutSolve(s.content, dir / "walk-a.wzn");
+        const int start = v->StepsDone();
+        bool back = false;
+        gui_harness::WaitUntil(
+            [&] {
+                wxTheApp->ProcessIdle();
+                if (v->StepsDone() < start + 10) return false;
+                back = WithoutSolve(DesignFileBytes(s.doc), dir / "walk-b.wzn") == was;
+                return back || v->StepsDone() >= start + 40;
+            },
+            20);
+        return back;
+    }
+
     // A design compared by its content that moves by itself after all
     // (a flowchart started again by Undo): true when it now moves.
     bool TurnsOutMoving(CVexoDoc* doc, CVexoView* v) {
@@ -959,15 +1050,23 @@ protected:
         }
         for (auto it = moving_.begin(); it != moving_.end();) it = isOpen(*it) ? std::next(it) : moving_.erase(it);
         for (auto it = still_.begin(); it != still_.end();) it = isOpen(*it) ? std::next(it) : still_.erase(it);
+        for (auto it = gestureStart_.begin(); it != gestureStart_.end();)
+            it = isOpen(it->first) ? std::next(it) : gestureStart_.erase(it);
         if (cancelled && mainGone) return "closing: Cancel was answered but the desktop ended";
         if (mainGone) return {};
         // The edit rule, for each document still open.
         CVexoFrame* activeFrame = ActiveFrame();
-        for (const DocState& s : before) {
-            if (!isOpen(s.doc)) continue;
-            CVexoFrame* f = FrameOf(s.doc);
+        for (const DocState& held : before) {
+            if (!isOpen(held.doc)) continue;
+            CVexoFrame* f = FrameOf(held.doc);
             CVexoView* v = f ? f->GetDesignView() : nullptr;
-            if (s.carrying || Carrying(v)) continue;
+            if (Carrying(v)) continue;
+            // A gesture that ended in this action (a paste or a new part
+            // put down, a wire's end, a band) is compared with the design
+            // as it was before the gesture began.
+            const auto began = gestureStart_.find(held.doc);
+            if (held.carrying && began == gestureStart_.end()) continue;
+            const DocState& s = held.carrying ? began->second : held;
             // Only the active design runs: whether it moves by itself
             // shows over a few steps.
             uint64_t after = ContentFingerprint(s.doc);
@@ -997,7 +1096,7 @@ protected:
             const auto sameEdits = [&](const std::string& a, const std::string& b) {
                 return !moving && (a == b || WithoutSolve(a, dir / "walk-a.wzn") == WithoutSolve(b, dir / "walk-b.wzn"));
             };
-            if (after != was && !sameEdits(s.content, DesignFileBytes(s.doc))) {
+            if (after != was && !sameEdits(s.content, DesignFileBytes(s.doc)) && !SettlesBack(s, v, runningNow && !moving)) {
                 if (exempt) continue;
                 if (!marked && Diagnose(s.content, DesignFileBytes(s.doc)))
                     return "edit: the content of \"" + s.title + "\" changed but its tab shows no \"*\" (" + TabText(f) + ")";
@@ -1009,7 +1108,7 @@ protected:
                 Main().RouteCommand(kCmdUndo);
                 Settle(100);
                 if (print(s.doc) != was && !sameEdits(s.content, DesignFileBytes(s.doc)) && !TurnsOutMoving(s.doc, v) &&
-                    Diagnose(s.content, DesignFileBytes(s.doc)))
+                    Diagnose(s.content, DesignFileBytes(s.doc), madeBytes))
                     return "edit: Undo did not bring \"" + s.title + "\" back to what it was";
                 if (!Enabled(kCmdRedo)) return "edit: after Undo, Redo is grey in \"" + s.title + "\"";
                 Main().RouteCommand(kCmdRedo);
@@ -1041,14 +1140,16 @@ protected:
         }
         return std::string(bytes.begin(), bytes.end());
     }
-    // Keeps two states of a design beside the walk's record, as files
+    // Keeps the states of a design beside the walk's record, as files
     // that `vexo FILE` shows as XML; answers true.
-    bool Diagnose(const std::string& expected, const std::string& got) {
-        const fs::path folder = fs::path(VEXO_BINARY_DIR) / "tests" / "walk";
+    bool Diagnose(const std::string& expected, const std::string& got, const std::string& made = {}) {
+        const fs::path folder = fs::path(VEXO_BINARY_DIR) / "tests" / "walk" / ("seed-" + std::to_string(options_.seed));
         fs::create_directories(folder);
         std::ofstream(folder / "expected.wzn", std::ios::binary) << expected;
         std::ofstream(folder / "got.wzn", std::ios::binary) << got;
-        std::fprintf(stderr, "walk: the two states are in %s/{expected,got}.wzn\n", folder.c_str());
+        // What the action made, where Undo was to take it back.
+        if (!made.empty()) std::ofstream(folder / "made.wzn", std::ios::binary) << made;
+        std::fprintf(stderr, "walk: the states are in %s/{expected,got%s}.wzn\n", folder.c_str(), made.empty() ? "" : ",made");
         return true;
     }
 
@@ -1093,7 +1194,11 @@ protected:
                 20))
             return "running: \"" + doc->GetTitle() + "\" ran before the action and takes no step after it (" +
                    std::to_string(steps) + " steps, paused " + std::to_string(d->IsPaused()) + ", explosion hold " +
-                   std::to_string(d->explosionHold) + ")";
+                   std::to_string(d->explosionHold) + ", edit suspended " +
+                   std::to_string((d->GetStoredFlags() & kEditSuspends) != 0) + ", step timer " +
+                   std::to_string(d->stepTimer) + ", idle request " + std::to_string(d->idleStepRequest) +
+                   ", the idle passes' view " + (ViewCtx().activeView == v ? "this" : ViewCtx().activeView ? "another" : "none") +
+                   ", drawing context free " + std::to_string(IsDrawingContextFree()) + ")";
         return {};
     }
 
@@ -1135,6 +1240,8 @@ protected:
             std::fprintf(stderr, "walk: %d %s\n", n + 1, line.c_str());
             if (log.is_open()) log << line << std::endl;
             const std::vector<DocState> before = TakeStates();
+            for (const DocState& s : before)
+                if (!s.carrying) gestureStart_[s.doc] = s;
             const int gtk = gui_harness::GtkComplaints();
             ui_->Reseed(a.answers);
             std::string failure;
@@ -1180,12 +1287,14 @@ protected:
     std::vector<std::string> startDesigns_;
     std::set<CVexoDoc*> moving_;  // designs seen moving by themselves
     std::set<CVexoDoc*> still_;   // designs seen standing still as they ran, since their last change
+    std::map<CVexoDoc*, DocState> gestureStart_;  // each design as the action before its gesture found it
     CVexoView* lastView_ = nullptr;  // the active view as the action before began
     int lastSteps_ = 0;              // and its steps then
     std::unique_ptr<WalkUi> ui_;
     std::unique_ptr<ServiceScope> scope_;
     ScriptedProcessRunner runner_;
     wxTimer closer_;
+    long idleCount_ = 0;
     FontDialogHook savedFont_;
     ColourDialogHook savedColour_;
 };

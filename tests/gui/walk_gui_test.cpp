@@ -139,6 +139,17 @@ TEST_F(DesktopWalk, CloseAllWithASelectionClosesEveryOne) {
     EXPECT_EQ(Replay(6, {"cmd 35008 a=2522591212", "tab 0 a=1368381353", "cmd 34222 a=2176907644"}, "closeall-crash"), "");
 }
 
+// Found by the walk (seed 7, 32 actions; shrunk to 3): a drag that began a
+// flowchart line, another design's tab, and a click there: the click went
+// on with the line in the design shown, which took out and freed a segment
+// of the other design; the next save of that design read it. A drawing
+// goes on, and its segments go, only in the design it began in.
+TEST_F(DesktopWalk, ALineBegunInOneDesignIsNotDrawnOnInAnother) {
+    EXPECT_EQ(Replay(7, {"drag 930 17 7 a=372560217", "tab 0 a=4097361916", "page 440 0 a=2787944240"}, "line-across-tabs"),
+              "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_walk"); }
+
