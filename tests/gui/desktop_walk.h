@@ -746,7 +746,8 @@ protected:
         else if (roll < 34) id = pickEnabled(commands_.other);
         else if (roll < 42) id = pickEnabled({PickPart(draw)});
         if (id) {
-            if (known_.count("quit-crash") && (id == kCmdExit || id == 34222) && Main().Frames().size() >= 2) id = kCmdSave;
+            if (known_.count("quit-crash") && (id == kCmdExit || id == kCmdClose || id == 34222) && Main().Frames().size() >= 2)
+                id = kCmdSave;
             if (known_.count("paste") && id == kCmdPaste) id = kCmdCopy;
             if (known_.count("viewer") && IsViewerCommand(static_cast<int>(id))) id = kCmdSelectAll;
             a.args = {kCommand, id};
@@ -1179,6 +1180,9 @@ protected:
         const bool work = (d->GetGroup(kGroupComponents) && d->GetGroup(kGroupComponents)->firstChild) ||
                           (d->GetGroup(kGroupFlowObjects) && d->GetGroup(kGroupFlowObjects)->firstChild);
         if (!work || d->explosionHold) return {};
+        // With animation off a design takes no steps: only its timer stays
+        // armed, as when it is paused.
+        if (!(d->GetStoredFlags() & kAnimation)) return {};
         // A cancelled Open leaves the design it stopped stopped: the
         // program does as its File Open command is specified.
         if (ui_->openCancelled) return {};

@@ -149,6 +149,19 @@ TEST_F(DesktopWalk, ALineBegunInOneDesignIsNotDrawnOnInAnother) {
               "");
 }
 
+// Found by the walk (seed 8, a new part held as Quit ended the desktop; a
+// wire drawn after the restart): Insert with the part still following the
+// pointer, Close All, Open, a wire drawn: the drag image still carried the
+// part the closed view had freed. A view that goes ends its drag image and
+// takes its unplaced part with it.
+TEST_F(DesktopWalk, AViewThatClosesWhileAPartIsHeldLeavesNoDragImage) {
+    EXPECT_EQ(Replay(8,
+                     {"cmd 33865 a=2319079847", "cmd 34222 a=2615937491", "cmd 57601 a=2615937491",
+                      "wire 21 6 52 1 a=1714411824"},
+                     "held-at-close"),
+              "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_walk"); }
