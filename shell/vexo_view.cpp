@@ -1146,6 +1146,8 @@ bool CVexoView::DropHolder(bool notify) {
         // A holder made by selecting borrows the design's parts; a pasted
         // or copied design owns its own.
         if (root.holder_->IsSelectionHolder()) root.holder_->ReplaceGroupContents(nullptr);
+        // The drag image that carried the holder has nothing left to carry.
+        EndDragImageOf(root.holder_.get());
         root.holder_.reset();
     }
     if (root.design_) root.design_->copySource = nullptr;

@@ -509,6 +509,8 @@ private:
     void ForgetUnplacedPart(CPart* part);
     // Ends the drag image when it carries a part of this view's.
     void EndOwnDragImage();
+    // Ends the drag image when it carries the part (a holder that goes).
+    static void EndDragImageOf(const CPart* part);
     void SettleAfterDrop(int code, CPart* target);
     void RestoreLiftedPlace(CPart* part);
     void LeadLiftedWires(CPart* part);

@@ -114,6 +114,7 @@ public:
         view_.Window().Invalidate(nullptr, false);
     }
     bool Of(const CVexoView& view) const { return &view_ == &view; }
+    bool Carries(const CPart* part) const { return part_ == part; }
 
 private:
     CVexoView& view_;
@@ -1359,6 +1360,11 @@ void CVexoView::DrawCarriedParts(uint32_t flags) {
 
 void CVexoView::EndOwnDragImage() {
     if (auto* sprite = dynamic_cast<CarrySprite*>(Ctx().drag.sprite.get()); sprite && sprite->Of(*this))
+        CCircuit::EndDragAnimation(0);
+}
+
+void CVexoView::EndDragImageOf(const CPart* part) {
+    if (auto* sprite = dynamic_cast<CarrySprite*>(Ctx().drag.sprite.get()); sprite && part && sprite->Carries(part))
         CCircuit::EndDragAnimation(0);
 }
 

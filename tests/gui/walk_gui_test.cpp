@@ -162,6 +162,20 @@ TEST_F(DesktopWalk, AViewThatClosesWhileAPartIsHeldLeavesNoDragImage) {
               "");
 }
 
+// Found by the walk (seed 13, 61 actions; shrunk to 8): a drop that
+// deselected everything freed the holder while the drag image still carried
+// it; the next drag moved the freed holder. A holder that goes ends the drag
+// image that carried it. Disabled until the rest is mended: the replay now
+// ends with a wire of the design that nothing holds any more (LSan).
+TEST_F(DesktopWalk, DISABLED_AHolderDroppedWithItsDragImageLeavesNoImage) {
+    EXPECT_EQ(Replay(13,
+                     {"tab 1 a=973187538", "key 0 a=171745782", "click 335 a=2422029169", "cmd 35008 a=116338153",
+                      "drag 288 -52 -11 a=2430768844", "sheet 898 445 a=91926617", "click 182 a=1424446056",
+                      "drag 54 -23 44 a=3928975270"},
+                     "holder-image"),
+              "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_walk"); }
