@@ -176,7 +176,7 @@ CVexoView::~CVexoView() {
     if (holder_ && holder_->IsSelectionHolder()) holder_->ReplaceGroupContents(nullptr);
     // A new part still following the pointer is in no design: it goes with
     // the view (the program ended, or the design closed, while it was held).
-    if (newPart_ && !(design_ && design_->ContainsPart(newPart_))) delete std::exchange(newPart_, nullptr);
+    delete TakeUnplacedPart();
     if (--v.viewCount == 0) TheBubble().Hide();
 }
 
@@ -1135,13 +1135,17 @@ bool CVexoView::DeselectAll(bool plain, bool notify) {
     return DropHolder(notify);
 }
 
+CPart* CVexoView::TakeUnplacedPart() {
+    CPart* part = std::exchange(newPart_, nullptr);
+    return part && design_ && design_->ContainsPart(part) ? nullptr : part;
+}
+
 bool CVexoView::DropHolder(bool notify) {
     CVexoView& root = Root();
     const bool existed = root.holder_ != nullptr;
     // A new part that follows the pointer is in no design: it goes with the
     // holder that holds it, never to be left drawn or lost unseen.
-    CPart* unplaced = std::exchange(root.newPart_, nullptr);
-    if (unplaced && root.design_ && root.design_->ContainsPart(unplaced)) unplaced = nullptr;
+    CPart* unplaced = root.TakeUnplacedPart();
     if (existed) {
         // A holder made by selecting borrows the design's parts; a pasted
         // or copied design owns its own.

@@ -507,6 +507,9 @@ private:
     void ClearDropRefusal();
     void SetRefusalText(int id);
     void ForgetUnplacedPart(CPart* part);
+    // Lets go of the new part that followed the pointer: the part when it
+    // is in no design (its taker deletes it), else null.
+    CPart* TakeUnplacedPart();
     // Ends the drag image when it carries a part of this view's.
     void EndOwnDragImage();
     // Ends the drag image when it carries the part (a holder that goes).

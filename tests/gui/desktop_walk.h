@@ -982,13 +982,17 @@ protected:
         if (!running || !v) return false;
         const std::string was = WithoutSolve(s.content, dir / "walk-a.wzn");
         const int start = v->StepsDone();
+        int compared = start;
         bool back = false;
         gui_harness::WaitUntil(
             [&] {
                 wxTheApp->ProcessIdle();
-                if (v->StepsDone() < start + 10) return false;
+                // Compared again only once it has stepped on.
+                const int steps = v->StepsDone();
+                if (steps < start + 10 || steps == compared) return false;
+                compared = steps;
                 back = WithoutSolve(DesignFileBytes(s.doc), dir / "walk-b.wzn") == was;
-                return back || v->StepsDone() >= start + 40;
+                return back || steps >= start + 40;
             },
             20);
         return back;
