@@ -162,6 +162,19 @@ TEST_F(DesktopWalk, AViewThatClosesWhileAPartIsHeldLeavesNoDragImage) {
               "");
 }
 
+// Found by the walk (seed 11, 22 actions; shrunk to 3): a click on a
+// feedback label opened it for typing, and the text page, keeping its font
+// box in step with the editor, set the box's selection; the toolkit told
+// that as typing, so the page applied the face to the label and the design
+// held a change the user never made. Insert and a click put a coin sensor
+// down; Undo then went back to the label with the face, not to the design
+// before the click. What the page writes into its own controls is no edit.
+TEST_F(DesktopWalk, APageKeepingItsBoxesInStepWithTheEditorEditsNothing) {
+    EXPECT_EQ(Replay(11, {"click 162 a=467017868", "cmd 33881 a=3514465888", "sheet 896 658 a=1451931089"},
+                     "page-in-step"),
+              "");
+}
+
 // Found by the walk (seed 13, 61 actions; shrunk to 8): a drop that
 // deselected everything freed the holder while the drag image still carried
 // it; the next drag moved the freed holder. A holder that goes ends the drag

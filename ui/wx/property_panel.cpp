@@ -310,8 +310,7 @@ std::string CPropertyPanel::GetControlText(int controlId) const {
 void CPropertyPanel::SetControlText(int controlId, const std::string& text) {
     wxWindow* w = FindControl(controlId);
     if (!w) return;
-    const bool was = exchanging_;
-    exchanging_ = true;  // a written control does not start an exchange
+    WrittenByPage written(*this);
     if (auto* box = dynamic_cast<CEditBoxWithSpinner*>(w)) box->SetValue(ParseLeadingNumber(text));
     else if (auto* num = dynamic_cast<CEditBoxTextNum*>(w)) num->SetText(text);
     else if (auto* entry = dynamic_cast<wxTextCtrl*>(w)) {
@@ -322,7 +321,6 @@ void CPropertyPanel::SetControlText(int controlId, const std::string& text) {
     }
     else if (auto* combo = dynamic_cast<wxComboBox*>(w)) combo->ChangeValue(FromUtf8(text));
     else w->SetLabel(FromUtf8(text));
-    exchanging_ = was;
 }
 
 int CPropertyPanel::GetCheck(int controlId) const {
@@ -349,12 +347,14 @@ void CPropertyPanel::SetCheck(int controlId, int state) {
 }
 
 void CPropertyPanel::ClearList(int controlId) {
+    WrittenByPage written(*this);
     if (auto* items = dynamic_cast<wxControlWithItems*>(FindControl(controlId))) items->Clear();
 }
 
 int CPropertyPanel::AddListItem(int controlId, const std::string& text, intptr_t itemData) {
     auto* items = dynamic_cast<wxControlWithItems*>(FindControl(controlId));
     if (!items) return -1;
+    WrittenByPage written(*this);
     return items->Append(FromUtf8(text), reinterpret_cast<void*>(itemData));
 }
 
@@ -385,6 +385,9 @@ int CPropertyPanel::GetListSelection(int controlId) const {
 void CPropertyPanel::SetListSelection(int controlId, int index) {
     auto* items = dynamic_cast<wxControlWithItems*>(FindControl(controlId));
     if (!items) return;
+    // A combo box's text follows its selection: the toolkit reports that as
+    // typing, which is not the user's.
+    WrittenByPage written(*this);
     items->SetSelection(index >= 0 && index < static_cast<int>(items->GetCount()) ? index : wxNOT_FOUND);
 }
 
