@@ -543,6 +543,10 @@ int CVexoView::DropOwnedHolder(CPoint logical) {
         design->AddChild(p);
         p->Drop(design);
     }
+    // The carry ends with the landing. Left going, it made the next click
+    // on a wire (which draws, and begins no drag of its own) lift the wire
+    // out of the design, never to come back.
+    CCircuit::EndDragAnimation(0);
     DropHolder(false);
     placingNewPart_ = false;
     ownedLift_ = false;

@@ -178,9 +178,13 @@ TEST_F(DesktopWalk, APageKeepingItsBoxesInStepWithTheEditorEditsNothing) {
 // Found by the walk (seed 13, 61 actions; shrunk to 8): a drop that
 // deselected everything freed the holder while the drag image still carried
 // it; the next drag moved the freed holder. A holder that goes ends the drag
-// image that carried it. Disabled until the rest is mended: the replay now
-// ends with a wire of the design that nothing holds any more (LSan).
-TEST_F(DesktopWalk, DISABLED_AHolderDroppedWithItsDragImageLeavesNoImage) {
+// image that carried it. The same replay then lost a wire of the design:
+// the parts carried by the drag landed at the sheet click, but their drag
+// went on, and the next click on a wire lifted the wire out of the design
+// as if it were dragged; the release, drawing from the wire, put nothing
+// back. A save lost the wire (LSan showed it at the end). The carry of
+// several parts ends as they land.
+TEST_F(DesktopWalk, AHolderDroppedWithItsDragImageLeavesNoImage) {
     EXPECT_EQ(Replay(13,
                      {"tab 1 a=973187538", "key 0 a=171745782", "click 335 a=2422029169", "cmd 35008 a=116338153",
                       "drag 288 -52 -11 a=2430768844", "sheet 898 445 a=91926617", "click 182 a=1424446056",

@@ -151,6 +151,64 @@ TEST_F(ViewEditingTest, ADropOnAnotherPartIsRefusedAndThePartGoesBack) {
     EXPECT_EQ(a->bounds.TopLeft(), from);
 }
 
+// Several parts carried together are a copy the view holds: their drag
+// ends when they land, whether at once or, held where they could not land,
+// at a later click. A click on a wire afterwards is a click: the wire stays
+// in the design, where it was (it was lifted out of the design and lost,
+// the drag still going from the carry before).
+struct CarryCase {
+    const char* name;
+    bool refusedFirst;  // released over another part first
+};
+
+class SeveralPartsCarried : public shelltest::ViewEditingFixture, public ::testing::WithParamInterface<CarryCase> {};
+
+TEST_P(SeveralPartsCarried, EndTheirDragWhenTheyLand) {
+    Design()->gridSize = 8;
+    CTestConductance* a = AddPart(CPoint(200, 200));
+    CTestConductance* b = AddPart(CPoint(296, 200));
+    CTestConductance* obstacle = AddPart(CPoint(600, 200));
+    CWire* wire = AddWire(CPoint(96, 520), CPoint(704, 520));
+    const int wires = WireCount();
+    // A band takes the two parts.
+    Press(CPoint(150, 150));
+    Move(CPoint(400, 320));
+    Release(CPoint(400, 320));
+    ASSERT_TRUE(a->IsSelected());
+    ASSERT_TRUE(b->IsSelected());
+    ASSERT_FALSE(obstacle->IsSelected());
+    const auto carrying = [&] { return view->GetSelection() && !view->GetSelection()->IsSelectionHolder(); };
+    const CPoint grip = a->bounds.CenterPoint();
+    const CPoint landing = grip + CSize(0, 160);
+    Press(grip);
+    if (GetParam().refusedFirst) {
+        const CPoint over = grip + (obstacle->bounds.CenterPoint() - b->bounds.CenterPoint());
+        Move(over);
+        Release(over);
+        ASSERT_TRUE(carrying()) << "the parts stay held where they may not land";
+        Move(landing);
+        Click(landing);
+    } else {
+        Move(landing);
+        Release(landing);
+    }
+    ASSERT_FALSE(carrying()) << "the parts landed";
+    EXPECT_EQ(ComponentCount(), 3);
+    EXPECT_FALSE(Ctx().drag.dragging) << "the carry ended with the landing";
+    // A click on the wire leaves it where it was.
+    Click(CPoint(400, 520));
+    EXPECT_TRUE(Design()->ContainsPart(wire));
+    EXPECT_EQ(WireCount(), wires);
+    EXPECT_EQ(wire->GetStartPoint(), CPoint(96, 520));
+    EXPECT_EQ(wire->GetEndPoint(), CPoint(704, 520));
+    EXPECT_FALSE(window.HasCapture());
+}
+
+INSTANTIATE_TEST_SUITE_P(ViewEditingTest, SeveralPartsCarried,
+                         ::testing::Values(CarryCase{"LandedWhereReleased", false},
+                                           CarryCase{"HeldWhereRefusedThenLandedByAClick", true}),
+                         [](const ::testing::TestParamInfo<CarryCase>& info) { return info.param.name; });
+
 TEST_F(ViewEditingTest, APlacedPartFollowsThePointerAndDropsAtTheClick) {
     const int before = ComponentCount();
     ASSERT_TRUE(view->OnCommand(32769));  // a resistor
