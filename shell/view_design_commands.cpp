@@ -248,6 +248,12 @@ int CVexoView::AnswerEdited() {
     }
     TextEditorHost& host = GetTextEditorHost();
     auto* edited = dynamic_cast<CPart*>(host.Current());
+    // What is typed into a text on the sheet is an edit of its design: the
+    // window shows it unsaved at once, and it is one step when the editor
+    // closes. A value label's typing is only tried until it is taken,
+    // which records its own step.
+    if (auto* typed = dynamic_cast<CText*>(edited); typed && !(typed->GetTextFlags() & kTextValueLabel))
+        design_->MarkPendingChange();
     if (!part || !edited) return -1;
     if (edited != part) {
         bool child = false;

@@ -975,7 +975,9 @@ TEST_F(DesktopGuiTest, TextAndValueLabelsAreEditedInPlace) {
     label->ResizeTo(CRect(corner.x, corner.y, corner.x + 120, corner.y + 24));
     view->Redraw(true);
     Pump(200);
+    ASSERT_FALSE(frame->GetDocument()->HasUnsavedChange());
     clickAt(label->bounds.CenterPoint());
+    EXPECT_FALSE(frame->GetDocument()->HasUnsavedChange()) << "opening the editor is no edit";
     auto* editor = dynamic_cast<CWxTextEditorWindow*>(GetTextEditorHost().Window());
     ASSERT_NE(editor, nullptr) << "the click opened no editor";
     EXPECT_TRUE(editor->IsVisible());
@@ -997,10 +999,16 @@ TEST_F(DesktopGuiTest, TextAndValueLabelsAreEditedInPlace) {
     FakeUpdate undo(kCmdUndo);
     view->OnCmdMsg(kCmdUndo, -1, &undo);  // an update request
     EXPECT_EQ(undo.enabled, editor->CanUndo() ? 1 : 0);
+    // Typing is an edit: the window shows it unsaved while the editor is
+    // open, and one Undo after the editor closes takes the typing back.
+    EXPECT_TRUE(frame->GetDocument()->HasUnsavedChange()) << "typed text is not marked";
     GetTextEditorHost().Close();
     Pump(200);
     EXPECT_FALSE(editor->IsVisible());
     EXPECT_EQ(label->GetString(), "ell");
+    view->DeselectAll(true, true);
+    Pump(100);
+    EXPECT_TRUE(frame->GetDocument()->HasUnsavedChange());
 
     // The value label of the first resistor.
     CPart* resistor = FirstResistor(design);

@@ -57,7 +57,9 @@
 #include "shell/command_table.h"
 #include "shell/parts_library.h"
 #include "shell/vexo_app.h"
+#include "swf/viewer/flash_viewer.h"
 #include "text/rtf/text_editor_host.h"
+#include "text/text_label.h"
 #include "text/text_part.h"
 #include "ui/wx/colour_button.h"
 #include "ui/wx/font_dialog.h"
@@ -289,6 +291,8 @@ struct DocState {
     bool moving = false;     // its snapshot changed as it ran
     uint64_t coarse = 0;     // CoarseFingerprint
     std::string content;     // the design as a save would write it
+    int parts = 0;           // parts in the design
+    bool plainTool = true;   // its view in the plain pointer mode
 };
 
 inline std::string ReadBytes(const std::string& path) {
@@ -296,6 +300,14 @@ inline std::string ReadBytes(const std::string& path) {
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();
+}
+
+inline int CountParts(CCircuit* design) {
+    int n = 0;
+    if (!design) return 0;
+    CPartIterator it(design);
+    while (it.Next()) ++n;
+    return n;
 }
 
 // The fingerprint of the design a file holds, read as Open reads it; 0
@@ -321,10 +333,12 @@ inline uint64_t ContentFingerprint(CVexoDoc* doc) {
 // what parts show of the run, a meter's reading, the design's run state
 // (paused or not among it).
 // Less, too, the display toggles (they mark nothing), which parts are
-// selected, and each text's character height where it is the default one
+// selected, each text's character height where it is the default one
 // a first drawing filled in (a height of 0 means the default until the
-// text is first handed to a rich-edit window). Two designs alike but for
-// these hold the same edits.
+// text is first handed to a rich-edit window), the block of an empty text
+// (what the editor writes back of nothing), and the user's answer a
+// text box that is no question box keeps of its own text. Two designs
+// alike but for these hold the same edits.
 inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratch) {
     std::ofstream(scratch, std::ios::binary | std::ios::trunc) << bytes;
     ScriptedUiService quiet;
@@ -349,6 +363,14 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
     const int defaultHeight = GetDefaultTextHeight();
     std::function<void(CPart*)> settle = [&](CPart* p) {
         if (auto* t = dynamic_cast<CText*>(p); t && t->charFormat.height == defaultHeight) t->charFormat.height = 0;
+        // A text with nothing in it is the same whether its block is empty
+        // or holds what the editor wrote back of nothing when it closed.
+        if (auto* t = dynamic_cast<CText*>(p); t && t->rtf.GetText().empty()) t->rtf.Clear();
+        // A text box that takes no answer still records its own text as the
+        // user's answer whenever it leaves the editor or is stored while in
+        // it; only a question box's answer counts.
+        if (auto* label = dynamic_cast<CTextLabel*>(p); label && !(label->flags & kTextQuestionBox))
+            label->answer.userAnswer.clear();
         p->selected = 0;
         // A meter's reading is the run's.
         if (IsKindOfClassNamed(p, "CMeter")) static_cast<CText*>(p)->rtf.Clear();
@@ -607,6 +629,8 @@ protected:
             s.carrying = Carrying(v);
             s.moving = moving_.count(doc) != 0 && v == active;
             s.coarse = CoarseFingerprint(doc->GetDesign());
+            s.parts = CountParts(doc->GetDesign());
+            s.plainTool = !v || v->GetToolMode() == 0;
             states.push_back(std::move(s));
         }
         lastView_ = active;
@@ -1009,9 +1033,50 @@ protected:
     }
 
     // --- The checks after an action. ---
+    // A part still following the pointer is not in its design: nothing of
+    // it may look put down. A Flash viewer's player window on the sheet
+    // plays its movie as a placed viewer does.
+    std::string CheckHeldLooksHeld() {
+        for (CVexoDoc* doc : desktop->App().GetDocuments())
+            for (CDocumentView* dv : doc->GetViews()) {
+                auto* v = dynamic_cast<CVexoView*>(dv);
+                if (!v) continue;
+                std::vector<CPart*> held;
+                if (CPart* part = v->GetHeldNewPart()) held.push_back(part);
+                if (CCircuit* holder = v->GetSelection(); holder && !holder->IsSelectionHolder()) {
+                    CPartIterator it(holder);
+                    while (CPart* p = it.Next()) held.push_back(p);
+                }
+                for (CPart* part : held) {
+                    CCircuit* design = v->GetDesign();
+                    auto* viewer = dynamic_cast<CFlashViewer*>(part);
+                    PlayerWindow* window = viewer && viewer->GetHostWindow() ? viewer->GetHostWindow()->Window() : nullptr;
+                    if (!window || !window->IsVisible()) continue;
+                    if (design && design->ContainsPart(part)) continue;
+                    return "held: a Flash viewer that still follows the pointer plays its movie on the sheet of \"" +
+                           doc->GetTitle() + "\" as if it were put down";
+                }
+            }
+        return "";
+    }
+
     std::string Check(const Action& a, const std::vector<DocState>& before, int gtkBefore) {
         if (gui_harness::GtkComplaints() != gtkBefore) return "gtk: GTK reported criticals or warnings";
         const bool mainGone = !desktop->MainFrame();
+        if (!mainGone)
+            if (std::string held = CheckHeldLooksHeld(); !held.empty()) return held;
+        // A click on a part (pressed and let go where it was, nothing held)
+        // takes no part out of the design: it selects, opens, or works a
+        // part.
+        if (a.args[0] == kClickPart && !mainGone) {
+            const std::vector<CVexoDoc*> open = desktop->App().GetDocuments();
+            for (const DocState& s : before) {
+                if (s.carrying || !s.plainTool || std::find(open.begin(), open.end(), s.doc) == open.end()) continue;
+                if (const int lost = s.parts - CountParts(s.doc->GetDesign()); lost > 0)
+                    return "lost: a click on a part took " + std::to_string(lost) +
+                           " part(s) out of \"" + s.title + "\"";
+            }
+        }
         const std::vector<CVexoDoc*> now = mainGone ? std::vector<CVexoDoc*>{} : desktop->App().GetDocuments();
         auto isOpen = [&](CVexoDoc* d) { return std::find(now.begin(), now.end(), d) != now.end(); };
         const std::vector<Question>& questions = ui_->questions;
