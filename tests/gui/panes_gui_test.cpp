@@ -951,14 +951,82 @@ TEST_F(FolderPagesGuiTest, TheFolderLastOpenedComesBackWithTheSideToolBar) {
     tree->Expand(mechanisms);
     Pump(200);
     EXPECT_EQ(Models()->CurrentFolder(), GetModelsPath() + "Mechanisms");
-    // The pages go off and on again.
+    // The pages go off and on again; the Models page is brought in front.
     ASSERT_TRUE(Main().RouteCommand(kCmdModelsPane));
     Pump(200);
     ASSERT_TRUE(Main().RouteCommand(kCmdModelsPane));
     Pump(400);
+    ShowPage(Models());
+    Settle();
     tree = Models()->Tree();
     ASSERT_TRUE(tree->GetSelection().IsOk());
     EXPECT_EQ(tree->GetItemPath(tree->GetSelection()), GetModelsPath() + "Mechanisms");
+}
+
+// A Models folder far longer than the page, with the designs last in it.
+// The page's tree is re-rooted at the short folder of the program and back
+// (as the Models Folder command does), and a design there is opened and
+// reloaded, with the page in front, switched off after it was seen, or
+// back behind the Parts page: GTK complains of none of it, and the page
+// in front again shows the long folder with the design's file selected
+// and in sight.
+TEST_F(FolderPagesGuiTest, ADesignLowInALongModelsFolderIsFoundWhateverStateThePageIsIn) {
+    struct PageState {
+        const char* name;
+        int toggles;  // Models pane commands from the page in front
+    };
+    const PageState states[] = {{"in front", 0}, {"switched off", 1}, {"back behind the Parts page", 2}};
+    const fs::path models = dir / "long-models";
+    for (int i = 0; i < 120; ++i) fs::create_directories(models / ("folder-" + std::to_string(100 + i)));
+    fs::create_directories(models / "zz");
+    std::vector<std::string> designs;
+    for (size_t i = 0; i < std::size(states); ++i) {
+        designs.push_back((models / "zz" / ("design-" + std::to_string(i) + ".wzn")).string());
+        fs::copy_file(Example("voltage-divider.wzn"), designs.back(), fs::copy_options::overwrite_existing);
+    }
+    ASSERT_TRUE(WriteModelsPath(models.string()));
+    ASSERT_TRUE(Main().RouteCommand(kCmdRefreshFolders));
+    Pump(200);
+    ASSERT_EQ(Models()->Tree()->Logic().RootPath(), models.string());
+    const std::string shortFolder = FindProgramDataRoot("Models") + "Models";
+
+    for (size_t i = 0; i < std::size(states); ++i) {
+        const PageState& state = states[i];
+        SCOPED_TRACE(state.name);
+        const int complaints = gui_harness::GtkComplaints();
+        // The page in front at the bottom of its tree, then in the state.
+        ShowPage(Models());
+        Settle();
+        Models()->Tree()->Scroll(0, 100000);
+        Pump(100);
+        for (int t = 0; t < state.toggles; ++t) ASSERT_TRUE(Main().RouteCommand(kCmdModelsPane));
+        Settle();
+        EXPECT_EQ(Main().SideToolBar()->IsPageShown(CSideToolBar::kModels), state.toggles % 2 == 0);
+        Models()->SetFolder(shortFolder, false, true, true);
+        Models()->SetFolder(models.string(), false, true, true);
+        ASSERT_TRUE(Open(designs[i]));
+        // Reload goes to the design's window.
+        const auto shows = [&](CVexoFrame* f) { return f && f->GetDocument()->GetPathName() == designs[i]; };
+        const auto opened = std::find_if(Main().Frames().begin(), Main().Frames().end(), shows);
+        ASSERT_NE(opened, Main().Frames().end());
+        (*opened)->Activate();
+        ASSERT_TRUE(gui_harness::WaitUntil([&] { return shows(Main().GetActiveDocumentFrame()); }));
+        ASSERT_TRUE(Main().RouteCommand(34206));  // Reload
+        Settle();
+        EXPECT_EQ(gui_harness::GtkComplaints(), complaints);
+        if (state.toggles % 2) {
+            ASSERT_TRUE(Main().RouteCommand(kCmdModelsPane));
+        }
+        ShowPage(Models());
+        Settle();
+        CDraggableFileStructure* tree = Models()->Tree();
+        EXPECT_EQ(tree->Logic().RootPath(), models.string());
+        const wxTreeItemId selected = tree->GetSelection();
+        ASSERT_TRUE(selected.IsOk());
+        EXPECT_EQ(tree->GetItemPath(selected), designs[i]);
+        EXPECT_TRUE(tree->IsVisible(selected));
+        EXPECT_EQ(gui_harness::GtkComplaints(), complaints);
+    }
 }
 
 TEST_F(FolderPagesGuiTest, FolderChooserFollowsNewFoldersAndSetsTheModelsFolder) {

@@ -33,12 +33,27 @@ const CFilePane::FileActions& CFilePane::Actions() { return ActionsStore(); }
 CFilePane::CFilePane(wxWindow* parent, const wxString& title, int templateId)
     : CDraggingSidePane(parent, title), templateId_(templateId) {
     CurrentFolders().emplace(templateId_, kNoFolder);
-    // The page comes back (its page switched on again): the tree walks
-    // back to the folder last opened.
+    // Switched off, the page leaves the sheet and its windows leave the
+    // screen; put back behind another page they stay off it until the
+    // page is brought in front. A tree that was on the screen cannot be
+    // scrolled meanwhile (GTK's overlay scroll bars went with its windows
+    // and it complains), and walking to a folder or filling the tree
+    // scrolls it: what comes while the page is away waits for it to be
+    // on the screen again.
     Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
         e.Skip();
+        if (!e.IsShown()) {
+            away_ = true;
+            return;
+        }
+        // The page comes back: the tree walks back to the folder last
+        // opened.
         const std::string current = CurrentFolder();
-        if (e.IsShown() && initialised_ && tree_ && current != kNoFolder) tree_->SelectPath(current);
+        if (!away_ && initialised_ && tree_ && current != kNoFolder) tree_->SelectPath(current);
+    });
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+        e.Skip();
+        if (away_ && IsShownOnScreen()) CatchUp();
     });
 }
 
@@ -66,11 +81,22 @@ void CFilePane::SetFolder(const std::string& path, bool selectOnly, bool rooted,
     if (!tree_) return;
     if (selectOnly) {
         SetCurrentFolder(path);
-        tree_->SelectPath(path);
+        if (!away_) tree_->SelectPath(path);
     } else {
         tree_->SetStartFolder(path, rooted);
     }
-    if (fill) tree_->FillTree(GetFolderPicture(), GetExpandedFolderPicture(), GetFilePicture());
+    if (fill && away_) fillWaiting_ = true;
+    else if (fill) tree_->FillTree(GetFolderPicture(), GetExpandedFolderPicture(), GetFilePicture());
+}
+
+void CFilePane::CatchUp() {
+    away_ = false;
+    if (!initialised_ || !tree_) return;
+    // (Filling opens the top folder, which becomes the current one.)
+    const std::string current = CurrentFolder();
+    if (fillWaiting_) tree_->FillTree(GetFolderPicture(), GetExpandedFolderPicture(), GetFilePicture());
+    fillWaiting_ = false;
+    if (current != kNoFolder) tree_->SelectPath(current);
 }
 
 void CFilePane::SetCurrentFolder(const std::string& path) {

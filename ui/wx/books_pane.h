@@ -44,7 +44,8 @@ public:
     // current folder. The page calls it once its window exists.
     void OnInitDialog();
     // Re-roots the page at a folder (select only: walks to the path
-    // without reloading).
+    // without reloading). A page switched off does it once it is on the
+    // screen again.
     void SetFolder(const std::string& path, bool selectOnly, bool rooted, bool fill);
     // The tree reports every expanding and collapsing.
     void SetCurrentFolder(const std::string& path);
@@ -59,7 +60,16 @@ public:
     int TemplateId() const { return templateId_; }
 
 private:
+    // The page on the screen again after it was switched off: the tree
+    // is filled if that was asked for meanwhile, and walks to the
+    // current folder.
+    void CatchUp();
+
     bool initialised_ = false;
+    // Switched off and not on the screen since: the tree is left as it is.
+    bool away_ = false;
+    // A fill asked for while the page was away.
+    bool fillWaiting_ = false;
     int templateId_;
     CDraggableFileStructure* tree_ = nullptr;
 };
