@@ -99,16 +99,21 @@ void CVexoItem::DisableUndo() {
 
 int CVexoItem::SaveUndoSnapshot() {
     if (undoDisabled_ || !design_) return 0;
-    if (!undone_) previous_ = current_;
-    undone_ = false;
-    current_ = previous_ == &bufferA_ ? &bufferB_ : &bufferA_;
-    current_->clear();
+    std::vector<uint8_t> now;
     try {
-        WriteDesignObject(design_.get(), *current_, false);
+        WriteDesignObject(design_.get(), now, false);
     } catch (...) {
         DisableUndo();
         return 0;
     }
+    // A step that changed nothing since the last one (a click that drew no
+    // wire, a commit of what was already recorded) is no step: Undo still
+    // goes back to before the last change.
+    if (!undone_ && !current_->empty() && now == *current_) return 1;
+    if (!undone_) previous_ = current_;
+    undone_ = false;
+    current_ = previous_ == &bufferA_ ? &bufferB_ : &bufferA_;
+    *current_ = std::move(now);
     return 1;
 }
 

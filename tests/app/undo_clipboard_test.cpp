@@ -113,9 +113,10 @@ TEST_F(UndoTest, ANewDesignHasNeitherUndoNorRedo) {
 }
 
 TEST_F(UndoTest, SequencesOfChangesUndoAndRedo) {
-    // 'c' a change (states 1, 2, ... in order), 'u' undo, 'r' redo; the
-    // design ends in state `expect`, whose bytes were recorded when the
-    // design first reached it.
+    // 'c' a change (states 1, 2, ... in order), 's' a commit that changed
+    // nothing (a click that drew no wire), 'u' undo, 'r' redo; the design
+    // ends in state `expect`, whose bytes were recorded when the design
+    // first reached it.
     struct Case {
         const char* steps;
         int expect;
@@ -132,6 +133,13 @@ TEST_F(UndoTest, SequencesOfChangesUndoAndRedo) {
         {"ccur", 2, true, false},
         {"cuc", 2, true, false},   // the restored state is the previous one
         {"cucu", 0, false, true},  // back to before the second change, no further
+        // A commit of nothing is no step: Undo goes back past it to before
+        // the change.
+        {"cs", 1, true, false},
+        {"csu", 0, false, true},
+        {"csur", 1, true, false},
+        {"ccsu", 1, false, true},
+        {"cscsu", 1, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps);
@@ -146,6 +154,8 @@ TEST_F(UndoTest, SequencesOfChangesUndoAndRedo) {
                 AddConductance(fresh.GetDesign(), changes, 40 * changes);
                 fresh.GetDesign()->SetModifiedAndSnapshot();
                 states.push_back(DesignBytes(fresh.GetDesign()));
+            } else if (*s == 's') {
+                fresh.GetDesign()->SetModifiedAndSnapshot();
             } else if (*s == 'u') {
                 ASSERT_TRUE(item->CanUndo());
                 ASSERT_EQ(item->RestoreSnapshot(true), 1);

@@ -385,6 +385,9 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
     // idle, the buzzer sounding) and the display toggles, which are no
     // edit: a snapshot taken back takes them along.
     CCircuit* design = doc.GetDesign();
+    // The count of net numbers given out goes with the numbers: a part
+    // taken back (Undo, a part given up) leaves it where it got to.
+    design->SetNextFreeNode(1);
     design->SetPaused(0);
     design->recording = 0;
     design->idleStepRequest = 0;
