@@ -292,6 +292,8 @@ struct DocState {
     uint64_t coarse = 0;     // CoarseFingerprint
     std::string content;     // the design as a save would write it
     int parts = 0;           // parts in the design
+    CCircuit* design = nullptr;
+    int commits = 0;         // the design's recorded steps so far
     bool plainTool = true;   // its view in the plain pointer mode
 };
 
@@ -335,8 +337,9 @@ inline uint64_t ContentFingerprint(CVexoDoc* doc) {
 // Less, too, the display toggles (they mark nothing), which parts are
 // selected, each text's character height where it is the default one
 // a first drawing filled in (a height of 0 means the default until the
-// text is first handed to a rich-edit window), the block of an empty text
-// (what the editor writes back of nothing), and the user's answer a
+// text is first handed to a rich-edit window), how a text's block holds
+// its words (the editor writes it back as rich text as it closes), and
+// the user's answer a
 // text box that is no question box keeps of its own text. Two designs
 // alike but for these hold the same edits.
 inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratch) {
@@ -363,9 +366,15 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
     const int defaultHeight = GetDefaultTextHeight();
     std::function<void(CPart*)> settle = [&](CPart* p) {
         if (auto* t = dynamic_cast<CText*>(p); t && t->charFormat.height == defaultHeight) t->charFormat.height = 0;
-        // A text with nothing in it is the same whether its block is empty
-        // or holds what the editor wrote back of nothing when it closed.
-        if (auto* t = dynamic_cast<CText*>(p); t && t->rtf.GetText().empty()) t->rtf.Clear();
+        // A text is compared by its words: the editor, closing, writes its
+        // block back as rich text whether or not anything was typed (what
+        // was typed changes the words, and a format set on the page marks
+        // the design itself).
+        if (auto* t = dynamic_cast<CText*>(p)) {
+            const std::string words = t->rtf.GetText();
+            t->rtf.Clear();
+            if (!words.empty()) t->rtf.SetText(words);
+        }
         // A text box that takes no answer still records its own text as the
         // user's answer whenever it leaves the editor or is stored while in
         // it; only a question box's answer counts.
@@ -559,6 +568,7 @@ protected:
         moving_.clear();
         still_.clear();
         gestureStart_.clear();
+        rebase_.clear();
         OpenStartDesigns();
     }
 
@@ -633,6 +643,8 @@ protected:
             s.moving = moving_.count(doc) != 0 && v == active;
             s.coarse = CoarseFingerprint(doc->GetDesign());
             s.parts = CountParts(doc->GetDesign());
+            s.design = doc->GetDesign();
+            s.commits = s.design ? s.design->commitCount : 0;
             s.plainTool = !v || v->GetToolMode() == 0;
             states.push_back(std::move(s));
         }
@@ -1133,7 +1145,16 @@ protected:
             if (!isOpen(held.doc)) continue;
             CVexoFrame* f = FrameOf(held.doc);
             CVexoView* v = f ? f->GetDesignView() : nullptr;
-            if (Carrying(v)) continue;
+            if (Carrying(v)) {
+                // A step recorded while the gesture goes on (a Cut while a
+                // wire is being drawn, a part put down meanwhile) is an
+                // edit of its own: the gesture goes on from the design it
+                // left.
+                if (held.doc->GetDesign() != held.design ||
+                    (held.design && held.design->commitCount != held.commits))
+                    rebase_.insert(held.doc);
+                continue;
+            }
             // A gesture that ended in this action (a paste or a new part
             // put down, a wire's end, a band) is compared with the design
             // as it was before the gesture began.
@@ -1317,7 +1338,8 @@ protected:
             if (log.is_open()) log << line << std::endl;
             const std::vector<DocState> before = TakeStates();
             for (const DocState& s : before)
-                if (!s.carrying) gestureStart_[s.doc] = s;
+                if (!s.carrying || rebase_.count(s.doc)) gestureStart_[s.doc] = s;
+            rebase_.clear();
             const int gtk = gui_harness::GtkComplaints();
             ui_->Reseed(a.answers);
             std::string failure;
@@ -1364,6 +1386,7 @@ protected:
     std::set<CVexoDoc*> moving_;  // designs seen moving by themselves
     std::set<CVexoDoc*> still_;   // designs seen standing still as they ran, since their last change
     std::map<CVexoDoc*, DocState> gestureStart_;  // each design as the action before its gesture found it
+    std::set<CVexoDoc*> rebase_;                   // gestures that go on from the design as it is now
     CVexoView* lastView_ = nullptr;  // the active view as the action before began
     int lastSteps_ = 0;              // and its steps then
     std::unique_ptr<WalkUi> ui_;

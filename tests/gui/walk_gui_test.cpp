@@ -193,6 +193,27 @@ TEST_F(DesktopWalk, AHolderDroppedWithItsDragImageLeavesNoImage) {
               "");
 }
 
+// Found by the walk (seeds 8002 and 8003, 31 and 39 actions; shrunk to 5
+// each): a click on the sheet or a drag left a wire being drawn, and a Cut,
+// a Delete or a part put down meanwhile each recorded a step of its own; the
+// walk compared the wire's end with the design before the drawing began. A
+// step recorded while a gesture goes on is an edit of its own, and the
+// gesture goes on from the design it left.
+TEST_F(DesktopWalk, ACutAndADeleteWhileAWireIsDrawnAreEditsOfTheirOwn) {
+    EXPECT_EQ(Replay(8002,
+                     {"sheet 128 417 a=1290119834", "cmd 36005 a=3746282673", "cmd 35007 a=3922442495",
+                      "refuse 32871 552 a=4221814809", "wire 85 7 949 4 a=3189119413"},
+                     "steps-while-drawing-1"),
+              "");
+}
+TEST_F(DesktopWalk, APartPutDownWhileAWireIsDrawnIsAnEditOfItsOwn) {
+    EXPECT_EQ(Replay(8003,
+                     {"tab 0 a=755524457", "drag 350 70 -57 a=3714545625", "cmd 32912 a=1800487988",
+                      "sheet 121 564 a=3145480450", "wire 468 3 415 1 a=835414366"},
+                     "steps-while-drawing-2"),
+              "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_walk"); }
