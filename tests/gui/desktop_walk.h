@@ -48,6 +48,7 @@
 
 #include "app/vexo_doc.h"
 #include "platform/archive.h"
+#include "components/electronic/output_blocks.h"
 #include "core/component.h"
 #include "core/terminal.h"
 #include "core/wire.h"
@@ -381,6 +382,9 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
         if (auto* label = dynamic_cast<CTextLabel*>(p); label && !(label->flags & kTextQuestionBox))
             label->answer.userAnswer.clear();
         p->selected = 0;
+        // A radio part's picture turns a frame with every step of the run.
+        if (auto* r = dynamic_cast<CSystemAReceive*>(p)) r->frame = r->displayState = 0;
+        if (auto* t = dynamic_cast<CSystemASend*>(p)) t->frame = t->displayState = 0;
         // A meter's reading is the run's.
         if (IsKindOfClassNamed(p, "CMeter")) static_cast<CText*>(p)->rtf.Clear();
         if (p != doc.GetDesign()) {
