@@ -238,7 +238,10 @@ TEST_F(DocumentTest, ViewsAndTheMainFrameFollowTheDocument) {
     EXPECT_EQ(main.titles, 2);  // once, though it is the active one too
     doc.SetModifiedFlag(true);
     main.hints.clear();
+    // An edit to take back (a commit of nothing records no step).
+    doc.GetDesign()->gridSize += 8;
     doc.GetDesign()->SetModifiedAndSnapshot();
+    ASSERT_TRUE(doc.GetItem()->CanUndo());
     ASSERT_EQ(doc.GetItem()->RestoreSnapshot(true), 1);
     EXPECT_EQ(main.hints, std::vector<int>{1});
     EXPECT_EQ(block.hints, (std::vector<int>{0, 1}));
@@ -277,6 +280,8 @@ TEST_F(DocumentTest, ClosingADocumentWhoseViewsWentFirstLeavesTheSpacePageEmpty)
 TEST_F(DocumentTest, CanCloseFrameCommitsAPendingChange) {
     CVexoDoc doc;
     ASSERT_TRUE(doc.OnNewDocument());
+    // A change typed on a page and not committed yet.
+    doc.GetDesign()->gridSize += 8;
     doc.GetDesign()->pendingChange = 1;
     ui.answers = {MessageAnswer::No};
     EXPECT_TRUE(doc.CanCloseFrame());
