@@ -20,6 +20,7 @@
 // so that a derived box can change one.
 #pragma once
 
+#include "platform/flag_scope.h"
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -249,16 +250,9 @@ protected:
     void Place(wxWindow* child, const CRect& r);
 
     // Sets the write guard for its lifetime.
-    class WriteScope {
+    class WriteScope : FlagScope {
     public:
-        explicit WriteScope(CNumberBoxBase& box) : box_(box), was_(box.writeGuard_) { box.writeGuard_ = true; }
-        ~WriteScope() { box_.writeGuard_ = was_; }
-        WriteScope(const WriteScope&) = delete;
-        WriteScope& operator=(const WriteScope&) = delete;
-
-    private:
-        CNumberBoxBase& box_;
-        bool was_;
+        explicit WriteScope(CNumberBoxBase& box) : FlagScope(box.writeGuard_) {}
     };
 
     bool enabled_ = true;

@@ -310,7 +310,7 @@ std::string CPropertyPanel::GetControlText(int controlId) const {
 void CPropertyPanel::SetControlText(int controlId, const std::string& text) {
     wxWindow* w = FindControl(controlId);
     if (!w) return;
-    WrittenByPage written(*this);
+    FlagScope written(exchanging_);  // the page's own writes start no exchange
     if (auto* box = dynamic_cast<CEditBoxWithSpinner*>(w)) box->SetValue(ParseLeadingNumber(text));
     else if (auto* num = dynamic_cast<CEditBoxTextNum*>(w)) num->SetText(text);
     else if (auto* entry = dynamic_cast<wxTextCtrl*>(w)) {
@@ -347,14 +347,14 @@ void CPropertyPanel::SetCheck(int controlId, int state) {
 }
 
 void CPropertyPanel::ClearList(int controlId) {
-    WrittenByPage written(*this);
+    FlagScope written(exchanging_);  // the page's own writes start no exchange
     if (auto* items = dynamic_cast<wxControlWithItems*>(FindControl(controlId))) items->Clear();
 }
 
 int CPropertyPanel::AddListItem(int controlId, const std::string& text, intptr_t itemData) {
     auto* items = dynamic_cast<wxControlWithItems*>(FindControl(controlId));
     if (!items) return -1;
-    WrittenByPage written(*this);
+    FlagScope written(exchanging_);  // the page's own writes start no exchange
     return items->Append(FromUtf8(text), reinterpret_cast<void*>(itemData));
 }
 
@@ -387,7 +387,7 @@ void CPropertyPanel::SetListSelection(int controlId, int index) {
     if (!items) return;
     // A combo box's text follows its selection: the toolkit reports that as
     // typing, which is not the user's.
-    WrittenByPage written(*this);
+    FlagScope written(exchanging_);  // the page's own writes start no exchange
     items->SetSelection(index >= 0 && index < static_cast<int>(items->GetCount()) ? index : wxNOT_FOUND);
 }
 

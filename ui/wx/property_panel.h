@@ -58,6 +58,7 @@
 //                             OnBoxChanged
 #pragma once
 
+#include "platform/flag_scope.h"
 #include <wx/panel.h>
 
 #include <map>
@@ -163,19 +164,6 @@ private:
     void FinishTextEdit(int id);
     // Escape in a plain text box that was typed in; false when nothing was.
     bool CancelTextEdit(int id);
-
-    // While the page writes a control itself, the events the toolkit sends
-    // for it start no exchange.
-    struct WrittenByPage {
-        explicit WrittenByPage(CPropertyPanel& panel) : panel_(panel), was_(panel.exchanging_) { panel.exchanging_ = true; }
-        ~WrittenByPage() { panel_.exchanging_ = was_; }
-        WrittenByPage(const WrittenByPage&) = delete;
-        WrittenByPage& operator=(const WrittenByPage&) = delete;
-
-    private:
-        CPropertyPanel& panel_;
-        bool was_;
-    };
 
     bool saving_ = false;
     bool exchanging_ = false;
