@@ -189,21 +189,28 @@ def key_shown(key, area, name):
     return wait_for(lambda: differing(before, region(shot(name + '.png'), area, name + '-after.png')) > 0, 10)
 
 
-def carry(at, name):
+def near(at):
+    """The screen's area around a point, where a carried part shows."""
+    return (at[0] - 60, at[1] - 60, 120, 120)
+
+
+def carry(at, name, before=None, stretch=True):
     """Brings what follows the pointer to `at` and waits until the screen
     shows something new there; meanwhile the pointer shakes by a pixel, as a
     hand on a real mouse does (while the view holds the mouse the toolkit
-    may drop moves). The pointer ends exactly at `at`."""
-    near = (at[0] - 60, at[1] - 60, 120, 120)
-    before = region(shot(name + '.png'), near, name + '-before.png')
+    may drop moves). `before` is the area as it was before the part came
+    (taken now if not given: a part that came at the pointer before this
+    call could already be on it). The pointer ends exactly at `at`."""
+    if before is None:
+        before = region(shot(name + '.png'), near(at), name + '-before.png')
     xdo('mousemove', '--sync', at[0] - 20, at[1] - 20)
     xdo('mousemove', '--sync', *at)
     shake = iter(range(100000))
 
     def shown():
         xdo('mousemove', '--sync', at[0] + next(shake) % 2, at[1])
-        return differing(before, region(shot(name + '.png'), near, name + '-after.png')) > 20
-    result = wait_for(shown, 20, stretch=False)
+        return differing(before, region(shot(name + '.png'), near(at), name + '-after.png')) > 20
+    result = wait_for(shown, 20, stretch=stretch)
     xdo('mousemove', '--sync', *at)
     return result
 
@@ -755,9 +762,11 @@ if only in (None, 'paste'):
             x, y, w, h = design_canvas(frame)
             target = (x + w // 2, y + h // 2 + 120)
             xdo('mousemove', '--sync', *target)
+            # The free sheet under the pointer, before the copy comes there.
+            empty = region(shot('53-paste-empty.png'), near(target), '53-paste-empty-area.png')
             xdo('key', 'ctrl+v')
             # The copy follows the pointer; a click puts it down.
-            check(carry(target, '53-paste-carried'), 'the pasted copy follows the pointer')
+            check(carry(target, '53-paste-carried', empty), 'the pasted copy follows the pointer')
             xdo('click', 1)
             shot('54-pasted.png')
             check(wait_for(tab_marked, 10), 'the tab shows "*" once the copy is put down')
@@ -874,7 +883,7 @@ def add_from_insert(app, frame, item, path, at, shot_name, held=None):
     # The click waits until the new part shows under the pointer (a viewer
     # whose movie window is already up may show nothing new there: then the
     # wait runs out and the click comes all the same).
-    carry(at, shot_name[:-4] + '-carried')
+    carry(at, shot_name[:-4] + '-carried', stretch=False)
     if held:
         held()
     xdo('click', 1)
