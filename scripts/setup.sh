@@ -16,7 +16,7 @@ packages=(
   # the built-in font movie's outlines (build time only)
   libfreetype-dev
   # the desktop program and its tests under a virtual display
-  libwxgtk3.2-dev xvfb xauth xdotool python3-dogtail at-spi2-core dbus dbus-x11
+  libwxgtk3.2-dev libxtst-dev xvfb xauth xdotool python3-dogtail at-spi2-core dbus dbus-x11
   desktop-file-utils
   # printed pages checked as PDF; help pages opened in the desktop's browser
   poppler-utils xdg-utils

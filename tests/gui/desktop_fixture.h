@@ -26,6 +26,7 @@
 #include "core/part.h"
 #include "platform/services.h"
 #include "gui_harness.h"
+#include "test_input.h"
 #include "shell/vexo_view.h"
 #include "shell/view_context.h"
 #include "shell/view_links.h"
@@ -253,7 +254,7 @@ protected:
     CVexoFrame* frame = nullptr;
     CVexoView* view = nullptr;
     CCircuit* design = nullptr;
-    wxUIActionSimulator sim;
+    gui_input::CTestInput sim;
 };
 
 }  // namespace gui_desktop
