@@ -1282,6 +1282,9 @@ bool CVexoView::PasteFromClipboard() {
     CCircuit* design = design_;
     if (!design || design->IsLocked() || design->explosionHold || (blockFlag_ && !shownBlock_)) return false;
     WaitCursorScope wait;
+    // A paste ends the delete tool: the pasted parts are placed, never
+    // deleted by the click that puts them down.
+    if (toolMode_ != 0) EndDeleteMode();
     design->RunControl(CCircuit::kRunStop);
     DeselectAll(true, true);
     std::unique_ptr<CCircuit> pasted = PasteDesignFromClipboard();

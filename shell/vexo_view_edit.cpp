@@ -1004,6 +1004,8 @@ bool CVexoView::PlaceNewPart(CPart* part, int toolButton, bool pictorial, bool a
     // A part still held (one refused where it was released) makes way for
     // the new one: it was never placed, so it goes; a moved part goes back.
     GiveUpHeld();
+    // So does the delete tool.
+    if (toolMode_ != 0) EndDeleteMode();
     try {
         ViewDrawScope scope(*this);
         DeselectAll(false, true);

@@ -327,6 +327,47 @@ TEST_F(RecordedPartsTest, APasteGivenUpWithEscapeRecordsNothing) {
     EXPECT_EQ(Design()->GetFlags() & kEditSuspends, 0u);
 }
 
+// Paste while the delete tool is armed (Delete with nothing selected): the
+// paste ends the tool, and the pasted copy, value label and all, follows
+// the pointer and is put down by a click as any paste is: one step.
+TEST_F(RecordedPartsTest, APasteEndsTheArmedDeleteTool) {
+    ASSERT_NE(AddByCommand<CComponent>(kCmdResistor, CPoint(400, 304)), nullptr);
+    Reopen();
+    SelectOnly(FirstComponent());
+    ASSERT_TRUE(view->OnCommand(kCmdCopy));
+    view->DeselectAll(true, false);
+    const std::string before = SavedForm();
+    ASSERT_TRUE(view->OnCommand(kCmdDelete));
+    ASSERT_EQ(view->GetToolMode(), 1) << "Delete with nothing selected arms the tool";
+    window.pointer = Dev(CPoint(160, 480));
+    ASSERT_TRUE(view->OnCommand(kCmdPaste));
+    EXPECT_EQ(view->GetToolMode(), 0);
+    ASSERT_TRUE(view->IsPlacingNewPart());
+    Move(CPoint(168, 488));
+    view->Paint();
+    ASSERT_TRUE(view->IsPlacingNewPart()) << "the pasted copy still follows the pointer";
+    Click(CPoint(168, 488));
+    view->Paint();
+    EXPECT_FALSE(view->IsPlacingNewPart());
+    EXPECT_EQ(ComponentCount(), 2);
+    EXPECT_TRUE(doc.HasUnsavedChange());
+    ASSERT_EQ(Enabled(kCmdUndo), 1);
+    ASSERT_TRUE(view->OnCommand(kCmdUndo));
+    EXPECT_TRUE(Alike(SavedForm(), before));
+    // A new part started while the tool is armed ends it alike.
+    view->DeselectAll(true, false);
+    ASSERT_TRUE(view->OnCommand(kCmdDelete));
+    ASSERT_EQ(view->GetToolMode(), 1);
+    CPart* held = Held(kCmdResistor);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(view->GetToolMode(), 0);
+    PutDown(held->bounds.TopLeft(), CPoint(160, 480));
+    view->Paint();
+    EXPECT_FALSE(view->IsPlacingNewPart());
+    EXPECT_EQ(ComponentCount(), 2);
+    EXPECT_TRUE(Design()->ContainsPart(held));
+}
+
 // A part dragged off the window and let go there goes back where it was:
 // the design is as its file holds it, the tab shows no "*" and Undo stays
 // grey. Alone, and with a wire to another part.
