@@ -152,6 +152,18 @@ const std::string& CWxClipboard::Text() const {
     return readText_;
 }
 
+CWxClipboard::~CWxClipboard() {
+    // What this program published goes with its desktop (the selection
+    // ends with the program in any case). The toolkit's clipboard frees it
+    // when it is cleared while it still owns the selection; what it holds
+    // after losing the selection unnoticed is let go of here as well.
+    if (wxTheClipboard && !wxTheClipboard->IsOpened()) {
+        wxTheClipboard->Clear();
+        wxTheClipboard->GTKClearData(wxClipboard::Clipboard);
+        wxTheClipboard->GTKClearData(wxClipboard::Primary);
+    }
+}
+
 bool CWxClipboard::Publish(const ClipboardContent& content) {
     formats_.clear();
     if (wxTheClipboard->IsOpened()) return false;

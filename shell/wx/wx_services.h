@@ -51,6 +51,10 @@ std::string WxFilterFromList(const std::string& filter);
 
 class CWxClipboard : public Clipboard {
 public:
+    CWxClipboard() = default;
+    CWxClipboard(const CWxClipboard&) = delete;
+    CWxClipboard& operator=(const CWxClipboard&) = delete;
+    ~CWxClipboard() override;
     bool SetText(const std::string& text) override;
     const std::string& Text() const override;
     bool Publish(const ClipboardContent& content) override;
