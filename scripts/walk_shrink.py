@@ -63,6 +63,13 @@ def main():
     if not wanted:
         sys.exit("walk_shrink: the record does not fail")
     print("walk_shrink: %d actions fail with %s" % (len(lines), wanted), flush=True)
+    out = record + ".shrunk"
+
+    def keep():
+        # Written at each cut, so that a shrink stopped early keeps its best.
+        with open(out, "w") as f:
+            f.write("".join(h + "\n" for h in header) + "# fails with " + wanted + "\n" +
+                    "".join(l + "\n" for l in lines))
     # Cuts chunks out, largest first; the first cut that still fails the
     # same way is kept (tries run side by side).
     chunk = max(len(lines) // 2, 1)
@@ -79,13 +86,12 @@ def main():
                 hit = next((t for t, r in zip(tries, results) if r == wanted), None)
                 if hit is not None:
                     lines = hit
+                    keep()
                     print("walk_shrink: %d actions" % len(lines), flush=True)
                     cut = True
                     break
         chunk //= 2
-    out = record + ".shrunk"
-    with open(out, "w") as f:
-        f.write("".join(h + "\n" for h in header) + "# fails with " + wanted + "\n" + "".join(l + "\n" for l in lines))
+    keep()
     print("walk_shrink: %d actions in %s:" % (len(lines), out))
     print("\n".join(lines))
 

@@ -53,6 +53,8 @@
 #include "core/terminal.h"
 #include "core/wire.h"
 #include "graphics/drawing_context.h"
+#include "programming/flowchart/flow_object.h"
+#include "programming/flowchart/flow_variables.h"
 #include "desktop_fixture.h"
 #include "platform/services.h"
 #include "shell/command_table.h"
@@ -339,9 +341,9 @@ inline uint64_t ContentFingerprint(CVexoDoc* doc) {
 // selected, each text's character height where it is the default one
 // a first drawing filled in (a height of 0 means the default until the
 // text is first handed to a rich-edit window), how a text's block holds
-// its words (the editor writes it back as rich text as it closes), and
-// the user's answer a
-// text box that is no question box keeps of its own text. Two designs
+// its words (the editor writes it back as rich text as it closes), the
+// user's answer a text box that is no question box keeps of its own text,
+// and the range a flowchart block's page gives its numbers as it shows. Two designs
 // alike but for these hold the same edits.
 inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratch) {
     std::ofstream(scratch, std::ios::binary | std::ios::trunc) << bytes;
@@ -385,6 +387,14 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
         // A radio part's picture turns a frame with every step of the run.
         if (auto* r = dynamic_cast<CSystemAReceive*>(p)) r->frame = r->displayState = 0;
         if (auto* t = dynamic_cast<CSystemASend*>(p)) t->frame = t->displayState = 0;
+        // A flowchart block's page gives the block's numbers the page's own
+        // range (the custom range kind) each time it shows, before it fills
+        // its boxes; showing the page is no edit.
+        if (auto* f = dynamic_cast<CFlowObject*>(p)) {
+            if (f->value.GetRangeKind() == CNumber::kCustomRangeKind) f->value.SetRangeKind(CNumber::kDefaultRangeKind);
+            if (auto* v = dynamic_cast<CFlowVariable*>(p); v && v->secondValue.GetRangeKind() == CNumber::kCustomRangeKind)
+                v->secondValue.SetRangeKind(CNumber::kDefaultRangeKind);
+        }
         // A meter's reading is the run's.
         if (IsKindOfClassNamed(p, "CMeter")) static_cast<CText*>(p)->rtf.Clear();
         if (p != doc.GetDesign()) {
@@ -906,10 +916,21 @@ protected:
                 if (!v->GetSelection()) {
                     const auto parts = ShownParts();
                     if (parts.empty()) return;
+                    CVexoDoc* doc = v->GetDocument();
+                    CCircuit* design = doc ? doc->GetDesign() : nullptr;
+                    const int commits = design ? design->commitCount : 0;
                     sim.MouseMove(ScreenOf(parts[static_cast<size_t>(arg(1)) % parts.size()]->bounds.CenterPoint()));
                     Pump(60);
                     sim.MouseClick();
                     Settle(150);
+                    // A click may close the design (a picture that opens
+                    // another file in its place); one that records a step of
+                    // its own (an answer picked with a picture) is this
+                    // action's edit, and the page is edited another time.
+                    v = ActiveView();
+                    if (!v || v->GetDocument() != doc || !doc || doc->GetDesign() != design ||
+                        (design && design->commitCount != commits))
+                        return;
                 }
                 const auto controls = PageControls();
                 if (controls.empty()) return;
