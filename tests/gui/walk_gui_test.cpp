@@ -214,6 +214,35 @@ TEST_F(DesktopWalk, APartPutDownWhileAWireIsDrawnIsAnEditOfItsOwn) {
               "");
 }
 
+
+// Found by the walk (seed 31337, 86 actions; shrunk to 10): Delete with
+// nothing selected armed the delete tool, and a paste that came next was
+// dropped by the tool's first move, freeing its parts while the view still
+// drew them. A paste (and a new part) ends the tool first.
+TEST_F(DesktopWalk, APasteWhileTheDeleteToolIsArmedIsPlaced) {
+    EXPECT_EQ(Replay(31337,
+                     {"tab 0 a=3669152468", "click 263 a=2594731158", "key 16 a=1882877173", "key 5 a=3064929447",
+                      "cmd 35007 a=2847724539", "sheet 212 298 a=1228071124", "sheet 817 331 a=2693884560",
+                      "sheet 712 534 a=3956184640", "cmd 36006 a=3326058498", "sheet 992 36 a=1013474176"},
+                     "paste-delete-tool"),
+              "");
+}
+
+// A rule learned from the walk (seed 21000, shrunk to 4: a new variable
+// test block clicked): a flowchart block's page gives the block's number
+// the page's own range as it shows; that is no edit.
+TEST_F(DesktopWalk, AFlowchartBlocksPageShowingIsNoEdit) {
+    EXPECT_EQ(Replay(21000,
+                     {"cmd 57600 a=1", "cmd 33864 a=3348765112", "sheet 147 290 a=2924805181", "click 814 a=3143178375"},
+                     "flow-page-range"),
+              "");
+}
+// Another (seed 22001, shrunk to 1): the click that shows an answer
+// picture's page picks the answer, a recorded step of its own.
+TEST_F(DesktopWalk, AnAnswerPickedByTheClickThatShowsItsPageIsAStepOfItsOwn) {
+    EXPECT_EQ(Replay(22001, {"page 620 3 a=3629671473"}, "picture-answer-page"), "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_walk"); }
