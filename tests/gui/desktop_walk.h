@@ -1241,8 +1241,9 @@ protected:
             if (marked) continue;  // a mark with no change loses nothing
             // The mark went: only a save may take it, and the file then
             // holds the design.
+            // (It holds it when the two differ only where no edit is.)
             const std::string path = s.doc->GetPathName();
-            if (path.empty() || (ReadBytes(path) != DesignFileBytes(s.doc) &&
+            if (path.empty() || (!sameEdits(ReadBytes(path), DesignFileBytes(s.doc)) &&
                                  !(moving && FileFingerprint(path, true) == CoarseFingerprint(s.doc->GetDesign()))))
                 return "edit: \"" + s.title + "\" lost its \"*\" but its file does not hold it";
         }
@@ -1424,3 +1425,4 @@ protected:
 };
 
 }  // namespace desktop_walk
+
