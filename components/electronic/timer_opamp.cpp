@@ -118,7 +118,10 @@ opampImpl::opampImpl(C741* o, CCircuit* c, double plateau, double outputLimit) :
 opampImpl::~opampImpl() = default;
 
 double opampImpl::FilterFactor() const {
-    const double rate = circuit ? circuit->sampleRate : 0.0;
+    // The design the op-amp is in now: it may have been made in another
+    // (a pasted copy, a part carried before it lands), long gone since.
+    const CCircuit* design = owner ? owner->circuit : circuit;
+    const double rate = design ? design->sampleRate : 0.0;
     const double c = rate * kPoleSeconds;
     return std::isfinite(c) && c > 0.0 ? c : 0.0;
 }

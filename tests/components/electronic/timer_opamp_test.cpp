@@ -200,6 +200,23 @@ TEST_F(OpampTest, ThePoleMovesTheFilteredValueByOneOverCPlusOnePerStep) {
     for (size_t k = 1; k < y.size(); ++k) EXPECT_NEAR((u - y[k]) / (u - y[k - 1]), c / (c + 1.0), 1e-9) << k;
 }
 
+// An op-amp made in one design and put in another (a paste lands, a carried
+// part is put down) filters at the rate of the design it is in, also once
+// the first is gone.
+TEST_F(OpampTest, ThePoleFollowsTheDesignThePartIsIn) {
+    design->SetSampleRate(1000.0);
+    auto first = std::make_unique<CCircuit>();
+    first->SetSampleRate(250.0);
+    C741* op = NewOpamp(C741::k741, 9.0, -9.0);
+    op->SetCircuit(first.get());
+    opampImpl* model = op->GetModel();
+    ASSERT_NE(model, nullptr);
+    EXPECT_DOUBLE_EQ(model->FilterFactor(), 0.0032 * 250.0);
+    op->SetCircuit(design.get());
+    first.reset();
+    EXPECT_DOUBLE_EQ(model->FilterFactor(), 0.0032 * 1000.0);
+}
+
 // A non-inverting amplifier: input on the non-inverting pin, Rg from the
 // inverting pin to earth, Rf from the output back to it.
 struct Amplifier {
