@@ -59,6 +59,12 @@ CWire::CWire(CPoint point, int n, int k) : kind(k), node(static_cast<uint16_t>(n
 CWire::~CWire() {
     SetStartLink(nullptr);
     SetEndLink(nullptr);
+    // A drawing that went on from this wire (one the delete tool took, or
+    // merged into another) no longer holds it: the next press reads none.
+    CWireDrawState& draw = Ctx().wireDraw;
+    if (draw.wire == this) draw.wire = nullptr;
+    if (draw.clicked == this) draw.clicked = nullptr;
+    if (draw.target == this) draw.target = nullptr;
 }
 
 void CWire::ForgetPart(CPart* gone) {

@@ -146,6 +146,23 @@ TEST_F(WireDrawTest, FreeSpaceContinuesAndDraggingBackTakesTheSegmentAway) {
     EXPECT_EQ(Ctx().wireDraw.wire, first);
 }
 
+// A drawing goes on from the segment laid last; when that segment goes
+// (the delete tool takes it), the drawing holds no wire any more.
+TEST_F(WireDrawTest, ASegmentThatGoesIsNoLongerWhereTheDrawingGoesOnFrom) {
+    auto* source = Place(new CStepSource, CPoint(40, 40));
+    CTerminal* t = source->GetTerminal(0);
+    const CPoint a = t->GetFarEnd();
+    ASSERT_EQ(t->OnMouseDown(design.get(), a.x, a.y), 1);
+    t->OnMouseDrag(design.get(), a.x + 40, a.y);
+    ASSERT_EQ(t->OnMouseUp(design.get(), a.x + 40, a.y), 3);
+    CWire* segment = Ctx().wireDraw.wire;
+    ASSERT_NE(segment, nullptr);
+    design->RemoveChild(segment);
+    delete segment;
+    EXPECT_EQ(Ctx().wireDraw.wire, nullptr);
+    EXPECT_EQ(Ctx().wireDraw.clicked, t) << "the terminal the drawing began on stays";
+}
+
 TEST_F(WireDrawTest, PathsThatMayNotBeDrawnAreRefused) {
     auto* source = Place(new CStepSource, CPoint(40, 40));
     CTerminal* top = source->GetTerminal(0);
