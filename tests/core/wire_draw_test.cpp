@@ -149,12 +149,9 @@ TEST_F(WireDrawTest, FreeSpaceContinuesAndDraggingBackTakesTheSegmentAway) {
 // A drawing goes on from the segment laid last; when that segment goes
 // (the delete tool takes it), the drawing holds no wire any more.
 TEST_F(WireDrawTest, ASegmentThatGoesIsNoLongerWhereTheDrawingGoesOnFrom) {
-    auto* source = Place(new CStepSource, CPoint(40, 40));
-    CTerminal* t = source->GetTerminal(0);
+    CTerminal* t = Place(new CStepSource, CPoint(40, 40))->GetTerminal(0);
     const CPoint a = t->GetFarEnd();
-    ASSERT_EQ(t->OnMouseDown(design.get(), a.x, a.y), 1);
-    t->OnMouseDrag(design.get(), a.x + 40, a.y);
-    ASSERT_EQ(t->OnMouseUp(design.get(), a.x + 40, a.y), 3);
+    ASSERT_EQ(Draw(t, a, a + CSize(40, 0)), 3);  // goes on from there
     CWire* segment = Ctx().wireDraw.wire;
     ASSERT_NE(segment, nullptr);
     design->RemoveChild(segment);
