@@ -2,6 +2,7 @@
 // selection holder that carries the selected parts, arrives here and is
 // passed on to the parts of the groups. Also the editing operations the
 // view asks of a design (dragging, drops, the delete tool).
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -296,27 +297,26 @@ int CCircuit::OnMouseUp(CCircuit* circuit, int x, int y) {
     WaitCursorScope wait;
     int answer = 5;
     if (CCircuit* walked = mainDesign ? this : circuit) {
-        // A release may take parts of the selection out of the design (a
-        // wire whose drawing ends merges with the wire it lines up with),
-        // so the selected parts are gathered first, and after each release
-        // only those still in the design go on.
+        // A wire's release may take wires of the selection out of the
+        // design (the drawing it ends merges with the wire it lines up
+        // with), so the selected parts are gathered first, and after a
+        // wire's release only those still in the design go on.
         std::vector<std::pair<CPart*, int>> selected;
         CPartIterator it(walked);
         while (CPart* p = it.Next())
             if (p->IsSelected()) selected.emplace_back(p, it.GetGroup());
-        std::unordered_set<const CPart*> present;
-        bool first = true;
+        std::optional<std::unordered_set<const CPart*>> present;
         for (const auto& [p, group] : selected) {
-            if (!first) {
-                present.clear();
-                CPartIterator again(walked);
-                while (CPart* q = again.Next()) present.insert(q);
-                if (!present.count(p)) continue;
-            }
-            first = false;
+            if (present && !present->count(p)) continue;
             if (!p->IsSelected()) continue;
             const int a = p->OnMouseUp(circuit, x, y);
-            if (group != kGroupWires) answer = a;
+            if (group != kGroupWires) {
+                answer = a;
+            } else {
+                present.emplace();
+                CPartIterator again(walked);
+                while (CPart* q = again.Next()) present->insert(q);
+            }
             if (answer == 2 || answer == 3) break;
         }
     }
