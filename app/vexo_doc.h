@@ -109,6 +109,11 @@ public:
     // state; 1 stored, 0 not (undo switched off, or the write failed: then
     // message 36519, undo is off for good and both buffers are emptied).
     int SaveUndoSnapshot();
+    // The latest step takes in the design as it is now: what one edit
+    // changed after the step it committed part way belongs to that step.
+    // 1 stored, 0 not (nothing recorded since the last undo, undo off, or
+    // the write failed as in SaveUndoSnapshot).
+    int AmendUndoSnapshot();
     // Undo (true) reads the previous snapshot back, redo (false) the
     // current one; the design read replaces the item's and the views update
     // with hint 1. The document is modified afterwards unless the state

@@ -117,6 +117,19 @@ int CVexoItem::SaveUndoSnapshot() {
     return 1;
 }
 
+int CVexoItem::AmendUndoSnapshot() {
+    if (undoDisabled_ || !design_ || undone_ || current_->empty()) return 0;
+    std::vector<uint8_t> now;
+    try {
+        WriteDesignObject(design_.get(), now, false);
+    } catch (...) {
+        DisableUndo();
+        return 0;
+    }
+    *current_ = std::move(now);
+    return 1;
+}
+
 int CVexoItem::RestoreSnapshot(bool undo) {
     if (undoDisabled_) return 0;
     undone_ = undo;

@@ -63,13 +63,24 @@ bool DispatchCommand(CPart* part, PropertyBarPage& bar, int id) {
         }
     }
     part->OnPropertyCommand(bar.Page(), id);
+    // A command that committed its change itself (a turn, a chip's pins
+    // laid out anew) has recorded the step; what the page's exchange
+    // changes after it is part of the same edit.
+    const int committed = design ? design->commitCount : 0;
+    const uint64_t afterCommit = committed != commits ? DesignFingerprint(design) : 0;
     bar.ExchangeAll(true);
     bar.InvalidateControl(id);
     bar.ExchangeAll(false);
-    // Every edit is recorded: the first one marks the window as unsaved. A
-    // command that committed its change itself (a turn) leaves none.
-    const bool changed = design && (before == 0 || DesignFingerprint(design) != before);
-    if (changed && design->commitCount == commits) design->MarkPendingChange();
+    // Every edit is recorded: the first one marks the window as unsaved.
+    const uint64_t now = design ? DesignFingerprint(design) : 0;
+    const bool changed = design && (before == 0 || now != before);
+    if (changed && design->commitCount == commits) {
+        design->MarkPendingChange();
+    } else if (changed && design->commitCount == committed && now != afterCommit) {
+        CVexoItem* item = design->document ? static_cast<CVexoDoc*>(design->document)->GetItem() : nullptr;
+        if (item && item->GetDesign() == design)
+            design->WriteAsSnapshot([item] { return item->AmendUndoSnapshot(); });
+    }
     // The sheet shows the change at once, whether the design runs or not.
     if (changed) InvalidateDesignView(design);
     bar.RefreshShownPart();

@@ -171,6 +171,36 @@ TEST_F(RecordedEditsTest, EveryEditIsOneUndoStepOnAModifiedDocumentAndEndsRedo) 
     SetViewDialogs(previousDialogs);
 }
 
+// A page command that records its own step (a turn) and whose page then
+// stores more (a design setting the page keeps, as a chip's page stores
+// the programmer) is one step: Undo takes back both, Redo brings both.
+TEST_F(RecordedEditsTest, WhatThePageStoresAfterACommandThatRecordedItsStepIsInThatStep) {
+    class SettingBar : public Bar {
+    public:
+        using Bar::Bar;
+        void ExchangeAll(bool save) override {
+            Bar::ExchangeAll(save);
+            if (save && EditedDesign()->GetTitle() != "set by the page") EditedDesign()->SetTitle("set by the page");
+        }
+    };
+    PagePart* part = AddPagePart(CPoint(200, 200));
+    Design()->SetModifiedAndSnapshot();
+    const std::string before = State();
+    ShowOnBar(part);
+    SettingBar bar(part, Design());
+    const int commits = Design()->commitCount;
+    ASSERT_TRUE(pp::DispatchCommand(part, bar, pp::kRotateClockwise));
+    ASSERT_NE(Design()->commitCount, commits);
+    const std::string after = State();
+    ASSERT_NE(after.find("set by the page"), std::string::npos);
+    EXPECT_EQ(Design()->pendingChange, 0);
+    frame.part = nullptr;
+    ASSERT_TRUE(view->OnCommand(kCmdUndo));
+    EXPECT_EQ(State(), before);
+    ASSERT_TRUE(view->OnCommand(kCmdRedo));
+    EXPECT_EQ(State(), after);
+}
+
 // Undo straight after a page edit (the bar still on the part) takes that
 // edit back, not the one before it.
 TEST_F(RecordedEditsTest, UndoCommitsAPendingEditFirst) {
