@@ -48,6 +48,7 @@
 
 #include "app/vexo_doc.h"
 #include "platform/archive.h"
+#include "components/electronic/handles.h"
 #include "components/electronic/output_blocks.h"
 #include "core/component.h"
 #include "core/terminal.h"
@@ -397,6 +398,13 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
         }
         // A meter's reading is the run's.
         if (IsKindOfClassNamed(p, "CMeter")) static_cast<CText*>(p)->rtf.Clear();
+        // A handle (a switch's lever, a key, a slider) is how the user
+        // operates the design, running or not: where it stands, and what
+        // its owner took from it, is no edit. Its release records nothing.
+        if (auto* h = dynamic_cast<CToggle*>(p)) {
+            h->state = 0;
+            if (CPart* owner = h->GetOwner()) owner->SetControlState(h, 0);
+        }
         if (p != doc.GetDesign()) {
             p->OnCircuitEdited();
             p->OnEditSuspendToggled();

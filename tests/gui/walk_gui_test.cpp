@@ -243,6 +243,24 @@ TEST_F(DesktopWalk, AnAnswerPickedByTheClickThatShowsItsPageIsAStepOfItsOwn) {
     EXPECT_EQ(Replay(22001, {"page 620 3 a=3629671473"}, "picture-answer-page"), "");
 }
 
+// Found by the walk (seed 41007, 3 actions): a chip put down, then a pin
+// check on its page. The check laid the pins out and recorded its step;
+// the page then stored the programmer its list showed as a design setting
+// outside that step, and Redo brought the design back without it. What a
+// page stores after a command that recorded its step is in that step.
+TEST_F(DesktopWalk, WhatAChipsPageStoresAfterAPinCheckIsInThatStep) {
+    EXPECT_EQ(Replay(41007, {"cmd 33865 a=2275748947", "sheet 448 779 a=951642246", "page 672 1 a=4230532705"},
+                     "chip-page-step"),
+              "");
+}
+
+// A rule learned from the walk (seed 41031, shrunk to 1: a variable
+// resistor's slider dragged): a handle is how the user operates the
+// design; where it stands is no edit, and its release records nothing.
+TEST_F(DesktopWalk, AHandleMovedIsNoEdit) {
+    EXPECT_EQ(Replay(41031, {"drag 520 -119 -85 a=3681938480"}, "slider-drag"), "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_walk"); }
