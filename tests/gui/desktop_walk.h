@@ -1291,8 +1291,13 @@ protected:
             return "closing: Yes was answered for \"" + s.title + "\" but nothing was saved to " + path;
         }
         // The file holds what a save of the document wrote before the
-        // question (a design that ran meanwhile: what it is made of).
-        if (ReadBytes(path) != s.content && !(s.moving && FileFingerprint(path, true) == s.coarse))
+        // question (a design that ran meanwhile: what it is made of), or
+        // differs from it only where no edit is (a key let go as the run
+        // stopped).
+        const std::string saved = ReadBytes(path);
+        if (saved != s.content && !(s.moving && FileFingerprint(path, true) == s.coarse) &&
+            (s.moving || WithoutSolve(saved, dir / "walk-a.wzn") != WithoutSolve(s.content, dir / "walk-b.wzn")) &&
+            Diagnose(s.content, saved))
             return "closing: Yes was answered for \"" + s.title + "\" but " + path + " does not hold the design as it was";
         return {};
     }
