@@ -54,6 +54,7 @@
 #include "core/terminal.h"
 #include "core/wire.h"
 #include "graphics/drawing_context.h"
+#include "programming/flowchart/flow_motor.h"
 #include "programming/flowchart/flow_object.h"
 #include "programming/flowchart/flow_variables.h"
 #include "desktop_fixture.h"
@@ -395,6 +396,15 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
             if (f->value.GetRangeKind() == CNumber::kCustomRangeKind) f->value.SetRangeKind(CNumber::kDefaultRangeKind);
             if (auto* v = dynamic_cast<CFlowVariable*>(p); v && v->secondValue.GetRangeKind() == CNumber::kCustomRangeKind)
                 v->secondValue.SetRangeKind(CNumber::kDefaultRangeKind);
+        }
+        // A motor block's page offers the outputs of the chip as it is now:
+        // opening it fills the block's lists of pins and labels afresh
+        // (what the block has chosen is kept apart); that is no edit.
+        if (auto* m = dynamic_cast<CFlowMotor*>(p)) {
+            m->outputNames.clear();
+            for (std::string& slot : m->nameSlots) slot.clear();
+            m->motorCount = 0;
+            m->motorLabels.clear();
         }
         // A meter's reading is the run's.
         if (IsKindOfClassNamed(p, "CMeter")) static_cast<CText*>(p)->rtf.Clear();

@@ -261,6 +261,15 @@ TEST_F(DesktopWalk, AHandleMovedIsNoEdit) {
     EXPECT_EQ(Replay(41031, {"drag 520 -119 -85 a=3681938480"}, "slider-drag"), "");
 }
 
+// Another (seed 41034, shrunk to 3: a new motor block clicked): opening a
+// motor block's page fills its lists of pins and labels from the chip as
+// it is now; that is no edit.
+TEST_F(DesktopWalk, AMotorBlocksPageOpeningIsNoEdit) {
+    EXPECT_EQ(Replay(41034, {"cmd 33502 a=532574789", "sheet 976 816 a=3324873297", "click 596 a=1719633638"},
+                     "motor-page-lists"),
+              "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_walk"); }
