@@ -376,7 +376,10 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
         // was typed changes the words, and a format set on the page marks
         // the design itself).
         if (auto* t = dynamic_cast<CText*>(p)) {
-            const std::string words = t->rtf.GetText();
+            // (Rich text ends its last paragraph with a mark that plain
+            // text leaves out.)
+            std::string words = t->rtf.GetText();
+            while (!words.empty() && (words.back() == '\n' || words.back() == '\r')) words.pop_back();
             t->rtf.Clear();
             if (!words.empty()) t->rtf.SetText(words);
         }
@@ -393,6 +396,11 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
         // range (the custom range kind) each time it shows, before it fills
         // its boxes; showing the page is no edit.
         if (auto* f = dynamic_cast<CFlowObject*>(p)) {
+            // What a block's run or the connection check found (its status
+            // code, blinking while shown) is theirs.
+            f->status = kFlowOk;
+            f->blinkCount = 0;
+            f->errorShown = 0;
             if (f->value.GetRangeKind() == CNumber::kCustomRangeKind) f->value.SetRangeKind(CNumber::kDefaultRangeKind);
             if (auto* v = dynamic_cast<CFlowVariable*>(p); v && v->secondValue.GetRangeKind() == CNumber::kCustomRangeKind)
                 v->secondValue.SetRangeKind(CNumber::kDefaultRangeKind);
@@ -419,9 +427,20 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
             p->OnCircuitEdited();
             p->OnEditSuspendToggled();
         }
+        // Every terminal's level, current and marker are the run's, also
+        // those of parts that are no components.
+        const auto plain = [](CTerminal* t) {
+            t->node = 0;
+            t->SetValue(0);
+            t->SetCurrent(0);
+            t->markerCode = kMarkerPlain;
+        };
+        if (auto* c = dynamic_cast<CComponent*>(p))
+            for (CTerminal* t : c->Terminals())
+                if (t) plain(t);
+        if (auto* t = dynamic_cast<CTerminal*>(p)) plain(t);
         for (CPart* c = p->firstChild; c; c = c->next) settle(c);
     };
-    settle(doc.GetDesign());
     // The run's own record (paused, probes recording, a step wanted at
     // idle, the buzzer sounding) and the display toggles, which are no
     // edit: a snapshot taken back takes them along.
@@ -437,6 +456,9 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
                                  kBarVoltmeters | kForceArrows | kTorqueArrows | kInformationBubbles | kHandlesShown |
                                  kAnalogNonIec | kLogicNonIec;
     design->SetStoredFlags(design->GetStoredFlags() & ~display);
+    // (After the display toggles: turning animation off clears what the
+    // parts show of the run, the terminals' markers among it.)
+    settle(design);
     std::vector<uint8_t> out;
     try {
         CArchive ar(out);

@@ -270,6 +270,19 @@ TEST_F(DesktopWalk, AMotorBlocksPageOpeningIsNoEdit) {
               "");
 }
 
+// Another (seed 41002, shrunk to 11: a drag on a subroutine block whose
+// flowchart is not wired): the connection check marks a block with its
+// finding, which the block keeps until the next check; that is no edit.
+TEST_F(DesktopWalk, AFlowchartChecksFindingIsNoEdit) {
+    EXPECT_EQ(Replay(41002,
+                     {"cmd 57600 a=2514801938", "cmd 33912 a=820355121", "sheet 538 223 a=3430815466",
+                      "cmd 33866 a=2746575696", "sheet 542 791 a=251934579", "cmd 35008 a=1002479504",
+                      "drag 722 18 86 a=1504155300", "page 629 5 a=3325940805", "cmd 57643 a=2776337043",
+                      "page 106 1 a=3216576017", "drag 897 -19 106 a=737463793"},
+                     "flow-check-status"),
+              "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_walk"); }
