@@ -44,6 +44,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/vexo_doc.h"
@@ -459,6 +460,19 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
     // (After the display toggles: turning animation off clears what the
     // parts show of the run, the terminals' markers among it.)
     settle(design);
+    // The wires are compared as a set: a release that joins a wire's
+    // segments afresh may put them back in another order.
+    if (CPart* wires = design->GetGroup(kGroupWires)) {
+        std::vector<CPart*> all;
+        for (CPart* w = wires->firstChild; w; w = w->next) all.push_back(w);
+        std::stable_sort(all.begin(), all.end(), [](CPart* a, CPart* b) {
+            const CRect& x = a->bounds;
+            const CRect& y = b->bounds;
+            return std::tie(x.left, x.top, x.right, x.bottom) < std::tie(y.left, y.top, y.right, y.bottom);
+        });
+        wires->firstChild = all.empty() ? nullptr : all.front();
+        for (size_t i = 0; i < all.size(); ++i) all[i]->next = i + 1 < all.size() ? all[i + 1] : nullptr;
+    }
     std::vector<uint8_t> out;
     try {
         CArchive ar(out);

@@ -283,6 +283,38 @@ TEST_F(DesktopWalk, AFlowchartChecksFindingIsNoEdit) {
               "");
 }
 
+// Another (seed 41017, shrunk to 18): a text the in-place editor wrote back
+// as rich text, and the markers on a counter's pins that turning animation
+// off clears, differ from the Redo's design only where no edit is.
+TEST_F(DesktopWalk, RichTextsClosingMarkAndPinMarkersAreNoEdit) {
+    EXPECT_EQ(Replay(41017,
+                     {"cmd 33874 a=4250175042", "sheet 269 790 a=3890825258", "cmd 32941 a=741891655",
+                      "sheet 900 836 a=527910479", "refuse 33523 92 a=2539369314", "cmd 35007 a=2103022800",
+                      "click 113 a=730059183", "cmd 57643 a=3805797181", "drag 854 -42 97 a=3031372084",
+                      "click 975 a=499121305", "wire 684 4 343 4 a=3423111013", "drag 970 -102 27 a=3942289495",
+                      "key 17 a=267524295", "sheet 952 73 a=3640442544", "click 820 a=2842752126",
+                      "click 799 a=2769111109", "cmd 35011 a=1037141818", "sheet 129 412 a=405932420"},
+                     "text-mark-pin-markers"),
+              "");
+}
+
+// Found by the walk (seed 701, 222 actions on the main before D4; shrunk
+// to 5): a chip put down, a wire drawn from it, Select All, then a click on
+// a wire. The release went to every selected part; the wire's release
+// joined the selection's wires afresh and freed one the walk over the
+// design's parts still stood on. The selected parts are gathered first,
+// and after a wire's release only those still in the design go on.
+TEST_F(DesktopWalk, AReleaseOnASelectionWhoseWiresJoinReadsNoFreedWire) {
+    setenv("VEXO_WALK_DESIGNS", "flash-viewer.wzn,voltage-divider.wzn", 1);
+    const std::string failure = Replay(701,
+                                       {"cmd 33865 a=136375584", "sheet 656 211 a=1903102218",
+                                        "drag 382 -29 -101 a=1072743041", "cmd 35008 a=3026669304",
+                                        "click 787 a=815905820"},
+                                       "release-joined-wires");
+    unsetenv("VEXO_WALK_DESIGNS");
+    EXPECT_EQ(failure, "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_walk"); }
