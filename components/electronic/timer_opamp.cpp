@@ -117,10 +117,10 @@ opampImpl::opampImpl(C741* o, CCircuit* c, double plateau, double outputLimit) :
 
 opampImpl::~opampImpl() = default;
 
+CCircuit* opampImpl::Design() const { return owner ? owner->circuit : circuit; }
+
 double opampImpl::FilterFactor() const {
-    // The design the op-amp is in now: it may have been made in another
-    // (a pasted copy, a part carried before it lands), long gone since.
-    const CCircuit* design = owner ? owner->circuit : circuit;
+    const CCircuit* design = Design();
     const double rate = design ? design->sampleRate : 0.0;
     const double c = rate * kPoleSeconds;
     return std::isfinite(c) && c > 0.0 ? c : 0.0;
@@ -160,7 +160,7 @@ void opampImpl::FindNextEvent(CState*& earliest, double& fraction, const NodeSol
 
 void opampImpl::AfterSolve() {
     y = swingStage.m_input * swingStage.m_slope + swingStage.m_intercept;
-    MarkRecordingChanged(circuit);
+    MarkRecordingChanged(Design());
     for (CTriState* stage : {&inputStage, &swingStage, &outputStage}) stage->BeginStep();
 }
 
@@ -208,7 +208,7 @@ void opampImpl324::ConfigureSupplies() {
 }
 
 void opampImpl324::AfterSolve() {
-    if (owner && !(DesignFlags(circuit) & kIndestructible)) {
+    if (owner && !(DesignFlags(Design()) & kIndestructible)) {
         double plus = 0.0, minus = 0.0;
         owner->GetSupplyVoltage(plus, minus);
         for (CTerminal* t : owner->Terminals()) {

@@ -75,6 +75,9 @@ public:
 
     // The filter factor c = 0.0032 s x the design's sample rate.
     double FilterFactor() const;
+    // The design the op-amp is in now: it may have been made in another
+    // (a pasted copy, a part carried before it lands), long gone since.
+    CCircuit* Design() const;
 
     CTriState inputStage;
     CTriState swingStage;

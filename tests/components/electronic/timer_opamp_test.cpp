@@ -201,20 +201,29 @@ TEST_F(OpampTest, ThePoleMovesTheFilteredValueByOneOverCPlusOnePerStep) {
 }
 
 // An op-amp made in one design and put in another (a paste lands, a carried
-// part is put down) filters at the rate of the design it is in, also once
-// the first is gone.
+// part is put down) filters at the rate of the design it is in, and takes
+// its step there, also once the first is gone.
 TEST_F(OpampTest, ThePoleFollowsTheDesignThePartIsIn) {
-    design->SetSampleRate(1000.0);
-    auto first = std::make_unique<CCircuit>();
-    first->SetSampleRate(250.0);
-    C741* op = NewOpamp(C741::k741, 9.0, -9.0);
-    op->SetCircuit(first.get());
-    opampImpl* model = op->GetModel();
-    ASSERT_NE(model, nullptr);
-    EXPECT_DOUBLE_EQ(model->FilterFactor(), 0.0032 * 250.0);
-    op->SetCircuit(design.get());
-    first.reset();
-    EXPECT_DOUBLE_EQ(model->FilterFactor(), 0.0032 * 1000.0);
+    for (int type : {C741::k741, C741::k324}) {
+        SCOPED_TRACE(type);
+        Fresh();
+        design->SetSampleRate(1000.0);
+        auto first = std::make_unique<CCircuit>();
+        first->SetSampleRate(250.0);
+        C741* op = NewOpamp(type, 9.0, -9.0);
+        op->SetCircuit(first.get());
+        // Its model made while it is in the first design.
+        op->SetModelType(type == C741::k741 ? C741::k324 : C741::k741, false);
+        op->SetModelType(type, false);
+        opampImpl* model = op->GetModel();
+        ASSERT_NE(model, nullptr);
+        EXPECT_DOUBLE_EQ(model->FilterFactor(), 0.0032 * 250.0);
+        op->SetCircuit(design.get());
+        first.reset();
+        EXPECT_DOUBLE_EQ(model->FilterFactor(), 0.0032 * 1000.0);
+        EXPECT_EQ(model->Design(), design.get());
+        model->AfterSolve();
+    }
 }
 
 // A non-inverting amplifier: input on the non-inverting pin, Rg from the
