@@ -1192,8 +1192,16 @@ protected:
             if (k.modifiers == wxMOD_CONTROL && k.code == 'y') id = kCmdRedo;
         }
         bool cancelled = false;
-        // Closing: every changed document closed was asked about.
-        for (const DocState& s : before) {
+        // Closing: every changed document closed was asked about. Designs
+        // may share a title ("Untitled"): those that closed take the
+        // questions first, those still open what is left.
+        std::vector<const DocState*> closingOrder;
+        for (const DocState& s : before)
+            if (!isOpen(s.doc)) closingOrder.push_back(&s);
+        for (const DocState& s : before)
+            if (isOpen(s.doc)) closingOrder.push_back(&s);
+        for (const DocState* each : closingOrder) {
+            const DocState& s = *each;
             const Question* q = s.marked ? questionFor(s) : nullptr;
             if (q && q->answer == MessageAnswer::Cancel) cancelled = true;
             if (isOpen(s.doc)) {

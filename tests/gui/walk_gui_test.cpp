@@ -315,6 +315,31 @@ TEST_F(DesktopWalk, AReleaseOnASelectionWhoseWiresJoinReadsNoFreedWire) {
     EXPECT_EQ(failure, "");
 }
 
+// The walk's own fault (seed 61000, shrunk to 16): with two designs named
+// "Untitled" open, the one still open took the question asked about the
+// one that closed. Designs that closed take the questions first.
+TEST_F(DesktopWalk, TwoUntitledDesignsAreToldApartAtClosing) {
+    EXPECT_EQ(Replay(61000,
+                     {"cmd 57600 a=2569309633",
+                      "cmd 33522 a=3001494513",
+                      "sheet 382 543 a=3191900666",
+                      "tab 0 a=1686514668",
+                      "key 7 a=2637487275",
+                      "cmd 34282 a=153194330",
+                      "tab 1 a=214627113",
+                      "cmd 57600 a=865267433",
+                      "page 366 5 a=484766697",
+                      "cmd 35007 a=1195458861",
+                      "cmd 32793 a=652644110",
+                      "sheet 774 855 a=3765741803",
+                      "cmd 36016 a=2428448128",
+                      "cmd 34205 a=1578616213",
+                      "cmd 35008 a=3694774877",
+                      "cmd 57602 a=3481842089"},
+                     "two-untitled"),
+              "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_walk"); }
