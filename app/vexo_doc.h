@@ -152,6 +152,9 @@ private:
     // The snapshot buffers are reused: truncated, never freed, so that
     // steady editing does not allocate once they have grown.
     void DisableUndo();
+    // The design's bytes into `out`; a write that fails switches undo off
+    // (as DisableUndo) and answers false.
+    bool WriteSnapshot(std::vector<uint8_t>& out);
 
     CVexoDoc* document_;
     std::unique_ptr<CCircuit> design_;

@@ -97,15 +97,20 @@ void CVexoItem::DisableUndo() {
     Ui().MessageBox(LoadStringResource(kIdsUndoSwitchedOff), MessageStyle::Ok, MessageAnswer::Ok);
 }
 
+bool CVexoItem::WriteSnapshot(std::vector<uint8_t>& out) {
+    try {
+        WriteDesignObject(design_.get(), out, false);
+    } catch (...) {
+        DisableUndo();
+        return false;
+    }
+    return true;
+}
+
 int CVexoItem::SaveUndoSnapshot() {
     if (undoDisabled_ || !design_) return 0;
     std::vector<uint8_t> now;
-    try {
-        WriteDesignObject(design_.get(), now, false);
-    } catch (...) {
-        DisableUndo();
-        return 0;
-    }
+    if (!WriteSnapshot(now)) return 0;
     // A step that changed nothing since the last one (a click that drew no
     // wire, a commit of what was already recorded) is no step: Undo still
     // goes back to before the last change.
@@ -120,12 +125,7 @@ int CVexoItem::SaveUndoSnapshot() {
 int CVexoItem::AmendUndoSnapshot() {
     if (undoDisabled_ || !design_ || undone_ || current_->empty()) return 0;
     std::vector<uint8_t> now;
-    try {
-        WriteDesignObject(design_.get(), now, false);
-    } catch (...) {
-        DisableUndo();
-        return 0;
-    }
+    if (!WriteSnapshot(now)) return 0;
     *current_ = std::move(now);
     return 1;
 }
