@@ -310,8 +310,11 @@ bool CVexoDoc::OnSaveDocument(const std::string& path) {
         return false;
     }
     if (!item_) return false;
-    // Saving commits a pending change: it is one undo step like any other,
-    // and the file holds it.
+    // A part held lifted out of the design (a setting that did not fit
+    // where it stands) is the design's still: it goes back, and the file
+    // holds it. Saving commits a pending change: it is one undo step like
+    // any other, and the file holds it.
+    PutBackLiftedParts();
     if (CCircuit* design = GetDesign()) design->CommitPendingChange();
     std::vector<uint8_t> bytes;
     std::string reason;
@@ -385,6 +388,7 @@ bool CVexoDoc::SaveModified() {
     // is taken first, and a value taken on a page and not yet committed is
     // no less the user's work.
     GetTextEditorHost().Close();
+    PutBackLiftedParts();
     if (CCircuit* design = GetDesign()) design->CommitPendingChange();
     if (!modified_) return true;
     std::string text = LoadStringResource(kIdsAskToSave);
@@ -400,6 +404,7 @@ bool CVexoDoc::SaveModified() {
 }
 
 bool CVexoDoc::CanCloseFrame() {
+    PutBackLiftedParts();
     if (CCircuit* design = GetDesign()) design->CommitPendingChange();
     return SaveModified();
 }
@@ -435,6 +440,11 @@ void CVexoDoc::UpdateAllViews(int hint) {
 }
 
 CDocumentView* CVexoDoc::GetMainView() const { return views_.empty() ? nullptr : views_.front(); }
+
+void CVexoDoc::PutBackLiftedParts() {
+    const std::vector<CDocumentView*> views = views_;
+    for (CDocumentView* v : views) v->PutBackLiftedPart();
+}
 
 CDocumentView* CVexoDoc::GetBlockView() const {
     for (CDocumentView* v : views_)

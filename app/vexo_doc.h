@@ -40,6 +40,9 @@ public:
     // Aligns the selected parts (mode 3 left, 0 top, 1 right, 2 bottom,
     // 9 same size).
     virtual void AlignSelection(int mode) { (void)mode; }
+    // A part the view lifted out of the design and still holds goes back
+    // into it: what is saved or recorded next holds it.
+    virtual void PutBackLiftedPart() {}
 };
 
 // What the document asks of the main frame and its side pane. The desktop
@@ -255,6 +258,8 @@ public:
     void UpdateAllViews(int hint);
     // The first view (design or block view), or null.
     CDocumentView* GetMainView() const;
+    // Every view puts back the part it holds lifted out of the design.
+    void PutBackLiftedParts();
     // The first block view, or null.
     CDocumentView* GetBlockView() const;
     // Posts a close request to the main view's frame; false without one.

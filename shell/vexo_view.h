@@ -338,6 +338,9 @@ public:
     // The new part that follows the pointer, out of the design until it
     // lands; null when none is held.
     CPart* GetHeldNewPart() { return Root().newPart_; }
+    // The part lifted out of the design that this view carries (a drag,
+    // a setting that did not fit where the part stands), or null.
+    CPart* GetLiftedPart() const { return lifted_; }
     // Follows the design's link record (a picture's request to open
     // another design).
     void OpenLink();
@@ -500,6 +503,9 @@ private:
     // What the pointer holds is given up before something else takes its
     // place: a new part goes, a lifted part goes back where it was.
     void GiveUpHeld();
+    // A part lifted out of the design (a drag, a setting that did not fit
+    // where it stands) goes back where it came from.
+    void PutBackLiftedPart() override;
     // The held part may not land where it is: the status bar says why and
     // the pointer shows the refusal; it goes on following the pointer.
     void ShowDropRefusal();

@@ -1277,14 +1277,19 @@ void CVexoView::GiveUpHeld() {
     ViewDrawScope scope(*this);
     if (placed) DiscardPlacedHolder();
     if (Root().newPart_) DiscardNewPart();
-    if (lifted_ && design_) {
-        const bool suspended = (design_->GetFlags() & kEditSuspends) != 0;
-        ReleaseCaptureView();
-        PutBackLifted();
-        DropHolder(false);
-        if (suspended) design_->ToggleEditSuspend(false);
-        ClearDropRefusal();
-    }
+    PutBackLiftedPart();
+}
+
+void CVexoView::PutBackLiftedPart() {
+    if (!lifted_ || !design_) return;
+    ViewDrawScope scope(*this);
+    const bool suspended = (design_->GetFlags() & kEditSuspends) != 0;
+    ReleaseCaptureView();
+    PutBackLifted();
+    DropHolder(false);
+    // The lift moved nothing: the edit it opened ends with nothing to record.
+    if (suspended) design_->ToggleEditSuspend(false);
+    ClearDropRefusal();
 }
 
 void CVexoView::ShowDropRefusal() {
@@ -1316,7 +1321,14 @@ void CVexoView::ClearDropRefusal() {
 
 void CVexoView::CancelDrag() {
     CVexoView* active = ViewCtx().activeView;
-    if (!active || !active->design_ || !HoldDragCapture()) return;
+    if (!active || !active->design_) return;
+    // A part that a setting left held (it no longer fits where it stands)
+    // follows the pointer with no button down: it goes back.
+    if (active->lifted_ && active->ignoreNextButtonUp_) {
+        active->PutBackLiftedPart();
+        return;
+    }
+    if (!HoldDragCapture()) return;
     CVexoView* view = ViewCtx().captureView ? ViewCtx().captureView : active;
     if (view->toolMode_ != 0) {
         // Escape puts the delete tool away: it deletes nothing.

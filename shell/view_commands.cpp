@@ -315,8 +315,11 @@ void RestoreThroughView(CVexoView& view, bool undo) {
     CVexoItem* item = Item(view);
     CCircuit* design = view.GetDesign();
     if (!item || !design) return;
-    // A change still pending is recorded first, as any edit is: undo then
-    // takes it back, and it clears what an earlier undo left to redo.
+    // A part held lifted out of the design goes back first: the step
+    // recorded, and the design undo leaves, hold it. A change still pending
+    // is recorded first, as any edit is: undo then takes it back, and it
+    // clears what an earlier undo left to redo.
+    if (CVexoDoc* doc = view.GetDocument()) doc->PutBackLiftedParts();
     design->CommitPendingChange();
     if (undo ? !item->CanUndo() : !item->CanRedo()) return;
     view.ResetMouseState(true);

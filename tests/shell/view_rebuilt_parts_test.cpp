@@ -399,3 +399,88 @@ TEST_F(ViewRebuiltParts, AChipKeepsTheWiresOfThePinsThatStay) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cog pair given teeth that no longer fit where it stands is held: it
+// follows the pointer until the user puts it down. Whatever the user does
+// meanwhile, the pair is never lost: it is held still or back in the design
+// (with its new teeth, where it stood), and the saved file holds it; with
+// the view gone, nothing is left in no design (the sanitizer build reports
+// a part that was).
+struct HeldPairCase {
+    const char* name;
+    std::function<void(class HeldPairAfterASetting&)> act;
+    bool back;  // in the design after the action, rather than held
+    int first = 24, second = 24;  // its teeth then
+};
+
+class HeldPairAfterASetting : public ViewRebuiltParts, public ::testing::WithParamInterface<HeldPairCase> {
+public:
+    void Do(int command) { view->OnCommand(command); }
+    void Save() { ASSERT_TRUE(doc.OnSaveDocument(folder + "/saved.wzn")); }
+    void CloseView() {
+        doc.RemoveView(view.get());
+        view.reset();
+    }
+    bool Held(CPart* part) {
+        CCircuit* holder = view ? view->GetSelection() : nullptr;
+        return holder && holder->ContainsPart(part) && !Design()->ContainsPart(part);
+    }
+    int PairsIn(CCircuit* design) {
+        int n = 0;
+        CPartIterator it(design);
+        while (CPart* p = it.Next()) n += dynamic_cast<CTwoCogs*>(p) != nullptr;
+        return n;
+    }
+};
+
+TEST_P(HeldPairAfterASetting, IsHeldOrInTheDesignAndTheFileHoldsIt) {
+    const HeldPairCase& c = GetParam();
+    OpenExample("motor-cog-train.wzn");
+    auto* pair = FindPart<CTwoCogs>();
+    ASSERT_NE(pair, nullptr);
+    view->SelectPart(pair, true);
+    ChooseTeeth(pair, 8, 16);
+    ChooseTeeth(pair, 8, 24);
+    ASSERT_TRUE(Design()->ContainsPart(pair));
+    // 24:24 grows over the motor.
+    ChooseTeeth(pair, 24, 24);
+    ASSERT_TRUE(Held(pair)) << "the pair that no longer fits is held";
+    // The page's exchange saw the design change, as it does after any edit.
+    Design()->MarkPendingChange();
+
+    c.act(*this);
+    if (!view) {
+        EXPECT_EQ(PairsIn(Design()), 1) << "the pair is back in the design";
+        return;
+    }
+    auto* now = FindPart<CTwoCogs>();
+    if (c.back) {
+        ASSERT_NE(now, nullptr) << "the pair is back in the design";
+        EXPECT_EQ(now->cog1.Teeth(), c.first);
+        EXPECT_EQ(now->cog2.Teeth(), c.second);
+        EXPECT_FALSE(view->GetSelection() && view->GetSelection()->ContainsPart(now) && !Design()->ContainsPart(now));
+    } else {
+        EXPECT_TRUE(Held(pair)) << "the pair is held still";
+    }
+    Save();
+    EXPECT_EQ(PairsIn(Design()), 1) << "saving puts the held pair back";
+    CVexoDoc reloaded;
+    ASSERT_TRUE(reloaded.OnOpenDocument(folder + "/saved.wzn"));
+    EXPECT_EQ(PairsIn(reloaded.GetDesign()), 1) << "the saved file holds the pair";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, HeldPairAfterASetting,
+    ::testing::Values(HeldPairCase{"Nothing", [](HeldPairAfterASetting&) {}, false},
+                      HeldPairCase{"Save", [](HeldPairAfterASetting& f) { f.Save(); }, true},
+                      HeldPairCase{"Escape", [](HeldPairAfterASetting& f) { f.Do(36021); }, true},
+                      HeldPairCase{"SelectAll", [](HeldPairAfterASetting& f) { f.Do(35008); }, true},
+                      HeldPairCase{"Undo", [](HeldPairAfterASetting& f) { f.Do(57643); }, true, 8, 24},
+                      HeldPairCase{"UndoThenRedo", [](HeldPairAfterASetting& f) { f.Do(57643); f.Do(57644); }, true},
+                      HeldPairCase{"NewPart", [](HeldPairAfterASetting& f) { f.Do(32769); }, true},
+                      HeldPairCase{"ViewClosed", [](HeldPairAfterASetting& f) { f.CloseView(); }, true}),
+    [](const ::testing::TestParamInfo<HeldPairCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
