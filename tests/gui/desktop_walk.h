@@ -52,11 +52,14 @@
 #include "components/electronic/handles.h"
 #include "components/electronic/output_blocks.h"
 #include "core/component.h"
+#include "core/explode.h"
 #include "core/terminal.h"
 #include "core/wire.h"
 #include "graphics/drawing_context.h"
+#include "programming/flowchart/flow_decision.h"
 #include "programming/flowchart/flow_motor.h"
 #include "programming/flowchart/flow_object.h"
+#include "programming/flowchart/flow_output.h"
 #include "programming/flowchart/flow_variables.h"
 #include "desktop_fixture.h"
 #include "platform/services.h"
@@ -406,9 +409,12 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
             if (auto* v = dynamic_cast<CFlowVariable*>(p); v && v->secondValue.GetRangeKind() == CNumber::kCustomRangeKind)
                 v->secondValue.SetRangeKind(CNumber::kDefaultRangeKind);
         }
-        // A motor block's page offers the outputs of the chip as it is now:
-        // opening it fills the block's lists of pins and labels afresh
-        // (what the block has chosen is kept apart); that is no edit.
+        // A decision's or an output block's page offers the chip's inputs
+        // or outputs as they are now: opening it fills the block's list
+        // afresh (what the block has chosen is kept apart); that is no edit.
+        if (auto* d = dynamic_cast<CFlowDecision*>(p)) d->inputNames.clear();
+        if (auto* o = dynamic_cast<CFlowOutput*>(p)) o->outputNames.clear();
+        // So does a motor block's, with its lists of pins and labels.
         if (auto* m = dynamic_cast<CFlowMotor*>(p)) {
             m->outputNames.clear();
             for (std::string& slot : m->nameSlots) slot.clear();
@@ -417,6 +423,13 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
         }
         // A meter's reading is the run's.
         if (IsKindOfClassNamed(p, "CMeter")) static_cast<CText*>(p)->rtf.Clear();
+        // A destroyed part's explosion plays over it for a few steps of the
+        // run, then shrinks to nothing: where it plays is the run's (that
+        // the part is destroyed is kept).
+        if (auto* e = dynamic_cast<CExplode*>(p)) {
+            e->bounds = CRect();
+            e->frameCounter = 0;
+        }
         // A handle (a switch's lever, a key, a slider) is how the user
         // operates the design, running or not: where it stands, and what
         // its owner took from it, is no edit. Its release records nothing.
@@ -435,6 +448,8 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
             t->SetValue(0);
             t->SetCurrent(0);
             t->markerCode = kMarkerPlain;
+            // (How a step drew the terminal of a destroyed part.)
+            t->ownerDestroyed = 0;
         };
         if (auto* c = dynamic_cast<CComponent*>(p))
             for (CTerminal* t : c->Terminals())
@@ -675,7 +690,9 @@ protected:
         // A wire still being drawn (its end follows the pointer until a
         // click puts it down or Escape takes it back).
         if (Ctx().wireDraw.wire) return true;
-        return v->IsPlacingNewPart() || v->GetHeldNewPart() || v->IsBandActive() ||
+        // A part that a setting left held (it no longer fits where it
+        // stands) follows the pointer until it is put down or goes back.
+        return v->IsPlacingNewPart() || v->GetHeldNewPart() || v->GetLiftedPart() || v->IsBandActive() ||
                (held && !held->IsSelectionHolder() && ViewCtx().captureView == v);
     }
     bool Enabled(int id) {

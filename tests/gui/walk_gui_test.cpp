@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/context.h"
@@ -338,6 +342,33 @@ TEST_F(DesktopWalk, TwoUntitledDesignsAreToldApartAtClosing) {
                       "cmd 57602 a=3481842089"},
                      "two-untitled"),
               "");
+}
+
+// What the run, or a page as it shows, leaves in a design is no edit: two
+// states that differ only there are one design. The states were saved by
+// long walks that took such a change for an edit (and its Undo then took
+// back the step before): an explosion that played out over a destroyed part,
+// with the terminals the steps drew as the destroyed part's (seed 61020);
+// a decision block's list of inputs filled as its page opened (seed 81000).
+TEST_F(DesktopWalk, WhatTheRunOrAPageShowingLeavesIsNoEdit) {
+    const fs::path data = fs::path(VEXO_SOURCE_DIR) / "tests" / "gui" / "data" / "walk";
+    const fs::path scratch = fs::path(VEXO_BINARY_DIR) / "tests" / "walk";
+    fs::create_directories(scratch);
+    const auto read = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::pair<const char*, const char*> pairs[] = {
+        {"explosion-playing.wzn", "explosion-played-out.wzn"},
+        {"decision-list-empty.wzn", "decision-list-filled.wzn"},
+    };
+    for (const auto& [before, after] : pairs) {
+        SCOPED_TRACE(after);
+        const std::string a = read(data / before), b = read(data / after);
+        ASSERT_FALSE(a.empty());
+        ASSERT_NE(a, b);
+        EXPECT_EQ(desktop_walk::WithoutSolve(a, scratch / "rule-a.wzn"), desktop_walk::WithoutSolve(b, scratch / "rule-b.wzn"));
+    }
 }
 
 }  // namespace
