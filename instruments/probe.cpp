@@ -212,6 +212,12 @@ void CProbe::AttachToTarget() { AttachAt(true); }
 
 void CProbe::AttachAt(bool place) {
     if (!circuit_) return;
+    // Taken up by a press and put back where it was (a drag refused, or
+    // let go where it began), it sits on its part as it did: the picture
+    // about the pointer has its tip elsewhere.
+    if (place && lifted_ && !pressedFrom_.IsRectEmpty() && bounds == pressedTo_) bounds = pressedFrom_;
+    pressedFrom_.SetRectEmpty();
+    pressedTo_.SetRectEmpty();
     CPart* found = nullptr;
     CRect attach;
     FindTarget(circuit_, found, true, attach);
@@ -367,7 +373,9 @@ int CProbe::OnMouseDown(CCircuit* circuit, int x, int y) {
     if (target_ && !target_->IsWire() && circuit && circuit->CountSelected(nullptr, false) <= 1) {
         const int g = DesignGrid(circuit);
         const int sx = SnapToGrid(x, g), sy = SnapToGrid(y, g);
+        pressedFrom_ = bounds;
         bounds = CRect(sx - 7, sy - 7, sx - 7 + kPictureSize, sy - 7 + kPictureSize);
+        pressedTo_ = bounds;
         lifted_ = 1;
     }
     return CPart::OnMouseDown(circuit, x, y);

@@ -118,6 +118,10 @@ private:
     std::vector<double> samples_;  // planeCount_ x kRingSize, plane after plane
     int lifted_ = 0;
     int marked_ = 0;
+    // The frame a press took the probe up from (it sat on its part) and the
+    // picture's frame it took it up to; empty when no press lifted it.
+    CRect pressedFrom_;
+    CRect pressedTo_;
 };
 
 // A new probe of the design with its tip at the point, attached to what

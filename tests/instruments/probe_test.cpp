@@ -127,6 +127,34 @@ TEST_F(ProbeTest, AttachingTakesThePartUnderTheTipAndItsQuantities) {
     EXPECT_EQ(probe->Mask(), CProbe::kNoTarget);
 }
 
+// A press on a probe that sits on a narrow part (a pin) takes it up as its
+// picture about the pointer, whose tip lies off the part. Put back where it
+// was (a drag refused, or let go where it began), it sits on the part as
+// before, measuring it; carried elsewhere, it takes what lies there.
+TEST_F(ProbeTest, APressedProbePutBackSitsOnItsPartAsBefore) {
+    CMeasured* pin = AddMeasured(CRect(96, 96, 104, 120), 0x403);
+    CProbe* probe = AddProbeAt(*design, CPoint(100, 108));
+    ASSERT_NE(probe, nullptr);
+    ASSERT_EQ(probe->Target(), pin);
+    const CRect attached = probe->bounds;
+
+    probe->OnMouseDown(design.get(), attached.CenterPoint().x, attached.CenterPoint().y);
+    ASSERT_NE(probe->bounds, attached) << "a press takes the probe up as its picture";
+    ASSERT_TRUE(probe->IsLifted());
+    // The edit's end attaches the design's probes again.
+    design->NotifyProbes();
+    EXPECT_EQ(probe->bounds, attached);
+    EXPECT_EQ(probe->Target(), pin);
+    EXPECT_FALSE(probe->IsLifted());
+
+    // Carried into free space, it stays where it was let go, on nothing.
+    probe->OnMouseDown(design.get(), attached.CenterPoint().x, attached.CenterPoint().y);
+    probe->Offset(CSize(160, 0));
+    design->NotifyProbes();
+    EXPECT_EQ(probe->Target(), nullptr);
+    EXPECT_GT(probe->bounds.left, attached.right);
+}
+
 TEST_F(ProbeTest, TheSameMaskKeepsTheSamplesAndAnotherClearsThem) {
     host.scopeRecording = true;
     CMeasured* part = AddMeasured(CRect(96, 96, 128, 128), 0x3);
