@@ -525,6 +525,11 @@ void CFlowPortBlock::InitPropertyPage(PropertyPageHost* page) {
     CFlowObject::InitPropertyPage(page);
 }
 
+void CFlowPortBlock::OnPropertyPageClosed(int value) {
+    pageWindow = nullptr;
+    CFlowObject::OnPropertyPageClosed(value);
+}
+
 int CFlowPortBlock::OnUpdatePropertyControl(CmdUI& ui) { return impl_->OnUpdatePropertyControl(ui); }
 
 bool CFlowPortBlock::ExchangeType(PropertyExchange& dx, std::initializer_list<int> radios) {

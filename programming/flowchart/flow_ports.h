@@ -141,9 +141,11 @@ public:
     void UpdateCaption() override;
     void Serialize(CArchive& ar) override;
     void InitPropertyPage(PropertyPageHost* page) override;
+    // The page is gone: the block keeps no pointer to it.
+    void OnPropertyPageClosed(int value) override;
     int OnUpdatePropertyControl(CmdUI& ui) override;
 
-    PropertyPageHost* pageWindow = nullptr;  // not owned
+    PropertyPageHost* pageWindow = nullptr;  // not owned; null while no page shows the block
 
 protected:
     CFlowPortBlock(int typeCount, int captionId);

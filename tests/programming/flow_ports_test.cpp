@@ -325,6 +325,30 @@ TEST_F(FlowPortsTest, WriteOutputActsOnTheChipWithItsThreeStrategies) {
     }
 }
 
+// The property bar goes when another part is selected, and a new bar
+// exchanges its boxes before it hands itself to the block: the block keeps
+// no pointer to a page that went (the sanitizer build reports the read of
+// the freed one).
+TEST_F(FlowPortsTest, AClosedPageIsNotReachedByTheNextPagesExchange) {
+    PlaceChip("PIC16F84");
+    CFlowWriteOutput* write = Block(new CFlowWriteOutput);
+    write->SelectStrategy(kWriteDigital);
+    auto first = std::make_unique<FakePropertyPage>();
+    write->InitPropertyPage(first.get());
+    ASSERT_EQ(write->pageWindow, first.get());
+    write->OnPropertyPageClosed(0);
+    first.reset();
+    EXPECT_EQ(write->pageWindow, nullptr);
+
+    FakePropertyPage next;
+    next.AddControl(kWriteOutputValueBox);
+    next.AddControl(kWriteOutputValueLabel);
+    write->DoPropertyExchange(next);
+    EXPECT_FALSE(next.text[kWriteOutputValueBox].empty()) << "the value box shows the block's value";
+    write->InitPropertyPage(&next);
+    EXPECT_EQ(write->pageWindow, &next);
+}
+
 TEST_F(FlowPortsTest, SequencesAreWrittenWholeOrNotAtAll) {
     CChip* chip = PlaceChip("PIC16F84");  // 256 bytes
     CFlowWriteOutput* write = Block(new CFlowWriteOutput);
