@@ -404,7 +404,6 @@ bool CVexoDoc::SaveModified() {
 }
 
 bool CVexoDoc::CanCloseFrame() {
-    PutBackLiftedParts();
     if (CCircuit* design = GetDesign()) design->CommitPendingChange();
     return SaveModified();
 }
