@@ -307,8 +307,8 @@ void CFlowObject::Serialize(CArchive& ar) {
     blinkCount = std::clamp(blinkCount, 0, kBlinkLast);
     // The heads are parts of the design's groups; a block stored before its
     // head holds it here and the group takes it over.
-    SetStart(dynamic_cast<CFlowStart*>(ar.ReadObject(RUNTIME_CLASS(CFlowStart))));
-    CObject* sub = ar.ReadObject(RUNTIME_CLASS(CFlowObject));
+    SetStart(dynamic_cast<CFlowStart*>(ar.ReadSharedReference(RUNTIME_CLASS(CFlowStart))));
+    CObject* sub = ar.ReadSharedReference(RUNTIME_CLASS(CFlowObject));
     SetSubStart(sub && IsKindOfClassNamed(sub, "CFlowSubStart") ? static_cast<CFlowObject*>(sub) : nullptr);
     if (IsFileVersionAtLeast(Ctx().fileVersion, kFlowLatchSibling, kFlowLatchThis)) ar >> latched >> litShown;
 }

@@ -8,6 +8,7 @@
 #include "programming/flowchart/flow_blocks.h"
 #include "programming/flowchart/flow_keys.h"
 #include "programming/flowchart/flow_start.h"
+#include "programming/flowchart/flow_subroutine.h"
 
 namespace {
 
@@ -57,6 +58,33 @@ TEST_F(FlowFilesTest, EveryClassSurvivesARoundTrip) {
     // Blocks are in the flowchart group, not among the components.
     EXPECT_EQ(loaded->GroupFirst(kGroupComponents), nullptr);
     EXPECT_NE(loaded->GroupFirst(kGroupFlowObjects), nullptr);
+}
+
+// A block placed before the head it runs from (a start or a subroutine's
+// start placed later and wired to it) is stored ahead of that head: the
+// design loads whole, each block with its head, and nothing is left over.
+TEST_F(FlowFilesTest, ABlockStoredBeforeItsHeadLoadsWithIt) {
+    auto* wait = Add(new CFlowWait);
+    auto* beep = Add(new CFlowBeep);
+    auto* head = Add(new CFlowStart);
+    auto* sub = Add(new CFlowSubStart);
+    wait->SetStart(head);
+    beep->SetSubStart(sub);
+    std::vector<std::string> warnings;
+    std::unique_ptr<CCircuit> loaded = RoundTrip(*design, &warnings);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_EQ(Find<CFlowStart>(*loaded, 1), nullptr);
+    EXPECT_EQ(Find<CFlowSubStart>(*loaded, 1), nullptr);
+    auto* wait2 = Find<CFlowWait>(*loaded);
+    auto* beep2 = Find<CFlowBeep>(*loaded);
+    ASSERT_TRUE(wait2 && beep2);
+    EXPECT_EQ(wait2->GetStart(), Find<CFlowStart>(*loaded));
+    EXPECT_EQ(beep2->GetSubStart(), Find<CFlowSubStart>(*loaded));
+    // The same bytes again: nothing moved or doubled.
+    std::unique_ptr<CCircuit> again = RoundTrip(*loaded);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(SaveDesignToBytes(*again), SaveDesignToBytes(*loaded));
 }
 
 TEST_F(FlowFilesTest, AHeadClaimingMoreEntriesThanItsTablesLoadsClamped) {
