@@ -342,7 +342,7 @@ int CWire::OnMouseUp(CCircuit* circuit, int x, int y) {
                 return 3;
             }
         }
-    } else if (d.wire && d.finished && d.current == d.start) {
+    } else if (d.wire && d.finished && d.current == d.start && !d.finishRequested) {
         d.finished = false;
         return 3;
     }

@@ -501,8 +501,12 @@ private:
     // way: dropped, the design as it was, nothing recorded.
     void DiscardPlacedHolder();
     // What the pointer holds is given up before something else takes its
-    // place: a new part goes, a lifted part goes back where it was.
+    // place: a new part goes, a lifted part goes back where it was, a line
+    // being drawn here ends as Escape ends it.
     void GiveUpHeld();
+    // The drag or the line being drawn ends as Escape ends it, as if the
+    // button came up at `point` (client pixels).
+    void EndDragByCommand(CPoint point);
     // A part lifted out of the design (a drag, a setting that did not fit
     // where it stands) goes back where it came from.
     void PutBackLiftedPart() override;

@@ -1273,6 +1273,16 @@ void CVexoView::ForgetUnplacedPart(CPart* part) {
 
 void CVexoView::GiveUpHeld() {
     const bool placed = placingNewPart_ && HolderOwnsParts() && design_;
+    const bool drawing = CWire::DrawnIn(design_);
+    if (drawing) {
+        // A line begun here ends here, as Escape ends it: what was laid
+        // stays, recorded; no click in another design goes on with it.
+        CVexoView* view = ViewCtx().captureView && &ViewCtx().captureView->Root() == &Root() ? ViewCtx().captureView : this;
+        const CPoint s = view->GetDeviceScrollPosition();
+        const float z = view->GetZoomFactor();
+        const CPoint at = Ctx().wireDraw.current;
+        view->EndDragByCommand(CPoint(static_cast<int>(at.x * z) - s.x, static_cast<int>(at.y * z) - s.y));
+    }
     if (!Root().newPart_ && !(lifted_ && design_) && !placed) return;
     ViewDrawScope scope(*this);
     if (placed) DiscardPlacedHolder();
@@ -1336,13 +1346,17 @@ void CVexoView::CancelDrag() {
         view->Redraw(true);
         return;
     }
+    view->EndDragByCommand(view->window_->GetPointerPosition());
+}
+
+void CVexoView::EndDragByCommand(CPoint point) {
     CDragState& drag = Ctx().drag;
     Ctx().wireDraw.finishRequested = true;
     drag.endingByCommand = true;
-    view->OnLButtonUp(0, view->window_->GetPointerPosition());
+    OnLButtonUp(0, point);
     drag.endingByCommand = false;
     Ctx().wireDraw.finishRequested = false;
-    view->Redraw(true);
+    Redraw(true);
 }
 
 void CVexoView::OpenLink() {

@@ -28,6 +28,23 @@ namespace shelltest {
 
 constexpr unsigned kMouseShiftFlag = 0x4;
 
+// A second document, with a view of its own on a window of its own, for
+// the tests that switch between designs; it is shown by activating its view.
+struct OtherDesign {
+    OtherDesign() {
+        EXPECT_TRUE(doc.OnNewDocument());
+        view.SetDocument(&doc);
+        doc.AddView(&view);
+        view.OnUpdate(1);
+    }
+    ~OtherDesign() { doc.RemoveView(&view); }
+    OtherDesign(const OtherDesign&) = delete;
+    OtherDesign& operator=(const OtherDesign&) = delete;
+    CVexoDoc doc;
+    RecordingViewWindow window{CSize(800, 600)};
+    CVexoView view{&window};
+};
+
 class ViewEditingFixture : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -314,14 +314,8 @@ TEST_F(ViewLeftWhileHolding, TheHeldNewPartGoesAndTheDesignIsAsItWas) {
     Click(at);
     ASSERT_EQ(view->GetHeldNewPart(), part) << "the drop over the other resistor is refused";
 
-    CVexoDoc other;
-    ASSERT_TRUE(other.OnNewDocument());
-    RecordingViewWindow otherWindow{CSize(800, 600)};
-    CVexoView otherView(&otherWindow);
-    otherView.SetDocument(&other);
-    other.AddView(&otherView);
-    otherView.OnUpdate(1);
-    otherView.OnActivateView(true, &otherView, view.get());
+    shelltest::OtherDesign other;
+    other.view.OnActivateView(true, &other.view, view.get());
     EXPECT_EQ(view->GetHeldNewPart(), nullptr);
     EXPECT_FALSE(window.HasCapture());
     EXPECT_EQ(Ctx().drag.sprite, nullptr) << "the drag image still carries the part";
@@ -329,8 +323,7 @@ TEST_F(ViewLeftWhileHolding, TheHeldNewPartGoesAndTheDesignIsAsItWas) {
     EXPECT_EQ(Design()->GetFlags() & kEditSuspends, 0u);
     EXPECT_EQ(saved("left.wzn"), before);
 
-    view->OnActivateView(true, view.get(), &otherView);
-    other.RemoveView(&otherView);
+    view->OnActivateView(true, view.get(), &other.view);
     std::error_code ec;
     fs::remove_all(dir, ec);
 }

@@ -12,6 +12,7 @@
 #include "components/electronic/diodes.h"
 #include "components/electronic/resistive.h"
 #include "components/electronic/sources.h"
+#include "core/design_file.h"
 #include "core/terminal.h"
 #include "view_editing_fixture.h"
 
@@ -167,6 +168,55 @@ TEST_F(ViewWiredParts, ACancelledMoveLeavesTheWiresAsTheyWere) {
     Move(battery->bounds.CenterPoint());
     Release(battery->bounds.CenterPoint());
     EXPECT_EQ(WirePlaces(), places);
+    ExpectLoopJoined();
+}
+
+// A path drawn on from a release (its end follows the pointer until a
+// click) ends with Escape, also when the pointer has not moved since the
+// last click; and it ends in its own design, as Escape ends it, when
+// another design is shown: no click there goes on with it, and nothing
+// half-drawn is left in the first.
+TEST_F(ViewWiredParts, ALineBeingDrawnEndsInItsOwnDesign) {
+    BuildLoop();
+    const CPoint at = End(battery, 0);
+    const CPoint aside(at.x - 48, at.y), below(at.x - 48, at.y + 48);
+    // From the terminal out to the side, then a click that lays a second
+    // leg; the path goes on from there.
+    const auto drawTwoLegs = [&] {
+        Press(at);
+        Move(CPoint(at.x - 16, at.y));
+        Move(aside);
+        Release(aside);
+        ASSERT_NE(Ctx().wireDraw.wire, nullptr) << "the path goes on from the release";
+        Move(below);
+        Click(below);
+        ASSERT_NE(Ctx().wireDraw.wire, nullptr) << "the path goes on from the click";
+    };
+    const std::vector<uint8_t> before = SaveDesignToBytes(*Design());
+
+    drawTwoLegs();
+    EXPECT_TRUE(view->OnCommand(kCmdCancel));
+    EXPECT_EQ(Ctx().wireDraw.wire, nullptr) << "Escape where the last click was";
+    EXPECT_FALSE(window.HasCapture());
+    const std::vector<uint8_t> escaped = SaveDesignToBytes(*Design());
+    EXPECT_EQ(escaped, before);
+    ExpectLoopJoined();
+    view->DeselectAll(true, true);
+
+    drawTwoLegs();
+    shelltest::OtherDesign other;
+    other.view.OnActivateView(true, &other.view, view.get());
+    EXPECT_EQ(Ctx().wireDraw.wire, nullptr);
+    EXPECT_FALSE(window.HasCapture());
+    EXPECT_EQ(Design()->GetFlags() & kEditSuspends, 0u);
+    EXPECT_EQ(SaveDesignToBytes(*Design()), escaped);
+    // A click in the other design draws nothing on in this one.
+    other.view.OnLButtonDown(0, CPoint(200, 200));
+    other.view.OnLButtonUp(0, CPoint(200, 200));
+    EXPECT_EQ(SaveDesignToBytes(*Design()), escaped);
+    EXPECT_FALSE(other.doc.IsModified());
+
+    view->OnActivateView(true, view.get(), &other.view);
     ExpectLoopJoined();
 }
 

@@ -299,13 +299,8 @@ TEST_F(RecordedEditsTest, TheSidePaneFollowsTheActiveDocument) {
     ASSERT_EQ(frame.part, a);
     frame.design = Design();
 
-    CVexoDoc other;
-    ASSERT_TRUE(other.OnNewDocument());
-    RecordingViewWindow otherWindow{CSize(800, 600)};
-    CVexoView otherView(&otherWindow);
-    otherView.SetDocument(&other);
-    other.AddView(&otherView);
-    otherView.OnUpdate(1);
+    shelltest::OtherDesign other;
+    CVexoView& otherView = other.view;
 
     // A value typed on a's page waits to be committed.
     Bar bar(a, Design());
@@ -318,12 +313,11 @@ TEST_F(RecordedEditsTest, TheSidePaneFollowsTheActiveDocument) {
     EXPECT_EQ(frame.view, &otherView);
     EXPECT_EQ(Design()->pendingChange, 0);
     EXPECT_TRUE(doc.IsModified());
-    EXPECT_FALSE(other.HasUnsavedChange());
+    EXPECT_FALSE(other.doc.HasUnsavedChange());
 
     view->OnActivateView(true, view.get(), &otherView);
     EXPECT_EQ(frame.part, a) << "back to the first document: its selection again";
     EXPECT_EQ(frame.view, view.get());
-    other.RemoveView(&otherView);
 }
 
 // Exit (or closing the window) while a value is typed in place takes the
