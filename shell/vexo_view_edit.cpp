@@ -174,6 +174,9 @@ void CVexoView::PressAt(unsigned flags, CPoint point, bool noBand) {
     ViewDrawScope scope(*this);
     CPoint at = DeviceToLogical(point);
     if (HoldDragCapture()) return;
+    // Nothing is carried: no drag of an earlier press goes on into this one
+    // (its release would take the part it stands on for a moved one).
+    Ctx().drag.dragging = false;
     Ctx().hitTest.Reset();
     clickedWire_ = nullptr;
     CPart* part = CircuitFindPartAt(design_, at.x, at.y, 0x40, 1, 0);
@@ -1283,6 +1286,8 @@ void CVexoView::GiveUpHeld() {
         const CPoint at = Ctx().wireDraw.current;
         view->EndDragByCommand(CPoint(static_cast<int>(at.x * z) - s.x, static_cast<int>(at.y * z) - s.y));
     }
+    // The armed delete tool is put away, as Escape puts it away.
+    if (toolMode_ != 0) EndDeleteMode();
     if (!Root().newPart_ && !(lifted_ && design_) && !placed) return;
     ViewDrawScope scope(*this);
     if (placed) DiscardPlacedHolder();

@@ -322,6 +322,37 @@ TEST_F(ViewEditingTest, TheDeleteToolDeletesWhatItIsDraggedOver) {
     EXPECT_FALSE(window.HasCapture());
 }
 
+// The delete tool armed in one design is put away when another design is
+// shown, as Escape puts it away: back in the first, a drag and then a click
+// on a wire work as they would without it, and no part leaves the design.
+TEST_F(ViewEditingTest, TheArmedDeleteToolIsPutAwayWhenAnotherDesignIsShown) {
+    CTestConductance* a = AddPart(CPoint(200, 200));
+    CWire* wire = AddWire(CPoint(400, 400), CPoint(600, 400));
+    ASSERT_TRUE(view->OnCommand(kCmdDelete));
+    ASSERT_EQ(view->GetToolMode(), 1);
+    {
+        shelltest::OtherDesign other;
+        other.view.OnActivateView(true, &other.view, view.get());
+        EXPECT_EQ(view->GetToolMode(), 0);
+        // The toolkit takes the mouse back from a window that is hidden.
+        window.capture = false;
+        view->ResetMouseState(true);
+        view->OnActivateView(true, view.get(), &other.view);
+    }
+    EXPECT_EQ(view->GetToolMode(), 0);
+    const CPoint grip = a->bounds.CenterPoint();
+    const CRect was = a->bounds;
+    Press(grip);
+    Move(grip + CSize(0, 48));
+    Release(grip + CSize(0, 48));
+    EXPECT_TRUE(Design()->ContainsPart(a));
+    EXPECT_EQ(a->bounds.top, was.top + 48) << "the drag moves the part";
+    Click(CPoint(500, 400));
+    EXPECT_TRUE(Design()->ContainsPart(wire)) << "the click lifted the wire out of the design";
+    EXPECT_TRUE(Design()->ContainsPart(a));
+    EXPECT_FALSE(Ctx().drag.dragging);
+}
+
 TEST_F(ViewEditingTest, DeleteWithASelectionDeletesIt) {
     CTestConductance* a = AddPart(CPoint(200, 200));
     CTestConductance* b = AddPart(CPoint(400, 200));
