@@ -1006,9 +1006,8 @@ bool CVexoView::PlaceNewPart(CPart* part, int toolButton, bool pictorial, bool a
     }
     // A part still held (one refused where it was released) makes way for
     // the new one: it was never placed, so it goes; a moved part goes back.
+    // So do the delete tool and a line being drawn.
     GiveUpHeld();
-    // So does the delete tool.
-    if (toolMode_ != 0) EndDeleteMode();
     try {
         ViewDrawScope scope(*this);
         DeselectAll(false, true);
@@ -1278,8 +1277,9 @@ void CVexoView::GiveUpHeld() {
     const bool placed = placingNewPart_ && HolderOwnsParts() && design_;
     const bool drawing = CWire::DrawnIn(design_);
     if (drawing) {
-        // A line begun here ends here, as Escape ends it: what was laid
-        // stays, recorded; no click in another design goes on with it.
+        // A line begun here ends here, as Escape ends it (at its end, where
+        // the pointer was last seen in this view): no click in another
+        // design goes on with it.
         CVexoView* view = ViewCtx().captureView && &ViewCtx().captureView->Root() == &Root() ? ViewCtx().captureView : this;
         const CPoint s = view->GetDeviceScrollPosition();
         const float z = view->GetZoomFactor();

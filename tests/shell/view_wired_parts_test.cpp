@@ -218,6 +218,16 @@ TEST_F(ViewWiredParts, ALineBeingDrawnEndsInItsOwnDesign) {
 
     view->OnActivateView(true, view.get(), &other.view);
     ExpectLoopJoined();
+
+    // A new part started from Insert ends the line alike.
+    drawTwoLegs();
+    ASSERT_TRUE(view->OnCommand(32769));  // a resistor
+    EXPECT_EQ(Ctx().wireDraw.wire, nullptr);
+    ASSERT_NE(view->GetHeldNewPart(), nullptr);
+    EXPECT_TRUE(view->OnCommand(kCmdCancel));
+    EXPECT_EQ(view->GetHeldNewPart(), nullptr);
+    EXPECT_EQ(SaveDesignToBytes(*Design()), escaped);
+    ExpectLoopJoined();
 }
 
 // A press on a terminal that already has a wire starts a new wire there,
