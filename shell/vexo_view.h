@@ -507,8 +507,11 @@ private:
     // The drag or the line being drawn ends as Escape ends it, as if the
     // button came up at `point` (client pixels).
     void EndDragByCommand(CPoint point);
+    // A line being drawn in this view's design ends as Escape ends it.
+    void EndLineDrawnHere();
     // A part lifted out of the design (a drag, a setting that did not fit
-    // where it stands) goes back where it came from.
+    // where it stands) goes back where it came from; a line being drawn in
+    // the design ends.
     void PutBackLiftedPart() override;
     // The held part may not land where it is: the status bar says why and
     // the pointer shows the refusal; it goes on following the pointer.

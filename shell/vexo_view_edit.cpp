@@ -1275,17 +1275,8 @@ void CVexoView::ForgetUnplacedPart(CPart* part) {
 
 void CVexoView::GiveUpHeld() {
     const bool placed = placingNewPart_ && HolderOwnsParts() && design_;
-    const bool drawing = CWire::DrawnIn(design_);
-    if (drawing) {
-        // A line begun here ends here, as Escape ends it (at its end, where
-        // the pointer was last seen in this view): no click in another
-        // design goes on with it.
-        CVexoView* view = ViewCtx().captureView && &ViewCtx().captureView->Root() == &Root() ? ViewCtx().captureView : this;
-        const CPoint s = view->GetDeviceScrollPosition();
-        const float z = view->GetZoomFactor();
-        const CPoint at = Ctx().wireDraw.current;
-        view->EndDragByCommand(CPoint(static_cast<int>(at.x * z) - s.x, static_cast<int>(at.y * z) - s.y));
-    }
+    // No click in another design goes on with a line begun here.
+    EndLineDrawnHere();
     // The armed delete tool is put away, as Escape puts it away.
     if (toolMode_ != 0) EndDeleteMode();
     if (!Root().newPart_ && !(lifted_ && design_) && !placed) return;
@@ -1295,7 +1286,21 @@ void CVexoView::GiveUpHeld() {
     PutBackLiftedPart();
 }
 
+void CVexoView::EndLineDrawnHere() {
+    if (!CWire::DrawnIn(design_)) return;
+    // Ended as Escape ends it, at the line's end (where the pointer was last
+    // seen in this view).
+    CVexoView* view = ViewCtx().captureView && &ViewCtx().captureView->Root() == &Root() ? ViewCtx().captureView : this;
+    const CPoint s = view->GetDeviceScrollPosition();
+    const float z = view->GetZoomFactor();
+    const CPoint at = Ctx().wireDraw.current;
+    view->EndDragByCommand(CPoint(static_cast<int>(at.x * z) - s.x, static_cast<int>(at.y * z) - s.y));
+}
+
 void CVexoView::PutBackLiftedPart() {
+    // A line being drawn ends too: the design is saved, asked about or
+    // stepped back without a half-drawn line in it.
+    EndLineDrawnHere();
     if (!lifted_ || !design_) return;
     ViewDrawScope scope(*this);
     const bool suspended = (design_->GetFlags() & kEditSuspends) != 0;

@@ -219,6 +219,16 @@ TEST_F(ViewWiredParts, ALineBeingDrawnEndsInItsOwnDesign) {
     view->OnActivateView(true, view.get(), &other.view);
     ExpectLoopJoined();
 
+    // So does Save: the file and the design hold no half-drawn line, and
+    // nothing is left to mark the design changed afterwards.
+    drawTwoLegs();
+    ASSERT_TRUE(doc.OnSaveDocument(Folder() + "/saved.wzn"));
+    EXPECT_EQ(Ctx().wireDraw.wire, nullptr);
+    EXPECT_EQ(SaveDesignToBytes(*Design()), escaped);
+    EXPECT_FALSE(doc.IsModified());
+    Click(CPoint(600, 500));
+    EXPECT_EQ(SaveDesignToBytes(*Design()), escaped);
+
     // A new part started from Insert ends the line alike.
     drawTwoLegs();
     ASSERT_TRUE(view->OnCommand(32769));  // a resistor
