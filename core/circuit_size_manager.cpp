@@ -1,6 +1,7 @@
 #include "core/circuit_size_manager.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/part.h"
 
@@ -31,9 +32,16 @@ CCircuitSizeManager::CCircuitSizeManager(CCircuit* circuit) : circuit_(circuit),
 
 void CCircuitSizeManager::SetExtent(const CRect& rect) {
     if (rect == extent_) return;
+    // A damaged file may hold the page's corners the wrong way round; the
+    // page is the area between them, and its size must fit a file again.
     CRect r = rect;
+    r.NormalizeRect();
     if (r.Width() > kMainAreaLimit) r.right = r.left + kMainAreaLimit;
     if (r.Height() > kMainAreaLimit) r.bottom = r.top + kMainAreaLimit;
+    // The oldest files' smallest page may reach past what a file holds from
+    // a corner near the end: the page keeps its size and moves back in.
+    if (r.right > INT16_MAX) r.OffsetRect(INT16_MAX - r.right, 0);
+    if (r.bottom > INT16_MAX) r.OffsetRect(0, INT16_MAX - r.bottom);
     extent_ = r;
 }
 

@@ -125,8 +125,11 @@ void CComponent::BuildTerminalArray(CTerminal* first) {
     storedTerminalCount_ = static_cast<uint16_t>(terminals_.size());
     if (terminalRelBounds.IsRectNull()) {
         const CPoint n = first->GetNearEnd();
-        terminalRelBounds = bounds;
-        terminalRelBounds.OffsetRect(-n.x, -n.y);
+        CRect rel = bounds;
+        rel.OffsetRect(-n.x, -n.y);
+        // A terminal a damaged file put far from its part gives no layout a
+        // file can hold: the part then keeps none, as a file without one.
+        if (FitsInt16(rel)) terminalRelBounds = rel;
     }
 }
 

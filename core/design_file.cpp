@@ -105,8 +105,16 @@ DesignLoadResult LoadDesignFromBytes(const uint8_t* data, size_t size, const std
     try {
         result.design.reset(static_cast<CCircuit*>(ar.ReadOwnedObject(RUNTIME_CLASS(CCircuit))));
         warnings = ar.Warnings();
-        if (!result.design) failed = true;
-        else result.design->AfterLoad(result.design.get(), 0);
+        if (!result.design) {
+            failed = true;
+        } else {
+            result.design->AfterLoad(result.design.get(), 0);
+            // A damaged file may give places beyond what a design file
+            // holds (a part far out, a page reaching past the end). Such a
+            // design could never be saved again: it is refused here, with
+            // the reason, rather than at the user's first save.
+            SaveDesignToBytes(*result.design);
+        }
     } catch (const CLaterVersionException&) {
         laterVersion = failed = true;
     } catch (const std::bad_alloc&) {

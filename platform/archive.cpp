@@ -582,8 +582,10 @@ namespace {
 
 // A coordinate the file's 16-bit fields cannot hold is refused: cut to its
 // low bits it would load as another place.
+bool FitsInt16Field(int value) { return value >= INT16_MIN && value <= INT16_MAX; }
+
 uint16_t Int16Field(int value) {
-    if (value < INT16_MIN || value > INT16_MAX)
+    if (!FitsInt16Field(value))
         throw CArchiveException(
             CArchiveException::genericException,
             fmt::format("the coordinate {} does not fit in a design file (-32768 to 32767)", value));
@@ -591,6 +593,10 @@ uint16_t Int16Field(int value) {
 }
 
 }  // namespace
+
+bool FitsInt16(const CRect& r) {
+    return FitsInt16Field(r.left) && FitsInt16Field(r.top) && FitsInt16Field(r.right) && FitsInt16Field(r.bottom);
+}
 
 void WriteRectInt16(CArchive& ar, const CRect& r) {
     ar << Int16Field(r.left) << Int16Field(r.top) << Int16Field(r.right) << Int16Field(r.bottom);

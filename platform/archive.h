@@ -300,6 +300,8 @@ private:
 // would load as another place). Writing to a loading archive raises
 // readOnly, reading from a storing archive raises writeOnly.
 void WriteRectInt16(CArchive& ar, const CRect& r);
+// Whether every corner of the rectangle fits those fields.
+bool FitsInt16(const CRect& r);
 void WritePointInt16(CArchive& ar, const CPoint& p);
 void WriteSizeInt16(CArchive& ar, const CSize& s);
 CRect ReadRectInt16(CArchive& ar);

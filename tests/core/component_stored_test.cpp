@@ -264,6 +264,30 @@ TEST_F(StoredFormTest, ComponentsPromisingMoreTerminalsThanTheyHold) {
     EXPECT_FALSE(ar.Warnings().empty());
 }
 
+// A file older than the stored terminal layout gives a part its layout from
+// its first terminal. A damaged one may put that terminal across the sheet
+// from the part: the part then keeps no layout, as such a file has none,
+// and saves in the current form (it had a layout no 16-bit field holds).
+TEST_F(StoredFormTest, ATerminalAcrossTheSheetFromItsPartGivesNoLayout) {
+    CTestConductance c;
+    c.AttachToCircuit(nullptr);
+    c.Offset(CSize(30000, 0));
+    c.GetFirstTerminal()->Offset(CSize(-60000, 0));
+    const std::vector<uint8_t> bytes = SavePartTree(c, 3, false, false);
+    CArchive ar(bytes.data(), bytes.size());
+    Ctx().fileVersion = 3;
+    std::unique_ptr<CPart> back(ReadPartObject(ar));
+    Ctx().fileVersion = 0x20C1;
+    auto* c2 = dynamic_cast<CTestConductance*>(back.get());
+    ASSERT_NE(c2, nullptr);
+    EXPECT_TRUE(c2->terminalRelBounds.IsRectNull());
+    const std::vector<uint8_t> current = SavePartTree(*c2, 0x20C1, false, false);
+    CArchive again(current.data(), current.size());
+    std::unique_ptr<CPart> reread(ReadPartObject(again));
+    ASSERT_NE(dynamic_cast<CTestConductance*>(reread.get()), nullptr);
+    EXPECT_TRUE(SameBytes(SavePartTree(*reread, 0x20C1, false, false), current));
+}
+
 TEST_F(StoredFormTest, OldDesignsMakeCrossOversWhereWiresCross) {
     // A design saved in the form of version 2 (no kinds, no markers): on
     // loading, the vertical wire gets a marker pair where the horizontal one

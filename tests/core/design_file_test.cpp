@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/circuit.h"
+#include "core/circuit_size_manager.h"
 #include "core/context.h"
 #include "instruments/scope_toolbar.h"
 #include "platform/services.h"
@@ -323,6 +324,42 @@ TEST_F(DesignFileTest, OpenScopeTakesTheSettingsAndSetsTheSoundLength) {
     r.design->AttachScopeSettings(nullptr);
 }
 
+// A damaged file may hold the page's corners the wrong way round, farther
+// apart than a page's size field holds. The page is the area between them,
+// cut to the largest page, and the design saves again.
+TEST_F(DesignFileTest, APageStoredInsideOutLoadsAsThePageBetweenItsCorners) {
+    auto design = BuildSampleDesign();
+    design->SetExtent(CRect(1234, 2345, 3456, 4567));
+    std::vector<uint8_t> bytes = SaveDesignToBytes(*design);
+    const auto words = [](std::initializer_list<int16_t> values) {
+        std::vector<uint8_t> out;
+        for (int16_t v : values) {
+            out.push_back(static_cast<uint8_t>(v & 0xFF));
+            out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+        }
+        return out;
+    };
+    const std::vector<uint8_t> stored = words({1234, 2345, 3456, 4567});
+    const std::vector<uint8_t> insideOut = words({30000, 640, -22516, 40});
+    auto at = std::search(bytes.begin(), bytes.end(), stored.begin(), stored.end());
+    ASSERT_NE(at, bytes.end());
+    std::copy(insideOut.begin(), insideOut.end(), at);
+    DesignLoadResult loaded = Load(bytes);
+    ASSERT_TRUE(loaded.design) << loaded.error;
+    EXPECT_EQ(loaded.design->GetExtent(), CRect(-22516, 40, -22516 + kMainAreaLimit, 640));
+    std::vector<uint8_t> saved;
+    ASSERT_NO_THROW(saved = SaveDesignToBytes(*loaded.design));
+    DesignLoadResult again = Load(saved);
+    ASSERT_TRUE(again.design) << again.error;
+    EXPECT_EQ(again.design->GetExtent(), loaded.design->GetExtent());
+
+    // The oldest files' smallest page, from a corner near the end of what a
+    // file holds, keeps its size and moves back in.
+    again.design->SetExtent(CRect(31337, 31000, 32937, 32400));
+    EXPECT_EQ(again.design->GetExtent(), CRect(31167, 31000, 32767, 32400));
+    EXPECT_NO_THROW(SaveDesignToBytes(*again.design));
+}
+
 TEST_F(DesignFileTest, LaterVersionRecordIsRefused) {
     DesignFixture f;
     f.version = 0x3005;
@@ -569,6 +606,20 @@ TEST_F(DesignFilePathTest, MissingFile) {
     DesignLoadResult r = LoadDesignFile((dir_ / "none.wzn").string());
     EXPECT_EQ(r.design, nullptr);
     EXPECT_FALSE(r.error.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged file whose parts, once laid out, stand beyond what a design
+// file holds could never be saved again: it is refused at opening, with the
+// reason, before the user works on it.
+TEST_F(DesignFileTest, ADesignThatCouldNotBeSavedAgainIsRefusedAtOpening) {
+    const std::string path = std::string(VEXO_SOURCE_DIR) + "/tests/core/data/damaged/rail-label-beyond.wzn";
+    DesignLoadResult r = LoadDesignFile(path);
+    EXPECT_EQ(r.design, nullptr);
+    EXPECT_NE(r.error.find("beyond what a design file holds"), std::string::npos) << r.error;
 }
 
 }  // namespace
