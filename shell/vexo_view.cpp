@@ -165,7 +165,7 @@ CVexoView::~CVexoView() {
     std::erase(LiveViews(), this);
     // A part still lifted here goes back into its design, which outlives
     // the view (the program ended, or the design closed, while it was held).
-    if (lifted_ && design_) PutBackLifted();
+    if (HoldsLift()) PutBackLifted();
     ViewContext& v = ViewCtx();
     if (v.activeView == this) OnDestroy();
     if (v.captureView == this) v.captureView = nullptr;
@@ -1149,7 +1149,7 @@ bool CVexoView::DropHolder(bool notify) {
     // stands, a drag not yet landed) is in no design but the holder's: it
     // goes back where it came from before the holder lets go of it.
     for (CVexoView* v : {this, &root})
-        if (v->lifted_ && v->design_) v->PutBackLifted();
+        if (v->HoldsLift()) v->PutBackLiftedPart();
     const bool existed = root.holder_ != nullptr;
     // A new part that follows the pointer is in no design: it goes with the
     // holder that holds it, never to be left drawn or lost unseen.

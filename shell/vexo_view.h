@@ -493,7 +493,9 @@ private:
     bool HolderOwnsParts() const;
     void MoveOwnedHolder(CPoint logical);
     int DropOwnedHolder(CPoint logical);
-    void PutBackLifted();
+    // Answers whether the design is not as it was before the lift (an owned
+    // lift's wires to parts left standing went with it).
+    bool PutBackLifted();
     // The held new part is given up: deleted, the editing restarted
     // without an undo step, the view repainted.
     void DiscardNewPart();
@@ -609,6 +611,17 @@ private:
     CSize grab_;
     CPoint ownedFrom_;
     bool ownedLift_ = false;
+    // Where each part of an owned lift stood in its group: for each group,
+    // the places of the lifted parts among the group's parts, in order.
+    std::vector<std::pair<int, std::vector<int>>> ownedPlaces_;
+    // The net numbers the lifted parts had in the design (the holder gives
+    // them numbers of their own), and the design's next free number then.
+    std::vector<uint16_t> ownedNodes_;
+    int ownedNextNode_ = 0;
+    uint64_t ownedBefore_ = 0;  // the design's fingerprint before the lift
+    // Whether this view holds parts lifted out of its design (one part, or
+    // several in an owned holder) that have not landed.
+    bool HoldsLift() const { return design_ && (lifted_ || ownedLift_); }
     // (Root view.) The part made by a part-adding command while it follows
     // the pointer, before it lands; and whether the status bar shows why
     // the held part may not land.

@@ -18,6 +18,7 @@
 #include "core/wire.h"
 #include "core/wire_net.h"
 #include "components/electronic/ctrl_block.h"
+#include "app/vexo_doc.h"
 #include "components/electronic/sources.h"
 #include "graphics/drawing_context.h"
 #include "graphics/primitives.h"
@@ -132,12 +133,65 @@ bool IsCtrlBlockPart(CPart* p) { return p && p->IsKindOf(RUNTIME_CLASS(CCtrlBloc
 
 bool BlockLocked(CPart* block) { return IsCtrlBlockPart(block) && static_cast<CCtrlBlock*>(block)->editingEnabled == 0; }
 
+constexpr int kHolderGroups[] = {kGroupComponents, kGroupFlowObjects, kGroupProbes, kGroupWires, kGroupOthers};
+
 std::vector<CPart*> HolderParts(CCircuit* holder) {
     std::vector<CPart*> parts;
-    for (int g : {kGroupComponents, kGroupFlowObjects, kGroupProbes, kGroupWires, kGroupOthers})
+    for (int g : kHolderGroups)
         if (CPart* group = holder->GetGroup(g))
             for (CPart* p = group->firstChild; p; p = p->next) parts.push_back(p);
     return parts;
+}
+
+// For each group, the places among its parts of those a lift of the
+// selection takes out of the design (as DeleteSelection takes them).
+std::vector<std::pair<int, std::vector<int>>> SelectedPlaces(CCircuit& design) {
+    std::vector<std::pair<int, std::vector<int>>> places;
+    for (int g : kHolderGroups) {
+        std::vector<int> list;
+        int k = 0;
+        for (CPart* p = design.GetGroup(g) ? design.GetGroup(g)->firstChild : nullptr; p; p = p->next, ++k)
+            if (p->IsSelected() && p->IsVisibleEditablePart()) list.push_back(k);
+        places.emplace_back(g, std::move(list));
+    }
+    return places;
+}
+
+// Moves the group's part to the place among its parts (after as many as
+// the place says); a place past the end leaves it last.
+void PutAtPlace(CPart* group, CPart* part, int place) {
+    if (!group || !group->RemoveChild(part)) return;
+    CPart** link = &group->firstChild;
+    for (int k = 0; k < place && *link; ++k) link = &(*link)->next;
+    part->next = *link;
+    *link = part;
+}
+
+// Calls the function for every wire and terminal of the holder's parts,
+// in the order of the parts and their children.
+template <typename F>
+void ForEachNetPart(const std::vector<CPart*>& parts, F&& f) {
+    const auto visit = [&](auto&& self, CPart* part) -> void {
+        if (auto* w = dynamic_cast<CWire*>(part)) f(*w);
+        for (CPart* c = part->firstChild; c; c = c->next) self(self, c);
+    };
+    for (CPart* p : parts) visit(visit, p);
+}
+
+std::vector<uint16_t> NetNumbers(const std::vector<CPart*>& parts) {
+    std::vector<uint16_t> nodes;
+    ForEachNetPart(parts, [&](CWire& w) { nodes.push_back(w.node); });
+    return nodes;
+}
+
+// The net numbers of the parts a lift of the selection takes out of the
+// design, in the order of the holder's copies of them.
+std::vector<uint16_t> SelectedNetNumbers(CCircuit& design) {
+    std::vector<CPart*> parts;
+    for (int g : kHolderGroups)
+        for (CPart* p = design.GetGroup(g) ? design.GetGroup(g)->firstChild : nullptr; p; p = p->next)
+            if (p->IsSelected() && p->IsVisibleEditablePart()) parts.push_back(p);
+    return NetNumbers(parts);
 }
 
 CRect OwnedBounds(CCircuit* holder) {
@@ -400,6 +454,9 @@ void CVexoView::HandOverToOwner() {
     owner->grab_ = grab_;
     owner->ownedFrom_ = ownedFrom_;
     owner->ownedLift_ = std::exchange(ownedLift_, false);
+    owner->ownedPlaces_ = std::exchange(ownedPlaces_, {});
+    owner->ownedNodes_ = std::exchange(ownedNodes_, {});
+    owner->ownedNextNode_ = ownedNextNode_;
     owner->placingNewPart_ = std::exchange(placingNewPart_, false);
     owner->OnActivateView(true, owner, this);
     design_->RunControl(CCircuit::kRunStop);
@@ -466,6 +523,10 @@ void CVexoView::BeginMoveSelection() {
             CPart* block = holder->GetSingleSelectedCtrlBlock();
             ShowPropertiesFor(block ? block : DesignAsPart(holder), true, false);
             holder->DeleteUnselected(0);
+            ownedPlaces_ = SelectedPlaces(*design_);
+            ownedNodes_ = SelectedNetNumbers(*design_);
+            ownedNextNode_ = design_->GetNextFreeNode();
+            ownedBefore_ = DesignFingerprint(design_);
             design_->DeleteSelection(0);
             design_->NotifyProbes();
             AttachHolder();
@@ -550,17 +611,19 @@ int CVexoView::DropOwnedHolder(CPoint logical) {
     // on a wire (which draws, and begins no drag of its own) lift the wire
     // out of the design, never to come back.
     CCircuit::EndDragAnimation(0);
+    ownedLift_ = false;
+    ownedPlaces_.clear();
     DropHolder(false);
     placingNewPart_ = false;
-    ownedLift_ = false;
     return 9;
 }
 
 // A lift that did not land goes back where it came from.
-void CVexoView::PutBackLifted() {
+bool CVexoView::PutBackLifted() {
     // A refused release leaves the drag going: it ends here.
     CCircuit::EndDragAnimation(0);
     CCircuit* design = design_;
+    bool changed = false;
     if (lifted_ && design) {
         CPart* part = lifted_;
         lifted_ = nullptr;
@@ -577,16 +640,38 @@ void CVexoView::PutBackLifted() {
         if (holder) {
             const CRect r = OwnedBounds(holder);
             holder->OffsetExceptBlocks(CSize(ownedFrom_.x - r.left, ownedFrom_.y - r.top), nullptr, 0);
-            for (CPart* p : HolderParts(holder)) {
-                holder->RemoveChild(p);
-                design->AddChild(p);
-                p->Drop(design);
+            // The nets take back the numbers they had in the design.
+            if (NetNumbers(HolderParts(holder)).size() == ownedNodes_.size()) {
+                size_t k = 0;
+                ForEachNetPart(HolderParts(holder), [&](CWire& w) { w.node = ownedNodes_[k++]; });
+                design->SetNextFreeNode(ownedNextNode_);
             }
-            DropHolder(false);
+            // Each part goes back to its place among its group's parts, so
+            // that the design is as it was, part for part.
+            for (const int g : kHolderGroups) {
+                CPart* group = holder->GetGroup(g);
+                std::vector<CPart*> parts;
+                for (CPart* p = group ? group->firstChild : nullptr; p; p = p->next) parts.push_back(p);
+                const std::vector<int>* places = nullptr;
+                for (const auto& [placeGroup, list] : ownedPlaces_)
+                    if (placeGroup == g) places = &list;
+                for (size_t k = 0; k < parts.size(); ++k) {
+                    holder->RemoveChild(parts[k]);
+                    design->AddChild(parts[k]);
+                    if (places && k < places->size()) PutAtPlace(design->GetGroup(g), parts[k], (*places)[k]);
+                    parts[k]->Drop(design);
+                }
+            }
+            changed = DesignFingerprint(design) != ownedBefore_;
         }
+        // Cleared first: letting go of the holder puts back a lift still held.
         ownedLift_ = false;
+        ownedPlaces_.clear();
+        ownedNodes_.clear();
+        if (holder) DropHolder(false);
     }
     Redraw(true);
+    return changed;
 }
 
 // The wires of a lifted part that landed (or went back) reach its
@@ -800,7 +885,10 @@ void CVexoView::OnLButtonUp(unsigned flags, CPoint point) {
                 return;
             }
             if (cancelled) {
-                PutBackLifted();
+                // Back as they stood, the parts moved nothing: the edit the
+                // lift opened ends with nothing to record. Wires they took
+                // from parts left standing are an edit the drop records.
+                if (!PutBackLifted() && (design_->GetFlags() & kEditSuspends)) design_->ToggleEditSuspend(false);
                 code = 2;
             } else {
                 code = DropOwnedHolder(at);
@@ -1279,7 +1367,7 @@ void CVexoView::GiveUpHeld() {
     EndLineDrawnHere();
     // The armed delete tool is put away, as Escape puts it away.
     if (toolMode_ != 0) EndDeleteMode();
-    if (!Root().newPart_ && !(lifted_ && design_) && !placed) return;
+    if (!Root().newPart_ && !HoldsLift() && !placed) return;
     ViewDrawScope scope(*this);
     if (placed) DiscardPlacedHolder();
     if (Root().newPart_) DiscardNewPart();
@@ -1301,14 +1389,16 @@ void CVexoView::PutBackLiftedPart() {
     // A line being drawn ends too: the design is saved, asked about or
     // stepped back without a half-drawn line in it.
     EndLineDrawnHere();
-    if (!lifted_ || !design_) return;
+    if (!HoldsLift()) return;
     ViewDrawScope scope(*this);
     const bool suspended = (design_->GetFlags() & kEditSuspends) != 0;
     ReleaseCaptureView();
-    PutBackLifted();
+    const bool changed = PutBackLifted();
     DropHolder(false);
-    // The lift moved nothing: the edit it opened ends with nothing to record.
-    if (suspended) design_->ToggleEditSuspend(false);
+    // The lift moved nothing: the edit it opened ends with nothing to record
+    // (but for wires a lift of several parts took from parts left standing).
+    if (suspended) design_->ToggleEditSuspend(changed);
+    else if (changed) design_->SetModifiedAndSnapshot();
     ClearDropRefusal();
 }
 

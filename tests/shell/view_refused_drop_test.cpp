@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -459,5 +460,164 @@ TEST_F(ViewProbeOnALink, AProbeOnTheLinkOfTwoTerminalsMeasuresItsNet) {
         }
     }
 }
+
+// Several parts dragged where they may not land stay held: they follow the
+// pointer until a click lands them or Escape takes them back. Whatever else
+// the user does meanwhile, they are never lost: held still, or back where
+// they stood with nothing recorded, and the saved file holds them; with the
+// view gone, nothing is left in no design (the sanitizer build reports a
+// part that was).
+struct HeldSelectionCase {
+    const char* name;
+    std::function<void(class HeldSelection&)> act;
+    bool back;           // where they stood after the action, rather than held
+    int resistors = 3;   // in the design then
+};
+
+class HeldSelection : public shelltest::ViewEditingFixture, public ::testing::WithParamInterface<HeldSelectionCase> {
+public:
+    void Do(int command) { view->OnCommand(command); }
+    void Save() { ASSERT_TRUE(doc.OnSaveDocument(Folder() + "/saved.wzn")); }
+    void ShowOther() {
+        other = std::make_unique<shelltest::OtherDesign>();
+        other->view.OnActivateView(true, &other->view, view.get());
+    }
+    void CloseView() {
+        doc.RemoveView(view.get());
+        view.reset();
+    }
+    bool Held() {
+        CCircuit* holder = view ? view->GetSelection() : nullptr;
+        return holder && !holder->IsSelectionHolder() && holder->GetFirstPart();
+    }
+    // The top-left corners of the design's resistors, in their order.
+    std::vector<CPoint> Places(CCircuit* design) {
+        std::vector<CPoint> places;
+        CPartIterator it(design);
+        while (CPart* p = it.Next())
+            if (std::string(p->GetRuntimeClass()->m_lpszClassName) == "CResistor") places.push_back(p->bounds.TopLeft());
+        return places;
+    }
+    // Drags the selection by one of its parts and lets go with that part
+    // over the other.
+    void DragOnto(CPart* part, CPart* other) {
+        const CPoint from = part->bounds.CenterPoint();
+        const CPoint to = from + CSize(other->bounds.left - part->bounds.left, other->bounds.top - part->bounds.top);
+        Press(from);
+        Move(from + CSize(8, 8));
+        Move(to);
+        Release(to);
+    }
+    void PutBackWiredBy(int command);
+    std::unique_ptr<shelltest::OtherDesign> other;
+};
+
+TEST_P(HeldSelection, IsHeldOrBackWhereItStoodAndTheFileHoldsIt) {
+    const HeldSelectionCase& c = GetParam();
+    CComponent* standing = AddByCommand<CComponent>(kCmdResistor, CPoint(200, 400));
+    CComponent* a = AddByCommand<CComponent>(kCmdResistor, CPoint(200, 200));
+    CComponent* b = AddByCommand<CComponent>(kCmdResistor, CPoint(320, 200));
+    ASSERT_TRUE(standing && a && b);
+    Click(a->bounds.CenterPoint());
+    Click(b->bounds.CenterPoint(), shelltest::kMouseShiftFlag);
+    ASSERT_TRUE(a->IsSelected() && b->IsSelected() && !standing->IsSelected());
+    ASSERT_TRUE(doc.OnSaveDocument(Folder() + "/before.wzn"));
+    const std::vector<CPoint> before = Places(Design());
+    ASSERT_EQ(before.size(), 3u);
+    const std::vector<uint8_t> snapshot = doc.GetItem()->CurrentSnapshot();
+
+    DragOnto(a, standing);
+    ASSERT_TRUE(Held()) << "the drop over the standing resistor is refused";
+    ASSERT_EQ(Places(Design()).size(), 1u);
+
+    c.act(*this);
+    if (!view) {
+        EXPECT_EQ(Places(Design()), before) << "the two are back where they stood";
+        return;
+    }
+    if (c.back) {
+        EXPECT_FALSE(Held());
+        if (c.resistors == 3) {
+            EXPECT_EQ(Places(Design()), before) << "the two are back where they stood";
+            EXPECT_FALSE(doc.IsModified());
+            EXPECT_EQ(doc.GetItem()->CurrentSnapshot(), snapshot);
+        }
+        EXPECT_EQ(Places(Design()).size(), static_cast<size_t>(c.resistors));
+        EXPECT_EQ(Design()->GetFlags() & kEditSuspends, 0u);
+    } else {
+        EXPECT_TRUE(Held()) << "the two are held still";
+    }
+    Save();
+    EXPECT_EQ(Places(Design()).size(), static_cast<size_t>(c.resistors)) << "saving puts the held parts back";
+    CVexoDoc reloaded;
+    ASSERT_TRUE(reloaded.OnOpenDocument(Folder() + "/saved.wzn"));
+    EXPECT_EQ(Places(reloaded.GetDesign()).size(), static_cast<size_t>(c.resistors)) << "the saved file holds them";
+    if (other) view->OnActivateView(true, view.get(), &other->view);
+}
+
+// Parts wired to one left standing take their wires with them when they
+// are lifted. Taken back with Escape, or put back by another command, they
+// stand where they stood; the wires they took are an edit, recorded as
+// one: the document is marked, Undo brings the wires back, and the design
+// never differs from its last step unmarked.
+void HeldSelection::PutBackWiredBy(int command) {
+    CComponent* standing = AddByCommand<CComponent>(kCmdResistor, CPoint(200, 400));
+    CComponent* a = AddByCommand<CComponent>(kCmdResistor, CPoint(200, 200));
+    CComponent* b = AddByCommand<CComponent>(kCmdResistor, CPoint(320, 200));
+    ASSERT_TRUE(standing && a && b);
+    // The lower end of the one to the upper end of the standing one.
+    const auto end = [](CComponent* c, int direction) {
+        CPoint at = c->Terminals().front()->GetFarEnd();
+        for (CTerminal* t : c->Terminals())
+            if ((t->GetFarEnd().y - at.y) * direction > 0) at = t->GetFarEnd();
+        return at;
+    };
+    const CPoint lower = end(a, 1), upper = end(standing, -1);
+    Connect(lower, upper, lower.y + 48);
+    const int wires = WireCount();
+    ASSERT_GE(wires, 1);
+    Click(a->bounds.CenterPoint());
+    Click(b->bounds.CenterPoint(), shelltest::kMouseShiftFlag);
+    ASSERT_TRUE(doc.OnSaveDocument(Folder() + "/before.wzn"));
+    const std::vector<CPoint> before = Places(Design());
+    DragOnto(a, standing);
+    ASSERT_TRUE(Held());
+    Do(command);
+    EXPECT_FALSE(Held());
+    EXPECT_EQ(Design()->GetFlags() & kEditSuspends, 0u);
+    EXPECT_EQ(Places(Design()), before);
+    if (doc.IsModified()) {
+        Do(57643);
+        EXPECT_EQ(WireCount(), wires) << "Undo brings the wires back";
+        EXPECT_EQ(Places(Design()), before);
+    } else {
+        // Unmarked, the design is as it was saved.
+        ASSERT_TRUE(doc.OnSaveDocument(Folder() + "/after.wzn"));
+        std::ifstream x(Folder() + "/before.wzn", std::ios::binary), y(Folder() + "/after.wzn", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(x), {}), std::string(std::istreambuf_iterator<char>(y), {}))
+            << "the design changed unmarked";
+    }
+}
+
+TEST_F(HeldSelection, WiredPartsTakenBackByEscapeAreAsTheyWere) { PutBackWiredBy(kCmdCancel); }
+TEST_F(HeldSelection, WiredPartsPutBackBySelectAllAreAsTheyWere) { PutBackWiredBy(35008); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, HeldSelection,
+    ::testing::Values(HeldSelectionCase{"Nothing", [](HeldSelection&) {}, false},
+                      HeldSelectionCase{"Escape", [](HeldSelection& f) { f.Do(kCmdCancel); }, true},
+                      HeldSelectionCase{"Save", [](HeldSelection& f) { f.Save(); }, true},
+                      HeldSelectionCase{"SelectAll", [](HeldSelection& f) { f.Do(35008); }, true},
+                      HeldSelectionCase{"Delete", [](HeldSelection& f) { f.Do(35007); }, false},
+                      HeldSelectionCase{"Undo", [](HeldSelection& f) { f.Do(57643); }, true, 2},
+                      HeldSelectionCase{"NewPartThenEscape",
+                                        [](HeldSelection& f) {
+                                            f.Do(kCmdResistor);
+                                            f.Do(kCmdCancel);
+                                        },
+                                        true},
+                      HeldSelectionCase{"AnotherDesignShown", [](HeldSelection& f) { f.ShowOther(); }, true},
+                      HeldSelectionCase{"ViewClosed", [](HeldSelection& f) { f.CloseView(); }, true}),
+    [](const ::testing::TestParamInfo<HeldSelectionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
