@@ -69,12 +69,14 @@ namespace {
 // The chip pages' screenshots: a folder of their own in the shot folder.
 fs::path ChipShots() { return ShotFolder("chip-pages"); }
 
-// Runs `act` every 50 ms of the event loop until it answers true.
+// Runs `act` every 50 ms of the event loop until it answers true (never
+// inside a yield of the toolkit's, which holds the display's events back:
+// the next tick is).
 class Poller {
 public:
     explicit Poller(std::function<bool()> act) : act_(std::move(act)) {
         timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            if (busy_ || done_) return;
+            if (busy_ || done_ || gui_harness::InsideToolkitYield()) return;
             busy_ = true;
             done_ = act_();
             busy_ = false;

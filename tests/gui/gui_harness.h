@@ -34,6 +34,17 @@ inline void Pump(int ms) {
     } while (std::chrono::steady_clock::now() < end);
 }
 
+// Whether the toolkit is inside a yield of its own: the clipboard's wait
+// for the owner's answer (the Paste command's update asks at every idle
+// pass) handles only the clipboard's events of the display and holds the
+// rest back (exposes, configures, keys, clicks) until it ends. A timer
+// falls due in there as anywhere, but a test must not drive windows from
+// it: nothing shown is drawn and nothing typed arrives while it lasts.
+inline bool InsideToolkitYield() {
+    const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    return loop && loop->IsYielding();
+}
+
 // Handles events until `condition` holds or `seconds` have passed (a
 // deadline generous enough for a machine busy with other work); answers
 // whether it holds.

@@ -166,11 +166,9 @@ protected:
     std::string Shoot(wxWindow* w, const std::string& name) {
         const fs::path shot = ShotFolder() / name;
         w->Raise();
-        // Under the virtual display a modal dialog just shown can paint its
-        // background and leave its controls undrawn until the input simulator
-        // has reached the display: the pointer goes onto the window, as the
-        // user's would, and the shot is taken again (a loaded machine may take a
-        // few rounds) until it shows more than a plain fill.
+        // A loaded machine may take a few rounds to draw a dialog just shown:
+        // the pointer goes onto the window, as the user's would, and the shot
+        // is taken again until it shows more than a plain fill.
         int colours = 0;
         int round = 0;
         gui_harness::WaitUntil([&] {
@@ -198,11 +196,13 @@ protected:
     // open. Answers whether the dialog was met.
     template <class W>
     bool WhileOpen(const std::function<void()>& open, const std::function<void(W&)>& drive) {
-        // A timer looks for the dialog every 50 ms, inside its modal loop.
+        // A timer looks for the dialog every 50 ms, inside its modal loop
+        // (not inside a yield of the toolkit's there: the next tick is).
         class Watch : public wxTimer {
         public:
             explicit Watch(const std::function<void(W&)>& d) : drive(d) {}
             void Notify() override {
+                if (gui_harness::InsideToolkitYield()) return;
                 W* dialog = OpenDialog<W>();
                 if (!dialog || !dialog->IsModal()) return;
                 Stop();
