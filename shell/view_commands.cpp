@@ -399,6 +399,10 @@ void CVexoView::OnEditSelectAll() {
         return;
     }
     if (!design_) return;
+    // What follows the pointer (a paste, a new part, parts held after a
+    // refused drop, a line being drawn) is given up first, as Escape gives
+    // it up: letting go of the holder alone left a paste half placed.
+    GiveUpHeld();
     {
         ViewDrawScope scope(*this);
         design_->Deselect(design_->GetFlags() | kDrawNoRedraw);

@@ -117,6 +117,33 @@ TEST_F(ViewCommandsTest, CopyPasteAndAClickPlaceACopyOnTheSnappedPoint) {
     EXPECT_EQ(copy->bounds.Size(), a->bounds.Size());
 }
 
+// Select All while a paste follows the pointer gives the paste up, as
+// Escape does: the design is as it was, nothing is recorded, and the next
+// click on the sheet places nothing.
+TEST_F(ViewCommandsTest, SelectAllWhileAPasteFollowsThePointerGivesThePasteUp) {
+    CTestConductance* a = AddPart(CPoint(200, 200));
+    Click(a->bounds.CenterPoint());
+    ASSERT_TRUE(view->OnCommand(kCmdCopy));
+    view->DeselectAll(true, false);
+    const bool modified = doc.IsModified();
+    const int nextNode = Design()->GetNextFreeNode();
+    window.pointer = Dev(CPoint(503, 398));
+    ASSERT_TRUE(view->OnCommand(kCmdPaste));
+    ASSERT_TRUE(view->IsPlacingNewPart());
+    Move(CPoint(603, 298));
+    ASSERT_TRUE(view->OnCommand(kCmdSelectAll));
+    EXPECT_FALSE(view->IsPlacingNewPart());
+    EXPECT_FALSE(window.HasCapture());
+    EXPECT_EQ(ComponentCount(), 1);
+    EXPECT_TRUE(a->IsSelected());
+    EXPECT_EQ(Design()->GetFlags() & kEditSuspends, 0u);
+    EXPECT_EQ(Design()->GetNextFreeNode(), nextNode);
+    EXPECT_EQ(doc.IsModified(), modified);
+    Click(CPoint(603, 298));
+    EXPECT_EQ(ComponentCount(), 1);
+    EXPECT_EQ(doc.IsModified(), modified);
+}
+
 TEST_F(ViewCommandsTest, AFocusedTextFieldTakesTheEditCommands) {
     CTestConductance* a = AddPart(CPoint(200, 200));
     Click(a->bounds.CenterPoint());
