@@ -1366,6 +1366,15 @@ protected:
         // differs from it only where no edit is (a key let go as the run
         // stopped).
         const std::string saved = ReadBytes(path);
+        // A gesture not over when the question came (parts held after a
+        // refused drop, a line being drawn) is given up before the save, as
+        // Escape gives it up: the file holds the design as the gesture
+        // found it.
+        if (s.carrying)
+            if (const auto start = gestureStart_.find(s.doc); start != gestureStart_.end() && !start->second.carrying &&
+                (saved == start->second.content ||
+                 WithoutSolve(saved, dir / "walk-a.wzn") == WithoutSolve(start->second.content, dir / "walk-b.wzn")))
+                return {};
         if (saved != s.content && !(s.moving && FileFingerprint(path, true) == s.coarse) &&
             (s.moving || WithoutSolve(saved, dir / "walk-a.wzn") != WithoutSolve(s.content, dir / "walk-b.wzn")) &&
             Diagnose(s.content, saved))
