@@ -1360,7 +1360,7 @@ bool CVexoView::BeginPlaceHolder(CPoint logical) {
     design->OnCircuitEdited();
     holder->Select(kDrawNoRedraw);
     grab_ = CSize(0, 0);
-    ownedLift_ = false;
+    ForgetOwnedLift();
     lifted_ = nullptr;
     MoveOwnedHolder(logical);
     placingNewPart_ = true;

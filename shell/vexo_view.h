@@ -496,6 +496,8 @@ private:
     // Answers whether the design is not as it was before the lift (an owned
     // lift's wires to parts left standing went with it).
     bool PutBackLifted();
+    // The owned lift is over (landed or put back): nothing of it is kept.
+    void ForgetOwnedLift();
     // The held new part is given up: deleted, the editing restarted
     // without an undo step, the view repainted.
     void DiscardNewPart();
@@ -611,9 +613,9 @@ private:
     CSize grab_;
     CPoint ownedFrom_;
     bool ownedLift_ = false;
-    // Where each part of an owned lift stood in its group: for each group,
-    // the places of the lifted parts among the group's parts, in order.
-    std::vector<std::pair<int, std::vector<int>>> ownedPlaces_;
+    // Where each part of an owned lift stood: for each of the holder's
+    // groups in turn, the places of the lifted parts among its parts.
+    std::vector<std::vector<int>> ownedPlaces_;
     // The net numbers the lifted parts had in the design (the holder gives
     // them numbers of their own), and the design's next free number then.
     std::vector<uint16_t> ownedNodes_;

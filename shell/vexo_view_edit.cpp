@@ -143,18 +143,17 @@ std::vector<CPart*> HolderParts(CCircuit* holder) {
     return parts;
 }
 
-// For each group, the places among its parts of those a lift of the
-// selection takes out of the design (as DeleteSelection takes them).
-std::vector<std::pair<int, std::vector<int>>> SelectedPlaces(CCircuit& design) {
-    std::vector<std::pair<int, std::vector<int>>> places;
-    for (int g : kHolderGroups) {
-        std::vector<int> list;
+// Calls f(group, place, part) for each part a lift of the selection takes
+// out of the design (as DeleteSelection takes them): its group's index in
+// the holder's order and its place among that group's parts.
+template <typename F>
+void ForEachLiftedPart(CCircuit& design, F&& f) {
+    for (size_t g = 0; g < std::size(kHolderGroups); ++g) {
+        CPart* group = design.GetGroup(kHolderGroups[g]);
         int k = 0;
-        for (CPart* p = design.GetGroup(g) ? design.GetGroup(g)->firstChild : nullptr; p; p = p->next, ++k)
-            if (p->IsSelected() && p->IsVisibleEditablePart()) list.push_back(k);
-        places.emplace_back(g, std::move(list));
+        for (CPart* p = group ? group->firstChild : nullptr; p; p = p->next, ++k)
+            if (p->IsSelected() && p->IsVisibleEditablePart()) f(g, k, p);
     }
-    return places;
 }
 
 // Moves the group's part to the place among its parts (after as many as
@@ -182,16 +181,6 @@ std::vector<uint16_t> NetNumbers(const std::vector<CPart*>& parts) {
     std::vector<uint16_t> nodes;
     ForEachNetPart(parts, [&](CWire& w) { nodes.push_back(w.node); });
     return nodes;
-}
-
-// The net numbers of the parts a lift of the selection takes out of the
-// design, in the order of the holder's copies of them.
-std::vector<uint16_t> SelectedNetNumbers(CCircuit& design) {
-    std::vector<CPart*> parts;
-    for (int g : kHolderGroups)
-        for (CPart* p = design.GetGroup(g) ? design.GetGroup(g)->firstChild : nullptr; p; p = p->next)
-            if (p->IsSelected() && p->IsVisibleEditablePart()) parts.push_back(p);
-    return NetNumbers(parts);
 }
 
 CRect OwnedBounds(CCircuit* holder) {
@@ -457,6 +446,7 @@ void CVexoView::HandOverToOwner() {
     owner->ownedPlaces_ = std::exchange(ownedPlaces_, {});
     owner->ownedNodes_ = std::exchange(ownedNodes_, {});
     owner->ownedNextNode_ = ownedNextNode_;
+    owner->ownedBefore_ = ownedBefore_;
     owner->placingNewPart_ = std::exchange(placingNewPart_, false);
     owner->OnActivateView(true, owner, this);
     design_->RunControl(CCircuit::kRunStop);
@@ -523,8 +513,16 @@ void CVexoView::BeginMoveSelection() {
             CPart* block = holder->GetSingleSelectedCtrlBlock();
             ShowPropertiesFor(block ? block : DesignAsPart(holder), true, false);
             holder->DeleteUnselected(0);
-            ownedPlaces_ = SelectedPlaces(*design_);
-            ownedNodes_ = SelectedNetNumbers(*design_);
+            // Where the lifted parts stand and their nets' numbers, in the
+            // order of the holder's copies of them, to put them back as
+            // they were.
+            ownedPlaces_.assign(std::size(kHolderGroups), {});
+            std::vector<CPart*> lifted;
+            ForEachLiftedPart(*design_, [&](size_t g, int place, CPart* p) {
+                ownedPlaces_[g].push_back(place);
+                lifted.push_back(p);
+            });
+            ownedNodes_ = NetNumbers(lifted);
             ownedNextNode_ = design_->GetNextFreeNode();
             ownedBefore_ = DesignFingerprint(design_);
             design_->DeleteSelection(0);
@@ -611,11 +609,16 @@ int CVexoView::DropOwnedHolder(CPoint logical) {
     // on a wire (which draws, and begins no drag of its own) lift the wire
     // out of the design, never to come back.
     CCircuit::EndDragAnimation(0);
-    ownedLift_ = false;
-    ownedPlaces_.clear();
+    ForgetOwnedLift();
     DropHolder(false);
     placingNewPart_ = false;
     return 9;
+}
+
+void CVexoView::ForgetOwnedLift() {
+    ownedLift_ = false;
+    ownedPlaces_.clear();
+    ownedNodes_.clear();
 }
 
 // A lift that did not land goes back where it came from.
@@ -641,33 +644,31 @@ bool CVexoView::PutBackLifted() {
             const CRect r = OwnedBounds(holder);
             holder->OffsetExceptBlocks(CSize(ownedFrom_.x - r.left, ownedFrom_.y - r.top), nullptr, 0);
             // The nets take back the numbers they had in the design.
-            if (NetNumbers(HolderParts(holder)).size() == ownedNodes_.size()) {
+            const std::vector<CPart*> held = HolderParts(holder);
+            if (NetNumbers(held).size() == ownedNodes_.size()) {
                 size_t k = 0;
-                ForEachNetPart(HolderParts(holder), [&](CWire& w) { w.node = ownedNodes_[k++]; });
+                ForEachNetPart(held, [&](CWire& w) { w.node = ownedNodes_[k++]; });
                 design->SetNextFreeNode(ownedNextNode_);
             }
             // Each part goes back to its place among its group's parts, so
             // that the design is as it was, part for part.
-            for (const int g : kHolderGroups) {
-                CPart* group = holder->GetGroup(g);
+            for (size_t g = 0; g < std::size(kHolderGroups); ++g) {
+                CPart* group = holder->GetGroup(kHolderGroups[g]);
                 std::vector<CPart*> parts;
                 for (CPart* p = group ? group->firstChild : nullptr; p; p = p->next) parts.push_back(p);
-                const std::vector<int>* places = nullptr;
-                for (const auto& [placeGroup, list] : ownedPlaces_)
-                    if (placeGroup == g) places = &list;
+                const std::vector<int>* places = g < ownedPlaces_.size() ? &ownedPlaces_[g] : nullptr;
                 for (size_t k = 0; k < parts.size(); ++k) {
                     holder->RemoveChild(parts[k]);
                     design->AddChild(parts[k]);
-                    if (places && k < places->size()) PutAtPlace(design->GetGroup(g), parts[k], (*places)[k]);
+                    if (places && k < places->size())
+                        PutAtPlace(design->GetGroup(kHolderGroups[g]), parts[k], (*places)[k]);
                     parts[k]->Drop(design);
                 }
             }
             changed = DesignFingerprint(design) != ownedBefore_;
         }
-        // Cleared first: letting go of the holder puts back a lift still held.
-        ownedLift_ = false;
-        ownedPlaces_.clear();
-        ownedNodes_.clear();
+        // Forgotten first: letting go of the holder puts back a lift still held.
+        ForgetOwnedLift();
         if (holder) DropHolder(false);
     }
     Redraw(true);
