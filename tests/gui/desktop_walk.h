@@ -1348,7 +1348,17 @@ protected:
         std::ofstream(folder / "got.wzn", std::ios::binary) << got;
         // What the action made, where Undo was to take it back.
         if (!made.empty()) std::ofstream(folder / "made.wzn", std::ios::binary) << made;
-        std::fprintf(stderr, "walk: the states are in %s/{expected,got%s}.wzn\n", folder.c_str(), made.empty() ? "" : ",made");
+        // And each as the walk compares it, less what the run left.
+        const auto settled = [&](const std::string& bytes, const char* name) {
+            const std::string without = WithoutSolve(bytes, folder / "scratch.wzn");
+            std::ofstream(folder / name, std::ios::binary) << without;
+        };
+        settled(expected, "expected-settled.wzn");
+        settled(got, "got-settled.wzn");
+        if (!made.empty()) settled(made, "made-settled.wzn");
+        fs::remove(folder / "scratch.wzn");
+        std::fprintf(stderr, "walk: the states are in %s/{expected,got%s}.wzn (as compared: *-settled.wzn)\n", folder.c_str(),
+                     made.empty() ? "" : ",made");
         return true;
     }
 
