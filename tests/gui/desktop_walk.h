@@ -49,6 +49,7 @@
 
 #include "app/vexo_doc.h"
 #include "platform/archive.h"
+#include "components/electronic/ctrl_block.h"
 #include "components/electronic/handles.h"
 #include "components/electronic/output_blocks.h"
 #include "core/component.h"
@@ -456,6 +457,11 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
                 if (t) plain(t);
         if (auto* t = dynamic_cast<CTerminal*>(p)) plain(t);
         for (CPart* c = p->firstChild; c; c = c->next) settle(c);
+        // A control block shows copies of its parts' handles on its panel,
+        // and the user operates the parts inside through them: the copies
+        // are settled as the parts are.
+        if (auto* block = dynamic_cast<CCtrlBlock*>(p))
+            for (CPart* copy : block->PanelCopies()) settle(copy);
     };
     // The run's own record (paused, probes recording, a step wanted at
     // idle, the buzzer sounding) and the display toggles, which are no

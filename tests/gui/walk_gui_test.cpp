@@ -349,7 +349,9 @@ TEST_F(DesktopWalk, TwoUntitledDesignsAreToldApartAtClosing) {
 // long walks that took such a change for an edit (and its Undo then took
 // back the step before): an explosion that played out over a destroyed part,
 // with the terminals the steps drew as the destroyed part's (seed 61020);
-// a decision block's list of inputs filled as its page opened (seed 81000).
+// a decision block's list of inputs filled as its page opened (seed 81000);
+// a potentiometer inside a control block set by its slider's copy on the
+// block's panel (seed 121010).
 TEST_F(DesktopWalk, WhatTheRunOrAPageShowingLeavesIsNoEdit) {
     const fs::path data = fs::path(VEXO_SOURCE_DIR) / "tests" / "gui" / "data" / "walk";
     const fs::path scratch = fs::path(VEXO_BINARY_DIR) / "tests" / "walk";
@@ -361,6 +363,7 @@ TEST_F(DesktopWalk, WhatTheRunOrAPageShowingLeavesIsNoEdit) {
     const std::pair<const char*, const char*> pairs[] = {
         {"explosion-playing.wzn", "explosion-played-out.wzn"},
         {"decision-list-empty.wzn", "decision-list-filled.wzn"},
+        {"block-slider-where-it-was.wzn", "block-slider-dragged.wzn"},
     };
     for (const auto& [before, after] : pairs) {
         SCOPED_TRACE(after);
