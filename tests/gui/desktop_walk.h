@@ -352,7 +352,8 @@ inline uint64_t ContentFingerprint(CVexoDoc* doc) {
 // user's answer a text box that is no question box keeps of its own text,
 // and the range a flowchart block's page gives its numbers as it shows. Two designs
 // alike but for these hold the same edits.
-inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratch) {
+// With `destroyedIsTheRuns`, also less which parts the run destroyed.
+inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratch, bool destroyedIsTheRuns = false) {
     std::ofstream(scratch, std::ios::binary | std::ios::trunc) << bytes;
     ScriptedUiService quiet;
     ServiceScope scope(&quiet);
@@ -375,6 +376,11 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
     // level and marker) goes as an edit's start and end take it away.
     const int defaultHeight = GetDefaultTextHeight();
     std::function<void(CPart*)> settle = [&](CPart* p) {
+        if (auto* c = dynamic_cast<CComponent*>(p); destroyedIsTheRuns && c && c->IsDestroyed()) {
+            CPart* marker = c->firstChild;
+            c->RemoveChild(marker);
+            delete marker;
+        }
         if (auto* t = dynamic_cast<CText*>(p); t && t->charFormat.height == defaultHeight) t->charFormat.height = 0;
         // A text is compared by its words: the editor, closing, writes its
         // block back as rich text whether or not anything was typed (what
@@ -1311,13 +1317,21 @@ protected:
                 if (!Enabled(kCmdUndo) && Diagnose(s.content, madeBytes)) return "edit: the content of \"" + s.title + "\" changed but Undo is grey";
                 Main().RouteCommand(kCmdUndo);
                 Settle(100);
-                if (print(s.doc) != was && !sameEdits(s.content, DesignFileBytes(s.doc)) && !TurnsOutMoving(s.doc, v) &&
+                // A step is recorded as the edit ends, and the run goes on
+                // from there: a part it destroyed afterwards is whole in the
+                // step that Undo or Redo brings back, and the run destroys
+                // it again.
+                const auto sameStep = [&](const std::string& a, const std::string& b) {
+                    return sameEdits(a, b) || (runningNow && !moving &&
+                                               WithoutSolve(a, dir / "walk-a.wzn", true) == WithoutSolve(b, dir / "walk-b.wzn", true));
+                };
+                if (print(s.doc) != was && !sameStep(s.content, DesignFileBytes(s.doc)) && !TurnsOutMoving(s.doc, v) &&
                     Diagnose(s.content, DesignFileBytes(s.doc), madeBytes))
                     return "edit: Undo did not bring \"" + s.title + "\" back to what it was";
                 if (!Enabled(kCmdRedo)) return "edit: after Undo, Redo is grey in \"" + s.title + "\"";
                 Main().RouteCommand(kCmdRedo);
                 Settle(100);
-                if (print(s.doc) != after && !sameEdits(madeBytes, DesignFileBytes(s.doc)) && !TurnsOutMoving(s.doc, v) &&
+                if (print(s.doc) != after && !sameStep(madeBytes, DesignFileBytes(s.doc)) && !TurnsOutMoving(s.doc, v) &&
                     Diagnose(madeBytes, DesignFileBytes(s.doc)))
                     return "edit: Redo did not bring \"" + s.title + "\" to what the action made it";
                 continue;

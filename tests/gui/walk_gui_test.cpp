@@ -374,6 +374,26 @@ TEST_F(DesktopWalk, WhatTheRunOrAPageShowingLeavesIsNoEdit) {
     }
 }
 
+// A step is recorded as its edit ends, and the run goes on from there: a
+// part the run destroyed afterwards is whole in the step that Undo or Redo
+// brings back (seed 121018: a drag in a running design, then an LED burnt
+// out; Redo brought the step with the LED whole). While the design runs the
+// walk compares such states without what the run destroyed; otherwise that
+// a part is destroyed is kept.
+TEST_F(DesktopWalk, APartTheRunDestroyedAfterTheStepIsTheRunsOnlyWhileItRuns) {
+    const fs::path data = fs::path(VEXO_SOURCE_DIR) / "tests" / "gui" / "data" / "walk";
+    const fs::path scratch = fs::path(VEXO_BINARY_DIR) / "tests" / "walk";
+    fs::create_directories(scratch);
+    const std::string burnt = desktop_walk::ReadBytes(data / "led-destroyed-by-the-run.wzn");
+    const std::string whole = desktop_walk::ReadBytes(data / "led-whole-in-the-step.wzn");
+    ASSERT_FALSE(burnt.empty());
+    const auto settled = [&](const std::string& bytes, const char* name, bool runs) {
+        return desktop_walk::WithoutSolve(bytes, scratch / name, runs);
+    };
+    EXPECT_NE(settled(burnt, "rule-a.wzn", false), settled(whole, "rule-b.wzn", false));
+    EXPECT_EQ(settled(burnt, "rule-a.wzn", true), settled(whole, "rule-b.wzn", true));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_walk"); }
