@@ -133,6 +133,7 @@ void (*CCircuit::pendingHook)(CCircuit*) = nullptr;
 void CCircuit::MarkPendingChange() {
     if (IsLocked()) return;
     const bool first = pendingChange == 0;
+    if (first) pendingInEdit_ = (flags_ & kEditSuspends) != 0;
     pendingChange = 1;
     if (first && document && pendingHook) pendingHook(this);
 }
@@ -145,6 +146,7 @@ bool CCircuit::CommitPendingChange() {
 
 void CCircuit::SetModifiedAndSnapshot() {
     pendingChange = 0;
+    pendingInEdit_ = false;
     ++commitCount;
     if (document && modifiedHook) modifiedHook(this);
     if (!IsLocked()) RecordUndoSnapshot();

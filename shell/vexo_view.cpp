@@ -1209,10 +1209,15 @@ void CVexoView::ShowPropertiesFor(CPart* part, bool keepIfSame, bool noPart) {
                                              shown->IsKindOf(RUNTIME_CLASS(CCircuit)));
     // A change typed in place, or on the page, is committed before the bar
     // leaves its part: this design's and that of the part shown so far,
-    // which may be another document's.
+    // which may be another document's. One made while an edit is open (a
+    // new part or a paste following the pointer) waits for the step that
+    // edit records as it ends: committed as the parts land, it recorded
+    // the design half way, the edit's own step came after it, and Undo
+    // went back to the half-way design with the parts still there.
     if (!candidate || !same) {
         CCircuit* left = shown ? frame.GetShownDesign() : nullptr;
-        if (design_) design_->CommitPendingChange();
+        if (design_ && !(design_->IsPendingChangeInEdit() && (design_->GetFlags() & kEditSuspends)))
+            design_->CommitPendingChange();
         if (left && left != design_) left->CommitPendingChange();
     }
     if (!(candidate && keepIfSame && same)) frame.ShowPartProperties(candidate, this);

@@ -208,6 +208,13 @@ void CVexoView::OnLButtonDown(unsigned flags, CPoint point) {
     pressPoint_ = point;
     if (ViewCtx().hoverFlag) ResetMouseState(false);
     ViewCtx().pressMarker = 0;
+    // A press may begin an edit (a drag, a wire): a change still pending
+    // (typed on a page) is recorded first, as a step of its own, while the
+    // design is whole. Left to the bar leaving its part, it was recorded
+    // as the drag landed, with the part already moved, and the drag's own
+    // step came after it: Undo then took back nothing. A change made while
+    // an edit is open waits for the step that edit records.
+    if (design_ && !(design_->GetFlags() & kEditSuspends)) design_->CommitPendingChange();
     if (design_) design_->SetPaused(0);
     PressAt(flags, point, false);
 }

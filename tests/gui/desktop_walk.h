@@ -1315,6 +1315,17 @@ protected:
                 if (s.doc->GetDesign()->IsLocked()) continue;
                 const std::string madeBytes = DesignFileBytes(s.doc);
                 if (!Enabled(kCmdUndo) && Diagnose(s.content, madeBytes)) return "edit: the content of \"" + s.title + "\" changed but Undo is grey";
+                // The document keeps one step back (two snapshots). A
+                // gesture that the action ended may record a step of its own
+                // before the action's (a text open in the in-place editor is
+                // taken as a step as the editor closes, then the Delete that
+                // closed it is another): Undo then takes back the action's
+                // step only, to the design as the action found it.
+                CCircuit* design = s.doc->GetDesign();
+                const bool twoSteps =
+                    held.carrying && design == held.design && held.design && design->commitCount - held.commits >= 2;
+                const DocState& back = twoSteps ? held : s;
+                const uint64_t wasBack = moving ? back.coarse : back.fingerprint;
                 Main().RouteCommand(kCmdUndo);
                 Settle(100);
                 // A step is recorded as the edit ends, and the run goes on
@@ -1325,8 +1336,8 @@ protected:
                     return sameEdits(a, b) || (runningNow && !moving &&
                                                WithoutSolve(a, dir / "walk-a.wzn", true) == WithoutSolve(b, dir / "walk-b.wzn", true));
                 };
-                if (print(s.doc) != was && !sameStep(s.content, DesignFileBytes(s.doc)) && !TurnsOutMoving(s.doc, v) &&
-                    Diagnose(s.content, DesignFileBytes(s.doc), madeBytes))
+                if (print(s.doc) != wasBack && !sameStep(back.content, DesignFileBytes(s.doc)) && !TurnsOutMoving(s.doc, v) &&
+                    Diagnose(back.content, DesignFileBytes(s.doc), madeBytes))
                     return "edit: Undo did not bring \"" + s.title + "\" back to what it was";
                 if (!Enabled(kCmdRedo)) return "edit: after Undo, Redo is grey in \"" + s.title + "\"";
                 Main().RouteCommand(kCmdRedo);

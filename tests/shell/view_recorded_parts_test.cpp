@@ -299,6 +299,84 @@ TEST_F(RecordedPartsTest, APasteThenATurnAreTwoSteps) {
     EXPECT_TRUE(Alike(SavedForm(), pasted));
 }
 
+// A change made on a page while a new part or a paste follows the pointer
+// is taken in by the step that puts it down: committed as the parts landed,
+// it recorded the design half way, the landing's own step came after it,
+// and Undo went back to the half-way design with the new part still there.
+// One Undo now takes both back; Redo brings both.
+TEST_F(RecordedPartsTest, APageChangeWhileAPartFollowsThePointerIsInTheStepThatPutsItDown) {
+    struct Way {
+        const char* what;
+        std::function<void()> take;  // the part or the paste follows the pointer
+        std::function<void()> putDown;
+    };
+    const CPoint to(160, 480);
+    const Way ways[] = {
+        {"a new resistor", [this] { ASSERT_NE(Held(kCmdResistor), nullptr); },
+         [this, to] {
+             CPart* held = view->GetHeldNewPart();
+             ASSERT_NE(held, nullptr);
+             PutDown(held->bounds.TopLeft(), to);
+             EXPECT_TRUE(Design()->ContainsPart(held));
+         }},
+        {"a paste",
+         [this, to] {
+             SelectOnly(FirstComponent());
+             ASSERT_TRUE(view->OnCommand(kCmdCopy));
+             window.pointer = Dev(to);
+             ASSERT_TRUE(view->OnCommand(kCmdPaste));
+             ASSERT_TRUE(view->IsPlacingNewPart());
+         },
+         [this, to] {
+             Move(to + CSize(8, 8));
+             Click(to + CSize(8, 8));
+             EXPECT_FALSE(view->IsPlacingNewPart());
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        TearDown();
+        SetUp();
+        ASSERT_NE(AddByCommand<CComponent>(kCmdResistor, CPoint(400, 304)), nullptr);
+        Reopen();
+        const std::string before = SavedForm();
+        way.take();
+        ASSERT_NE(Design()->GetFlags() & kEditSuspends, 0u);
+        // The design's page (still shown) changes a stored length.
+        Design()->soundSampleLength += 100;
+        Design()->MarkPendingChange();
+        way.putDown();
+        const std::string after = SavedForm();
+        ASSERT_FALSE(Alike(after, before));
+        EXPECT_TRUE(doc.IsModified());
+        ASSERT_EQ(Enabled(kCmdUndo), 1);
+        ASSERT_TRUE(view->OnCommand(kCmdUndo));
+        EXPECT_TRUE(Alike(SavedForm(), before)) << "one Undo is not the design before the part came";
+        ASSERT_EQ(Enabled(kCmdRedo), 1);
+        ASSERT_TRUE(view->OnCommand(kCmdRedo));
+        EXPECT_TRUE(Alike(SavedForm(), after)) << "Redo is not the design with the part and the change";
+    }
+}
+
+// A change still pending from before a part is lifted is a step of its
+// own: Undo after the drag takes back the drag alone.
+TEST_F(RecordedPartsTest, APageChangeBeforeADragIsAStepOfItsOwn) {
+    ASSERT_NE(AddByCommand<CComponent>(kCmdResistor, CPoint(400, 304)), nullptr);
+    Reopen();
+    Design()->soundSampleLength += 100;
+    Design()->MarkPendingChange();
+    const std::string changed = SavedForm();
+    CComponent* part = FirstComponent();
+    const CPoint from = part->bounds.CenterPoint();
+    Press(from);
+    Move(from + CSize(32, 48));
+    Release(from + CSize(32, 48));
+    const std::string dragged = SavedForm();
+    ASSERT_FALSE(Alike(dragged, changed)) << "the drag moved nothing";
+    ASSERT_TRUE(view->OnCommand(kCmdUndo));
+    EXPECT_TRUE(Alike(SavedForm(), changed)) << "Undo took back more, or less, than the drag";
+}
+
 // Pasted parts given up with Escape leave the design as it was: nothing
 // marked, nothing to undo, the run going again.
 TEST_F(RecordedPartsTest, APasteGivenUpWithEscapeRecordsNothing) {
