@@ -514,6 +514,12 @@ void CVexoView::BeginMoveSelection() {
                 if (!p->CanMove(design_)) p->Deselect(kDrawNoRedraw);
                 else p->PrepareDelete(design_);
             }
+            // A part the lift leaves standing (one that is no editable
+            // part, which Delete leaves too) is no part of it: its copy
+            // landed beside it, or went in beside it when the lift was put
+            // back, and the design had it twice.
+            for (CPart* p : HolderParts(design_))
+                if (p->IsSelected() && !p->IsVisibleEditablePart()) p->Deselect(kDrawNoRedraw);
             MakeHolderCopy(design_);
             holder = root.holder_.get();
             if (!holder) return;

@@ -29,6 +29,7 @@
 #include "shell/vexo_view.h"
 #include "swf/viewer/flash_viewer.h"
 #include "text/picture.h"
+#include "text/text_part.h"
 #include "view_editing_fixture.h"
 
 namespace fs = std::filesystem;
@@ -621,3 +622,50 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HeldSelectionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// A text standing on the sheet by itself is no editable part: Delete leaves
+// it, and so does a lift of everything. The lift carried a copy of it all
+// the same, which landed beside it, or went in beside it when the lift was
+// taken back: the design had the text twice.
+TEST_F(HeldSelection, ATextTheLiftLeavesStandingIsNotCarriedToo) {
+    const auto texts = [this] {
+        int n = 0;
+        CPartIterator it(Design());
+        while (CPart* p = it.Next())
+            if (p->GetRuntimeClass() == RUNTIME_CLASS(CText)) ++n;
+        return n;
+    };
+    struct Case {
+        const char* what;
+        bool refused;  // let go over the standing resistor, then Escape
+    };
+    for (const Case& c : {Case{"landed", false}, Case{"taken back", true}}) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        CComponent* standing = AddByCommand<CComponent>(kCmdResistor, CPoint(200, 400));
+        CComponent* a = AddByCommand<CComponent>(kCmdResistor, CPoint(200, 200));
+        ASSERT_TRUE(standing && a);
+        auto* note = new CText("A note", 0, CRect(400, 200, 480, 216));
+        Design()->AddChild(note);
+        ASSERT_EQ(texts(), 1);
+        if (c.refused) {
+            // The upper resistor and the text: the lower one stands.
+            Do(kCmdSelectAll);
+            Click(standing->bounds.CenterPoint(), shelltest::kMouseShiftFlag);
+            ASSERT_TRUE(a->IsSelected() && note->IsSelected() && !standing->IsSelected());
+            DragOnto(a, standing);
+            ASSERT_TRUE(Held());
+            Do(kCmdCancel);
+        } else {
+            Do(kCmdSelectAll);
+            const CPoint from = a->bounds.CenterPoint();
+            Press(from);
+            Move(from + CSize(8, 8));
+            Move(from + CSize(0, 96));
+            Release(from + CSize(0, 96));
+        }
+        EXPECT_FALSE(Held());
+        EXPECT_EQ(texts(), 1);
+    }
+}
