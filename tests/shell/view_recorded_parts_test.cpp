@@ -139,6 +139,17 @@ protected:
         Click(at + CSize(8, 8));
         EXPECT_FALSE(view->IsPlacingNewPart());
     }
+    // The document is marked, one Undo gives the design `before` and Redo
+    // `after` again.
+    void ExpectOneStep(const std::string& before, const std::string& after) {
+        EXPECT_TRUE(doc.IsModified()) << "the tab shows no \"*\"";
+        ASSERT_EQ(Enabled(kCmdUndo), 1);
+        ASSERT_TRUE(view->OnCommand(kCmdUndo));
+        EXPECT_TRUE(Alike(SavedForm(), before)) << "one Undo is not the design before the action";
+        ASSERT_EQ(Enabled(kCmdRedo), 1);
+        ASSERT_TRUE(view->OnCommand(kCmdRedo));
+        EXPECT_TRUE(Alike(SavedForm(), after)) << "Redo is not the design after the action";
+    }
     void SelectOnly(CPart* part) {
         view->DeselectAll(true, false);
         Click(part->bounds.CenterPoint());
@@ -255,14 +266,8 @@ TEST_F(RecordedWaysTest, EveryWayInOrOutIsOneStepUndoneAndRedone) {
         way.act();
         const std::string after = SavedForm();
         ASSERT_FALSE(Alike(after, before)) << "the action changed nothing";
-        EXPECT_TRUE(doc.IsModified()) << "the tab shows no \"*\"";
         EXPECT_EQ(Design()->GetFlags() & kEditSuspends, 0u) << "the edit is still open";
-        EXPECT_EQ(Enabled(kCmdUndo), 1);
-        ASSERT_TRUE(view->OnCommand(kCmdUndo));
-        EXPECT_TRUE(Alike(SavedForm(), before)) << "one Undo is not the design before the action";
-        EXPECT_EQ(Enabled(kCmdRedo), 1);
-        ASSERT_TRUE(view->OnCommand(kCmdRedo));
-        EXPECT_TRUE(Alike(SavedForm(), after)) << "Redo is not the design after the action";
+        ExpectOneStep(before, after);
     }
 }
 
@@ -348,13 +353,7 @@ TEST_F(RecordedPartsTest, APageChangeWhileAPartFollowsThePointerIsInTheStepThatP
         way.putDown();
         const std::string after = SavedForm();
         ASSERT_FALSE(Alike(after, before));
-        EXPECT_TRUE(doc.IsModified());
-        ASSERT_EQ(Enabled(kCmdUndo), 1);
-        ASSERT_TRUE(view->OnCommand(kCmdUndo));
-        EXPECT_TRUE(Alike(SavedForm(), before)) << "one Undo is not the design before the part came";
-        ASSERT_EQ(Enabled(kCmdRedo), 1);
-        ASSERT_TRUE(view->OnCommand(kCmdRedo));
-        EXPECT_TRUE(Alike(SavedForm(), after)) << "Redo is not the design with the part and the change";
+        ExpectOneStep(before, after);
     }
 }
 
