@@ -344,6 +344,16 @@ TEST_F(DesktopWalk, TwoUntitledDesignsAreToldApartAtClosing) {
               "");
 }
 
+// Found by the walk (seed 101006, 271 actions; shrunk to 3): a text box's
+// page changed its font, which opened the text in the in-place editor, and
+// Delete then took the box away. The editor's closing is a step of its own,
+// then the Delete another; the document keeps one step back, so Undo brings
+// the box back with its new font, as the Delete found it.
+TEST_F(DesktopWalk, AnEditorClosedByDeleteIsAStepBeforeTheDeletes) {
+    EXPECT_EQ(Replay(101006, {"tab 2 a=3325716283", "page 990 5 a=2689518128", "cmd 35007 a=1533047569"}, "editor-then-delete"),
+              "");
+}
+
 // What the run, or a page as it shows, leaves in a design is no edit: two
 // states that differ only there are one design. The states were saved by
 // long walks that took such a change for an edit (and its Undo then took
