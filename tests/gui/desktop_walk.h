@@ -1222,13 +1222,18 @@ protected:
         }
         bool cancelled = false;
         // Closing: every changed document closed was asked about. Designs
-        // may share a title ("Untitled"): those that closed take the
-        // questions first, those still open what is left.
+        // may share a title ("Untitled", or one file opened twice): those
+        // that closed take the questions first, then the design shown (the
+        // one Reload asks about), then those still open take what is left.
         std::vector<const DocState*> closingOrder;
+        CVexoFrame* shownFrame = mainGone ? nullptr : ActiveFrame();
+        const auto shown = [&](const DocState& s) { return shownFrame && FrameOf(s.doc) == shownFrame; };
         for (const DocState& s : before)
             if (!isOpen(s.doc)) closingOrder.push_back(&s);
         for (const DocState& s : before)
-            if (isOpen(s.doc)) closingOrder.push_back(&s);
+            if (isOpen(s.doc) && shown(s)) closingOrder.push_back(&s);
+        for (const DocState& s : before)
+            if (isOpen(s.doc) && !shown(s)) closingOrder.push_back(&s);
         for (const DocState* each : closingOrder) {
             const DocState& s = *each;
             const Question* q = s.marked ? questionFor(s) : nullptr;

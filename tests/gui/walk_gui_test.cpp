@@ -354,6 +354,19 @@ TEST_F(DesktopWalk, AnEditorClosedByDeleteIsAStepBeforeTheDeletes) {
               "");
 }
 
+// Found by the walk (seed 151001, 99 actions; shrunk to 5): a design
+// changed on a page, the same file opened again as a second design, that
+// one changed by a drag and reloaded with Yes to saving. The question was
+// about the design shown, which the walk had taken for the other design of
+// the same title.
+TEST_F(DesktopWalk, ReloadAsksAboutTheDesignShownWhenAFileIsOpenTwice) {
+    EXPECT_EQ(Replay(151001,
+                     {"tab 0 a=4178913309", "page 629 0 a=2661554414", "cmd 57601 a=676003775",
+                      "drag 828 -46 104 a=775333330", "cmd 34206 a=2513268394"},
+                     "reload-file-open-twice"),
+              "");
+}
+
 // What the run, or a page as it shows, leaves in a design is no edit: two
 // states that differ only there are one design. The states were saved by
 // long walks that took such a change for an edit (and its Undo then took
