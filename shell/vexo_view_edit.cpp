@@ -1293,6 +1293,8 @@ bool CVexoView::HasCuttableSelection() {
 
 void CVexoView::DeleteCommand() {
     if (!design_ || design_->explosionHold || HoldDragCapture()) return;
+    // A line being drawn ends first, as the Cut ends it.
+    EndLineDrawnHere();
     ResetMouseState(true);
     CCircuit* holder = GetSelection();
     if (!holder) {

@@ -381,6 +381,10 @@ void CVexoView::OnEditCut() {
         f->Cut();
         return;
     }
+    // A line being drawn ends first, as Escape ends it: the step the Cut
+    // records held the half-drawn line, and Redo brought it back with its
+    // loose end.
+    EndLineDrawnHere();
     CopySelection(true);
 }
 

@@ -367,6 +367,20 @@ TEST_F(DesktopWalk, ReloadAsksAboutTheDesignShownWhenAFileIsOpenTwice) {
               "");
 }
 
+// Found by the walk (seed 151002, 234 actions; shrunk to 9): a wire being
+// drawn from a drag, a part picked for its page meanwhile, then a Cut; a
+// click on the sheet later gave the wire up. The Cut's step held the
+// half-drawn wire, so Redo brought it back with its loose end. A Cut or a
+// Delete ends the drawing first, as Escape does.
+TEST_F(DesktopWalk, ACutWhileAWireIsDrawnRecordsNoHalfDrawnWire) {
+    EXPECT_EQ(Replay(151002,
+                     {"cmd 57602 a=1785068419", "key 12 a=2372842590", "page 693 1 a=4233418457", "tab 2 a=3889833420",
+                      "drag 110 38 -34 a=1328650809", "page 390 1 a=3651279026", "cmd 36005 a=770573857",
+                      "cmd 35008 a=4240765576", "sheet 934 456 a=446306649"},
+                     "cut-while-drawing"),
+              "");
+}
+
 // What the run, or a page as it shows, leaves in a design is no edit: two
 // states that differ only there are one design. The states were saved by
 // long walks that took such a change for an edit (and its Undo then took
