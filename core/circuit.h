@@ -220,10 +220,10 @@ public:
     // takes none. The document hears of the first one, so that its window
     // shows the change as unsaved at once.
     void MarkPendingChange();
-    // Whether the change pending was first made while an edit was open
-    // (parts following the pointer): the step that edit records as it ends
-    // takes it in.
-    bool IsPendingChangeInEdit() const { return pendingChange && pendingInEdit_; }
+    // Whether the change pending was first made while the edit still open
+    // was open (parts following the pointer): the step that edit records
+    // as it ends takes it in.
+    bool IsPendingChangeInEdit() const { return pendingChange && pendingInEdit_ && (flags_ & kEditSuspends); }
     static void (*pendingHook)(CCircuit* design);
     // Commits a pending change (SetModifiedAndSnapshot); false when there
     // was none.

@@ -1216,8 +1216,7 @@ void CVexoView::ShowPropertiesFor(CPart* part, bool keepIfSame, bool noPart) {
     // went back to the half-way design with the parts still there.
     if (!candidate || !same) {
         CCircuit* left = shown ? frame.GetShownDesign() : nullptr;
-        if (design_ && !(design_->IsPendingChangeInEdit() && (design_->GetFlags() & kEditSuspends)))
-            design_->CommitPendingChange();
+        if (design_ && !design_->IsPendingChangeInEdit()) design_->CommitPendingChange();
         if (left && left != design_) left->CommitPendingChange();
     }
     if (!(candidate && keepIfSame && same)) frame.ShowPartProperties(candidate, this);
