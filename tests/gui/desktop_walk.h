@@ -61,6 +61,7 @@
 #include "programming/flowchart/flow_motor.h"
 #include "programming/flowchart/flow_object.h"
 #include "programming/flowchart/flow_output.h"
+#include "programming/flowchart/flow_sound.h"
 #include "programming/flowchart/flow_variables.h"
 #include "desktop_fixture.h"
 #include "platform/services.h"
@@ -340,6 +341,16 @@ inline uint64_t ContentFingerprint(CVexoDoc* doc) {
     for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
     return h ^ bytes.size();
 }
+// An output block's state, its picture and the shown state a file gave it.
+struct OutputShown : CSystemOutput {
+    static void Clear(CSystemOutput& o) {
+        o.state = 0;
+        o.shownState = 0;
+        o.displayState = 0;
+        o.*(&OutputShown::storedShown_) = 0;
+        o.*(&OutputShown::shownFromFile_) = false;
+    }
+};
 // The design in `bytes` (as a save writes it) less what only its run left
 // there: each terminal's node value and current, each wire's net number,
 // what parts show of the run, a meter's reading, the design's run state
@@ -350,8 +361,9 @@ inline uint64_t ContentFingerprint(CVexoDoc* doc) {
 // text is first handed to a rich-edit window), how a text's block holds
 // its words (the editor writes it back as rich text as it closes), the
 // user's answer a text box that is no question box keeps of its own text,
-// and the range a flowchart block's page gives its numbers as it shows. Two designs
-// alike but for these hold the same edits.
+// the range a flowchart block's page gives its numbers as it shows, whether
+// the run left a flowchart block lit and the head it found it under, and an
+// output block's state and picture. Two designs alike but for these hold the same edits.
 // With `destroyedIsTheRuns`, also less which parts the run destroyed.
 inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratch, bool destroyedIsTheRuns = false) {
     std::ofstream(scratch, std::ios::binary | std::ios::trunc) << bytes;
@@ -415,6 +427,14 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
             if (f->value.GetRangeKind() == CNumber::kCustomRangeKind) f->value.SetRangeKind(CNumber::kDefaultRangeKind);
             if (auto* v = dynamic_cast<CFlowVariable*>(p); v && v->secondValue.GetRangeKind() == CNumber::kCustomRangeKind)
                 v->secondValue.SetRangeKind(CNumber::kDefaultRangeKind);
+            // So does a sound block's page with its tone and its length,
+            // and it keeps the texts it shows to tell a new tone.
+            if (auto* sound = dynamic_cast<CFlowSound*>(p)) {
+                for (CNumber* n : {&sound->frequencyNumber, &sound->durationNumber})
+                    if (n->GetRangeKind() == CNumber::kCustomRangeKind) n->SetRangeKind(CNumber::kDefaultRangeKind);
+                sound->prevFrequencyText.clear();
+                sound->prevDurationText.clear();
+            }
         }
         // A decision's or an output block's page offers the chip's inputs
         // or outputs as they are now: opening it fills the block's list
@@ -448,6 +468,18 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
             p->OnCircuitEdited();
             p->OnEditSuspendToggled();
         }
+        // Whether a flowchart block is lit (the run is at it) or shows an
+        // error, and an output block's state and picture, follow the run:
+        // a step taken back holds them as they were when it was recorded.
+        if (auto* f = dynamic_cast<CFlowObject*>(p)) {
+            f->displayState = kFlowIdle;
+            f->litShown = 0;
+            // So does the head a block runs under: the run finds it, and
+            // an edit of the flowchart lets it go (the head's own too).
+            f->SetSubStart(nullptr);
+            f->SetStart(nullptr);
+        }
+        if (auto* o = dynamic_cast<CSystemOutput*>(p)) OutputShown::Clear(*o);
         // Every terminal's level, current and marker are the run's, also
         // those of parts that are no components.
         const auto plain = [](CTerminal* t) {
@@ -579,8 +611,11 @@ protected:
         // application hands them on: a design stepped at idle (a high
         // rate, a timer that fell behind) steps in the walk as well.
         wxTheApp->Bind(wxEVT_IDLE, &DesktopWalkFixture::OnIdleEvent, this);
+        Walking() = this;
     }
     void TearDown() override {
+        Walking() = nullptr;
+        if (CCircuit::undoSnapshotHook == &RecordStep) CCircuit::undoSnapshotHook = recordStep_;
         wxTheApp->Unbind(wxEVT_IDLE, &DesktopWalkFixture::OnIdleEvent, this);
         closer_.Stop();
         SetFontDialogHook(savedFont_);
@@ -588,6 +623,29 @@ protected:
         scope_.reset();
         ui_.reset();
         DesktopFixture::TearDown();
+    }
+
+    // A step a design records while a gesture goes on (a press that
+    // records a change still pending, then draws a wire) is kept as the
+    // design was when it was recorded: the gesture goes on from there.
+    static DesktopWalkFixture*& Walking() {
+        static DesktopWalkFixture* walking = nullptr;
+        return walking;
+    }
+    static inline int (*recordStep_)(CCircuit*) = nullptr;
+    // (Each new document puts the program's own hook back: the walk's goes
+    // in again before each action.)
+    static void HookSteps() {
+        if (CCircuit::undoSnapshotHook == &RecordStep) return;
+        recordStep_ = CCircuit::undoSnapshotHook;
+        CCircuit::undoSnapshotHook = &RecordStep;
+    }
+    static int RecordStep(CCircuit* design) {
+        const int stored = recordStep_ ? recordStep_(design) : 0;
+        if (DesktopWalkFixture* w = Walking(); w && stored && w->desktop && w->desktop->MainFrame())
+            for (CVexoDoc* doc : w->desktop->App().GetDocuments())
+                if (doc->GetDesign() == design) w->stepStates_[doc] = w->StateOf(doc, w->ActiveView(), false);
+        return stored;
     }
 
     void OnIdleEvent(wxIdleEvent& event) {
@@ -721,33 +779,36 @@ protected:
         if (active && active->GetDocument() && !still_.count(active->GetDocument()))
             SampleMotion(active->GetDocument(), active);
         const int activeSteps = active ? active->StepsDone() : 0;
-        for (CVexoDoc* doc : desktop->App().GetDocuments()) {
-            DocState s;
-            s.doc = doc;
-            s.path = doc->GetPathName();
-            s.title = doc->GetTitle();
-            s.marked = Marked(doc);
-            s.fingerprint = ContentFingerprint(doc);
-            s.content = DesignFileBytes(doc);
-            s.hadFile = !s.path.empty() && fs::exists(s.path);
-            if (s.hadFile) s.fileBytes = ReadBytes(s.path);
-            CVexoFrame* f = FrameOf(doc);
-            CVexoView* v = f ? f->GetDesignView() : nullptr;
-            // Running: the design stepped during the previous action.
-            s.shownRunning = v && v == active && doc->GetDesign() && !doc->GetDesign()->IsPaused();
-            s.running = s.shownRunning && ran;
-            s.carrying = Carrying(v);
-            s.moving = moving_.count(doc) != 0 && v == active;
-            s.coarse = CoarseFingerprint(doc->GetDesign());
-            s.parts = CountParts(doc->GetDesign());
-            s.design = doc->GetDesign();
-            s.commits = s.design ? s.design->commitCount : 0;
-            s.plainTool = !v || v->GetToolMode() == 0;
-            states.push_back(std::move(s));
-        }
+        for (CVexoDoc* doc : desktop->App().GetDocuments()) states.push_back(StateOf(doc, active, ran));
         lastView_ = active;
         lastSteps_ = activeSteps;
         return states;
+    }
+    DocState StateOf(CVexoDoc* doc, CVexoView* active, bool ran) {
+        DocState s;
+        s.doc = doc;
+        s.path = doc->GetPathName();
+        s.title = doc->GetTitle();
+        s.marked = Marked(doc);
+        s.fingerprint = ContentFingerprint(doc);
+        s.content = DesignFileBytes(doc);
+        s.hadFile = !s.path.empty() && fs::exists(s.path);
+        if (s.hadFile) s.fileBytes = ReadBytes(s.path);
+        CVexoFrame* f = FrameOf(doc);
+        CVexoView* v = f ? f->GetDesignView() : nullptr;
+        // Running: the design stepped during the previous action.
+        s.shownRunning = v && v == active && doc->GetDesign() && !doc->GetDesign()->IsPaused();
+        s.running = s.shownRunning && ran;
+        s.carrying = Carrying(v);
+        // (A paused design stands still: it is compared by its content,
+        // also when it moved while it ran.)
+        s.moving = moving_.count(doc) != 0 && v == active && s.shownRunning;
+        s.coarse = CoarseFingerprint(doc->GetDesign());
+        s.parts = CountParts(doc->GetDesign());
+        s.design = doc->GetDesign();
+        s.commits = s.design ? s.design->commitCount : 0;
+        s.plainTool = !v || v->GetToolMode() == 0;
+        return s;
     }
 
     // Parts on the sheet whose middle the window shows.
@@ -1205,12 +1266,19 @@ protected:
         const std::vector<Question>& questions = ui_->questions;
         std::vector<bool> used(questions.size(), false);
         auto questionFor = [&](const DocState& s) -> const Question* {
-            for (size_t i = 0; i < questions.size(); ++i)
-                if (!used[i] && questions[i].style == MessageStyle::YesNoCancel &&
-                    questions[i].text.find(s.title) != std::string::npos) {
-                    used[i] = true;
-                    return &questions[i];
-                }
+            // A design saved under a new name takes the question whose Yes
+            // chose that file.
+            const std::string savedTo = isOpen(s.doc) ? s.doc->GetPathName() : std::string();
+            const auto choseIt = [&](const Question& q) {
+                return !savedTo.empty() && savedTo != s.path && !q.chosenFiles.empty() && q.chosenFiles.back() == savedTo;
+            };
+            for (const bool byFile : {true, false})
+                for (size_t i = 0; i < questions.size(); ++i)
+                    if (!used[i] && questions[i].style == MessageStyle::YesNoCancel &&
+                        questions[i].text.find(s.title) != std::string::npos && (!byFile || choseIt(questions[i]))) {
+                        used[i] = true;
+                        return &questions[i];
+                    }
             return nullptr;
         };
         const long kind = a.args[0];
@@ -1223,17 +1291,23 @@ protected:
         bool cancelled = false;
         // Closing: every changed document closed was asked about. Designs
         // may share a title ("Untitled", or one file opened twice): those
-        // that closed take the questions first, then the design shown (the
-        // one Reload asks about), then those still open take what is left.
+        // that closed take the questions first, then those still open that
+        // a Yes saved under a new name (Close All asks in turn and stops at
+        // a Cancel, the design it stopped at shown), then the design shown
+        // (the one Reload asks about), then those still open take what is
+        // left.
         std::vector<const DocState*> closingOrder;
         CVexoFrame* shownFrame = mainGone ? nullptr : ActiveFrame();
         const auto shown = [&](const DocState& s) { return shownFrame && FrameOf(s.doc) == shownFrame; };
+        const auto renamed = [&](const DocState& s) { return s.doc->GetTitle() != s.title; };
         for (const DocState& s : before)
             if (!isOpen(s.doc)) closingOrder.push_back(&s);
         for (const DocState& s : before)
-            if (isOpen(s.doc) && shown(s)) closingOrder.push_back(&s);
+            if (isOpen(s.doc) && renamed(s)) closingOrder.push_back(&s);
         for (const DocState& s : before)
-            if (isOpen(s.doc) && !shown(s)) closingOrder.push_back(&s);
+            if (isOpen(s.doc) && !renamed(s) && shown(s)) closingOrder.push_back(&s);
+        for (const DocState& s : before)
+            if (isOpen(s.doc) && !renamed(s) && !shown(s)) closingOrder.push_back(&s);
         for (const DocState* each : closingOrder) {
             const DocState& s = *each;
             const Question* q = s.marked ? questionFor(s) : nullptr;
@@ -1268,9 +1342,10 @@ protected:
             CVexoView* v = f ? f->GetDesignView() : nullptr;
             if (Carrying(v)) {
                 // A step recorded while the gesture goes on (a Cut while a
-                // wire is being drawn, a part put down meanwhile) is an
-                // edit of its own: the gesture goes on from the design it
-                // left.
+                // wire is being drawn, a part put down meanwhile, a change
+                // pending from a page that the press beginning a wire
+                // records) is an edit of its own: the gesture goes on from
+                // the design as that step holds it.
                 if (held.doc->GetDesign() != held.design ||
                     (held.design && held.design->commitCount != held.commits))
                     rebase_.insert(held.doc);
@@ -1294,7 +1369,9 @@ protected:
             // A design that starts running in the action (its tab shown,
             // its pause ended) takes up its simulation where it stood: what
             // changes then is its motion, compared as for a moving design.
-            const bool moving = (moving_.count(s.doc) != 0 && (s.moving || runningNow)) || (runningNow && !s.shownRunning);
+            // One that stands still as it runs is compared by its content.
+            const bool moving = (moving_.count(s.doc) != 0 && (s.moving || runningNow)) ||
+                                (runningNow && !s.shownRunning && !still_.count(s.doc));
             const auto print = [&](CVexoDoc* d) { return moving ? CoarseFingerprint(d->GetDesign()) : ContentFingerprint(d); };
             const uint64_t was = moving ? s.coarse : s.fingerprint;
             if (moving) after = CoarseFingerprint(s.doc->GetDesign());
@@ -1503,8 +1580,11 @@ protected:
             if (log.is_open()) log << line << std::endl;
             const std::vector<DocState> before = TakeStates();
             for (const DocState& s : before)
-                if (!s.carrying || rebase_.count(s.doc)) gestureStart_[s.doc] = s;
+                if (rebase_.count(s.doc) && stepStates_.count(s.doc)) gestureStart_[s.doc] = stepStates_[s.doc];
+                else if (!s.carrying || rebase_.count(s.doc)) gestureStart_[s.doc] = s;
             rebase_.clear();
+            stepStates_.clear();
+            HookSteps();
             const int gtk = gui_harness::GtkComplaints();
             ui_->Reseed(a.answers);
             std::string failure;
@@ -1551,7 +1631,8 @@ protected:
     std::set<CVexoDoc*> moving_;  // designs seen moving by themselves
     std::set<CVexoDoc*> still_;   // designs seen standing still as they ran, since their last change
     std::map<CVexoDoc*, DocState> gestureStart_;  // each design as the action before its gesture found it
-    std::set<CVexoDoc*> rebase_;                   // gestures that go on from the design as it is now
+    std::set<CVexoDoc*> rebase_;                   // gestures that go on from the step recorded meanwhile
+    std::map<CVexoDoc*, DocState> stepStates_;     // each design as the last step it recorded in this action
     CVexoView* lastView_ = nullptr;  // the active view as the action before began
     int lastSteps_ = 0;              // and its steps then
     std::unique_ptr<WalkUi> ui_;

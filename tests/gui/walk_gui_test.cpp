@@ -381,6 +381,39 @@ TEST_F(DesktopWalk, ACutWhileAWireIsDrawnRecordsNoHalfDrawnWire) {
               "");
 }
 
+// Found by the walk (seed 161005, 37 actions; shrunk to 7): a new lamp put
+// down, the design paused, then two page edits of the lamp. The first
+// turned "Enable control panel" on, and any edit ends the pause: the walk
+// took the design that started running in the action for one that moves by
+// itself and compared it by its parts only, so it missed the change. The
+// second edit turned the option off again; the change pending since the
+// last step was then none, and Undo rightly went back past both. A design
+// that stands still as it runs is compared by its content, also in the
+// action that starts it.
+TEST_F(DesktopWalk, APageEditThatEndsThePauseIsAnEditOfAStillDesign) {
+    EXPECT_EQ(Replay(161005,
+                     {"cmd 35008 a=2595376829", "cmd 35007 a=1813140899", "cmd 32947 a=229657003",
+                      "sheet 809 453 a=2877151430", "cmd 36009 a=3529686810", "page 654 5 a=2423289142",
+                      "page 554 0 a=1262390127"},
+                     "page-edit-ends-pause"),
+              "");
+}
+
+// Found by the walk (seed 151020, 216 actions; shrunk to 6): a change made
+// on a page, then a press on a wire that began a new wire from it, then
+// Save. The press records the change still pending as a step of its own,
+// before the wire; Save gives the wire up, as Escape does, and saves the
+// design as that step holds it. The walk took the design with the
+// half-drawn wire for where the gesture went on from, and the saved design
+// for an edit the tab did not show.
+TEST_F(DesktopWalk, ASaveWhileAWireIsDrawnSavesTheStepThePressRecorded) {
+    EXPECT_EQ(Replay(151020,
+                     {"cmd 57601 a=2591401322", "cmd 33915 a=3710496474", "sheet 410 563 a=750545224",
+                      "page 290 1 a=1917703399", "drag 772 -63 -10 a=2734046546", "cmd 57603 a=3646974771"},
+                     "save-while-drawing"),
+              "");
+}
+
 // What the run, or a page as it shows, leaves in a design is no edit: two
 // states that differ only there are one design. The states were saved by
 // long walks that took such a change for an edit (and its Undo then took
@@ -388,7 +421,12 @@ TEST_F(DesktopWalk, ACutWhileAWireIsDrawnRecordsNoHalfDrawnWire) {
 // with the terminals the steps drew as the destroyed part's (seed 61020);
 // a decision block's list of inputs filled as its page opened (seed 81000);
 // a potentiometer inside a control block set by its slider's copy on the
-// block's panel (seed 121010).
+// block's panel (seed 121010); an alarm's picture and state after Redo,
+// where the step held them as shown before its input rose (seed 161007);
+// a sound block's tone and length as its page showed them (seed 172004);
+// a flowchart head that a drag beside a flowchart line let go of as the
+// head of its own program, and that Redo brought back holding it (seed
+// 172001).
 TEST_F(DesktopWalk, WhatTheRunOrAPageShowingLeavesIsNoEdit) {
     const fs::path data = fs::path(VEXO_SOURCE_DIR) / "tests" / "gui" / "data" / "walk";
     const fs::path scratch = fs::path(VEXO_BINARY_DIR) / "tests" / "walk";
@@ -401,6 +439,9 @@ TEST_F(DesktopWalk, WhatTheRunOrAPageShowingLeavesIsNoEdit) {
         {"explosion-playing.wzn", "explosion-played-out.wzn"},
         {"decision-list-empty.wzn", "decision-list-filled.wzn"},
         {"block-slider-where-it-was.wzn", "block-slider-dragged.wzn"},
+        {"alarm-shown-as-the-step-held-it.wzn", "alarm-shown-on.wzn"},
+        {"sound-page-never-shown.wzn", "sound-page-shown.wzn"},
+        {"flowchart-head-let-go.wzn", "flowchart-head-found.wzn"},
     };
     for (const auto& [before, after] : pairs) {
         SCOPED_TRACE(after);
