@@ -414,6 +414,21 @@ TEST_F(DesktopWalk, ASaveWhileAWireIsDrawnSavesTheStepThePressRecorded) {
               "");
 }
 
+// Found by the walk (seed 171002, 244 actions; shrunk to 9): two new
+// designs, each with a part put down, then Close All. Close All asks about
+// each changed design in turn and closes none at a Cancel: the first was
+// saved by its Yes under a new name and stays open, the second, answered
+// Cancel, is shown. The walk gave the Yes to the design shown, which it
+// takes Reload's questions to be about.
+TEST_F(DesktopWalk, ADesignCloseAllSavedBeforeACancelTakesItsYes) {
+    EXPECT_EQ(Replay(171002,
+                     {"cmd 57600 a=1190443251", "cmd 33502 a=4168833208", "sheet 718 460 a=1998360683",
+                      "cmd 57600 a=1180303757", "cmd 32839 a=3097014286", "sheet 782 81 a=1592139269",
+                      "tab 0 a=1440099681", "page 684 5 a=2172917541", "cmd 34222 a=944285495"},
+                     "close-all-yes-then-cancel"),
+              "");
+}
+
 // What the run, or a page as it shows, leaves in a design is no edit: two
 // states that differ only there are one design. The states were saved by
 // long walks that took such a change for an edit (and its Undo then took
