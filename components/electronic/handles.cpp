@@ -155,11 +155,7 @@ void CToggle::Serialize(CArchive& ar) {
     CPart::Serialize(ar);
     if (ar.IsStoring()) {
         ar << state;
-        // The owner is stored before its handles (it is their parent). An
-        // owner not stored yet (a damaged design's handle that names a part
-        // elsewhere) is written as none: stored in full here it would not
-        // load again, and the parts after it with it.
-        ar.WriteObject(ar.IsStored(owner_) ? owner_ : nullptr);
+        ar.WriteObject(owner_);
         // Older words have no picture word.
         if (Ctx().fileVersion >= kPictorialWordVersion) ar << static_cast<uint16_t>(pictorial);
         return;
