@@ -170,6 +170,9 @@ public:
 
     // Objects with class records and back references.
     void WriteObject(const CObject* obj);
+    // Whether this storing archive has written the object already (a
+    // WriteObject of it now writes a back reference).
+    bool IsStored(const CObject* obj) const { return storeMap_.count(obj) != 0; }
     // Reads one object reference. With an expected class, an object of
     // another class reads as null and adds a load warning. Raises the
     // archive exception when the object cannot be read (unknown class,

@@ -155,7 +155,13 @@ void CToggle::Serialize(CArchive& ar) {
     CPart::Serialize(ar);
     if (ar.IsStoring()) {
         ar << state;
-        ar.WriteObject(owner_);
+        // The owner is stored before its handles (it is their parent). A
+        // part of a design not stored yet (a damaged design's handle that
+        // names a part elsewhere) is written as none: stored in full here,
+        // a reader drops it, and the list that owns it then does not load.
+        const bool storedLater =
+            owner_ && !ar.IsStored(owner_) && owner_->IsKindOf(GetOwnerClass()) && owner_->GetCircuit() != nullptr;
+        ar.WriteObject(storedLater ? nullptr : owner_);
         // Older words have no picture word.
         if (Ctx().fileVersion >= kPictorialWordVersion) ar << static_cast<uint16_t>(pictorial);
         return;

@@ -291,6 +291,33 @@ TEST_F(HandleTest, StateOwnerAndPictorialWordSurviveTheDesignFile) {
     EXPECT_EQ(l->GetOwner(), part);
 }
 
+// A damaged design may give a handle an owner that is not its parent and is
+// stored after it. Written in full where the handle names it, that owner
+// did not load again, and the file stopped opening; it is written as none.
+TEST_F(HandleTest, AnOwnerStoredAfterItsHandleIsLeftOutNotStoredInFull) {
+    auto* other = new CReportRecorder;
+    other->bounds = CRect(300, 100, 324, 148);
+    design->AddChild(other);
+    // The part added last is stored first: the handle's parent goes first.
+    design->RemoveChild(owner);
+    design->AddChild(owner);
+    auto* lever = Own(new CToggle(1, owner, 0));
+    lever->SetOwner(other);
+    std::vector<std::string> warnings;
+    auto loaded = RoundTrip(*design, &warnings);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    auto* parent = Find<CComponent>(*loaded, 0);
+    auto* second = Find<CComponent>(*loaded, 1);
+    ASSERT_NE(parent, nullptr);
+    ASSERT_NE(second, nullptr);
+    auto* h = dynamic_cast<CToggle*>(parent->firstChild);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->GetOwner(), nullptr);
+    const std::vector<uint8_t> again = SaveDesignToBytes(*loaded);
+    EXPECT_EQ(SaveDesignToBytes(*RoundTrip(*loaded)), again);
+}
+
 // The stored form by hand: the part form, then state, owner, pictorial word.
 std::vector<uint8_t> StoreHandle(CToggle& h, uint16_t version) {
     std::vector<uint8_t> bytes;
