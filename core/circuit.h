@@ -529,6 +529,9 @@ public:
     int stepTimerPeriod = 0;
     int buzzerOn = 0;
     int explosionHold = 0;
+    // Set while lifted parts go back where they stood: a wire joins only
+    // what meets its ends, as it did before the lift.
+    bool puttingBack = false;
     int samplesRecorded = 0;
     int sampleWraps = 0;
     uint16_t historyIndex = 0;

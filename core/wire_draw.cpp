@@ -447,6 +447,9 @@ void CWire::Drop(CCircuit* design) {
             if (w->ContainsPoint(p) && !w->IsEndPoint(p) && !IsEndPoint(p) && !crossedAt(w, p))
                 new CCrossOver(p.x, p.y, this, w);
         }
+        // Going back, a wire joins no pin it runs over and was not joined
+        // to (a design drawn so elsewhere): the design is as it was.
+        if (circuit->puttingBack && p != a && p != b) return true;
         if (CWire* t = FindWireAt(circuit, p, this); t && t->IsTerminal() && t->node != node &&
                                                      static_cast<CTerminal*>(t)->GetFarEnd() == p)
             terminals.push_back(t);

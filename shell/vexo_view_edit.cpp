@@ -640,6 +640,15 @@ bool CVexoView::PutBackLifted() {
     CCircuit::EndDragAnimation(0);
     CCircuit* design = design_;
     bool changed = false;
+    struct PuttingBack {
+        CCircuit* design;
+        explicit PuttingBack(CCircuit* d) : design(d) {
+            if (design) design->puttingBack = true;
+        }
+        ~PuttingBack() {
+            if (design) design->puttingBack = false;
+        }
+    } puttingBack(design);
     if (lifted_ && design) {
         CPart* part = lifted_;
         lifted_ = nullptr;

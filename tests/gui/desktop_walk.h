@@ -181,6 +181,7 @@ struct Question {
     MessageStyle style;
     MessageAnswer answer;
     std::vector<std::string> chosenFiles;  // save paths chosen after it
+    const void* shown;                     // the document shown as it was asked
 };
 
 // The desktop's own service for everything but the dialogs, which the walk
@@ -190,6 +191,7 @@ struct Question {
 class WalkUi : public UiService {
 public:
     WalkUi(UiService& real, fs::path scratch) : real_(real), scratch_(std::move(scratch)) {}
+    std::function<const void*()> shownDocument;
     void Reseed(unsigned seed) {
         rng_.seed(seed);
         questions.clear();
@@ -209,7 +211,7 @@ public:
             }
             case MessageStyle::RetryCancel: a = MessageAnswer::Cancel; break;
         }
-        questions.push_back({text, style, a, {}});
+        questions.push_back({text, style, a, {}, shownDocument ? shownDocument() : nullptr});
         return a;
     }
     MessageAnswer MessageBoxWithCaption(const std::string& text, const std::string&, MessageStyle style,
@@ -658,6 +660,10 @@ protected:
     void InstallServices() {
         scope_.reset();
         ui_ = std::make_unique<WalkUi>(Ui(), dir);
+        ui_->shownDocument = [this]() -> const void* {
+            CVexoFrame* f = desktop->MainFrame() ? ActiveFrame() : nullptr;
+            return f ? f->GetDocument() : nullptr;
+        };
         scope_ = std::make_unique<ServiceScope>(ui_.get(), nullptr, nullptr, nullptr, &runner_);
     }
 
@@ -1265,20 +1271,23 @@ protected:
         auto isOpen = [&](CVexoDoc* d) { return std::find(now.begin(), now.end(), d) != now.end(); };
         const std::vector<Question>& questions = ui_->questions;
         std::vector<bool> used(questions.size(), false);
-        auto questionFor = [&](const DocState& s) -> const Question* {
+        auto questionFor = [&](const DocState& s, int by) -> const Question* {
             // A design saved under a new name takes the question whose Yes
             // chose that file.
             const std::string savedTo = isOpen(s.doc) ? s.doc->GetPathName() : std::string();
             const auto choseIt = [&](const Question& q) {
                 return !savedTo.empty() && savedTo != s.path && !q.chosenFiles.empty() && q.chosenFiles.back() == savedTo;
             };
-            for (const bool byFile : {true, false})
-                for (size_t i = 0; i < questions.size(); ++i)
-                    if (!used[i] && questions[i].style == MessageStyle::YesNoCancel &&
-                        questions[i].text.find(s.title) != std::string::npos && (!byFile || choseIt(questions[i]))) {
-                        used[i] = true;
-                        return &questions[i];
-                    }
+            // The program shows each design it asks about; one of a title
+            // that another design shares is told by that.
+            const auto showedIt = [&](const Question& q) { return q.shown == s.doc; };
+            for (size_t i = 0; i < questions.size(); ++i)
+                if (!used[i] && questions[i].style == MessageStyle::YesNoCancel &&
+                    questions[i].text.find(s.title) != std::string::npos &&
+                    (by == 2 || (by == 0 ? showedIt(questions[i]) : choseIt(questions[i])))) {
+                    used[i] = true;
+                    return &questions[i];
+                }
             return nullptr;
         };
         const long kind = a.args[0];
@@ -1290,8 +1299,10 @@ protected:
         }
         bool cancelled = false;
         // Closing: every changed document closed was asked about. Designs
-        // may share a title ("Untitled", or one file opened twice): those
-        // that closed take the questions first, then those still open that
+        // may share a title ("Untitled", one file opened twice, two files of
+        // one name): each takes the question asked while it was shown (the
+        // program shows the design it asks about), if any; then those that
+        // closed take the questions first, then those still open that
         // a Yes saved under a new name (Close All asks in turn and stops at
         // a Cancel, the design it stopped at shown), then the design shown
         // (the one Reload asks about), then those still open take what is
@@ -1308,13 +1319,32 @@ protected:
             if (isOpen(s.doc) && !renamed(s) && shown(s)) closingOrder.push_back(&s);
         for (const DocState& s : before)
             if (isOpen(s.doc) && !renamed(s) && !shown(s)) closingOrder.push_back(&s);
-        for (const DocState* each : closingOrder) {
-            const DocState& s = *each;
-            const Question* q = s.marked ? questionFor(s) : nullptr;
+        std::vector<const Question*> asked(closingOrder.size(), nullptr);
+        for (const int by : {0, 1, 2})
+            for (size_t i = 0; i < closingOrder.size(); ++i)
+                if (closingOrder[i]->marked && !asked[i]) asked[i] = questionFor(*closingOrder[i], by);
+        // Two designs of one file, both saved by a Yes: the file holds the
+        // one saved last.
+        const auto savedTo = [&](size_t i) {
+            return asked[i]->chosenFiles.empty() ? closingOrder[i]->path : asked[i]->chosenFiles.back();
+        };
+        const auto savedAgainLater = [&](size_t i) {
+            for (size_t j = 0; j < asked.size(); ++j)
+                if (j != i && asked[j] && asked[j]->answer == MessageAnswer::Yes && asked[j] > asked[i] &&
+                    savedTo(j) == savedTo(i))
+                    return true;
+            return false;
+        };
+        for (size_t i = 0; i < closingOrder.size(); ++i) {
+            const DocState& s = *closingOrder[i];
+            const Question* q = asked[i];
+#ifdef DBG_WALK
+            fprintf(stderr, "DBG close %zu %s path=%s marked=%d open=%d q=%ld ans=%d\n", i, s.title.c_str(), s.path.c_str(), s.marked, isOpen(s.doc), q ? long(q - questions.data()) : -1L, q ? int(q->answer) : -1);
+#endif
             if (q && q->answer == MessageAnswer::Cancel) cancelled = true;
             if (isOpen(s.doc)) {
                 if (q && q->answer == MessageAnswer::Cancel) continue;
-                if (q && q->answer == MessageAnswer::Yes) {
+                if (q && q->answer == MessageAnswer::Yes && !savedAgainLater(i)) {
                     if (std::string why = SavedAsItWas(s, *q); !why.empty()) return why;
                 }
                 continue;
@@ -1326,6 +1356,7 @@ protected:
                 if (s.hadFile && ReadBytes(s.path) != s.fileBytes) return "closing: No was answered but \"" + s.path + "\" changed";
                 continue;
             }
+            if (savedAgainLater(i)) continue;
             if (std::string why = SavedAsItWas(s, *q); !why.empty()) return why;
         }
         for (auto it = moving_.begin(); it != moving_.end();) it = isOpen(*it) ? std::next(it) : moving_.erase(it);

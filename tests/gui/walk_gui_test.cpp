@@ -442,6 +442,18 @@ TEST_F(DesktopWalk, ADesignCloseAllSavedBeforeACancelTakesItsYes) {
 // a flowchart head that a drag beside a flowchart line let go of as the
 // head of its own program, and that Redo brought back holding it (seed
 // 172001).
+// Two files of one name open (an example opened again from another
+// folder), both changed: Close All asks about each while it is shown, and
+// the walk tells the two questions apart by that, not by the order it
+// keeps the designs in (seed 174004, shrunk from 16 actions).
+TEST_F(DesktopWalk, CloseAllAsksAboutEachOfTwoFilesOfOneNameWhileItIsShown) {
+    EXPECT_EQ(Replay(174004,
+                     {"tab 0 a=1358270196", "page 535 2 a=583298429", "cmd 57601 a=3861780462",
+                      "page 456 5 a=4032422728", "cmd 34222 a=2850775754"},
+                     "close-all-two-files-one-name"),
+              "");
+}
+
 TEST_F(DesktopWalk, WhatTheRunOrAPageShowingLeavesIsNoEdit) {
     const fs::path data = fs::path(VEXO_SOURCE_DIR) / "tests" / "gui" / "data" / "walk";
     const fs::path scratch = fs::path(VEXO_BINARY_DIR) / "tests" / "walk";

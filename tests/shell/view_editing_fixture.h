@@ -68,6 +68,7 @@ protected:
         ResetViewContext();
         ResetCoreContext();
         if (!folder_.empty()) std::filesystem::remove_all(folder_);
+        folder_.clear();
     }
     // A folder of the test's own, made at the first call and removed after
     // the test.

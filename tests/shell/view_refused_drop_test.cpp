@@ -669,3 +669,69 @@ TEST_F(HeldSelection, ATextTheLiftLeavesStandingIsNotCarriedToo) {
         EXPECT_EQ(texts(), 1);
     }
 }
+
+// A wire may run over a pin's end without being joined to it (a design
+// drawn so by an older version, or a damaged file). Parts lifted with that
+// wire and then put back, by Escape or by a save while they are held, go
+// back as they were: the wire joins no pin it did not join before, and the
+// saved file has the pin free too.
+TEST_F(HeldSelection, AWireOverAPinItNeverJoinedGoesBackWithoutJoiningIt) {
+    const auto lowerEnd = [](CComponent* c) {
+        CPoint at = c->Terminals().front()->GetFarEnd();
+        for (CTerminal* t : c->Terminals())
+            if (t->GetFarEnd().y > at.y) at = t->GetFarEnd();
+        return at;
+    };
+    // The pin whose end is at the point, and whether a wire joins it.
+    const auto pinJoined = [](CCircuit* design, CPoint at) {
+        CPartIterator it(design);
+        while (CPart* p = it.Next())
+            if (auto* c = dynamic_cast<CComponent*>(p))
+                for (CTerminal* t : c->Terminals())
+                    if (t->GetFarEnd() == at) return t->IsConnected() ? 1 : 0;
+        return -1;
+    };
+    const auto wires = [](CCircuit* design) {
+        int n = 0;
+        for (CPart* w = design->GetGroup(kGroupWires)->firstChild; w; w = w->next) ++n;
+        return n;
+    };
+    for (const int command : {static_cast<int>(kCmdCancel), 0}) {
+        SCOPED_TRACE(command ? "Escape" : "a save");
+        TearDown();
+        SetUp();
+        CComponent* standing = AddByCommand<CComponent>(kCmdResistor, CPoint(200, 560));
+        CComponent* a = AddByCommand<CComponent>(kCmdResistor, CPoint(200, 200));
+        CComponent* c = AddByCommand<CComponent>(kCmdResistor, CPoint(328, 200));
+        CComponent* d = AddByCommand<CComponent>(kCmdResistor, CPoint(600, 200));
+        ASSERT_TRUE(standing && a && c && d);
+        const CPoint from = lowerEnd(a), to = lowerEnd(c);
+        ASSERT_EQ(from.y, to.y);
+        const int row = from.y + 48;
+        Connect(from, to, row);
+        // The upper end of the fourth resistor on the wire's run across,
+        // not joined to it.
+        CPoint top = d->Terminals().front()->GetFarEnd();
+        for (CTerminal* t : d->Terminals())
+            if (t->GetFarEnd().y < top.y) top = t->GetFarEnd();
+        const CPoint pin(from.x + 64, row);
+        d->OffsetExceptBlocks(CSize(pin.x - top.x, pin.y - top.y), nullptr, 0);
+        const int before = wires(Design());
+        ASSERT_EQ(pinJoined(Design(), pin), 0);
+        Do(kCmdSelectAll);
+        Click(standing->bounds.CenterPoint(), shelltest::kMouseShiftFlag);
+        ASSERT_TRUE(a->IsSelected() && d->IsSelected() && !standing->IsSelected());
+        DragOnto(a, standing);
+        ASSERT_TRUE(Held()) << "the drop over the standing resistor is refused";
+        if (command) Do(command);
+        else Save();
+        EXPECT_FALSE(Held());
+        EXPECT_EQ(wires(Design()), before) << "the wire was cut where it runs over the pin";
+        EXPECT_EQ(pinJoined(Design(), pin), 0) << "the pin the wire runs over was joined to it";
+        ASSERT_TRUE(doc.OnSaveDocument(Folder() + "/saved.wzn"));
+        CVexoDoc reloaded;
+        ASSERT_TRUE(reloaded.OnOpenDocument(Folder() + "/saved.wzn"));
+        EXPECT_EQ(wires(reloaded.GetDesign()), before);
+        EXPECT_EQ(pinJoined(reloaded.GetDesign(), pin), 0);
+    }
+}

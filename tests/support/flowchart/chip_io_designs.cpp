@@ -55,11 +55,14 @@ SerialPair BuildSerialPair(double rate, bool wired, bool fullPacket) {
         for (CTerminal* t : chip->Terminals()) lay.Hold(t, t->GetFarEnd());
     if (wired) {
         // From the end of the send pin's lead (the last output) across to
-        // the receive pin's (the first input), below the chips' pins.
+        // the receive pin's (the first input), below the chips' pins, and
+        // up beside the receiving chip's pins, clear of their ends: a wire
+        // over a pin's end is joined to it as soon as it is moved.
         const CPoint from = s.sender->OutputTerminals().back()->GetFarEnd();
         const CPoint to = s.receiver->InputTerminals().front()->GetFarEnd();
         const int below = std::max(s.sender->bounds.bottom, s.receiver->bounds.bottom) + 24;
-        lay.Path({from, CPoint(from.x, below), CPoint(to.x, below), to});
+        const int beside = to.x - 16;
+        lay.Path({from, CPoint(from.x, below), CPoint(beside, below), CPoint(beside, to.y), to});
     }
     for (CFlowStart* head : {s.senderHead, s.receiverHead}) {
         head->UpdateProgrammable();
