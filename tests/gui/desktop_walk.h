@@ -1523,10 +1523,12 @@ protected:
         // A gesture not over when the question came (parts held after a
         // refused drop, a line being drawn) is given up before the save, as
         // Escape gives it up: the file holds the design as the gesture
-        // found it.
+        // found it (one that moves by itself ran on meanwhile: what it is
+        // made of).
         if (s.carrying)
             if (const auto start = gestureStart_.find(s.doc); start != gestureStart_.end() && !start->second.carrying &&
                 (saved == start->second.content ||
+                 (s.moving && FileFingerprint(path, true) == start->second.coarse) ||
                  WithoutSolve(saved, dir / "walk-a.wzn") == WithoutSolve(start->second.content, dir / "walk-b.wzn")))
                 return {};
         if (saved != s.content && !(s.moving && FileFingerprint(path, true) == s.coarse) &&

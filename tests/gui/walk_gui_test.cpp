@@ -454,6 +454,18 @@ TEST_F(DesktopWalk, CloseAllAsksAboutEachOfTwoFilesOfOneNameWhileItIsShown) {
               "");
 }
 
+// A wire begun in a design whose capacitor charges as it runs, then Close
+// All and Yes: the wire is given up and the design saved as it stands,
+// charged on since the wire began (seed 181014, shrunk from 28 actions).
+TEST_F(DesktopWalk, ADesignThatRanOnWhileAWireWasDrawnIsSavedAsItStands) {
+    EXPECT_EQ(Replay(181014,
+                     {"cmd 33920 a=13789997", "drag 22 67 -48 a=2845993889", "tab 2 a=1853286927",
+                      "cmd 35008 a=1467467805", "key 14 a=4105938745", "tab 1 a=37966970", "cmd 36006 a=1359778063",
+                      "click 711 a=1584358547", "drag 178 26 47 a=2622135709", "cmd 34222 a=599622946"},
+                     "wire-given-up-in-a-running-design"),
+              "");
+}
+
 TEST_F(DesktopWalk, WhatTheRunOrAPageShowingLeavesIsNoEdit) {
     const fs::path data = fs::path(VEXO_SOURCE_DIR) / "tests" / "gui" / "data" / "walk";
     const fs::path scratch = fs::path(VEXO_BINARY_DIR) / "tests" / "walk";
