@@ -466,6 +466,21 @@ TEST_F(DesktopWalk, ADesignThatRanOnWhileAWireWasDrawnIsSavedAsItStands) {
               "");
 }
 
+// Whether the run left a flowchart block lit (its display state and the
+// lit state it drew) follows the run: a step taken back holds it as it was
+// recorded, and a design loaded anew shows no block lit, so no pair of
+// files shows it. The walk of seed 161002 (Redo in chip-led.wzn, shrunk
+// from 281 actions to 83) does.
+TEST_F(DesktopWalk, AFlowchartBlockTheRunLeftLitIsNoEdit) {
+    unsigned seed = 0;
+    std::vector<std::string> lines =
+        ReadReplay((fs::path(VEXO_SOURCE_DIR) / "tests" / "gui" / "data" / "walk" / "flowchart-lit-by-the-run.txt").string(),
+                   seed);
+    ASSERT_EQ(seed, 161002u);
+    ASSERT_EQ(lines.size(), 83u);
+    EXPECT_EQ(Replay(seed, std::move(lines), "flowchart-lit-by-the-run"), "");
+}
+
 TEST_F(DesktopWalk, WhatTheRunOrAPageShowingLeavesIsNoEdit) {
     const fs::path data = fs::path(VEXO_SOURCE_DIR) / "tests" / "gui" / "data" / "walk";
     const fs::path scratch = fs::path(VEXO_BINARY_DIR) / "tests" / "walk";
