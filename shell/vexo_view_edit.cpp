@@ -22,6 +22,7 @@
 #include "components/electronic/sources.h"
 #include "graphics/drawing_context.h"
 #include "graphics/primitives.h"
+#include "platform/flag_scope.h"
 #include "platform/file_paths.h"
 #include "platform/saturate.h"
 #include "platform/string_table.h"
@@ -640,15 +641,8 @@ bool CVexoView::PutBackLifted() {
     CCircuit::EndDragAnimation(0);
     CCircuit* design = design_;
     bool changed = false;
-    struct PuttingBack {
-        CCircuit* design;
-        explicit PuttingBack(CCircuit* d) : design(d) {
-            if (design) design->puttingBack = true;
-        }
-        ~PuttingBack() {
-            if (design) design->puttingBack = false;
-        }
-    } puttingBack(design);
+    bool noDesign = false;
+    const FlagScope puttingBack(design ? design->puttingBack : noDesign);
     if (lifted_ && design) {
         CPart* part = lifted_;
         lifted_ = nullptr;

@@ -1338,9 +1338,6 @@ protected:
         for (size_t i = 0; i < closingOrder.size(); ++i) {
             const DocState& s = *closingOrder[i];
             const Question* q = asked[i];
-#ifdef DBG_WALK
-            fprintf(stderr, "DBG close %zu %s path=%s marked=%d open=%d q=%ld ans=%d\n", i, s.title.c_str(), s.path.c_str(), s.marked, isOpen(s.doc), q ? long(q - questions.data()) : -1L, q ? int(q->answer) : -1);
-#endif
             if (q && q->answer == MessageAnswer::Cancel) cancelled = true;
             if (isOpen(s.doc)) {
                 if (q && q->answer == MessageAnswer::Cancel) continue;
