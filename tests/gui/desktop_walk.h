@@ -1217,10 +1217,11 @@ protected:
                 const auto parts = ShownParts();
                 const int id = static_cast<int>(arg(1));
                 if (parts.empty() || !Enabled(id)) return;
-                CPart* p = parts[static_cast<size_t>(arg(2)) % parts.size()];
+                // (Where the part is, taken first: the command may end a
+                // wire being drawn and free the segment picked.)
+                const wxPoint at = ScreenOf(parts[static_cast<size_t>(arg(2)) % parts.size()]->bounds.CenterPoint());
                 Main().RouteCommand(id);
                 Settle(100);
-                const wxPoint at = ScreenOf(p->bounds.CenterPoint());
                 MoveInSteps(at - wxPoint(30, 30), at);
                 sim.MouseClick();
                 Pump(150);
