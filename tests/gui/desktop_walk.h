@@ -11,7 +11,15 @@
 //   - a document closed with "*" was asked about; Yes saved it (its file
 //     loads as the document was), No left its file alone, Cancel kept it
 //     open;
-//   - a design that ran still steps unless the action paused it.
+//   - a design that ran still steps unless the action paused it;
+//   - every net carries a number of its own (a terminal with no wire is
+//     alone on its net), and the design saved and loaded again has the
+//     same nets;
+//   - a design that shows "*" differs from its file;
+//   - a design saved in the action, opened again, shows the same display
+//     options and runs as it did;
+//   - the Space page shows the options of the design shown (none without
+//     one), and the property bar a part of an open design.
 // Every action is one line of text ("cmd 36006 a=17"): the lines replay
 // the walk exactly, and the shrinker (scripts/walk.sh) cuts them down.
 #pragma once
@@ -128,6 +136,7 @@ enum Kind : long {
     kUnrecordedPaste,  // paste!: a paste put down without the document's step (tests of the walk)
     kSide,           // side N: the N-th page of the side tool bar (Parts, Models, Blocks, Space)
     kLooseWire,      // loose N T DX DY: a wire from part N's terminal T released in free space
+    kMenu,           // menu ID: the command picked from the menu bar
     // Faults the tests of the walk put in, each for one rule to catch:
     kSharedNode,     // node! N: a lone terminal given the number of another net
     kUnsavedOption,  // save!: Save, with animation left out of the file
@@ -149,6 +158,7 @@ inline const char* KindWord(long kind) {
         case kUnrecordedPaste: return "paste!";
         case kSide: return "side";
         case kLooseWire: return "loose";
+        case kMenu: return "menu";
         case kSharedNode: return "node!";
         case kUnsavedOption: return "save!";
         case kStaleMark: return "mark!";
@@ -1102,7 +1112,8 @@ protected:
                 id = kCmdSave;
             if (known_.count("paste") && id == kCmdPaste) id = kCmdCopy;
             if (known_.count("viewer") && IsViewerCommand(static_cast<int>(id))) id = kCmdSelectAll;
-            a.args = {kCommand, id};
+            // (A third through the menu bar, as the user picks it.)
+            a.args = {draw(3) == 0 && roll >= 12 ? kMenu : kCommand, id};
             return a;
         }
         if (options_.unrecordedPaste && roll < 45) a.args = {kUnrecordedPaste, draw(1000), draw(1000)};
@@ -1151,6 +1162,17 @@ protected:
                 const int id = static_cast<int>(arg(1));
                 if (!desktop->MainFrame() || !Enabled(id)) return;
                 Main().RouteCommand(id);
+                break;
+            }
+            case kMenu: {
+                wxMenuBar* bar = desktop->MainFrame() ? Main().GetMenuBar() : nullptr;
+                wxMenuItem* item = bar ? bar->FindItem(ToWxId(static_cast<int>(arg(1)))) : nullptr;
+                if (!item) return;
+                bar->UpdateMenus();
+                if (!item->IsEnabled()) return;
+                wxCommandEvent pick(wxEVT_MENU, item->GetId());
+                pick.SetEventObject(&Main());
+                Main().GetEventHandler()->ProcessEvent(pick);
                 break;
             }
             case kTab: {
@@ -1537,7 +1559,7 @@ protected:
             return nullptr;
         };
         const long kind = a.args[0];
-        int id = kind == kCommand ? static_cast<int>(a.args[1]) : 0;
+        int id = kind == kCommand || kind == kMenu ? static_cast<int>(a.args[1]) : 0;
         if (kind == kKey) {
             const KeyRow& k = Keys()[static_cast<size_t>(a.args[1]) % Keys().size()];
             if (k.modifiers == wxMOD_CONTROL && k.code == 'z') id = kCmdUndo;

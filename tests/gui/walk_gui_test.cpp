@@ -150,6 +150,20 @@ TEST_F(DesktopWalk, AClickOnAWireThatChangesNothingLeavesNoMark) {
     EXPECT_EQ(Replay(1, {"click 998 a=1346146623"}, "wire-click-mark"), "");
 }
 
+// Found by the walk's rule of "*" (seed 700004, after 59 actions; the
+// shrunk record of 21 did not fail every time, so the whole walk is kept):
+// the design saved, then changed (Indestructible turned over) and the
+// change undone; the design was back to what its file holds, and "*"
+// stayed.
+TEST_F(DesktopWalk, UndoBackToTheSavedDesignTakesTheMarkAway) {
+    unsigned seed = 0;
+    std::vector<std::string> lines = ReadReplay(
+        (fs::path(VEXO_SOURCE_DIR) / "tests" / "gui" / "data" / "walk" / "undo-to-the-saved-design.txt").string(), seed);
+    ASSERT_EQ(seed, 700004u);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(Replay(seed, std::move(lines), "undo-to-the-saved-design"), "");
+}
+
 // The Space page is bound to the design shown: with no design open it
 // shows no option ticked, and a design made by File > New while the page
 // is shown has its options shown there (the page showed them clear, and a
