@@ -78,7 +78,8 @@ NamedDesignFile OutputPartsSeed() {
 
 
 // A design of every capacitor, inductor, transformer, switch and relay
-// class, wired in a chain and saved by the program (with a charge, closed
+// class, wired in a chain (each part's last terminal tied to the next
+// one's first along a row of its own) and saved by the program (with a charge, closed
 // contacts and a ringing partner's worth of state).
 std::vector<uint8_t> ReactiveAndContactsSeed() {
     auto design = NewElectronicDesign();
@@ -90,7 +91,7 @@ std::vector<uint8_t> ReactiveAndContactsSeed() {
     CComponent* previous = nullptr;
     for (CComponent* part : parts) {
         lay.Place(part, at);
-        if (previous) lay.Wire(ElectronicLayout::FarEnd(*previous, previous->GetTerminalCount() - 1), at);
+        if (previous) lay.Tie(*previous, previous->GetTerminalCount() - 1, *part, 0);
         at = CPoint(at.x + 96, at.y);
         previous = part;
     }
