@@ -129,6 +129,10 @@ public:
     void MarkSavedState();
     // The latest snapshot is what the file holds (just after a load).
     void MarkSnapshotSaved();
+    // Whether the design is as the step Undo or Redo last reached holds it
+    // (an edit that ended where it began changed nothing); false when that
+    // is not known (no step kept, undo off, the design cannot be written).
+    bool IsAsLastStep() const;
     bool CanUndo() const;
     bool CanRedo() const;
     bool IsUndoDisabled() const { return undoDisabled_; }

@@ -17,6 +17,7 @@
 #include "core/view_frame_link.h"
 #include "core/wire.h"
 #include "core/wire_net.h"
+#include "core/wire_route.h"
 #include "components/electronic/ctrl_block.h"
 #include "app/vexo_doc.h"
 #include "components/electronic/sources.h"
@@ -72,23 +73,40 @@ bool HasShafts(CPart* part) {
 
 // The shaft of a part on the sheet whose stub, grown by the grip, holds
 // the point: of several, the one whose end lies nearest.
-CTerminal* ShaftNear(CCircuit* design, CPoint at) {
-    CPart* components = design->GetGroup(kGroupComponents);
-    CTerminal* best = nullptr;
-    long bestDistance = 0;
-    for (CPart* c = components ? components->firstChild : nullptr; c; c = c->next)
-        for (CTerminal* t : TerminalsOf(c)) {
-            CRect grip = t->bounds;
-            grip.InflateRect(kShaftGrip, kShaftGrip);
-            if (!IsShaft(t) || !grip.PtInRect(at)) continue;
-            const CPoint end = t->GetFarEnd();
-            const long dx = end.x - at.x, dy = end.y - at.y;
-            if (!best || dx * dx + dy * dy < bestDistance) {
-                best = t;
-                bestDistance = dx * dx + dy * dy;
-            }
-        }
-    return best;
+CTerminal* ShaftNear(CCircuit* design, CPoint at) { return PinNear(design, at, kShaftGrip, IsShaft); }
+
+// Why a wire (or link, or flowchart line) was not drawn where it was let go.
+constexpr int kIdsWireRefused = 63040;
+constexpr int kIdsWireSameNet = 63041;
+constexpr int kIdsWireCannotJoin = 63042;
+constexpr int kIdsWireRunsOn = 63043;
+constexpr int kIdsWireCrossesPin = 63044;
+constexpr int kIdsWireMeetsTwice = 63045;
+constexpr int kIdsWireDirection = 63046;
+
+int WireRefusalTextId(WireRouteRefusal why) {
+    switch (why) {
+        case WireRouteRefusal::SameNet: return kIdsWireSameNet;
+        case WireRouteRefusal::CannotJoin: return kIdsWireCannotJoin;
+        case WireRouteRefusal::RunsOn: return kIdsWireRunsOn;
+        case WireRouteRefusal::CrossesPin: return kIdsWireCrossesPin;
+        case WireRouteRefusal::MeetsTwice: return kIdsWireMeetsTwice;
+        case WireRouteRefusal::Direction: return kIdsWireDirection;
+        case WireRouteRefusal::None: break;
+    }
+    return kIdsWireRefused;
+}
+
+bool IsWireRefusalText(int id) { return id >= kIdsWireRefused && id <= kIdsWireDirection; }
+
+// Whether an edit that just ended changed the design: it did unless the
+// design is exactly as the last undo step holds it (a wire that was
+// refused, or drawn and taken back, leaves it so). Without a step to
+// compare with, every edit counts.
+bool ChangedSinceLastStep(CCircuit* design) {
+    auto* doc = static_cast<CVexoDoc*>(design ? design->document : nullptr);
+    CVexoItem* item = doc ? doc->GetItem() : nullptr;
+    return !item || !item->IsAsLastStep();
 }
 
 int RefusalTextId(DropRefusal why) {
@@ -284,6 +302,8 @@ void CVexoView::PressAt(unsigned flags, CPoint point, bool noBand) {
             DeselectPart(part);
         } else {
             const bool wasSelected = part->IsSelected();
+            // Why the last wire was refused is said until the next one begins.
+            if (IsWireRefusalText(Root().refusalShown_)) ClearDropRefusal();
             if (!(blockFlag_ && BlockLocked(shownBlock_))) part->OnLButtonDown(design_, at.x, at.y, static_cast<int>(flags));
             if (CWire* drawn = Ctx().wireDraw.wire; drawn && drawn->IsTerminal() && IsShaft(static_cast<CTerminal*>(drawn)))
                 SetRefusalText(kIdsShaftJoin);
@@ -931,6 +951,9 @@ void CVexoView::OnLButtonUp(unsigned flags, CPoint point) {
         CVexoView& root = Root();
         CPart* held = root.newPart_ && !design_->ContainsPart(root.newPart_) ? root.newPart_ : nullptr;
         code = holder->OnMouseUp(design_, at.x, at.y);
+        // A wire let go where it may not end is not drawn: the user is told
+        // why (and nothing is recorded, HandleDropCode).
+        if (code == 7 && WireRouteRefusedAtRelease()) SetRefusalText(WireRefusalTextId(LastWireRouteRefusal()));
         if (held && design_->ContainsPart(held)) {
             // The new part landed.
             root.newPart_ = nullptr;
@@ -1046,9 +1069,16 @@ void CVexoView::HandleDropCode(int code) {
             autoScrollStart_ = 0;
             DeselectAll(!suspended, code != 11);
             // A finished wire is a committed change like any other: it
-            // takes its undo snapshot.
-            if (suspended) design_->ToggleEditSuspend(true);
-            else if (code == 7) design_->SetModifiedAndSnapshot();
+            // takes its undo snapshot. A drawing that laid nothing (one
+            // refused, a click on a wire) or took back all it laid (Escape)
+            // changed nothing: the design is not marked changed and no step
+            // is taken, so Undo still takes back the edit before it.
+            if (code == 7) {
+                if (suspended) design_->ToggleEditSuspend(false);
+                if (WireDrawingTouchedDesign() && ChangedSinceLastStep(design_)) design_->SetModifiedAndSnapshot();
+            } else if (suspended) {
+                design_->ToggleEditSuspend(true);
+            }
             break;
         case 4:
             DeselectAll(true, false);
