@@ -56,6 +56,7 @@
 #include "core/explode.h"
 #include "core/terminal.h"
 #include "core/wire.h"
+#include "core/design_file.h"
 #include "graphics/drawing_context.h"
 #include "programming/flowchart/flow_decision.h"
 #include "programming/flowchart/flow_motor.h"
@@ -72,7 +73,10 @@
 #include "text/rtf/text_editor_host.h"
 #include "text/text_label.h"
 #include "text/text_part.h"
+#include "ui/space_page.h"
 #include "ui/wx/colour_button.h"
+#include "ui/wx/side_tool_bar.h"
+#include "ui/wx/space_pane.h"
 #include "ui/wx/font_dialog.h"
 
 extern "C" {
@@ -91,6 +95,7 @@ using gui_harness::Pump;
 //   quit-crash   Exit and Close All with two or more designs open
 //   paste        the Paste command
 //   viewer       inserting the Flash viewer
+//   wire-click   a click on a wire (it records a step that changes nothing)
 inline std::set<std::string> KnownFaults() {
     std::set<std::string> known;
     if (const char* env = std::getenv("VEXO_WALK_KNOWN")) {
@@ -121,6 +126,13 @@ enum Kind : long {
     kPage,           // page C V: control C of the property bar takes value V
     kKey,            // key K
     kUnrecordedPaste,  // paste!: a paste put down without the document's step (tests of the walk)
+    kSide,           // side N: the N-th page of the side tool bar (Parts, Models, Blocks, Space)
+    kLooseWire,      // loose N T DX DY: a wire from part N's terminal T released in free space
+    // Faults the tests of the walk put in, each for one rule to catch:
+    kSharedNode,     // node! N: a lone terminal given the number of another net
+    kUnsavedOption,  // save!: Save, with animation left out of the file
+    kStaleMark,      // mark!: Save, then "*" put back on the design
+    kStalePage,      // space!: the Space page, with its Animation box turned over behind the design's back
 };
 
 inline const char* KindWord(long kind) {
@@ -135,6 +147,12 @@ inline const char* KindWord(long kind) {
         case kPage: return "page";
         case kKey: return "key";
         case kUnrecordedPaste: return "paste!";
+        case kSide: return "side";
+        case kLooseWire: return "loose";
+        case kSharedNode: return "node!";
+        case kUnsavedOption: return "save!";
+        case kStaleMark: return "mark!";
+        case kStalePage: return "space!";
         default: return "?";
     }
 }
@@ -150,7 +168,7 @@ inline std::optional<Action> ParseAction(const std::string& line) {
     std::string word;
     if (!(in >> word)) return std::nullopt;
     Action a;
-    for (long k = kCommand; k <= kUnrecordedPaste; ++k)
+    for (long k = kCommand; k <= kStalePage; ++k)
         if (word == KindWord(k)) a.args.push_back(k);
     if (a.args.empty()) return std::nullopt;
     while (in >> word) {
@@ -367,7 +385,12 @@ struct OutputShown : CSystemOutput {
 // the run left a flowchart block lit and the head it found it under, and an
 // output block's state and picture. Two designs alike but for these hold the same edits.
 // With `destroyedIsTheRuns`, also less which parts the run destroyed.
-inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratch, bool destroyedIsTheRuns = false) {
+// With `onlyTheRun`, only what the run leaves goes (the rule of "*",
+// which holds the design against the bytes of its file): where a handle
+// stands, a text's form, an answer, the selection, what a page filled in
+// as it showed and the order of the wires are then kept.
+inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratch, bool destroyedIsTheRuns = false,
+                                bool onlyTheRun = false) {
     std::ofstream(scratch, std::ios::binary | std::ios::trunc) << bytes;
     ScriptedUiService quiet;
     ServiceScope scope(&quiet);
@@ -395,12 +418,13 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
             c->RemoveChild(marker);
             delete marker;
         }
-        if (auto* t = dynamic_cast<CText*>(p); t && t->charFormat.height == defaultHeight) t->charFormat.height = 0;
+        if (auto* t = dynamic_cast<CText*>(p); t && !onlyTheRun && t->charFormat.height == defaultHeight)
+            t->charFormat.height = 0;
         // A text is compared by its words: the editor, closing, writes its
         // block back as rich text whether or not anything was typed (what
         // was typed changes the words, and a format set on the page marks
         // the design itself).
-        if (auto* t = dynamic_cast<CText*>(p)) {
+        if (auto* t = dynamic_cast<CText*>(p); t && !onlyTheRun) {
             // (Rich text ends its last paragraph with a mark that plain
             // text leaves out.)
             std::string words = t->rtf.GetText();
@@ -411,9 +435,9 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
         // A text box that takes no answer still records its own text as the
         // user's answer whenever it leaves the editor or is stored while in
         // it; only a question box's answer counts.
-        if (auto* label = dynamic_cast<CTextLabel*>(p); label && !(label->flags & kTextQuestionBox))
+        if (auto* label = dynamic_cast<CTextLabel*>(p); label && !onlyTheRun && !(label->flags & kTextQuestionBox))
             label->answer.userAnswer.clear();
-        p->selected = 0;
+        if (!onlyTheRun) p->selected = 0;
         // A radio part's picture turns a frame with every step of the run.
         if (auto* r = dynamic_cast<CSystemAReceive*>(p)) r->frame = r->displayState = 0;
         if (auto* t = dynamic_cast<CSystemASend*>(p)) t->frame = t->displayState = 0;
@@ -426,12 +450,14 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
             f->status = kFlowOk;
             f->blinkCount = 0;
             f->errorShown = 0;
-            if (f->value.GetRangeKind() == CNumber::kCustomRangeKind) f->value.SetRangeKind(CNumber::kDefaultRangeKind);
-            if (auto* v = dynamic_cast<CFlowVariable*>(p); v && v->secondValue.GetRangeKind() == CNumber::kCustomRangeKind)
+            if (!onlyTheRun && f->value.GetRangeKind() == CNumber::kCustomRangeKind)
+                f->value.SetRangeKind(CNumber::kDefaultRangeKind);
+            if (auto* v = dynamic_cast<CFlowVariable*>(p);
+                v && !onlyTheRun && v->secondValue.GetRangeKind() == CNumber::kCustomRangeKind)
                 v->secondValue.SetRangeKind(CNumber::kDefaultRangeKind);
             // So does a sound block's page with its tone and its length,
             // and it keeps the texts it shows to tell a new tone.
-            if (auto* sound = dynamic_cast<CFlowSound*>(p)) {
+            if (auto* sound = dynamic_cast<CFlowSound*>(p); sound && !onlyTheRun) {
                 for (CNumber* n : {&sound->frequencyNumber, &sound->durationNumber})
                     if (n->GetRangeKind() == CNumber::kCustomRangeKind) n->SetRangeKind(CNumber::kDefaultRangeKind);
                 sound->prevFrequencyText.clear();
@@ -441,10 +467,10 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
         // A decision's or an output block's page offers the chip's inputs
         // or outputs as they are now: opening it fills the block's list
         // afresh (what the block has chosen is kept apart); that is no edit.
-        if (auto* d = dynamic_cast<CFlowDecision*>(p)) d->inputNames.clear();
-        if (auto* o = dynamic_cast<CFlowOutput*>(p)) o->outputNames.clear();
+        if (auto* d = dynamic_cast<CFlowDecision*>(p); d && !onlyTheRun) d->inputNames.clear();
+        if (auto* o = dynamic_cast<CFlowOutput*>(p); o && !onlyTheRun) o->outputNames.clear();
         // So does a motor block's, with its lists of pins and labels.
-        if (auto* m = dynamic_cast<CFlowMotor*>(p)) {
+        if (auto* m = dynamic_cast<CFlowMotor*>(p); m && !onlyTheRun) {
             m->outputNames.clear();
             for (std::string& slot : m->nameSlots) slot.clear();
             m->motorCount = 0;
@@ -462,7 +488,7 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
         // A handle (a switch's lever, a key, a slider) is how the user
         // operates the design, running or not: where it stands, and what
         // its owner took from it, is no edit. Its release records nothing.
-        if (auto* h = dynamic_cast<CToggle*>(p)) {
+        if (auto* h = dynamic_cast<CToggle*>(p); h && !onlyTheRun) {
             h->state = 0;
             if (CPart* owner = h->GetOwner()) owner->SetControlState(h, 0);
         }
@@ -510,6 +536,11 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
     // The count of net numbers given out goes with the numbers: a part
     // taken back (Undo, a part given up) leaves it where it got to.
     design->SetNextFreeNode(1);
+    // The rate the run steps at is the run's (it rises to what the parts
+    // ask as the run starts), and the highest question number is what the
+    // question set found as it numbered its questions.
+    design->sampleRate = 0;
+    design->GetQuestionSet().SetHighestNumber(0);
     design->SetPaused(0);
     design->recording = 0;
     design->idleStepRequest = 0;
@@ -523,7 +554,7 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
     settle(design);
     // The wires are compared as a set: a release that joins a wire's
     // segments afresh may put them back in another order.
-    if (CPart* wires = design->GetGroup(kGroupWires)) {
+    if (CPart* wires = design->GetGroup(kGroupWires); wires && !onlyTheRun) {
         std::vector<CPart*> all;
         for (CPart* w = wires->firstChild; w; w = w->next) all.push_back(w);
         std::stable_sort(all.begin(), all.end(), [](CPart* a, CPart* b) {
@@ -542,6 +573,117 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
         return bytes;
     }
     return std::string(out.begin(), out.end());
+}
+
+// --- Nets. ---
+// The segments and terminals of a design (terminals are segments too), in
+// the order the design holds them.
+inline void GatherSegments(CPart* p, CPart* owner, std::vector<CWire*>& out, std::map<const CWire*, CPart*>* owners) {
+    if (dynamic_cast<CComponent*>(p)) owner = p;
+    if (auto* w = dynamic_cast<CWire*>(p)) {
+        out.push_back(w);
+        if (owners) (*owners)[w] = owner;
+    }
+    for (CPart* c = p->firstChild; c; c = c->next) GatherSegments(c, owner, out, owners);
+}
+inline std::vector<CWire*> Segments(CCircuit& design, std::map<const CWire*, CPart*>* owners = nullptr) {
+    std::vector<CWire*> all;
+    for (CPart* g = design.firstChild; g; g = g->next)
+        for (CPart* p = g->firstChild; p; p = p->next) GatherSegments(p, nullptr, all, owners);
+    return all;
+}
+// For each segment, the index of the first segment of its net as the links
+// join them (what the user sees wired together).
+inline std::vector<size_t> NetsByLinks(const std::vector<CWire*>& all) {
+    std::map<const CWire*, size_t> index;
+    for (size_t i = 0; i < all.size(); ++i) index.emplace(all[i], i);
+    std::vector<size_t> first(all.size(), SIZE_MAX);
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (first[i] != SIZE_MAX) continue;
+        std::vector<size_t> stack{i};
+        first[i] = i;
+        while (!stack.empty()) {
+            const CWire* x = all[stack.back()];
+            stack.pop_back();
+            for (const CWire* l : {x->GetStartLink(), x->GetEndLink()}) {
+                const auto at = index.find(l);
+                if (l && at != index.end() && first[at->second] == SIZE_MAX) {
+                    first[at->second] = i;
+                    stack.push_back(at->second);
+                }
+            }
+        }
+    }
+    return first;
+}
+// How the walk names a segment in a failure: its owner's class and place.
+inline std::string SegmentName(CWire* w, const std::map<const CWire*, CPart*>& owners) {
+    std::string name = dynamic_cast<CTerminal*>(w) ? "terminal" : "wire";
+    const auto owner = owners.find(w);
+    if (owner != owners.end() && owner->second && dynamic_cast<CTerminal*>(w))
+        name += std::string(" of ") + owner->second->GetRuntimeClass()->m_lpszClassName;
+    const CPoint c = w->bounds.CenterPoint();
+    return name + " at (" + std::to_string(c.x) + "," + std::to_string(c.y) + ")";
+}
+// Each net the links join carries one node number, and no other net carries
+// it: a terminal with no wire is alone on its net. Empty when that holds.
+inline std::string NumbersFollowLinks(CCircuit& design, const std::string& which) {
+    std::map<const CWire*, CPart*> owners;
+    const std::vector<CWire*> all = Segments(design, &owners);
+    const std::vector<size_t> net = NetsByLinks(all);
+    std::map<unsigned, size_t> netOfNumber;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const size_t head = net[i];
+        if (all[i]->node != all[head]->node)
+            return "nets: in " + which + " the " + SegmentName(all[i], owners) + " carries node " + std::to_string(all[i]->node) +
+                   " but the " + SegmentName(all[head], owners) + " wired to it carries node " + std::to_string(all[head]->node);
+        const auto [at, added] = netOfNumber.emplace(all[i]->node, head);
+        if (!added && at->second != head)
+            return "nets: in " + which + " the " + SegmentName(all[i], owners) + " and the " + SegmentName(all[at->second], owners) +
+                   " are not wired together but share node " + std::to_string(all[i]->node);
+    }
+    return {};
+}
+// The nets over the terminals alone, as a list of the first terminal of
+// each terminal's net (counted among the terminals).
+inline std::vector<size_t> TerminalNets(CCircuit& design, std::vector<std::string>* names = nullptr) {
+    std::map<const CWire*, CPart*> owners;
+    const std::vector<CWire*> all = Segments(design, &owners);
+    const std::vector<size_t> net = NetsByLinks(all);
+    std::map<size_t, size_t> firstTerminal;  // net head -> terminal count
+    std::vector<size_t> out;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (!dynamic_cast<CTerminal*>(all[i])) continue;
+        const size_t n = out.size();
+        out.push_back(firstTerminal.emplace(net[i], n).first->second);
+        if (names) names->push_back(SegmentName(all[i], owners));
+    }
+    return out;
+}
+// Whether the live design's nets are those of the same design saved and
+// loaded again: `bytes` is what a save of it writes. Empty when they are.
+inline std::string CheckNets(CCircuit& live, const std::string& bytes, const std::string& title) {
+    if (std::string why = NumbersFollowLinks(live, "\"" + title + "\""); !why.empty()) return why;
+    ScriptedUiService quiet;
+    ServiceScope scope(&quiet);
+    DesignLoadResult loaded =
+        LoadDesignFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "the saved design");
+    if (!loaded.design) return {};  // a design that cannot be read back fails elsewhere
+    if (std::string why = NumbersFollowLinks(*loaded.design, "\"" + title + "\" saved and loaded again"); !why.empty())
+        return why;
+    std::vector<std::string> names;
+    const std::vector<size_t> was = TerminalNets(live, &names);
+    const std::vector<size_t> again = TerminalNets(*loaded.design);
+    if (was.size() != again.size())
+        return "nets: \"" + title + "\" has " + std::to_string(was.size()) + " terminals, saved and loaded again " +
+               std::to_string(again.size());
+    for (size_t i = 0; i < was.size(); ++i)
+        if (was[i] != again[i])
+            return "nets: saved and loaded again, the " + names[i] + " of \"" + title + "\" is on another net (with the " +
+                   names[again[i]] + " in place of the " + names[was[i]] + ")";
+    // The pads the design's XML document joins are compared here too, by the
+    // export's own check of a design against its document.
+    return {};
 }
 
 inline uint64_t FileFingerprint(const std::string& path, bool coarse = false) {
@@ -581,6 +723,7 @@ struct WalkOptions {
     std::vector<std::string> replay;  // action lines to replay instead of generating
     bool replaying = false;           // replay (even none) rather than generate
     bool unrecordedPaste = false;     // offer the paste that leaves the document unmarked
+    long fault = 0;                   // offer this fault's action (kSharedNode ... kStalePage)
     std::string logFile;              // each action line appended as it starts
     bool stopAtFailure = true;
 };
@@ -728,6 +871,7 @@ protected:
         still_.clear();
         gestureStart_.clear();
         rebase_.clear();
+        checked_.clear();
         OpenStartDesigns();
     }
 
@@ -925,7 +1069,12 @@ protected:
         CVexoView* v = ActiveView();
         const bool carrying = Carrying(v);
         if (!v) {
-            // No design open: a File command.
+            // No design open: a File command, or another page of the side
+            // tool bar.
+            if (draw(10) < 2) {
+                a.args = {kSide, draw(4)};
+                return a;
+            }
             std::vector<int> ids;
             for (int id : commands_.file)
                 if (Enabled(id)) ids.push_back(id);
@@ -957,14 +1106,21 @@ protected:
             return a;
         }
         if (options_.unrecordedPaste && roll < 45) a.args = {kUnrecordedPaste, draw(1000), draw(1000)};
+        else if (options_.fault && roll < 45) a.args = {options_.fault, draw(1000)};
         else if (roll < 56) a.args = {kClickPart, draw(1000)};
         else if (roll < 63) a.args = {kDragPart, draw(1000), draw(241) - 120, draw(241) - 120};
-        else if (roll < 68) a.args = {kWire, draw(1000), draw(8), draw(1000), draw(8)};
+        else if (roll < 66) a.args = {kWire, draw(1000), draw(8), draw(1000), draw(8)};
+        else if (roll < 68) a.args = {kLooseWire, draw(1000), draw(8), draw(241) - 120, draw(241) - 120};
         else if (roll < 71) a.args = {kSheet, draw(1000), draw(1000)};
         else if (roll < 73) a.args = {kRefused, PickPart(draw), draw(1000)};
         else if (roll < 85) a.args = {kPage, draw(1000), draw(6)};
         else if (roll < 94) a.args = {kKey, draw(Keys().size())};
-        else a.args = {kTab, draw(3)};
+        else if (roll < 97) a.args = {kTab, draw(3)};
+        else a.args = {kSide, draw(4)};
+        if (a.args[0] == kClickPart && known_.count("wire-click")) {
+            const auto parts = ShownParts();
+            if (!parts.empty() && dynamic_cast<CWire*>(parts[static_cast<size_t>(a.args[1]) % parts.size()])) a.args = {kKey, 1};
+        }
         if (a.args[0] == kRefused && known_.count("viewer") && IsViewerCommand(static_cast<int>(a.args[1])))
             a.args = {kKey, 1};
         if (a.args[0] == kKey && known_.count("paste") && Keys()[static_cast<size_t>(a.args[1])].code == 'v' &&
@@ -1034,6 +1190,17 @@ protected:
                 Drag(ScreenOf(t->GetFarEnd()), ScreenOf(u->GetFarEnd()));
                 break;
             }
+            case kLooseWire: {
+                const auto parts = ShownParts(true);
+                if (parts.empty()) return;
+                auto* p = static_cast<CComponent*>(parts[static_cast<size_t>(arg(1)) % parts.size()]);
+                if (p->Terminals().empty()) return;
+                CTerminal* t = p->Terminals()[static_cast<size_t>(arg(2)) % p->Terminals().size()];
+                if (!t) return;
+                const wxPoint from = ScreenOf(t->GetFarEnd());
+                Drag(from, from + wxPoint(static_cast<int>(arg(3)), static_cast<int>(arg(4))));
+                break;
+            }
             case kSheet: {
                 CVexoFrame* f = ActiveFrame();
                 if (!f) return;
@@ -1050,10 +1217,11 @@ protected:
                 const auto parts = ShownParts();
                 const int id = static_cast<int>(arg(1));
                 if (parts.empty() || !Enabled(id)) return;
-                CPart* p = parts[static_cast<size_t>(arg(2)) % parts.size()];
+                // (Where the part is, taken first: the command may end a
+                // wire being drawn and free the segment picked.)
+                const wxPoint at = ScreenOf(parts[static_cast<size_t>(arg(2)) % parts.size()]->bounds.CenterPoint());
                 Main().RouteCommand(id);
                 Settle(100);
-                const wxPoint at = ScreenOf(p->bounds.CenterPoint());
                 MoveInSteps(at - wxPoint(30, 30), at);
                 sim.MouseClick();
                 Pump(150);
@@ -1115,6 +1283,60 @@ protected:
                 break;
             }
             case kUnrecordedPaste: UnrecordedPaste(arg(1), arg(2)); break;
+            case kSharedNode: ShareANode(arg(1)); break;
+            case kUnsavedOption:
+            case kStaleMark: {
+                CVexoDoc* doc = v ? v->GetDocument() : nullptr;
+                if (!doc || doc->GetPathName().empty() || !Enabled(kCmdSave) || Carrying(v)) return;
+                Main().RouteCommand(kCmdSave);
+                Settle(100);
+                if (Marked(doc)) return;  // the save did not happen
+                if (kind == kStaleMark) {
+                    doc->SetModifiedFlag(true);
+                    Settle(50);
+                    return;
+                }
+                // The file as a save that keeps animation elsewhere writes it.
+                const std::string path = doc->GetPathName();
+                const std::string bytes = ReadBytes(path);
+                ScriptedUiService quiet;
+                ServiceScope scope(&quiet);
+                DesignLoadResult loaded =
+                    LoadDesignFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), path);
+                if (!loaded.design) return;
+                loaded.design->SetStoredFlags(loaded.design->GetStoredFlags() & ~kAnimation);
+                const std::vector<uint8_t> out = SaveDesignToBytes(*loaded.design);
+                std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(out.data()),
+                                                                             static_cast<std::streamsize>(out.size()));
+                break;
+            }
+            case kStalePage: {
+                CSideToolBar* bar = desktop->MainFrame() ? Main().SideToolBar() : nullptr;
+                // (A selected part shows its property bar in place of the
+                // side tool bar: nothing selected, the bar comes back.)
+                if (bar && v && !bar->IsShownOnScreen() && !Carrying(v)) {
+                    v->DeselectAll(true, true);
+                    Settle(100);
+                }
+                if (!bar || !bar->Sheet() || !bar->Space() || !bar->IsShownOnScreen()) return;
+                const int page = bar->Sheet()->FindPage(bar->Space());
+                if (page == wxNOT_FOUND) return;
+                bar->Sheet()->SetSelection(static_cast<size_t>(page));
+                Settle(100);
+                auto* box = bar->Space()->Panel()
+                                ? dynamic_cast<wxCheckBox*>(FindChildByControlId(bar->Space()->Panel(), space_page::kAnimation))
+                                : nullptr;
+                if (box) box->SetValue(!box->GetValue());
+                break;
+            }
+            case kSide: {
+                // A click on a page's tab (the notebook tells its change as
+                // a click does).
+                CSideToolBar* bar = desktop->MainFrame() ? Main().SideToolBar() : nullptr;
+                if (!bar || !bar->Sheet() || !bar->IsShownOnScreen() || bar->Sheet()->GetPageCount() == 0) return;
+                bar->Sheet()->SetSelection(static_cast<size_t>(arg(1)) % bar->Sheet()->GetPageCount());
+                break;
+            }
             default: break;
         }
         Settle(150);
@@ -1168,6 +1390,30 @@ protected:
         d->pendingChange = pending;
         d->RunControl(CCircuit::kRunStart);
         v->Redraw(true);
+    }
+
+    // A number handed out twice: a terminal with no wire takes the number
+    // of another net, as a part given a number already in use would. Only
+    // the test of the walk offers it: the walk must catch it.
+    void ShareANode(long pick) {
+        CVexoView* v = ActiveView();
+        CCircuit* d = v ? v->GetDesign() : nullptr;
+        if (!d || Carrying(v)) return;
+        std::vector<CWire*> all = Segments(*d);
+        const std::vector<size_t> net = NetsByLinks(all);
+        std::vector<size_t> lone, others;
+        for (size_t i = 0; i < all.size(); ++i) {
+            const bool alone = std::count(net.begin(), net.end(), net[i]) == 1;
+            if (alone && dynamic_cast<CTerminal*>(all[i])) lone.push_back(i);
+            else if (net[i] == i) others.push_back(i);
+        }
+        if (lone.empty() || (others.empty() && lone.size() < 2)) return;
+        const size_t t = lone[static_cast<size_t>(pick) % lone.size()];
+        for (size_t i : others.empty() ? lone : others)
+            if (net[i] != net[t]) {
+                all[t]->node = all[i]->node;
+                return;
+            }
     }
 
     // Whether the design's file content changes as it runs by itself (a
@@ -1467,6 +1713,190 @@ protected:
                                  !(moving && FileFingerprint(path, true) == CoarseFingerprint(s.doc->GetDesign()))))
                 return "edit: \"" + s.title + "\" lost its \"*\" but its file does not hold it";
         }
+        if (std::string why = CheckSpacePage(); !why.empty()) return why;
+        if (std::string why = CheckPropertyBar(); !why.empty()) return why;
+        if (std::string why = CheckDesignsAsSaved(); !why.empty()) return why;
+        return CheckReopened(before);
+    }
+
+    // The display options a design stores, with their boxes on the Space page.
+    struct DisplayOption {
+        uint32_t flag;
+        int spaceBox;
+        const char* name;
+    };
+    static const std::vector<DisplayOption>& DisplayOptions() {
+        static const std::vector<DisplayOption> options = {
+            {kAnimation, space_page::kAnimation, "animation"},
+            {kCurrentArrows, space_page::kCurrentArrows, "current arrows"},
+            {kLogicSignals, space_page::kLogicSignals, "logic signals"},
+            {kBarVoltmeters, space_page::kBarVoltmeters, "bar voltmeters"},
+            {kHandlesShown, space_page::kHandles, "handles"},
+            {kForceArrows, space_page::kForceArrows, "force arrows"},
+            {kTorqueArrows, space_page::kTorqueArrows, "torque arrows"},
+            {kShowValues, space_page::kComponentValues, "component values"},
+            {kShowProbes, space_page::kProbes, "probes"},
+            {kInformationBubbles, space_page::kInformationBubbles, "information bubbles"},
+        };
+        return options;
+    }
+
+    // A design saved in the action, opened again from a copy of its file as
+    // a user opens it, shows the same display options and runs as the
+    // design did when it was saved; then it is closed and the design
+    // shown before is shown again.
+    std::string CheckReopened(const std::vector<DocState>& before) {
+        const std::vector<CVexoDoc*> docs = desktop->App().GetDocuments();
+        for (const DocState& s : before) {
+            if (std::find(docs.begin(), docs.end(), s.doc) == docs.end()) continue;
+            const std::string path = s.doc->GetPathName();
+            if (path.empty() || !fs::exists(path)) continue;
+            const std::string saved = ReadBytes(path);
+            if (path == s.path && s.hadFile && saved == s.fileBytes) continue;  // not saved in this action
+            CVexoFrame* sourceFrame = FrameOf(s.doc);
+            CVexoView* source = sourceFrame ? sourceFrame->GetDesignView() : nullptr;
+            CCircuit* d = s.doc->GetDesign();
+            if (!d || Marked(s.doc) || Carrying(source)) continue;
+            const fs::path copy = dir / "reopened" / fs::path(path).filename();
+            fs::create_directories(copy.parent_path());
+            std::ofstream(copy, std::ios::binary | std::ios::trunc) << saved;
+            CVexoFrame* shownFrame = ActiveFrame();
+            CVexoDoc* shown = shownFrame ? shownFrame->GetDocument() : nullptr;
+            const size_t asked = ui_->questions.size();
+            desktop->App().OpenDocumentFile(copy.string());
+            Settle(200);
+            CVexoDoc* again = nullptr;
+            for (CVexoDoc* doc : desktop->App().GetDocuments())
+                if (std::find(docs.begin(), docs.end(), doc) == docs.end() && doc->GetPathName() == copy.string()) again = doc;
+            if (!again) continue;  // a file that does not load fails elsewhere
+            CVexoFrame* f = FrameOf(again);
+            CVexoView* v = f ? f->GetDesignView() : nullptr;
+            CCircuit* e = again->GetDesign();
+            std::string why;
+            for (const DisplayOption& option : DisplayOptions())
+                if (why.empty() && e && ((e->GetStoredFlags() ^ d->GetStoredFlags()) & option.flag))
+                    why = std::string("reopen: \"") + s.title + "\" has " + option.name + " " +
+                          ((d->GetStoredFlags() & option.flag) ? "on" : "off") + ", saved and opened again " +
+                          ((e->GetStoredFlags() & option.flag) ? "on" : "off");
+            // It runs as the design ran: one with something to simulate,
+            // animation on and not paused takes steps.
+            const bool work = (d->GetGroup(kGroupComponents) && d->GetGroup(kGroupComponents)->firstChild) ||
+                              (d->GetGroup(kGroupFlowObjects) && d->GetGroup(kGroupFlowObjects)->firstChild);
+            if (why.empty() && v && e && work && !d->IsPaused() && !d->explosionHold && (d->GetStoredFlags() & kAnimation) &&
+                !gui_harness::WaitUntil(
+                    [&] {
+                        wxTheApp->ProcessIdle();
+                        return ActiveView() != v || v->StepsDone() > 0;
+                    },
+                    20))
+                why = "reopen: \"" + s.title + "\" ran when it was saved, but saved and opened again takes no step (paused " +
+                      std::to_string(e->IsPaused()) + ")";
+            if (why.empty() && Marked(again)) why = "mark: \"" + s.title + "\" saved and opened again shows \"*\"";
+            if (!why.empty()) return why;
+            // Unmarked, it closes without a question.
+            f->Activate();
+            Pump(50);
+            Main().RouteCommand(kCmdClose);
+            Settle(100);
+            ui_->questions.resize(asked);
+            if (CVexoFrame* back = shown ? FrameOf(shown) : nullptr) {
+                back->Activate();
+                Settle(100);
+            }
+        }
+        return {};
+    }
+
+    // The property bar shows a part of an open design (or one held by a
+    // gesture), never one an Undo, a Redo or a close took away.
+    std::string CheckPropertyBar() {
+        CVexoControlBar* bar = Bar();
+        CPart* part = bar && bar->IsShownOnScreen() ? bar->Part() : nullptr;
+        if (!part) return {};
+        for (CVexoDoc* doc : desktop->App().GetDocuments()) {
+            CCircuit* d = doc->GetDesign();
+            if (d && (part == d || d->ContainsPart(part))) return {};
+            for (CDocumentView* dv : doc->GetViews())
+                if (auto* v = dynamic_cast<CVexoView*>(dv)) {
+                    CCircuit* holder = v->GetSelection();
+                    if (v->GetHeldNewPart() == part || (holder && (part == holder || holder->ContainsPart(part)))) return {};
+                }
+        }
+        return "pages: the property bar shows a part that is in no open design";
+    }
+
+    // The Space page, where it is shown, shows the display options of the
+    // design shown, and none when no design is open.
+    std::string CheckSpacePage() {
+        CSideToolBar* bar = Main().SideToolBar();
+        CSpacePane* pane = bar ? bar->Space() : nullptr;
+        if (!pane || !pane->IsShownOnScreen() || !pane->Panel()) return {};
+        CVexoView* v = ActiveView();
+        CCircuit* d = v ? v->GetDesign() : nullptr;
+        if (Carrying(v)) return {};
+        for (const DisplayOption& option : DisplayOptions()) {
+            const uint32_t flag = option.flag;
+            auto* box = dynamic_cast<wxCheckBox*>(FindChildByControlId(pane->Panel(), option.spaceBox));
+            if (!box) continue;
+            const bool holds = d && (d->GetStoredFlags() & flag);
+            if (box->GetValue() != holds)
+                return "pages: the Space page shows \"" + box->GetLabel().utf8_string() + "\" " +
+                       (box->GetValue() ? "ticked" : "clear") + " but " +
+                       (d ? "\"" + v->GetDocument()->GetTitle() + "\" has it " + (holds ? "on" : "off")
+                          : std::string("no design is open"));
+        }
+        return {};
+    }
+
+    static uint64_t BytesPrint(const std::string& bytes) {
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (char b : bytes) h = (h ^ static_cast<unsigned char>(b)) * 0x100000001b3ull;
+        return h ^ bytes.size();
+    }
+    // The rules that hold each open design against what a save of it
+    // writes: its nets, and its "*" against its file. A design is checked
+    // again only when those bytes (or its file, or its mark) changed, so a
+    // design that stands still costs nothing after its first check.
+    std::string CheckDesignsAsSaved() {
+        const std::vector<CVexoDoc*> docs = desktop->App().GetDocuments();
+        for (auto it = checked_.begin(); it != checked_.end();)
+            it = std::find(docs.begin(), docs.end(), it->first) != docs.end() ? std::next(it) : checked_.erase(it);
+        for (CVexoDoc* doc : docs) {
+            CVexoFrame* f = FrameOf(doc);
+            CVexoView* v = f ? f->GetDesignView() : nullptr;
+            CCircuit* design = doc->GetDesign();
+            if (!design || Carrying(v)) continue;
+            const std::string bytes = DesignFileBytes(doc);
+            Checked& last = checked_[doc];
+            const uint64_t print = BytesPrint(bytes);
+            if (last.content != print || !last.nets) {
+                last.content = print;
+                last.nets = true;
+                if (std::string why = CheckNets(*design, bytes, doc->GetTitle()); !why.empty()) {
+                    Diagnose(bytes, bytes);
+                    return why;
+                }
+            }
+            // "*" against the saved bytes, where the file is this design's
+            // alone (two designs of one file: the file holds the one saved
+            // last): a design that shows "*" differs from its file. (One
+            // without "*" that differs is one whose edit went unmarked,
+            // which the edit rule finds; or one whose run moved it on.)
+            const bool marked = Marked(doc);
+            const std::string path = doc->GetPathName();
+            if (!marked || path.empty() || !fs::exists(path)) continue;
+            if (std::count_if(docs.begin(), docs.end(), [&](CVexoDoc* d) { return d->GetPathName() == path; }) > 1) continue;
+            const std::string saved = ReadBytes(path);
+            const uint64_t filePrint = BytesPrint(saved);
+            if (last.file == filePrint && last.saved == print && last.marked == marked) continue;
+            last.file = filePrint;
+            last.saved = print;
+            last.marked = marked;
+            const bool same = saved == bytes || WithoutSolve(saved, dir / "walk-a.wzn", false, true) ==
+                                                    WithoutSolve(bytes, dir / "walk-b.wzn", false, true);
+            if (same && Diagnose(saved, bytes))
+                return "mark: \"" + doc->GetTitle() + "\" shows \"*\" though a save would write what its file holds";
+        }
         return {};
     }
 
@@ -1663,6 +2093,13 @@ protected:
     std::map<CVexoDoc*, DocState> gestureStart_;  // each design as the action before its gesture found it
     std::set<CVexoDoc*> rebase_;                   // gestures that go on from the step recorded meanwhile
     std::map<CVexoDoc*, DocState> stepStates_;     // each design as the last step it recorded in this action
+    struct Checked {
+        uint64_t content = 0;  // what a save writes, as its nets were checked
+        bool nets = false;
+        uint64_t file = 0, saved = 0;  // the file and the design, as "*" was checked against it
+        bool marked = false;
+    };
+    std::map<CVexoDoc*, Checked> checked_;
     CVexoView* lastView_ = nullptr;  // the active view as the action before began
     int lastSteps_ = 0;              // and its steps then
     std::unique_ptr<WalkUi> ui_;

@@ -45,6 +45,31 @@ protected:
         EXPECT_TRUE(r.failure.empty()) << "seed " << options.seed << ", action " << r.actions << ": " << r.failure
                                        << "\nreplay: VEXO_WALK_REPLAY=" << options.logFile;
     }
+    // Walks with one fault put in (a path the program never takes): the
+    // walk must catch it by the rule made for it, on the fault's own action,
+    // within CI's budget.
+    void CaughtWithinTheBudget(long fault, const char* rule, const char* word, const char* name) {
+        WalkOptions options;
+        options.seed = 1;
+        options.count = 120;
+        options.fault = fault;
+        options.logFile = LogFile(name);
+        const WalkResult r = Walk(options);
+        ASSERT_FALSE(r.failure.empty()) << "the walk missed the fault in " << r.actions << " actions";
+        EXPECT_EQ(r.failure.rfind(rule, 0), 0u) << r.failure;
+        ASSERT_FALSE(r.lines.empty());
+        EXPECT_EQ(r.lines.back().rfind(word, 0), 0u) << "the walk failed on another action: " << r.lines.back();
+    }
+    // Replays action lines on one design of the walk's data folder, opened
+    // as the walk opens its start designs.
+    std::string ReplayOn(const std::string& design, std::vector<std::string> lines, const std::string& name) {
+        fs::copy_file(fs::path(VEXO_SOURCE_DIR) / "tests" / "gui" / "data" / "walk" / design, dir / "examples" / design,
+                      fs::copy_options::overwrite_existing);
+        setenv("VEXO_WALK_DESIGNS", design.c_str(), 1);
+        std::string failure = Replay(1, std::move(lines), name);
+        unsetenv("VEXO_WALK_DESIGNS");
+        return failure;
+    }
     // Replays action lines from a walk of `seed`; answers the failure.
     std::string Replay(unsigned seed, std::vector<std::string> lines, const std::string& name) {
         WalkOptions options;
@@ -90,6 +115,50 @@ TEST_F(DesktopWalk, AnUnrecordedPasteIsCaughtWithinTheBudget) {
     EXPECT_EQ(r.failure.rfind("edit:", 0), 0u) << r.failure;
     ASSERT_FALSE(r.lines.empty());
     EXPECT_EQ(r.lines.back().rfind("paste!", 0), 0u) << "the walk failed on another action: " << r.lines.back();
+}
+
+// The tests of the walk's rules, one fault each.
+// A number handed out twice puts a lone terminal on another net.
+TEST_F(DesktopWalk, ANodeNumberHandedOutTwiceIsCaught) {
+    CaughtWithinTheBudget(desktop_walk::kSharedNode, "nets:", "node!", "rule-shared-node");
+}
+// A save that leaves a display option out of the file.
+TEST_F(DesktopWalk, ADisplayOptionLeftUnsavedIsCaught) {
+    CaughtWithinTheBudget(desktop_walk::kUnsavedOption, "reopen:", "save!", "rule-unsaved-option");
+}
+// "*" on a design that its file holds.
+TEST_F(DesktopWalk, AMarkOnADesignItsFileHoldsIsCaught) {
+    CaughtWithinTheBudget(desktop_walk::kStaleMark, "mark:", "mark!", "rule-stale-mark");
+}
+// A Space page that shows another state than the design's.
+TEST_F(DesktopWalk, ASpacePageShowingAnotherStateIsCaught) {
+    CaughtWithinTheBudget(desktop_walk::kStalePage, "pages:", "space!", "rule-stale-page");
+}
+
+// A design whose file gives an unwired resistor the number of a divider's
+// midpoint (a number handed out twice before it was saved): loaded, every
+// net is numbered from its wiring, and the lone resistor is on nets of its
+// own as the walk's first look at it finds.
+TEST_F(DesktopWalk, ADesignSavedWithANumberUsedTwiceLoadsWithTheNetsOfItsWiring) {
+    EXPECT_EQ(ReplayOn("unwired-resistor-on-a-used-node.wzn", {"tab 0 a=1"}, "number-used-twice"), "");
+}
+// Found by the walk's rule of "*" (seed 1, 14 actions; shrunk to 1): a
+// click on a wire's middle in red-led.wzn recorded a step and showed "*",
+// though the design still held what its file holds. A gesture that changes
+// nothing records nothing.
+TEST_F(DesktopWalk, AClickOnAWireThatChangesNothingLeavesNoMark) {
+    EXPECT_EQ(Replay(1, {"click 998 a=1346146623"}, "wire-click-mark"), "");
+}
+
+// The Space page is bound to the design shown: with no design open it
+// shows no option ticked, and a design made by File > New while the page
+// is shown has its options shown there (the page showed them clear, and a
+// tick then turned the others off in the new design).
+TEST_F(DesktopWalk, TheSpacePageShowsADesignMadeByNewWhileItIsShown) {
+    EXPECT_EQ(Replay(1, {"cmd 34222 a=1", "side 3 a=1", "cmd 57600 a=1"}, "space-page-new"), "");
+}
+TEST_F(DesktopWalk, TheSpacePageShowsNoOptionOnceTheLastDesignCloses) {
+    EXPECT_EQ(Replay(1, {"side 3 a=1", "cmd 34222 a=1"}, "space-page-closed"), "");
 }
 
 // Found by the walk (seed 3, 6 actions; shrunk to 3): a drag in the
