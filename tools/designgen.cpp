@@ -102,10 +102,12 @@ std::vector<uint8_t> ReactiveAndContactsSeed() {
 }
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: designgen DIRECTORY\n       designgen --classroom DESKS FILE\n"
+    "       designgen --bench KIND N FILE\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: designgen DIRECTORY\n       designgen --classroom DESKS FILE\n"
-                 "       designgen --bench KIND N FILE\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -129,6 +131,7 @@ int WriteOne(std::unique_ptr<CCircuit> design, const std::string& path) {
 }
 
 int Run(int argc, char** argv) {
+    if (AnswerHelp(argc, argv, kUsage)) return 0;
     if (argc == 4 && std::string_view(argv[1]) == "--classroom") {
         const int desks = ParseCount(argv[2]);
         return desks ? WriteOne(BuildClassroom(desks), argv[3]) : Usage();

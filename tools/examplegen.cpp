@@ -425,8 +425,10 @@ void KeepPartsOnPage(CCircuit& design) {
 }
 
 int Run(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: examplegen DIRECTORY\n";
+    if (AnswerHelp(argc, argv, kUsage)) return 0;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: examplegen DIRECTORY\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     for (const Example& example : kExamples) {

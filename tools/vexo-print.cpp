@@ -19,8 +19,10 @@
 
 namespace {
 
+constexpr const char* kUsage = "usage: vexo-print DESIGN OUT.pdf\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: vexo-print DESIGN OUT.pdf\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -31,6 +33,7 @@ public:
 };
 
 int Run(int argc, char** argv) {
+    if (AnswerHelp(argc, argv, kUsage)) return 0;
     std::string in, out;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -41,9 +44,13 @@ int Run(int argc, char** argv) {
     }
     if (in.empty() || out.empty()) return Usage();
 
+    // The document's own message says why a design could not be read,
+    // in one line in the tool's name.
+    ToolUiService ui("vexo-print");
+    ServiceScope services(&ui);
     CVexoDoc document;
     if (!document.OnOpenDocument(in)) {
-        std::fprintf(stderr, "vexo-print: cannot read %s\n", in.c_str());
+        if (!ui.Shown()) std::fprintf(stderr, "vexo-print: cannot read %s\n", in.c_str());
         return 1;
     }
     SizedWindow window;
