@@ -9,7 +9,9 @@
 
 #include <wx/app.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,12 @@ TEST_F(WireGuiTest, AFlowchartLineLetGoBesideANewBlocksEntryJoinsAndTheChartRuns
 // and Undo stays off. A wire from the resistor's lower pin to the
 // battery's lower pin, both wired already (two nets), is made.
 TEST_F(WireGuiTest, ARefusedWireSaysWhyAndAnAllowedOneIsMade) {
+    // What the status bar's message pane shows, in turn (an information
+    // tip that comes up over the pin later puts its own text there).
+    auto said = std::make_shared<std::vector<std::string>>();
+    Main().WatchStatusPanes([said](int pane, const std::string& text) {
+        if (pane == 0) said->push_back(text);
+    });
     OpenCopy("red-led.wzn");
     CComponent* resistor = FirstOfClass("CResistor");
     CComponent* battery = FirstOfClass("CBattery");
@@ -157,7 +165,8 @@ TEST_F(WireGuiTest, ARefusedWireSaysWhyAndAnAllowedOneIsMade) {
     Drag(OnPin(upper, 4), {upper->GetFarEnd() + CSize(-16, 0), upper->GetFarEnd() + CSize(-48, 0)},
          OnPin(battery->GetTerminal(0), 4));
     EXPECT_EQ(Ctx().wireDraw.wire, nullptr);
-    EXPECT_EQ(Main().IndicatorText(0), LoadStringResource(kIdsWireSameNet));
+    EXPECT_NE(std::find(said->begin(), said->end(), LoadStringResource(kIdsWireSameNet)), said->end())
+        << "the status bar said why";
     EXPECT_EQ(PinNets(design), before);
     EXPECT_FALSE(Modified());
     EXPECT_FALSE(TitleHasStar());
