@@ -348,7 +348,13 @@ void CWire::AddSegment(CPoint from, CPoint to, CCircuit* circuit) {
     if (!d.wire) return;
     Verdict().touched = true;
     auto* segment = new CWire(from, d.wire->node, d.wire->kind);
-    d.wire->JoinTo(segment, circuit);
+    // A segment that did not join what it was drawn from is a net of its
+    // own: sharing the number, it would give it back when taken away while
+    // the other net still carries it.
+    if (!d.wire->JoinTo(segment, circuit)) {
+        const int fresh = circuit->AllocateNode();
+        segment->node = static_cast<uint16_t>(fresh > 0 ? fresh : 0);
+    }
     segment->SetEnds(from, to);
     segment->CreateCrossOvers(from, to, circuit);
     circuit->AddChild(segment);

@@ -798,8 +798,10 @@ void CVexoView::OnDestroy() {
         v.activeView = nullptr;
         if (GetServices().stepHost == &stepHost_) GetServices().stepHost = v.hostBeforeViews;
         if (Ctx().view == this) Ctx().view = nullptr;
-        // No view is active now: the Parts page greys its entries.
+        // No view is active now: the Parts page greys its entries, and no
+        // design is left for the hint on replacing a destroyed component.
         TheMainFrame().UpdateSideBar(nullptr);
+        CCircuit::ClearRepairHint();
     }
     design_ = nullptr;
 }
@@ -914,6 +916,9 @@ void CVexoView::OnActivateView(bool activate, CVexoView* activated, CVexoView* d
         GetServices().stepHost = &stepHost_;
         Ctx().view = this;
         if (design_ && activated) design_->RunControl(CCircuit::kRunStart);
+        // The hint on replacing a destroyed component speaks of the design
+        // that was shown: it stays only when this one has such a part.
+        if (design_) design_->DropRepairHint();
     }
     // The scope pane's view timer keeps its points flowing while active.
     if (scope_) scope_->StartViewTimer();

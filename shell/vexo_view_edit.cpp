@@ -565,7 +565,8 @@ void CVexoView::BeginMoveSelection() {
             ownedFrom_ = OwnedBounds(holder).TopLeft();
             ownedLift_ = true;
             const CPoint press = DeviceToLogical(pressPoint_);
-            grab_ = CSize(press.x - ownedFrom_.x, press.y - ownedFrom_.y);
+            const CPoint pressOnGrid = SnapPointToGrid(press, design_), fromOnGrid = SnapPointToGrid(ownedFrom_, design_);
+            grab_ = CSize(pressOnGrid.x - fromOnGrid.x, pressOnGrid.y - fromOnGrid.y);
             placingNewPart_ = false;
         } catch (...) {
             design_->ToggleEditSuspend(true);
@@ -610,13 +611,17 @@ void CVexoView::MakeHolderCopy(CCircuit* design) {
 }
 
 // An owned holder (a pasted design, or several parts lifted) follows the
-// pointer in whole grid steps, keeping where it was taken.
+// pointer in whole grid steps, keeping where it was taken (the grab is
+// measured between grid points). It moves only by whole steps: the parts
+// keep where they stand against the grid, so that terminal ends on the grid
+// stay on it (the corner of the parts' bounds rarely is).
 void CVexoView::MoveOwnedHolder(CPoint logical) {
     CCircuit* holder = Root().holder_.get();
     if (!holder) return;
     const CRect r = OwnedBounds(holder);
-    const CPoint target = SnapPointToGrid(CPoint(logical.x - grab_.cx, logical.y - grab_.cy), design_);
-    const CSize delta(target.x - r.left, target.y - r.top);
+    const CPoint target = SnapPointToGrid(logical, design_) - grab_;
+    const CPoint from = SnapPointToGrid(r.TopLeft(), design_);
+    const CSize delta(target.x - from.x, target.y - from.y);
     if (delta.cx || delta.cy) {
         holder->OffsetExceptBlocks(delta, nullptr, 0);
         Redraw(true);
@@ -634,9 +639,15 @@ int CVexoView::DropOwnedHolder(CPoint logical) {
         Redraw(true);
         return 3;
     }
+    // Pasted or inserted components are new to the design: each takes the
+    // lowest number of its kind that is free there (the copies came numbered
+    // from 1). Parts of the design's own that were carried keep theirs.
+    const bool newParts = !ownedLift_;
     for (CPart* p : HolderParts(holder)) {
         holder->RemoveChild(p);
         design->AddChild(p);
+        if (newParts)
+            if (auto* component = dynamic_cast<CComponent*>(p)) component->AssignNumber(design);
         p->Drop(design);
     }
     // The carry ends with the landing. Left going, it made the next click
