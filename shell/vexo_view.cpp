@@ -776,7 +776,15 @@ void CVexoView::OnUpdate(int hint) {
             pendingButtonUp_ = false;
         }
         if (scope_) scope_->Bind(design_);
+        const double rateBefore = design_->sampleRate;
         design_->UpdateSampleRate();
+        const bool restarted = design_->sampleRate != rateBefore;  // a new rate restarts the run
+        // A design read into the active view runs at once, as the view's
+        // design did: the step timer is the design's own, so one read from
+        // a file has none, and only a new sample rate would have started it.
+        // (An undo's design is started as its edit ends.)
+        if (hint != 1 && !restarted && !design_->stepTimer && ViewCtx().activeView == this)
+            design_->RunControl(CCircuit::kRunStart);
         design_->RefreshDisplay();
         design_->NotifyView(0, this);
         if (ViewCtx().activeView == this) SyncToolbar();

@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/vexo_doc.h"
 #include "core/circuit.h"
 #include "core/context.h"
 #include "graphics/drawing_context.h"
+#include "platform/archive.h"
 #include "platform/services.h"
 #include "shell/view_commands.h"
 #include "shell/view_context.h"
@@ -90,6 +92,23 @@ protected:
         return copy;
     }
     CCircuit* Design() { return doc.GetDesign(); }
+    // The bytes a save of the document writes now, but for the run's own
+    // state (a step asked for, recording, the buzzer), which comes and goes
+    // as the design runs.
+    std::vector<uint8_t> SavedBytes() {
+        CCircuit* design = Design();
+        const int run[] = {design->idleStepRequest, design->recording, design->buzzerOn};
+        design->idleStepRequest = design->recording = design->buzzerOn = 0;
+        std::vector<uint8_t> bytes;
+        {
+            CArchive ar(bytes);
+            doc.Serialize(ar);
+        }
+        design->idleStepRequest = run[0];
+        design->recording = run[1];
+        design->buzzerOn = run[2];
+        return bytes;
+    }
     CTestConductance* AddPart(CPoint at) {
         auto* part = new CTestConductance;
         part->AttachToCircuit(Design());

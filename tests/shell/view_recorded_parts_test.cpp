@@ -88,19 +88,8 @@ protected:
     // The run's own state (a step asked for, recording, the buzzer) is
     // left out too: it comes and goes as the design runs.
     std::string SavedForm() {
-        CCircuit* design = Design();
-        const int run[] = {design->idleStepRequest, design->recording, design->buzzerOn};
-        design->idleStepRequest = design->recording = design->buzzerOn = 0;
-        std::vector<uint8_t> bytes;
-        {
-            CArchive ar(bytes);
-            doc.Serialize(ar);
-        }
-        design->idleStepRequest = run[0];
-        design->recording = run[1];
-        design->buzzerOn = run[2];
         std::string text;
-        for (uint8_t b : bytes) text += fmt::format("{:02x}", b);
+        for (uint8_t b : SavedBytes()) text += fmt::format("{:02x}", b);
         return text;
     }
     // The design saved and opened again: unmodified, nothing to undo.
