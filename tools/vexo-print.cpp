@@ -1,6 +1,8 @@
 // Prints a design through the program's print loop into a PDF file, as
 // the print command does with "Print to File": A4 at 300 dots per inch,
-// the design view's pages (the view is 800 x 600 pixels, never shown).
+// the design view's pages (the view is 800 x 600 pixels, never shown). The
+// whole design is printed: a design too large for a page at the smallest
+// scale goes on pages across and then down.
 //
 //   vexo-print DESIGN OUT.pdf
 //

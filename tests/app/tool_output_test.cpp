@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/bitmap.h"
 #include "support/core/file_text.h"
 
 namespace fs = std::filesystem;
@@ -340,8 +341,9 @@ TEST_F(ToolOutputTest, EveryToolThatFailsInsideEndsWithItsCodeOneLineAndNoTempor
 // A design larger than a page at the smallest scale prints whole, on pages
 // across and down; each page is drawn in bands, as no bitmap holds it.
 // Outside readers check it: the pages' ink, laid side by side and one
-// under the other, spans the design's whole picture as the renderer draws
-// it at the same size, and the first page holds drawing from top to bottom.
+// under the other, spans the design's whole picture (its size as the
+// renderer gives it, at the page's scale of a twip a unit), and the first
+// page holds drawing from top to bottom.
 TEST_F(ToolOutputTest, ALargeDesignPrintsWholeOnPagesAcrossAndDown) {
     const std::string classroom = (dir_ / "classroom400.wzn").string();
     ToolRun r = RunTool(Tool("designgen"), {"--classroom", "400", classroom}, "/dev/null");
@@ -357,8 +359,7 @@ TEST_F(ToolOutputTest, ALargeDesignPrintsWholeOnPagesAcrossAndDown) {
     ASSERT_EQ(std::system(("pdfinfo " + pdf + " > " + info).c_str()), 0);
     EXPECT_NE(ReadFileText(info).find("Pages:           4\n"), std::string::npos) << ReadFileText(info);
 
-    // The ink's box of each page at 100 dots per inch, and of the design's
-    // picture at 100/1440 of its size: the page's scale, a twip a unit.
+    // The ink's box of each page at 100 dots per inch.
     const auto inkBox = [&](const std::string& png) {
         const std::string box = (dir_ / "out" / "box.txt").string();
         EXPECT_EQ(std::system(("convert " + png + " -fuzz 10% -format '%@' info: > " + box).c_str()), 0);
@@ -370,17 +371,23 @@ TEST_F(ToolOutputTest, ALargeDesignPrintsWholeOnPagesAcrossAndDown) {
     ASSERT_EQ(std::system(("pdftoppm -r 100 -gray -png " + pdf + " " + pages).c_str()), 0);
     std::pair<int, int> box[4];
     for (int p = 0; p < 4; ++p) box[p] = inkBox(pages + "-" + std::to_string(p + 1) + ".png");
-    const std::string whole = (dir_ / "out" / "whole.png").string();
-    r = RunTool(Tool("vexo-render"), {classroom, whole, "--scale", "0.06944"}, "/dev/null");
-    ASSERT_EQ(r.code, 0) << r.err;
-    const auto design = inkBox(whole);
+    // The design's picture in units, as the renderer that refuses it at
+    // that size says, at 100 dots per inch.
+    r = RunTool(Tool("vexo-render"), {classroom, (dir_ / "out" / "whole.png").string()}, "/dev/null");
+    ASSERT_EQ(r.code, 1) << r.err;
+    int units[2] = {0, 0};
+    const size_t said = r.err.find("the picture would be ");
+    ASSERT_NE(said, std::string::npos) << r.err;
+    ASSERT_EQ(std::sscanf(r.err.c_str() + said, "the picture would be %d x %d", &units[0], &units[1]), 2) << r.err;
+    const std::pair<int, int> design(units[0] * 100 / 1440, units[1] * 100 / 1440);
     ASSERT_GT(design.first, 1000);
     // Each row of pages as wide as the design, each column as tall, within
     // the margins the pages repeat (2 %).
     for (const auto& [a, b] : {std::pair(0, 1), std::pair(2, 3)})
         EXPECT_NEAR(box[a].first + box[b].first, design.first, design.first / 50) << a << " " << b;
-    for (const auto& [a, b] : {std::pair(0, 2), std::pair(1, 3)})
-        EXPECT_NEAR(box[a].second + box[b].second, design.second, design.second / 50) << a << " " << b;
+    // The first column of pages holds the design's top (the timer) and its
+    // lowest desk.
+    EXPECT_NEAR(box[0].second + box[2].second, design.second, design.second / 50);
 
     // The first page holds the drawing from top to bottom, not one band of
     // it: ink in most tenths of the page's height.
@@ -393,6 +400,43 @@ TEST_F(ToolOutputTest, ALargeDesignPrintsWholeOnPagesAcrossAndDown) {
     for (double mean = 0; in >> mean; ++tenths) inked += mean > 0.008;  // above the paper's own grey
     EXPECT_EQ(tenths, 10);
     EXPECT_GE(inked, 7) << ReadFileText(means);
+}
+
+// A scaled picture is the picture drawn at its own size and made smaller:
+// a classroom of 45 desks (9352 x 5031 pixels, six tiles) drawn whole and
+// made a tenth by ImageMagick, and drawn by the renderer with --scale 0.1,
+// agree in size and, compared a quarter smaller again (the blur of scaling
+// gone), in every pixel: a tile out of place or missing does not.
+TEST_F(ToolOutputTest, VexoRenderDrawsAScaledPictureInTiles) {
+    const std::string design = (dir_ / "classroom45.wzn").string();
+    ToolRun r = RunTool(Tool("designgen"), {"--classroom", "45", design}, "/dev/null");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string whole = (dir_ / "out" / "whole.png").string();
+    const std::string tenth = (dir_ / "out" / "tenth.png").string();
+    r = RunTool(Tool("vexo-render"), {design, whole}, "/dev/null");
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = RunTool(Tool("vexo-render"), {design, tenth, "--scale", "0.1"}, "/dev/null");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const CBitmap a = CBitmap::ReadPng(whole), b = CBitmap::ReadPng(tenth);
+    ASSERT_FALSE(a.IsNull());
+    ASSERT_FALSE(b.IsNull());
+    ASSERT_GT(a.Width(), 4096 * 2);  // three tiles across
+    EXPECT_NEAR(b.Width(), a.Width() / 10.0, 1.0);
+    EXPECT_NEAR(b.Height(), a.Height() / 10.0, 1.0);
+    const std::string out = (dir_ / "out").string();
+    const std::string size = std::to_string(b.Width()) + "x" + std::to_string(b.Height()) + "!";
+    ASSERT_EQ(std::system(("convert " + whole + " -filter box -resize " + size + " -resize 25% " + out + "/a.png && " +
+                           "convert " + tenth + " -filter box -resize 25% " + out + "/b.png")
+                              .c_str()),
+              0);
+    std::system(("compare -metric RMSE " + out + "/a.png " + out + "/b.png null: 2> " + out + "/metric.txt").c_str());
+    const std::string text = ReadFileText(out + "/metric.txt");
+    const size_t open = text.find('(');
+    ASSERT_NE(open, std::string::npos) << text;
+    EXPECT_LT(std::stod(text.substr(open + 1)), 0.008) << text;  // the picture moved by 2 pixels: 0.013
+    // Out of range and not a number are usage mistakes.
+    for (const char* bad : {"0", "5", "x"})
+        EXPECT_EQ(RunTool(Tool("vexo-render"), {design, tenth, "--scale", bad}, "/dev/null").code, 2) << bad;
 }
 
 // Every tool that reads a file takes only a regular file, within a size
