@@ -892,6 +892,7 @@ void CVexoView::OnTimer(int id) {
 
 void CVexoView::OnActivateView(bool activate, CVexoView* activated, CVexoView* deactivated) {
     ViewContext& v = ViewCtx();
+    bool bindSpace = false;
     // The view of another design that is left ends its drag: a new part
     // it held goes, a part lifted there goes back.
     if (activate && v.activeView && v.activeView != this && &v.activeView->Root() != &Root())
@@ -903,7 +904,7 @@ void CVexoView::OnActivateView(bool activate, CVexoView* activated, CVexoView* d
             if (scope_) scope_->KillTimers();
         }
     } else if (!(deactivated && deactivated == owner_)) {
-        TheMainFrame().SetSpaceCircuit(Root().design_);
+        bindSpace = true;
         TheMainFrame().UpdateSideBar(&Root());
         // The side pane shows this document's selection, or none: never a
         // part of the design that was shown before.
@@ -923,6 +924,10 @@ void CVexoView::OnActivateView(bool activate, CVexoView* activated, CVexoView* d
         Ctx().view = this;
         if (design_ && activated) design_->RunControl(CCircuit::kRunStart);
     }
+    // The Space page binds once this view is the active one: before, the
+    // page could not reach the design through it (a new design's view is
+    // in no window list yet) and showed nothing of it.
+    if (bindSpace) TheMainFrame().SetSpaceCircuit(Root().design_);
     // The scope pane's view timer keeps its points flowing while active.
     if (scope_) scope_->StartViewTimer();
 }
