@@ -1228,6 +1228,9 @@ void CVexoView::ShowPropertiesFor(CPart* part, bool keepIfSame, bool noPart) {
     // the design half way, the edit's own step came after it, and Undo
     // went back to the half-way design with the parts still there.
     if (!candidate || !same) {
+        // What was typed on the bar and not taken yet goes to its part
+        // first, as when the focus leaves the box.
+        frame.TakeTypedEntries();
         CCircuit* left = shown ? frame.GetShownDesign() : nullptr;
         if (design_ && !design_->IsPendingChangeInEdit()) design_->CommitPendingChange();
         if (left && left != design_) left->CommitPendingChange();

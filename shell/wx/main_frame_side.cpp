@@ -247,6 +247,12 @@ void CMainFrame::UpdatePropertyBar(const void* part) {
 
 void CMainFrame::SetSpaceCircuit(CCircuit* design) { sidePane_.SetSpaceCircuit(design); }
 
+void CMainFrame::TakeTypedEntries() {
+    if (propertyBar_) propertyBar_->TakeTypedEntries();
+    if (sideToolBar_ && sideToolBar_->Space() && sideToolBar_->Space()->Panel())
+        sideToolBar_->Space()->Panel()->TakeTypedEntries();
+}
+
 CCircuit* CMainFrame::GetSpaceCircuit() const {
     return sideToolBar_ && sideToolBar_->Space() ? sideToolBar_->Space()->circuit : nullptr;
 }
