@@ -77,6 +77,10 @@ public:
     virtual CCircuit* GetShownDesign() { return nullptr; }
     // The property pane reads its part again (0: without rebuilding).
     virtual void RefreshPartPane(int mode) { (void)mode; }
+    // A value typed into the property bar or the Space page and not taken
+    // yet is taken now, as when the focus leaves its box (the bar or the
+    // page is about to show something else).
+    virtual void TakeTypedEntries() {}
     // The side pane goes (1) for the print preview and comes back (0).
     virtual void HideSidePaneForPreview(int hide) { (void)hide; }
 };

@@ -894,6 +894,7 @@ void CVexoView::OnTimer(int id) {
 
 void CVexoView::OnActivateView(bool activate, CVexoView* activated, CVexoView* deactivated) {
     ViewContext& v = ViewCtx();
+    bool bindSpace = false;
     // The view of another design that is left ends its drag: a new part
     // it held goes, a part lifted there goes back.
     if (activate && v.activeView && v.activeView != this && &v.activeView->Root() != &Root())
@@ -905,7 +906,7 @@ void CVexoView::OnActivateView(bool activate, CVexoView* activated, CVexoView* d
             if (scope_) scope_->KillTimers();
         }
     } else if (!(deactivated && deactivated == owner_)) {
-        TheMainFrame().SetSpaceCircuit(Root().design_);
+        bindSpace = true;
         TheMainFrame().UpdateSideBar(&Root());
         // The side pane shows this document's selection, or none: never a
         // part of the design that was shown before.
@@ -928,6 +929,10 @@ void CVexoView::OnActivateView(bool activate, CVexoView* activated, CVexoView* d
         // that was shown: it stays only when this one has such a part.
         if (design_) design_->DropRepairHint();
     }
+    // The Space page binds once this view is the active one: before, the
+    // page could not reach the design through it (a new design's view is
+    // in no window list yet) and showed nothing of it.
+    if (bindSpace) TheMainFrame().SetSpaceCircuit(Root().design_);
     // The scope pane's view timer keeps its points flowing while active.
     if (scope_) scope_->StartViewTimer();
 }
@@ -1228,6 +1233,9 @@ void CVexoView::ShowPropertiesFor(CPart* part, bool keepIfSame, bool noPart) {
     // the design half way, the edit's own step came after it, and Undo
     // went back to the half-way design with the parts still there.
     if (!candidate || !same) {
+        // What was typed on the bar and not taken yet goes to its part
+        // first, as when the focus leaves the box.
+        frame.TakeTypedEntries();
         CCircuit* left = shown ? frame.GetShownDesign() : nullptr;
         if (design_ && !design_->IsPendingChangeInEdit()) design_->CommitPendingChange();
         if (left && left != design_) left->CommitPendingChange();

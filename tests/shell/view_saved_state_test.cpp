@@ -113,6 +113,9 @@ TEST_F(SavedStateTest, UndoBackToTheSavedDesignClearsTheMarkWhateverTheDesignHol
             view->OnActivateView(true, view.get(), nullptr);
             view->ScrollToPosition(CPoint(0, 0));
             Run(5);
+            // Saved again while it runs, as a user saves between lessons.
+            ASSERT_TRUE(doc.OnSaveDocument(path));
+            Run(2);
             const std::vector<uint8_t> saved = SavedBytes();
             c.make();
             if (HasFatalFailure()) return;
