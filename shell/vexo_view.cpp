@@ -322,6 +322,12 @@ void CVexoView::OnDraw(CDC* dc) {
     if (placingNewPart_ && holder_ && !holder_->IsSelectionHolder()) holder_->Redraw(flags);
     // So is a part that follows the pointer out of the design (a new one).
     DrawCarriedParts(flags);
+    // The free shaft ends that a link drawn from a shaft, or a carried
+    // part's shaft, may join are ringed while the drag goes on.
+    for (const CPoint end : JoinableShaftEnds())
+        DrawRectOutline(CPoint(end.x - kShaftMarkRadius, end.y - kShaftMarkRadius),
+                        CPoint(end.x + kShaftMarkRadius + 1, end.y + kShaftMarkRadius + 1), kShaftMarkColour,
+                        kSolidOutline, 2, kSameColour);
     // After the page scrolled under a drag, what is carried is drawn where
     // it is now. Its image goes on: ending it here would leave the carried
     // parts behind at the next scroll step, and would hand a wire being
