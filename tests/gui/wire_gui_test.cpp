@@ -143,6 +143,33 @@ TEST_F(WireGuiTest, AFlowchartLineLetGoBesideANewBlocksEntryJoinsAndTheChartRuns
     EXPECT_GE(LedPinChanges((dir / "mended.wzn").string()), 2) << "the chart runs";
 }
 
+// The line under the upper wait of the blinking flowchart deleted (a click
+// and the Delete key) and drawn again with the pointer from the wait's exit
+// to the output's entry below, which lies between grid points, let go a
+// pixel or two beside it: the line ends there and the chart blinks as
+// before.
+TEST_F(WireGuiTest, ALineLetGoBesideAnEntryBetweenGridPointsEndsThere) {
+    OpenCopy("flowchart-blink.wzn");
+    const std::vector<int> whole = PinNets(design);
+    auto* head = dynamic_cast<CFlowStart*>(FirstOfClass("CFlowStart"));
+    ASSERT_NE(head, nullptr);
+    CTerminal* exit = FirstOfClass("CFlowWait", 0)->GetTerminal(1);
+    ClickAt(OnScreen(exit->GetFarEnd() + CSize(0, 6)));
+    sim.Char(WXK_DELETE);
+    Settle();
+    ASSERT_NE(head->checkFailed, 0) << "the chart is broken";
+    CTerminal* entry = FirstOfClass("CFlowOutput", 1)->GetTerminal(0);
+    ASSERT_NE(entry->GetFarEnd().y % 8, 0) << "the entry lies between grid points";
+    const CPoint from = OnPin(exit, 3);
+    Drag(from, {from + CSize(0, 7), from + CSize(1, 12)}, entry->GetFarEnd() + CSize(2, 1));
+    EXPECT_EQ(Ctx().wireDraw.wire, nullptr) << "the line ended on the entry";
+    EXPECT_EQ(exit->node, entry->node);
+    EXPECT_EQ(PinNets(design), whole);
+    EXPECT_EQ(head->checkFailed, 0);
+    ExpectNetsAsSaved("redrawn.wzn");
+    EXPECT_EQ(LedPinChanges((dir / "redrawn.wzn").string()), 4) << "the chart blinks as before";
+}
+
 // red-led.wzn: a wire from the resistor's upper pin to the battery's upper
 // pin (one net) is refused: the status bar says why, the tab shows no "*"
 // and Undo stays off. A wire from the resistor's lower pin to the

@@ -231,6 +231,28 @@ TEST_F(ViewFlowchartLines, ALineLetGoBesideAnEntryEndsThereAndTheChartRuns) {
     EXPECT_GE(LedPinChanges(Folder() + "/mended.wzn"), 2) << "the chart runs";
 }
 
+// The line under the upper wait deleted and drawn again from the wait's
+// exit (taken on its tick) to the output's entry below, which lies between
+// grid points, let go a pixel or two beside it: the line ends there, joins,
+// and the chart blinks as before.
+TEST_F(ViewFlowchartLines, ALineLetGoBesideAnEntryBetweenGridPointsEndsThere) {
+    const std::vector<int> whole = PinNets(Design());
+    CTerminal* exit = FirstOfClass("CFlowWait", 0)->GetTerminal(1);
+    Click(exit->GetFarEnd() + CSize(0, 6));
+    ASSERT_TRUE(view->OnCommand(kCmdDelete));
+    ASSERT_NE(Head()->checkFailed, 0);
+    CTerminal* entry = FirstOfClass("CFlowOutput", 1)->GetTerminal(0);
+    ASSERT_NE(entry->GetFarEnd().y % 8, 0) << "the entry lies between grid points";
+    const CPoint from = OnPin(exit, 3);
+    DrawPath(from, entry->GetFarEnd() + CSize(2, 1), {from + CSize(0, 7)});
+    EXPECT_EQ(Ctx().wireDraw.wire, nullptr) << "the line ended on the entry";
+    EXPECT_TRUE(Joined(exit, entry));
+    EXPECT_EQ(PinNets(Design()), whole);
+    EXPECT_EQ(Head()->checkFailed, 0);
+    ExpectNetsAsSaved("redrawn.wzn");
+    EXPECT_EQ(LedPinChanges(Folder() + "/redrawn.wzn"), 4) << "the chart blinks as before";
+}
+
 // A line begun from an exit, let go in free space and then given up with
 // Escape leaves the design as it was and records nothing: one Undo still
 // brings back the line deleted before, and the chart is whole again.
