@@ -183,8 +183,11 @@ TEST_F(StepToolTest, ADesignSavedWithTwoNetsOnOneNumberRunsEachNetOnItsOwn) {
     ASSERT_TRUE(lone[0] && lone[1] && middle && top) << r.out;
     for (const Row* mine : lone) {
         EXPECT_EQ(mine->value, 0.0) << "the unwired resistor carries the voltage of another net";
-        for (const Row& row : rows)
-            if (row.part != mine->part) EXPECT_NE(row.node, mine->node) << row.part << " shares its node";
+        for (const Row& row : rows) {
+            if (row.part != mine->part) {
+                EXPECT_NE(row.node, mine->node) << row.part << " shares its node";
+            }
+        }
     }
     EXPECT_NE(lone[0]->node, lone[1]->node);
     EXPECT_NEAR(top->value, 9.0, 1e-9);
