@@ -77,6 +77,10 @@ public:
     virtual CCircuit* GetShownDesign() { return nullptr; }
     // The property pane reads its part again (0: without rebuilding).
     virtual void RefreshPartPane(int mode) { (void)mode; }
+    // A value typed into the property bar or the Space page and not taken
+    // yet is taken now, as when the focus leaves its box (the bar or the
+    // page is about to show something else).
+    virtual void TakeTypedEntries() {}
     // The side pane goes (1) for the print preview and comes back (0).
     virtual void HideSidePaneForPreview(int hide) { (void)hide; }
 };
@@ -129,6 +133,10 @@ public:
     void MarkSavedState();
     // The latest snapshot is what the file holds (just after a load).
     void MarkSnapshotSaved();
+    // Whether the design is as the step Undo or Redo last reached holds it
+    // (an edit that ended where it began changed nothing); false when that
+    // is not known (no step kept, undo off, the design cannot be written).
+    bool IsAsLastStep() const;
     bool CanUndo() const;
     bool CanRedo() const;
     bool IsUndoDisabled() const { return undoDisabled_; }

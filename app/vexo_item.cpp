@@ -80,6 +80,18 @@ void CVexoItem::MarkSavedState() {
     if (now == *current_) savedState_ = FingerprintOfBytes(now);
 }
 
+bool CVexoItem::IsAsLastStep() const {
+    const std::vector<uint8_t>& last = undone_ ? *previous_ : *current_;
+    if (undoDisabled_ || !design_ || last.empty()) return false;
+    std::vector<uint8_t> now;
+    try {
+        design_->WriteAsSnapshot([&] { WriteDesignObject(design_.get(), now, false); });
+    } catch (...) {
+        return false;
+    }
+    return now == last;
+}
+
 void CVexoItem::MarkSnapshotSaved() { savedState_ = current_->empty() ? 0 : FingerprintOfBytes(*current_); }
 
 bool IsCopyMode() { return g_copyMode; }

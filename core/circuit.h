@@ -460,6 +460,9 @@ public:
     // design holds no destroyed component: after an undo brought it back,
     // a repair or a deletion. Another text the bar shows stays.
     void DropRepairHint();
+    // The explosion texts give way to the idle text whatever design is
+    // shown: for when no design is shown any more.
+    static void ClearRepairHint();
     // Gives node 0 to the second terminal of the component that the
     // element kinds choose (a capacitor, source or battery), or to none.
     void ChooseReferenceNode();

@@ -15,6 +15,7 @@
 #include "core/part_archive.h"
 #include "core/part_lists_check.h"
 #include "core/terminal.h"
+#include "core/wire_net.h"
 #include "platform/services.h"
 
 namespace {
@@ -455,4 +456,7 @@ void CCircuit::AfterLoad(CCircuit*, int pass) {
         soundSampleLength = length;
         if (length < autoPlayLength) autoPlayLength = length;
     }
+    // A design saved with two nets on one number (or a net on two) would
+    // run them as one: every net is numbered again from its wiring.
+    if (pass == 0 && mainDesign && !singleList && !linkedCircuit) RenumberNetsIfInconsistent(*this);
 }

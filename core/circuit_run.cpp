@@ -1118,14 +1118,24 @@ void CCircuit::ToggleEditSuspend(bool recordSnapshot) {
     if (recordSnapshot) SetModifiedAndSnapshot();
 }
 
+namespace {
+bool ShowsRepairHint() {
+    const std::string shown = Ui().StatusText();
+    return shown == LoadStringResource(kIdsReplaceHint) || shown == LoadStringResource(kIdsBang);
+}
+}  // namespace
+
 void CCircuit::DropRepairHint() {
     if (explosionHold || IsSelectionHolder() || Host().ActiveDesign() != this) return;
-    const std::string shown = Ui().StatusText();
-    if (shown != LoadStringResource(kIdsReplaceHint) && shown != LoadStringResource(kIdsBang)) return;
+    if (!ShowsRepairHint()) return;
     CPartIterator it(this);
     while (CPart* p = it.Next())
         if (AsComponent(p) && p->IsDestroyed()) return;
     ShowStatusMessage(LoadStringResource(kIdsIdleStatus));
+}
+
+void CCircuit::ClearRepairHint() {
+    if (ShowsRepairHint()) Ui().SetStatusText(LoadStringResource(kIdsIdleStatus));
 }
 
 bool CCircuit::IsEditAllowed(int request, bool flag) const {

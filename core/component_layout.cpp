@@ -276,6 +276,10 @@ bool CComponent::CanDropHere(CCircuit* design) {
             if (!c->bounds.IsRectEmpty() && IntersectsRectExcept(root, c->bounds, this))
                 return RefuseDrop(DropRefusal::Overlap);
     }
+    // Parts kept after a null in the list of those the part may overlap
+    // count for its outline only: its terminals meet them as any others.
+    auto& kept = Ctx().drag.overlapsKept;
+    kept.erase(std::find(kept.begin(), kept.end(), nullptr), kept.end());
     for (CTerminal* t : terminals_) {
         t->SetPendingPartner(nullptr);
         if (!block) {

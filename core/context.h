@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/part_view.h"
 #include "core/wire.h"
@@ -70,6 +71,9 @@ struct CDragState {
     bool dropSuppressed = false;   // the view has refused drops for this drag
     DropRefusal refusal = DropRefusal::None;  // the last drop test's reason to refuse
     std::unique_ptr<CPartSprite> sprite;  // the dragged part's image
+    // Parts the drop test lets the dropped part overlap: while a part is
+    // rebuilt where it stands, those it overlapped already there.
+    std::vector<const CPart*> overlapsKept;
 };
 
 // Notes why a drop test refuses and answers false, for the drop tests'

@@ -1,5 +1,7 @@
 #include "core/part_geometry.h"
 
+#include <algorithm>
+
 #include "core/circuit.h"
 #include "core/context.h"
 #include "core/part.h"
@@ -84,6 +86,8 @@ bool SelfIntersects(CPart* p, const CRect& r) {
 
 bool IntersectsRectExcept(CPart* root, const CRect& rect, CPart* excluded) {
     if (!root || root == excluded) return false;
+    const auto& kept = Ctx().drag.overlapsKept;
+    if (!kept.empty() && std::find(kept.begin(), kept.end(), root) != kept.end()) return false;
     for (CPart* c = root->firstChild; c; c = c->next)
         if (IntersectsRectExcept(c, rect, excluded)) return true;
     return SelfIntersects(root, rect);

@@ -11,29 +11,49 @@
 #include "core/part_view.h"
 #include "core/terminal.h"
 #include "core/wire.h"
+#include "core/wire_route.h"
 #include "graphics/primitives.h"
 
 namespace {
 
 CWireDrawState& State() { return Ctx().wireDraw; }
 
+// Why the path drawn is refused, and whether a release ended a drawing so.
+struct RouteVerdict {
+    WireRouteRefusal refusal = WireRouteRefusal::None;
+    bool refusedAtRelease = false;
+    bool touched = false;  // the drawing laid, joined or took away a segment
+};
+RouteVerdict& Verdict() {
+    static RouteVerdict verdict;
+    return verdict;
+}
+
 int Sign(int v) { return (v > 0) - (v < 0); }
 
 // One grid step; a grid of 0 (from a damaged file) walks by 1.
 int GridStep(const CCircuit* circuit) { return std::max(1, DesignGrid(circuit)); }
 
+// The groups whose parts carry terminals: components, and flowchart blocks
+// (components kept in a group of their own).
+constexpr int kPinGroups[] = {kGroupComponents, kGroupFlowObjects};
+
 // The wire or terminal at the point, other than `excluded`: wires first,
-// then the components' terminals.
+// then the terminals of components and flowchart blocks.
 CWire* WireAt(CCircuit* circuit, CPoint point, const CWire* excluded) {
     if (CPart* wires = circuit->GetGroup(kGroupWires))
         for (CPart* w = wires->firstChild; w; w = w->next)
             if (w != excluded && w->IsWire() && w->ContainsPoint(point)) return static_cast<CWire*>(w);
-    if (CPart* components = circuit->GetGroup(kGroupComponents))
-        for (CPart* c = components->firstChild; c; c = c->next)
-            for (CPart* t = c->firstChild; t; t = t->next)
-                if (t != excluded && t->IsTerminal() && t->ContainsPoint(point)) return static_cast<CWire*>(t);
+    for (int group : kPinGroups)
+        if (CPart* parts = circuit->GetGroup(group))
+            for (CPart* c = parts->firstChild; c; c = c->next)
+                for (CPart* t = c->firstChild; t; t = t->next)
+                    if (t != excluded && t->IsTerminal() && t->ContainsPoint(point)) return static_cast<CWire*>(t);
     return nullptr;
 }
+
+// How far beside a pin (logical units) the pointer still aims at it.
+constexpr int kPinReach = 4;
 
 bool HasBendRecord(const CWire* wire) {
     const auto& bends = State().bends;
@@ -47,13 +67,40 @@ void DrawLeg(CPoint a, CPoint b) {
 
 }  // namespace
 
+CTerminal* PinNear(CCircuit* circuit, CPoint at, int reach, bool (*accept)(const CTerminal*)) {
+    CTerminal* best = nullptr;
+    long bestDistance = 0;
+    for (int group : kPinGroups)
+        for (CPart* c = circuit ? circuit->GetGroup(group) : nullptr, *p = c ? c->firstChild : nullptr; p; p = p->next)
+            if (auto* component = dynamic_cast<CComponent*>(p))
+                for (CTerminal* pin : component->Terminals()) {
+                    CRect grown = pin->bounds;
+                    grown.InflateRect(reach, reach);
+                    if ((accept && !accept(pin)) || !grown.PtInRect(at)) continue;
+                    const CPoint end = pin->GetFarEnd();
+                    const long dx = end.x - at.x, dy = end.y - at.y;
+                    if (!best || dx * dx + dy * dy < bestDistance) {
+                        best = pin;
+                        bestDistance = dx * dx + dy * dy;
+                    }
+                }
+    return best;
+}
+
+WireRouteRefusal LastWireRouteRefusal() { return Verdict().refusal; }
+bool WireRouteRefusedAtRelease() { return Verdict().refusedAtRelease; }
+bool WireDrawingTouchedDesign() { return Verdict().touched; }
+
 int CWire::OnMouseDown(CCircuit* circuit, int x, int y) {
     CWireDrawState& d = State();
     if (d.wire || (DesignFlags(circuit) & kDesignEditLocked)) return 0;
     d.valid = 1;
     d.finished = false;
+    Verdict() = RouteVerdict{};
     Ctx().wireDrawStartSide = 19;
-    const CPoint p = SnapPointToGrid(CPoint(x, y), circuit);
+    // A pin joins only at its outer end: a press anywhere on it draws from
+    // there (a path begun inside a pin would cut the pin in two).
+    const CPoint p = IsTerminal() ? static_cast<CTerminal*>(this)->GetFarEnd() : SnapPointToGrid(CPoint(x, y), circuit);
     d.start = d.current = d.bend = p;
     d.target = nullptr;
     d.level = 2;
@@ -99,7 +146,11 @@ void CWire::DragTo(CCircuit* circuit, int x, int y, bool erase) {
     if (!d.wire || !circuit) return;
     // A drawing goes on only in the design it began in.
     if (!DrawnIn(circuit)) return;
-    const CPoint p = SnapPointToGrid(CPoint(x, y), circuit);
+    CPoint p = SnapPointToGrid(CPoint(x, y), circuit);
+    // A pin joins only at its outer end, which need not lie on the grid
+    // (flowchart blocks put their entries and exits between grid points):
+    // a pointer on a pin, or a few units beside it, aims the path there.
+    if (CTerminal* pin = PinNear(circuit, CPoint(x, y), kPinReach)) p = pin->GetFarEnd();
     if (p == d.current) {
         SetDrawCursor(d.valid != 0);
         return;
@@ -114,6 +165,7 @@ void CWire::DragTo(CCircuit* circuit, int x, int y, bool erase) {
         } else if (d.wire->orientation == d.firstLeg && !d.wire->IsTerminal()) {
             // Dragging back along the segment drawn last takes it away.
             CWire* segment = d.wire;
+            Verdict().touched = true;
             const CPoint far = segment->GetOtherEnd(d.start);
             CWire* neighbour = segment->LinkAt(far);
             if (neighbour == segment) neighbour = nullptr;
@@ -130,11 +182,15 @@ void CWire::DragTo(CCircuit* circuit, int x, int y, bool erase) {
     const int s = Ctx().wireDrawStartSide;
     bool valid = !(pathKind == kWireRotation && ((s == 16 && p.y > d.start.y) || (s == 18 && p.y < d.start.y))) &&
                  !(pathKind == kWireLinear && ((s == 1 && p.x < d.start.x) || (s == 3 && p.x > d.start.x)));
+    Verdict().refusal = valid ? WireRouteRefusal::None : WireRouteRefusal::Direction;
     CommitBends(true);
     if (valid) {
         valid = d.wire->RouteCheck(d.start, d.bend, circuit);
         // Nor may the path turn on a terminal and run on.
-        if (valid && d.start != d.bend && d.target && d.target->IsTerminal() && d.bend != d.current) valid = false;
+        if (valid && d.start != d.bend && d.target && d.target->IsTerminal() && d.bend != d.current) {
+            valid = false;
+            Verdict().refusal = WireRouteRefusal::CrossesPin;
+        }
         if (valid) {
             AddBendRecord(nullptr, d.bend);
             valid = d.wire->RouteCheck(d.bend, d.current, circuit);
@@ -172,8 +228,16 @@ void CWire::ComputeBendPoint(int pathKind) {
 
 bool CWire::RouteCheck(CPoint from, CPoint to, CCircuit* circuit) {
     CWireDrawState& d = State();
+    const auto refuse = [](WireRouteRefusal why) {
+        Verdict().refusal = why;
+        return false;
+    };
     const int dx = to.x - from.x, dy = to.y - from.y;
-    if (dx != 0 && dy != 0 && std::abs(dx) != std::abs(dy)) return false;
+    if (dx != 0 && dy != 0 && std::abs(dx) != std::abs(dy)) return refuse(WireRouteRefusal::None);
+    // What the path's end meets is asked as a new segment's end lands
+    // there: a path drawn from a pin ends in a segment of its own, so it
+    // may branch off inside a wire as a path drawn on from a bend may.
+    CPart* asker = IsTerminal() ? nullptr : this;
     // A leg of no length is valid and keeps what the other leg found.
     if (from == to) return true;
     d.target = nullptr;
@@ -192,7 +256,7 @@ bool CWire::RouteCheck(CPoint from, CPoint to, CCircuit* circuit) {
         p.y += step.y;
         const bool past = (step.x && Sign(to.x - p.x) != Sign(step.x)) || (step.y && Sign(to.y - p.y) != Sign(step.y));
         if (p == to || past) break;
-        if (level < kConnectFreeEnd) return false;
+        if (level < kConnectFreeEnd) return refuse(WireRouteRefusal::RunsOn);
         CWire* part = WireAt(circuit, p, nullptr);
         if (!part) continue;
         const bool inside = part->ContainsPoint(p) && !part->HasEndAt(p) && p != part->GetStartPoint() &&
@@ -201,16 +265,21 @@ bool CWire::RouteCheck(CPoint from, CPoint to, CCircuit* circuit) {
         // A terminal joins only the path that ends on it: a leg running on
         // across a terminal's free end would join (and may short) a part the
         // user never aimed at.
-        if (part->IsTerminal() && part != d.wire) return false;
-        level = part->CanConnect(p, circuit, kind, this);
-        if (level == kConnectRefused || IsNodeInDrag(part->node) || HasBendRecord(part)) return false;
+        if (part->IsTerminal() && part != d.wire) return refuse(WireRouteRefusal::CrossesPin);
+        level = part->CanConnect(p, circuit, kind, asker);
+        if (level == kConnectRefused) return refuse(WireRouteRefusal::CannotJoin);
+        if (IsNodeInDrag(part->node)) return refuse(WireRouteRefusal::SameNet);
+        if (HasBendRecord(part)) return refuse(WireRouteRefusal::MeetsTwice);
         AddBendRecord(part, p);
     }
     CWire* at = WireAt(circuit, to, nullptr);
     d.level = level;
     if (!at) return true;
-    const int connect = at->CanConnect(to, circuit, kind, this);
-    if (connect == kConnectRefused || IsNodeInDrag(at->node) || level < kConnectFreeEnd || HasBendRecord(at)) return false;
+    const int connect = at->CanConnect(to, circuit, kind, asker);
+    if (connect == kConnectRefused) return refuse(WireRouteRefusal::CannotJoin);
+    if (IsNodeInDrag(at->node)) return refuse(WireRouteRefusal::SameNet);
+    if (level < kConnectFreeEnd) return refuse(WireRouteRefusal::RunsOn);
+    if (HasBendRecord(at)) return refuse(WireRouteRefusal::MeetsTwice);
     d.target = at;
     d.level = connect;
     AddBendRecord(at, to);
@@ -277,8 +346,15 @@ void CWire::SetDrawCursor(bool valid) { ActiveViewHost().RequestCursor(valid ? k
 void CWire::AddSegment(CPoint from, CPoint to, CCircuit* circuit) {
     CWireDrawState& d = State();
     if (!d.wire) return;
+    Verdict().touched = true;
     auto* segment = new CWire(from, d.wire->node, d.wire->kind);
-    d.wire->JoinTo(segment, circuit);
+    // A segment that did not join what it was drawn from is a net of its
+    // own: sharing the number, it would give it back when taken away while
+    // the other net still carries it.
+    if (!d.wire->JoinTo(segment, circuit)) {
+        const int fresh = circuit->AllocateNode();
+        segment->node = static_cast<uint16_t>(fresh > 0 ? fresh : 0);
+    }
     segment->SetEnds(from, to);
     segment->CreateCrossOvers(from, to, circuit);
     circuit->AddChild(segment);
@@ -297,6 +373,7 @@ int CWire::AbortDrawing(CCircuit* circuit) {
         d.wire = nullptr;
         return 1;
     }
+    Verdict().touched = true;
     w->DetachConnections(circuit);
     w->Erase();
     w->DeleteChildren();
@@ -327,6 +404,7 @@ int CWire::OnMouseUp(CCircuit* circuit, int x, int y) {
                 previous = point;
                 previousOnWire = b.wire != nullptr;
                 if (b.wire && d.wire) {
+                    Verdict().touched = true;
                     level = b.wire->CanConnect(point, circuit, d.wire->kind, d.wire);
                     b.wire->JoinTo(d.wire, circuit);
                     d.wire = b.wire;
@@ -351,6 +429,9 @@ int CWire::OnMouseUp(CCircuit* circuit, int x, int y) {
         CPart::OnMouseUp(circuit, x, y);
         answer = 1;
     } else if (d.wire && !d.valid && circuit) {
+        // A path that the check refused (not one the view ended) leaves
+        // its reason for the view to tell.
+        Verdict().refusedAtRelease = !d.finishRequested && d.current != d.start;
         AbortDrawing(circuit);
     }
     CommitBends(false);

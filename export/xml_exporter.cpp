@@ -23,6 +23,9 @@ namespace {
 constexpr double kSheetWidth = 1600.0;
 constexpr double kSheetHeight = 1400.0;
 constexpr double kScrollMargin = 30.0;
+// More ends than any sheet can hold at one point: a ring that long is a
+// damaged one.
+constexpr size_t kMaxRingMembers = 4096;
 
 std::string Attr(const std::string& text) { return XmlEscapeAttribute(text); }
 std::string Text(const std::string& text) { return XmlEscapeText(text); }
@@ -37,10 +40,6 @@ std::string XmlClassNameOf(CPart* part) {
     std::string name;
     c->GetXmlClassName(name);
     return name;
-}
-
-bool IsRailThrough(const CPart* p) {
-    return IsKindOfClassNamed(p, "CRailThru") && !IsKindOfClassNamed(p, "CCtrlBlockRail");
 }
 
 bool IsMechanicalTerminal(const CTerminal* t) { return IsKindOfClassNamed(t, "CMechTerm"); }
@@ -121,6 +120,10 @@ bool CXmlExporter::IsExportable(CPart* part) {
 }
 
 bool CXmlExporter::IsLogicPart(CPart* part) { return IsLogicPartClass(part); }
+
+bool CXmlExporter::IsRailThrough(const CPart* part) {
+    return IsKindOfClassNamed(part, "CRailThru") && !IsKindOfClassNamed(part, "CCtrlBlockRail");
+}
 
 uint32_t CXmlExporter::WriteDocument() {
     ApplyClassOffsets();
@@ -284,9 +287,9 @@ void CXmlExporter::FindJunctionsBetweenWires() {
 }
 
 void CXmlExporter::TraceLinksFromJunctions() {
-    // Records added while this runs are visited too; each names three
-    // distinct wires and no two records name the same three, so the walk
-    // ends.
+    // Records added while this runs are visited too; each names the
+    // distinct ends of one ring and no two records name the same ring, so
+    // the walk ends.
     for (size_t i = 0; i < junctions_.size(); ++i) {
         const CXmlJunctionRecord record = junctions_[i];  // the vector may grow below
         for (CWire* arm : record.arms) {
@@ -294,12 +297,19 @@ void CXmlExporter::TraceLinksFromJunctions() {
             if (arm->IsTerminal()) {
                 auto* t = static_cast<CTerminal*>(arm);
                 auto partner = railPartners_.find(t);
-                if (partner != railPartners_.end() && !partner->second->GetFarLink()) {
-                    CTerminal* other = partner->second;
+                if (partner == railPartners_.end()) continue;
+                CTerminal* other = partner->second;
+                if (!other->GetFarLink()) {
                     const int pad = GetPadId(other);
                     endPads_.insert(pad);
                     WriteLink(pad, record.padId, {record.point, other->GetFarEnd()});
+                    continue;
                 }
+                // A rail-through whose other side is wired and that no path
+                // has passed yet: the path runs through it from here.
+                visited_.insert(t);
+                visited_.insert(other);
+                TraceLink(other, other->GetFarLink(), record.point.x, record.point.y, record.padId, true);
                 continue;
             }
             visited_.insert(arm);
@@ -317,6 +327,7 @@ void CXmlExporter::TraceLink(CWire* previous, CWire* current, int x, int y, int 
     int steps = 0;
     int endPad = 0;
     auto dropLink = [&](const char* why) {
+        resultFlags_ |= kXmlLinkLeftOut;
         Report(fmt::format("vexo: the wire path from pad {} at ({},{}) {}; its link is not written", startPad, x, y,
                            why));
     };
@@ -386,21 +397,49 @@ void CXmlExporter::TraceLink(CWire* previous, CWire* current, int x, int y, int 
     WriteLink(endPad, startPad, points);
 }
 
+bool CXmlExporter::FindRing(CWire* arriving, CWire* hit, std::vector<CWire*>& members, CPoint& point) const {
+    // The ends meet at the end of `arriving` whose link names `hit`; every
+    // member's link at that point names the next member, and the last names
+    // `arriving` again.
+    auto walk = [&](CPoint at) {
+        members.assign(1, arriving);
+        for (CWire* m = hit; m != arriving; m = m->LinkAt(at)) {
+            // A member met twice, or a ring that never closes, is a damaged
+            // one: no junction of the document.
+            if (!m || std::find(members.begin(), members.end(), m) != members.end() ||
+                members.size() > kMaxRingMembers)
+                return false;
+            members.push_back(m);
+        }
+        point = at;
+        return members.size() >= 3;
+    };
+    if (arriving->GetStartLink() == hit && walk(arriving->GetStartPoint())) return true;
+    if (arriving->GetEndLink() == hit && walk(arriving->GetEndPoint())) return true;
+    members.clear();
+    return false;
+}
+
 void CXmlExporter::RecordJunction(CWire* arriving, CWire* hit, CXmlJunctionRecord& record) {
     record = CXmlJunctionRecord{};
     if (!arriving || !hit || arriving == hit) return;
-    CWire* third = nullptr;
+    std::vector<CWire*> arms;
     CPoint point;
-    if (CWire* n = hit->GetStartLink(); n && Links(n, arriving)) {
-        third = n;
-        point = hit->GetStartPoint();
-    } else if (CWire* m = hit->GetEndLink(); m && Links(m, arriving)) {
-        third = m;
-        point = hit->GetEndPoint();
+    if (!FindRing(arriving, hit, arms, point)) {
+        // Three ends whose points disagree with their links: the third is
+        // the neighbour of `hit` that links to `arriving`.
+        CWire* third = nullptr;
+        if (CWire* n = hit->GetStartLink(); n && Links(n, arriving)) {
+            third = n;
+            point = hit->GetStartPoint();
+        } else if (CWire* m = hit->GetEndLink(); m && Links(m, arriving)) {
+            third = m;
+            point = hit->GetEndPoint();
+        }
+        if (!third || third == arriving || third == hit) return;
+        arms = {arriving, hit, third};
     }
-    if (!third || third == arriving || third == hit) return;
 
-    std::vector<CWire*> arms{arriving, hit, third};
     std::sort(arms.begin(), arms.end(), [this](CWire* a, CWire* b) { return StableIndex(a) < StableIndex(b); });
     for (const CXmlJunctionRecord& existing : junctions_) {
         if (existing.arms == arms) {

@@ -4,7 +4,8 @@
 // with the run options, the first scene with the scene options, one part
 // element per exportable component (each part writes its own element
 // through the writers below), the links that the wires make between pads,
-// the junctions where three wire ends meet, and the scroll offset. Every
+// the junctions where three or more wire ends meet (each arm's path a link
+// of its own to the junction's pad), and the scroll offset. Every
 // terminal gets a pad id; a link follows a wire path from its start pad to
 // its end pad. WriteDocument answers result flags that the command-line
 // conversion turns into the process exit code.
@@ -38,6 +39,7 @@ enum XmlResultFlag : uint32_t {
     kXmlControlBlockLeftOut = 0x10,   // a control block was not exported
     kXmlPartLeftOut = 0x20,           // another component was not exported
     kXmlHasProbe = 0x40,              // the design has a probe
+    kXmlLinkLeftOut = 0x80,           // a wire path that reaches no pad was left out
 };
 
 // The header of one property element: <p class=... key=... type=... flags=...>.
@@ -61,11 +63,12 @@ public:
     std::string type;
 };
 
-// One place where three wire ends meet.
+// One place where three or more wire ends meet (a ring of ends).
 struct CXmlJunctionRecord {
     bool valid = false;
-    // The three wires (terminals count as wires), in the order of their
-    // stable indices, so that the same three always give an equal list.
+    // The wires whose ends meet there (terminals count as wires), in the
+    // order of their stable indices, so that the same ring always gives an
+    // equal list.
     std::vector<CWire*> arms;
     int padId = 0;
     CPoint point;
@@ -114,10 +117,14 @@ public:
     // before or a terminal without a pad is not written; a line on the
     // diagnostics stream says so.
     void TraceLink(CWire* previous, CWire* current, int x, int y, int startPad, bool fromJunction);
-    // Finds or creates the junction where `arriving` ends on the joint of
-    // `hit` and a third wire; the record stays invalid when there is none.
+    // Finds or creates the junction where `arriving` ends in the ring of
+    // `hit` and the other ends met at that point (any number of them); the
+    // record stays invalid when there is none.
     void RecordJunction(CWire* arriving, CWire* hit, CXmlJunctionRecord& record);
     static bool IsExportable(CPart* part);
+    // A rail-through part (control-block rails excepted): links pass
+    // through it from one of its terminals to the other.
+    static bool IsRailThrough(const CPart* part);
     static bool IsLogicPart(CPart* part);
     void WriteLink(int endPad, int startPad, const std::vector<CPoint>& points);
     void WriteJunctions();
@@ -168,6 +175,10 @@ private:
     void IndentOnlyLine();
     void Report(const std::string& text);
     bool Links(const CWire* from, const CWire* to) const;
+    // The ends in the ring where `arriving` names `hit`, `arriving` first,
+    // and the point they meet at; false unless the links close a ring of
+    // three or more there.
+    bool FindRing(CWire* arriving, CWire* hit, std::vector<CWire*>& members, CPoint& point) const;
     CPoint MeetingPoint(CWire* previous, CWire* current) const;
     // The order of wires and terminals in a junction's arm list.
     int StableIndex(CWire* wire);

@@ -232,8 +232,19 @@ void CProbe::AttachAt(bool place) {
         const int left = g > 0 ? SnapToStep(bounds.left, g) + 1 : bounds.left;
         const int top = g > 0 ? SnapToStep(bounds.top, g) + 1 : bounds.top;
         // Only where the stored form can hold the moved frame.
-        if (left >= INT16_MIN && top >= INT16_MIN && left + kPictureSize <= INT16_MAX && top + kPictureSize <= INT16_MAX)
+        if (left >= INT16_MIN && top >= INT16_MIN && left + kPictureSize <= INT16_MAX && top + kPictureSize <= INT16_MAX) {
+            const CRect before = bounds;
             bounds = CRect(left, top, left + kPictureSize, top + kPictureSize);
+            // Mechanical links join terminals wherever they lie, off the
+            // grid too: a probe on such a wire stays where its tip meets
+            // it rather than land beside it and measure nothing.
+            if (found) {
+                CPart* there = nullptr;
+                CRect unused;
+                FindTarget(circuit_, there, true, unused);
+                if (there != found) bounds = before;
+            }
+        }
     }
     MarkTarget(found, 0);
     const bool changed = found != target_;

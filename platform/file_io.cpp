@@ -89,31 +89,75 @@ mode_t NewFileMode() {
 
 }  // namespace
 
+namespace {
+
+// What a path that is not a regular file is, in a reader's words.
+const char* NotRegularReason(mode_t mode) {
+    if (S_ISDIR(mode)) return std::strerror(EISDIR);
+    if (S_ISFIFO(mode)) return "a named pipe, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
+    if (S_ISSOCK(mode)) return "a socket, not a regular file";
+    return "not a regular file";
+}
+
+}  // namespace
+
 bool ReadFileBytes(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes, std::string& reason) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        reason = ec ? ec.message() : std::string(std::filesystem::exists(path, ec) ? "not a file" : "no such file");
-        return false;
-    }
-    const uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        reason = ec.message();
-        return false;
-    }
-    if (size > maxSize) {
-        reason = fmt::format("too large ({} bytes)", size);
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    bytes.clear();
+    // Opened without waiting, so that a named pipe with no writer is
+    // refused at once rather than waited on; what is opened is then looked
+    // at itself, so that nothing put in the path's place meanwhile is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         reason = std::strerror(errno);
         return false;
     }
-    bytes.resize(static_cast<size_t>(size));
-    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        reason = "cannot read the whole file";
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        reason = std::strerror(errno);
         return false;
     }
+    if (!S_ISREG(st.st_mode)) {
+        reason = NotRegularReason(st.st_mode);
+        return false;
+    }
+    const auto tooLarge = [&](uint64_t size) {
+        reason = fmt::format("too large ({} bytes; at most {} are read)", size, maxSize);
+        return false;
+    };
+    if (static_cast<uint64_t>(st.st_size) > maxSize) return tooLarge(static_cast<uint64_t>(st.st_size));
+    // A file may grow while it is read, and some report no size at all: the
+    // reading stops one byte past the limit whatever the size said.
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t have = 0;
+    for (;;) {
+        if (have == bytes.size()) {
+            if (have > maxSize) {
+                bytes.clear();
+                return tooLarge(have);
+            }
+            const uint64_t cap = maxSize < SIZE_MAX ? maxSize + 1 : SIZE_MAX;
+            bytes.resize(static_cast<size_t>(std::min<uint64_t>(cap, std::max<uint64_t>(have * 2, 4096))));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            reason = std::strerror(errno);
+            bytes.clear();
+            return false;
+        }
+        if (n == 0) break;
+        have += static_cast<size_t>(n);
+    }
+    if (have > maxSize) {
+        bytes.clear();
+        return tooLarge(have);
+    }
+    bytes.resize(have);
     return true;
 }
 

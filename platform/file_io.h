@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
-// Reads the whole file into `bytes`. False, with the reason, when the path
-// is not a regular file, the file is larger than `maxSize` or it cannot be
-// read whole.
+// Reads the whole file into `bytes`. False, with the system's reason, when
+// the path cannot be opened, is not a regular file (a folder, a device, a
+// named pipe: refused at once, never waited on), holds more than `maxSize`
+// bytes (also one that grows while it is read) or cannot be read whole.
 bool ReadFileBytes(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes, std::string& reason);
 
 // How an output reaches its target.

@@ -12,6 +12,8 @@
 #include <iostream>
 #include <string>
 
+#include "platform/file_io.h"
+
 void PrepareToolOutput() {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
@@ -49,6 +51,36 @@ int RunTool(std::string_view tool, int failureCode, int outputFailureCode, const
     }
     std::fflush(stderr);
     return FinishToolOutput(tool, code, outputFailureCode);
+}
+
+bool AnswerHelp(int argc, char** argv, std::string_view usage) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fwrite(usage.data(), 1, usage.size(), stdout);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ReadToolInput(std::string_view tool, const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes) {
+    std::string reason;
+    if (ReadFileBytes(path, maxSize, bytes, reason)) return true;
+    std::fprintf(stderr, "%.*s: cannot read %s: %s\n", static_cast<int>(tool.size()), tool.data(), path.c_str(),
+                 reason.c_str());
+    return false;
+}
+
+MessageAnswer ToolUiService::MessageBox(const std::string& text, MessageStyle, MessageAnswer defaultAnswer) {
+    std::string line = text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::fprintf(stderr, "%s: %s\n", tool_.c_str(), line.c_str());
+    std::fflush(stderr);
+    shown_ = true;
+    return defaultAnswer;
 }
 
 void RaiseTestFault(std::string_view point) {

@@ -3,11 +3,15 @@
 // reported, and the output is checked before the program ends.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <streambuf>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/services.h"
 
 // Called first thing in main: a reader that goes away (SIGPIPE) and a file
 // size limit (SIGXFSZ) make writes fail with an error instead of ending the
@@ -29,6 +33,31 @@ int FinishToolOutput(std::string_view tool, int code, int failureCode);
 // on standard error; the body's writers have been unwound by then, so an
 // unfinished output file leaves no temporary file behind.
 int RunTool(std::string_view tool, int failureCode, int outputFailureCode, const std::function<int()>& body);
+
+// True when the command line asks for the tool's usage ("--help" or "-h"
+// anywhere in it): `usage` (one or more lines, ending with a line break)
+// has then gone to standard output and the tool ends with 0.
+bool AnswerHelp(int argc, char** argv, std::string_view usage);
+
+// Reads a tool's input file whole, as ReadFileBytes does: only a regular
+// file, within `maxSize` bytes, never waiting on a pipe or a device. On
+// failure one line "TOOL: cannot read PATH: REASON" goes to standard error.
+bool ReadToolInput(std::string_view tool, const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes);
+
+// The messages a document shows while a tool works: each one line (its
+// line breaks become spaces) on standard error in the tool's name; the
+// default answer is taken. `Shown` tells whether any was, so that the tool
+// does not say the same failure twice.
+class ToolUiService : public UiService {
+public:
+    explicit ToolUiService(std::string_view tool) : tool_(tool) {}
+    MessageAnswer MessageBox(const std::string& text, MessageStyle style, MessageAnswer defaultAnswer) override;
+    bool Shown() const { return shown_; }
+
+private:
+    std::string tool_;
+    bool shown_ = false;
+};
 
 // A fault for the tests of the tools' failure paths: raises
 // std::runtime_error("test fault at POINT") when the environment variable

@@ -322,6 +322,12 @@ void CVexoView::OnDraw(CDC* dc) {
     if (placingNewPart_ && holder_ && !holder_->IsSelectionHolder()) holder_->Redraw(flags);
     // So is a part that follows the pointer out of the design (a new one).
     DrawCarriedParts(flags);
+    // The free shaft ends that a link drawn from a shaft, or a carried
+    // part's shaft, may join are ringed while the drag goes on.
+    for (const CPoint end : JoinableShaftEnds())
+        DrawRectOutline(CPoint(end.x - kShaftMarkRadius, end.y - kShaftMarkRadius),
+                        CPoint(end.x + kShaftMarkRadius + 1, end.y + kShaftMarkRadius + 1), kShaftMarkColour,
+                        kSolidOutline, 2, kSameColour);
     // After the page scrolled under a drag, what is carried is drawn where
     // it is now. Its image goes on: ending it here would leave the carried
     // parts behind at the next scroll step, and would hand a wire being
@@ -776,7 +782,15 @@ void CVexoView::OnUpdate(int hint) {
             pendingButtonUp_ = false;
         }
         if (scope_) scope_->Bind(design_);
+        const double rateBefore = design_->sampleRate;
         design_->UpdateSampleRate();
+        const bool restarted = design_->sampleRate != rateBefore;  // a new rate restarts the run
+        // A design read into the active view runs at once, as the view's
+        // design did: the step timer is the design's own, so one read from
+        // a file has none, and only a new sample rate would have started it.
+        // (An undo's design is started as its edit ends.)
+        if (hint != 1 && !restarted && !design_->stepTimer && ViewCtx().activeView == this)
+            design_->RunControl(CCircuit::kRunStart);
         design_->RefreshDisplay();
         design_->NotifyView(0, this);
         if (ViewCtx().activeView == this) SyncToolbar();
@@ -798,8 +812,10 @@ void CVexoView::OnDestroy() {
         v.activeView = nullptr;
         if (GetServices().stepHost == &stepHost_) GetServices().stepHost = v.hostBeforeViews;
         if (Ctx().view == this) Ctx().view = nullptr;
-        // No view is active now: the Parts page greys its entries.
+        // No view is active now: the Parts page greys its entries, and no
+        // design is left for the hint on replacing a destroyed component.
         TheMainFrame().UpdateSideBar(nullptr);
+        CCircuit::ClearRepairHint();
     }
     design_ = nullptr;
 }
@@ -884,6 +900,7 @@ void CVexoView::OnTimer(int id) {
 
 void CVexoView::OnActivateView(bool activate, CVexoView* activated, CVexoView* deactivated) {
     ViewContext& v = ViewCtx();
+    bool bindSpace = false;
     // The view of another design that is left ends its drag: a new part
     // it held goes, a part lifted there goes back.
     if (activate && v.activeView && v.activeView != this && &v.activeView->Root() != &Root())
@@ -895,7 +912,7 @@ void CVexoView::OnActivateView(bool activate, CVexoView* activated, CVexoView* d
             if (scope_) scope_->KillTimers();
         }
     } else if (!(deactivated && deactivated == owner_)) {
-        TheMainFrame().SetSpaceCircuit(Root().design_);
+        bindSpace = true;
         TheMainFrame().UpdateSideBar(&Root());
         // The side pane shows this document's selection, or none: never a
         // part of the design that was shown before.
@@ -914,7 +931,14 @@ void CVexoView::OnActivateView(bool activate, CVexoView* activated, CVexoView* d
         GetServices().stepHost = &stepHost_;
         Ctx().view = this;
         if (design_ && activated) design_->RunControl(CCircuit::kRunStart);
+        // The hint on replacing a destroyed component speaks of the design
+        // that was shown: it stays only when this one has such a part.
+        if (design_) design_->DropRepairHint();
     }
+    // The Space page binds once this view is the active one: before, the
+    // page could not reach the design through it (a new design's view is
+    // in no window list yet) and showed nothing of it.
+    if (bindSpace) TheMainFrame().SetSpaceCircuit(Root().design_);
     // The scope pane's view timer keeps its points flowing while active.
     if (scope_) scope_->StartViewTimer();
 }
@@ -1215,6 +1239,9 @@ void CVexoView::ShowPropertiesFor(CPart* part, bool keepIfSame, bool noPart) {
     // the design half way, the edit's own step came after it, and Undo
     // went back to the half-way design with the parts still there.
     if (!candidate || !same) {
+        // What was typed on the bar and not taken yet goes to its part
+        // first, as when the focus leaves the box.
+        frame.TakeTypedEntries();
         CCircuit* left = shown ? frame.GetShownDesign() : nullptr;
         if (design_ && !design_->IsPendingChangeInEdit()) design_->CommitPendingChange();
         if (left && left != design_) left->CommitPendingChange();

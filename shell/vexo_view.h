@@ -24,6 +24,7 @@
 #include "shell/view_links.h"
 #include "shell/view_window.h"
 
+class CComponent;
 class CCircuit;
 class CPart;
 class CPrintInfo;
@@ -86,6 +87,10 @@ constexpr int kIdsPlaceHint = 63095;
 // drawn from a shaft: unlike an electric lead, a shaft is a short stub
 // that joins only another shaft, end to end.
 constexpr int kIdsShaftJoin = 63090;
+// The ring that marks a shaft end a drag may join: its colour, and how far
+// its inner edge lies from the end (logical units).
+constexpr COLORREF kShaftMarkColour = RGB(0, 120, 215);
+constexpr int kShaftMarkRadius = 5;
 
 // Key codes of the keys the view acts on: the scrolling keys, and the
 // keys of the delete and cancel commands.
@@ -341,6 +346,10 @@ public:
     // The part lifted out of the design that this view carries (a drag,
     // a setting that did not fit where the part stands), or null.
     CPart* GetLiftedPart() const { return lifted_; }
+    // The free shaft ends that what is dragged now may join (a link drawn
+    // from a shaft, a carried part's shaft): they are marked on the sheet
+    // while the drag goes on. None while nothing with a shaft is dragged.
+    std::vector<CPoint> JoinableShaftEnds();
     // Follows the design's link record (a picture's request to open
     // another design).
     void OpenLink();
@@ -484,6 +493,12 @@ private:
     // Draws the held parts that are out of the design (a new part that
     // follows the pointer, a lifted one).
     void DrawCarriedParts(uint32_t flags);
+    // The point a drag moved to, moved onto a free shaft end that what is
+    // dragged comes within a few units of (a link's end, or a carried
+    // part's shaft end, then meets it exactly).
+    CPoint CatchShaftEnd(CPoint at);
+    // The carried part with shafts (new or lifted), or null.
+    CComponent* CarriedShaftPart();
     CSize ScrollLimit() const;
     CSize ScrollMinimum() const;
     void ResizeImage();

@@ -17,6 +17,7 @@
 #include "core/view_frame_link.h"
 #include "core/wire.h"
 #include "core/wire_net.h"
+#include "core/wire_route.h"
 #include "components/electronic/ctrl_block.h"
 #include "app/vexo_doc.h"
 #include "components/electronic/sources.h"
@@ -72,23 +73,88 @@ bool HasShafts(CPart* part) {
 
 // The shaft of a part on the sheet whose stub, grown by the grip, holds
 // the point: of several, the one whose end lies nearest.
-CTerminal* ShaftNear(CCircuit* design, CPoint at) {
-    CPart* components = design->GetGroup(kGroupComponents);
-    CTerminal* best = nullptr;
-    long bestDistance = 0;
+CTerminal* ShaftNear(CCircuit* design, CPoint at) { return PinNear(design, at, kShaftGrip, IsShaft); }
+
+// Why a wire (or link, or flowchart line) was not drawn where it was let go.
+constexpr int kIdsWireRefused = 63040;
+constexpr int kIdsWireSameNet = 63041;
+constexpr int kIdsWireCannotJoin = 63042;
+constexpr int kIdsWireRunsOn = 63043;
+constexpr int kIdsWireCrossesPin = 63044;
+constexpr int kIdsWireMeetsTwice = 63045;
+constexpr int kIdsWireDirection = 63046;
+
+int WireRefusalTextId(WireRouteRefusal why) {
+    switch (why) {
+        case WireRouteRefusal::SameNet: return kIdsWireSameNet;
+        case WireRouteRefusal::CannotJoin: return kIdsWireCannotJoin;
+        case WireRouteRefusal::RunsOn: return kIdsWireRunsOn;
+        case WireRouteRefusal::CrossesPin: return kIdsWireCrossesPin;
+        case WireRouteRefusal::MeetsTwice: return kIdsWireMeetsTwice;
+        case WireRouteRefusal::Direction: return kIdsWireDirection;
+        case WireRouteRefusal::None: break;
+    }
+    return kIdsWireRefused;
+}
+
+bool IsWireRefusalText(int id) { return id >= kIdsWireRefused && id <= kIdsWireDirection; }
+
+// Whether an edit that just ended changed the design: it did unless the
+// design is exactly as the last undo step holds it (a wire that was
+// refused, or drawn and taken back, leaves it so). Without a step to
+// compare with, every edit counts.
+bool ChangedSinceLastStep(CCircuit* design) {
+    auto* doc = static_cast<CVexoDoc*>(design ? design->document : nullptr);
+    CVexoItem* item = doc ? doc->GetItem() : nullptr;
+    return !item || !item->IsAsLastStep();
+}
+
+// How near (logical units, across and down) a link drawn from a shaft,
+// or the end of a carried part's shaft, comes to a free shaft end to meet
+// it: a user lets go near the end, not on it.
+constexpr int kShaftCatch = 6;
+
+// A shaft end no link or shaft is joined to yet.
+bool IsFreeShaft(CTerminal* t) { return IsShaft(t) && (!t->GetFarLink() || t->GetFarLink() == t); }
+
+// Whether two shaft ends meet face to face: a shaft whose stub leaves its
+// end down and to the left meets one whose stub leaves it up and to the
+// right (a rod on the left side meets one on the right).
+bool ShaftsFace(const CTerminal* a, const CTerminal* b) {
+    if (a->kind != b->kind) return false;
+    if (a->kind == kWireRotation) return (a->orientation == 16) != (b->orientation == 16);
+    return (a->orientation == 1 && b->orientation == 3) || (a->orientation == 3 && b->orientation == 1);
+}
+
+// The free shaft ends of the design's parts.
+std::vector<CTerminal*> FreeShafts(CCircuit* design) {
+    std::vector<CTerminal*> found;
+    CPart* components = design ? design->GetGroup(kGroupComponents) : nullptr;
     for (CPart* c = components ? components->firstChild : nullptr; c; c = c->next)
-        for (CTerminal* t : TerminalsOf(c)) {
-            CRect grip = t->bounds;
-            grip.InflateRect(kShaftGrip, kShaftGrip);
-            if (!IsShaft(t) || !grip.PtInRect(at)) continue;
-            const CPoint end = t->GetFarEnd();
-            const long dx = end.x - at.x, dy = end.y - at.y;
-            if (!best || dx * dx + dy * dy < bestDistance) {
-                best = t;
-                bestDistance = dx * dx + dy * dy;
+        for (CTerminal* t : TerminalsOf(c))
+            if (IsFreeShaft(t)) found.push_back(t);
+    return found;
+}
+
+int CatchDistance(CPoint a, CPoint b) { return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)); }
+
+// The parts of the design that the part's outline, or one of its
+// children's, overlaps where it stands.
+std::vector<const CPart*> PartsOverlapping(CCircuit* design, CPart* part) {
+    std::vector<CRect> areas{part->bounds};
+    for (CPart* c = part->firstChild; c; c = c->next)
+        if (!c->bounds.IsRectEmpty()) areas.push_back(c->bounds);
+    std::vector<const CPart*> found;
+    CPartIterator it(design);
+    while (CPart* p = it.Next()) {
+        if (p == part) continue;
+        for (const CRect& r : areas)
+            if (IntersectsRectExcept(p, r, part)) {
+                found.push_back(p);
+                break;
             }
-        }
-    return best;
+    }
+    return found;
 }
 
 int RefusalTextId(DropRefusal why) {
@@ -284,6 +350,8 @@ void CVexoView::PressAt(unsigned flags, CPoint point, bool noBand) {
             DeselectPart(part);
         } else {
             const bool wasSelected = part->IsSelected();
+            // Why the last wire was refused is said until the next one begins.
+            if (IsWireRefusalText(Root().refusalShown_)) ClearDropRefusal();
             if (!(blockFlag_ && BlockLocked(shownBlock_))) part->OnLButtonDown(design_, at.x, at.y, static_cast<int>(flags));
             if (CWire* drawn = Ctx().wireDraw.wire; drawn && drawn->IsTerminal() && IsShaft(static_cast<CTerminal*>(drawn)))
                 SetRefusalText(kIdsShaftJoin);
@@ -389,7 +457,8 @@ void CVexoView::OnMouseMove(unsigned flags, CPoint point) {
         if (holder && HolderOwnsParts()) {
             MoveOwnedHolder(at);
         } else if (holder && !(autoScrollStart_ != 0 && Ctx().wireDraw.wire)) {
-            holder->OnMouseDrag(design_, at.x, at.y);
+            const CPoint to = CatchShaftEnd(at);
+            holder->OnMouseDrag(design_, to.x, to.y);
             if (Ctx().wireDraw.wire) window_->Invalidate(nullptr, false);
         }
         SetCaptureView();
@@ -545,7 +614,8 @@ void CVexoView::BeginMoveSelection() {
             ownedFrom_ = OwnedBounds(holder).TopLeft();
             ownedLift_ = true;
             const CPoint press = DeviceToLogical(pressPoint_);
-            grab_ = CSize(press.x - ownedFrom_.x, press.y - ownedFrom_.y);
+            const CPoint pressOnGrid = SnapPointToGrid(press, design_), fromOnGrid = SnapPointToGrid(ownedFrom_, design_);
+            grab_ = CSize(pressOnGrid.x - fromOnGrid.x, pressOnGrid.y - fromOnGrid.y);
             placingNewPart_ = false;
         } catch (...) {
             design_->ToggleEditSuspend(true);
@@ -590,13 +660,17 @@ void CVexoView::MakeHolderCopy(CCircuit* design) {
 }
 
 // An owned holder (a pasted design, or several parts lifted) follows the
-// pointer in whole grid steps, keeping where it was taken.
+// pointer in whole grid steps, keeping where it was taken (the grab is
+// measured between grid points). It moves only by whole steps: the parts
+// keep where they stand against the grid, so that terminal ends on the grid
+// stay on it (the corner of the parts' bounds rarely is).
 void CVexoView::MoveOwnedHolder(CPoint logical) {
     CCircuit* holder = Root().holder_.get();
     if (!holder) return;
     const CRect r = OwnedBounds(holder);
-    const CPoint target = SnapPointToGrid(CPoint(logical.x - grab_.cx, logical.y - grab_.cy), design_);
-    const CSize delta(target.x - r.left, target.y - r.top);
+    const CPoint target = SnapPointToGrid(logical, design_) - grab_;
+    const CPoint from = SnapPointToGrid(r.TopLeft(), design_);
+    const CSize delta(target.x - from.x, target.y - from.y);
     if (delta.cx || delta.cy) {
         holder->OffsetExceptBlocks(delta, nullptr, 0);
         Redraw(true);
@@ -614,9 +688,15 @@ int CVexoView::DropOwnedHolder(CPoint logical) {
         Redraw(true);
         return 3;
     }
+    // Pasted or inserted components are new to the design: each takes the
+    // lowest number of its kind that is free there (the copies came numbered
+    // from 1). Parts of the design's own that were carried keep theirs.
+    const bool newParts = !ownedLift_;
     for (CPart* p : HolderParts(holder)) {
         holder->RemoveChild(p);
         design->AddChild(p);
+        if (newParts)
+            if (auto* component = dynamic_cast<CComponent*>(p)) component->AssignNumber(design);
         p->Drop(design);
     }
     // The carry ends with the landing. Left going, it made the next click
@@ -844,16 +924,14 @@ void CVexoView::RestoreLiftedPlace(CPart* part) {
 void CVexoView::OnLButtonUp(unsigned flags, CPoint point) {
     (void)flags;
     // How shafts join is said until nothing with a shaft is carried or
-    // drawn any more (or a part with shafts went back).
-    bool keepShaftHint = false;
+    // drawn any more.
     struct ShaftHintEnd {
         CVexoView& view;
-        const bool& keep;
         ~ShaftHintEnd() {
-            if (view.Root().refusalShown_ == kIdsShaftJoin && !keep && !Ctx().wireDraw.wire && !Ctx().drag.dragging)
+            if (view.Root().refusalShown_ == kIdsShaftJoin && !Ctx().wireDraw.wire && !Ctx().drag.dragging)
                 view.ClearDropRefusal();
         }
-    } shaftHintEnd{*this, keepShaftHint};
+    } shaftHintEnd{*this};
     if (ignoreNextButtonUp_) return;
     // The toolkit may leave out the last moves before a release (motion
     // comes compressed, or as hints, while the mouse is captured): what is
@@ -931,6 +1009,9 @@ void CVexoView::OnLButtonUp(unsigned flags, CPoint point) {
         CVexoView& root = Root();
         CPart* held = root.newPart_ && !design_->ContainsPart(root.newPart_) ? root.newPart_ : nullptr;
         code = holder->OnMouseUp(design_, at.x, at.y);
+        // A wire let go where it may not end is not drawn: the user is told
+        // why (and nothing is recorded, HandleDropCode).
+        if (code == 7 && WireRouteRefusedAtRelease()) SetRefusalText(WireRefusalTextId(LastWireRouteRefusal()));
         if (held && design_->ContainsPart(held)) {
             // The new part landed.
             root.newPart_ = nullptr;
@@ -950,9 +1031,13 @@ void CVexoView::OnLButtonUp(unsigned flags, CPoint point) {
         }
         if (lifted_) {
             if (code == 2 || code == 3) {
-                // A part with shafts that may not land where it was let go
-                // goes back; the status bar keeps saying how shafts join.
-                keepShaftHint = code == 3 && HasShafts(lifted_);
+                // Let go where it may not land, it goes back, and the status
+                // bar says why it did not land there.
+                if (code == 3) {
+                    const int why = holder->CanDropHere(design_) ? kIdsDropRefused : RefusalTextId(Ctx().drag.refusal);
+                    Root().refusalShown_ = 0;
+                    SetRefusalText(why);
+                }
                 PutBackLifted();
                 // A drag that did not land (released off the window, or
                 // where the part may not go) moved nothing: the edit it
@@ -1046,9 +1131,16 @@ void CVexoView::HandleDropCode(int code) {
             autoScrollStart_ = 0;
             DeselectAll(!suspended, code != 11);
             // A finished wire is a committed change like any other: it
-            // takes its undo snapshot.
-            if (suspended) design_->ToggleEditSuspend(true);
-            else if (code == 7) design_->SetModifiedAndSnapshot();
+            // takes its undo snapshot. A drawing that laid nothing (one
+            // refused, a click on a wire) or took back all it laid (Escape)
+            // changed nothing: the design is not marked changed and no step
+            // is taken, so Undo still takes back the edit before it.
+            if (code == 7) {
+                if (suspended) design_->ToggleEditSuspend(false);
+                if (WireDrawingTouchedDesign() && ChangedSinceLastStep(design_)) design_->SetModifiedAndSnapshot();
+            } else if (suspended) {
+                design_->ToggleEditSuspend(true);
+            }
             break;
         case 4:
             DeselectAll(true, false);
@@ -1161,11 +1253,87 @@ bool CVexoView::PlaceNewPart(CPart* part, int toolButton, bool pictorial, bool a
     return true;
 }
 
+// --- Joining shafts ---
+
+CComponent* CVexoView::CarriedShaftPart() {
+    CCircuit* holder = GetSelection();
+    if (!design_ || !holder || HolderOwnsParts() || !Ctx().drag.dragging || Ctx().wireDraw.wire) return nullptr;
+    auto* part = dynamic_cast<CComponent*>(holder->GetFirstPart());
+    if (!part || design_->ContainsPart(part) || !holder->HasAtMostOneSelected() || !HasShafts(part)) return nullptr;
+    return part;
+}
+
+std::vector<CPoint> CVexoView::JoinableShaftEnds() {
+    std::vector<CPoint> ends;
+    if (!design_) return ends;
+    const CWireDrawState& d = Ctx().wireDraw;
+    if (d.wire && (d.wire->kind == kWireRotation || d.wire->kind == kWireLinear)) {
+        // A link being drawn: the free ends of its kind on other nets that
+        // take a link from where it began (the end its path meets now
+        // among them).
+        if (!CWire::DrawnIn(design_)) return ends;
+        for (CTerminal* t : FreeShafts(design_))
+            if (t->kind == d.wire->kind && t->node != d.wire->node &&
+                t->CanConnect(t->GetFarEnd(), design_, d.wire->kind, d.wire) > kConnectRefused)
+                ends.push_back(t->GetFarEnd());
+        return ends;
+    }
+    if (CComponent* carried = CarriedShaftPart()) {
+        const std::vector<CTerminal*> own = TerminalsOf(carried);
+        for (CTerminal* t : FreeShafts(design_))
+            if (std::any_of(own.begin(), own.end(), [&](CTerminal* c) { return IsFreeShaft(c) && ShaftsFace(c, t); }))
+                ends.push_back(t->GetFarEnd());
+    }
+    return ends;
+}
+
+CPoint CVexoView::CatchShaftEnd(CPoint at) {
+    if (!design_) return at;
+    const CWireDrawState& d = Ctx().wireDraw;
+    CPoint best = at;
+    int bestDistance = kShaftCatch + 1;
+    if (d.wire) {
+        for (CPoint end : JoinableShaftEnds())
+            if (const int n = CatchDistance(at, end); n < bestDistance) {
+                best = end;
+                bestDistance = n;
+            }
+        return best;
+    }
+    CComponent* carried = CarriedShaftPart();
+    if (!carried) return at;
+    // The carried part stands where the last point put it: where this
+    // point would put each of its free shafts' ends, unsnapped.
+    const CPoint last = Ctx().drag.lastPoint;
+    const std::vector<CTerminal*> targets = FreeShafts(design_);
+    for (CTerminal* own : TerminalsOf(carried)) {
+        if (!IsFreeShaft(own)) continue;
+        const CPoint end = own->GetFarEnd();
+        const CPoint comes(end.x + at.x - last.x, end.y + at.y - last.y);
+        for (CTerminal* t : targets) {
+            const CPoint target = t->GetFarEnd();
+            const CPoint to(last.x + target.x - end.x, last.y + target.y - end.y);
+            // Only where the carried part can stand (its moves keep to the
+            // grid).
+            if (!ShaftsFace(own, t) || SnapPointToGrid(to, design_) != to) continue;
+            if (const int n = CatchDistance(comes, target); n < bestDistance) {
+                best = to;
+                bestDistance = n;
+            }
+        }
+    }
+    return best;
+}
+
 void CVexoView::ApplyPartSetting(CPart* part, const std::string& setting, CCircuit* circuit) {
     (void)circuit;
     if (!part || !design_) return;
     ViewDrawScope scope(*this);
     const CRect before = part->bounds;
+    // What the part overlaps where it stands (a design may have parts
+    // whose outlines overlap) it may go on overlapping when it is rebuilt
+    // there: a setting does not lift it off the sheet for that.
+    std::vector<const CPart*> overlapped = PartsOverlapping(design_, part);
     part->BeginMove(design_, before.left, before.top, false);
     // Only this part is lifted: with others selected as well, the lift
     // would take a copy of them all and delete the part itself.
@@ -1225,7 +1393,13 @@ void CVexoView::ApplyPartSetting(CPart* part, const std::string& setting, CCircu
         }
         liftedLeads_ = std::move(rest);
     }
+    // The stubs its wires wait for it at, its outline may cover (after a
+    // null: its terminals meet them as any wires).
+    overlapped.push_back(nullptr);
+    for (const auto& lead : liftedLeads_) overlapped.push_back(lead.second);
+    Ctx().drag.overlapsKept = std::move(overlapped);
     const bool ok = part->CanDropHere(design_);
+    Ctx().drag.overlapsKept.clear();
     if (!ok)
         for (CTerminal* terminal : rejoined)
             if (CWire* stub = terminal->HandOverToStub(design_)) liftedLeads_.emplace_back(terminal, stub);

@@ -306,6 +306,9 @@ void CVexoView::AfterReload(bool wasMaster) {
         Redraw(true);
     }
     if (scope_) scope_->Refresh();
+    // A page still shown (the graph's settings are no part of the design)
+    // shows what the design holds now.
+    TheMainFrame().RefreshPartPane(2);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/vexo_doc.h"
@@ -93,6 +94,9 @@ CVexoView* ShownBlockView(CVexoView& view) {
 
 }  // namespace
 
+PreviewBusyScope::PreviewBusyScope() { Ui().SetStatusText(LoadStringResource(kIdsPreviewDrawing)); }
+PreviewBusyScope::~PreviewBusyScope() { Ui().SetStatusText(std::string()); }
+
 PrintState& ThePrintState() { return g_print; }
 void ResetPrintState() { g_print = PrintState(); }
 
@@ -120,7 +124,7 @@ void PrintCircuitPage(CDC* dc, CPrintInfo* info, CCircuit* design, uint32_t draw
     c.colourDisplay = dc->GetDeviceCaps(BITSPIXEL) * dc->GetDeviceCaps(PLANES) > 1;
 
     CRect page = ps.printRect;
-    if (info->curPage != 1) page.OffsetRect(0, ps.pageOffset);
+    if (info->curPage != 1) page.OffsetRect(ps.pageOffsetX, ps.pageOffset);
     const CRect area = CircuitPictureArea(design, &page);
     c.printing = true;
 
@@ -220,6 +224,9 @@ void CVexoView::OnPrepareDC(CDC* dc, CPrintInfo* info) {
     const int sx = w > 0 ? usableW / w : 0;
     const int sy = h > 0 ? usableH / h : 0;
     int scale = fits ? std::min(sx, 16) : (sx >= 16 && sy >= 16 ? 16 : std::min(sx, sy));
+    // Below the smallest scale the design does not fit one page: it is
+    // printed whole at that scale, in tiles across and down.
+    const bool tiled = !fits && scale < 1;
     if (scale < 1) scale = 1;
     ps.scale = scale;
     ps.scaleFactor = scale / 16.0;
@@ -228,7 +235,20 @@ void CVexoView::OnPrepareDC(CDC* dc, CPrintInfo* info) {
     const int pageW = usableW / scale, pageH = usableH / scale;
     ps.printRect = CRect(0, 0, pageW, pageH);
     ps.printSize = CSize(pageW, pageH);
-    if (info->curPage <= 1) {
+    ps.pagesAcross = ps.pagesDown = 1;
+    ps.pageOffsetX = 0;
+    if (tiled && pageW > 0 && pageH > 0) {
+        // The tiles cover the design itself, not the room left around it.
+        const int across = std::max(w - 2, 1), down = std::max(h - 60, 1);
+        ps.pagesAcross = (across + pageW - 1) / pageW;
+        ps.pagesDown = (down + pageH - 1) / pageH;
+    }
+    if (ps.Tiled()) {
+        const int index = std::max(info->curPage, 1) - 1;
+        ps.pageOffsetX = index % ps.pagesAcross * pageW;
+        ps.pageOffset = index / ps.pagesAcross * pageH;
+        info->continuePrinting = index < ps.pagesAcross * ps.pagesDown;
+    } else if (info->curPage <= 1) {
         ps.pageOffset = 0;
         info->continuePrinting = true;
     } else if (fits && pageH > 0) {
@@ -272,7 +292,9 @@ std::string CVexoView::GetPrintCaption(int page) const {
         const std::string& title = design_->GetTitle();
         caption = title.empty() ? docTitle : "\"" + title + "\" " + docTitle;
     }
-    if (design_->FitsDefaultWidth()) caption += fmt::format("{}{}{}{}.", " : ", LoadStringResource(kIdsPage), ' ', page);
+    // A print in tiles numbers its pages too, so that they can be laid
+    // side by side.
+    if (design_->FitsDefaultWidth() || g_print.Tiled()) caption += fmt::format("{}{}{}{}.", " : ", LoadStringResource(kIdsPage), ' ', page);
     return caption;
 }
 
@@ -371,6 +393,8 @@ int CountPrintPages(CVexoView& view, const PageSetup& setup) {
 }
 
 bool RenderPrintPage(CVexoView& view, const PageSetup& setup, int pageNumber, bool preview, CBitmap& out) {
+    std::optional<PreviewBusyScope> busy;
+    if (preview) busy.emplace();
     CPrintInfo info;
     info.preview = preview;
     if (!view.OnPreparePrinting(&info)) return false;

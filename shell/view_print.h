@@ -10,6 +10,7 @@
 #include "graphics/bitmap.h"
 #include "graphics/print_info.h"
 #include "platform/geometry.h"
+#include "platform/services.h"
 
 class CCircuit;
 class CDC;
@@ -20,8 +21,14 @@ struct PrintState {
     CRect printRect;    // (0, 0, W, H): one page's area in logical units
     CSize printSize;    // (W, H)
     int pageOffset = 0;  // the vertical offset of the page being printed
+    int pageOffsetX = 0;  // its offset across (a design in tiles)
     int scale = 16;      // sixteenths of the design's own size
     double scaleFactor = 1.0;
+    // A design larger than a page at the smallest scale is printed whole
+    // in tiles, page by page across and then down; 1 x 1 otherwise.
+    int pagesAcross = 1;
+    int pagesDown = 1;
+    bool Tiled() const { return pagesAcross * pagesDown > 1; }
 };
 PrintState& ThePrintState();
 void ResetPrintState();
@@ -33,6 +40,22 @@ constexpr int kPrintMarginHeight = 2880;
 constexpr int kIdsPage = 107;
 // The framework's preview page description.
 constexpr int kIdsPreviewPageDesc = 61508;
+// The status text while a preview page is laid out and drawn.
+constexpr int kIdsPreviewDrawing = 63057;
+
+// The busy sign while a page of the preview is laid out and drawn, which
+// for a large design takes seconds: the wait cursor and the status text,
+// both taken back at the end.
+class PreviewBusyScope {
+public:
+    PreviewBusyScope();
+    ~PreviewBusyScope();
+    PreviewBusyScope(const PreviewBusyScope&) = delete;
+    PreviewBusyScope& operator=(const PreviewBusyScope&) = delete;
+
+private:
+    WaitCursorScope wait_;
+};
 
 // One page of a design on a printer context: the picture of the page's
 // area centred across the draw rectangle 90 units below its top, every
@@ -52,7 +75,7 @@ int RunPrintJob(CVexoView& view, const PageSetup& setup, const PageSink& sink, b
 // The number of pages a job prints (the page preparation alone).
 int CountPrintPages(CVexoView& view, const PageSetup& setup);
 // Draws one page of a job onto the printer context's page image (tests
-// and the desktop's printout).
+// and the desktop's printout); a preview page under the busy sign.
 bool RenderPrintPage(CVexoView& view, const PageSetup& setup, int pageNumber, bool preview, CBitmap& out);
 // The whole job to a PDF file; answers the pages written, -1 on failure
 // (with the reason in `reason` when given). A failed job leaves the old

@@ -31,6 +31,9 @@ public:
     void Trace(const std::string& text) override {
         if (onTrace) onTrace(text);
     }
+    void Note(const std::string& text) override {
+        if (onNote) onNote(text);
+    }
     void DestroyWindow() override {
         destroyed = true;
         visible = false;
@@ -47,6 +50,8 @@ public:
     std::map<int, std::pair<bool, bool>> menu;  // item -> enabled, checked
     // Called with the text of every Trace action, in the order they run.
     std::function<void(const std::string&)> onTrace;
+    // Called with every note of the player's own (a refused load).
+    std::function<void(const std::string&)> onNote;
 };
 
 }  // namespace swf

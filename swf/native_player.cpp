@@ -154,9 +154,9 @@ void CNativePlayer::PlatformGetURL(const std::string& url, const std::string& ta
     switch (OpenRegularFileBeneath(MovieFolder(), path, &fd)) {
         case BeneathOpen::kOpened: StreamOpenFile(fd, url, request); break;
         case BeneathOpen::kOutside:
-            host_.Trace("refused to load \"" + url + "\": it lies outside the movie's folder");
+            host_.Note("refused to load \"" + url + "\": it lies outside the movie's folder");
             break;
-        case BeneathOpen::kNotRegular: host_.Trace("refused to load \"" + url + "\": it is not a file"); break;
+        case BeneathOpen::kNotRegular: host_.Note("refused to load \"" + url + "\": it is not a file"); break;
         case BeneathOpen::kMissing: break;  // nothing there: nothing happens
     }
 }

@@ -32,6 +32,9 @@ public:
     virtual void SetMenuItem(int id, bool enabled, bool checked) { (void)id, (void)enabled, (void)checked; }
     // The text of a Trace action; a window shows none.
     virtual void Trace(const std::string& text) { (void)text; }
+    // A note of the player's own about the movie (a file it refused to
+    // load): no trace of the movie's; a window shows none.
+    virtual void Note(const std::string& text) { (void)text; }
     // The movie quits: the window is destroyed.
     virtual void DestroyWindow() {}
 };

@@ -78,7 +78,8 @@ NamedDesignFile OutputPartsSeed() {
 
 
 // A design of every capacitor, inductor, transformer, switch and relay
-// class, wired in a chain and saved by the program (with a charge, closed
+// class, wired in a chain (each part's last terminal tied to the next
+// one's first along a row of its own) and saved by the program (with a charge, closed
 // contacts and a ringing partner's worth of state).
 std::vector<uint8_t> ReactiveAndContactsSeed() {
     auto design = NewElectronicDesign();
@@ -90,7 +91,7 @@ std::vector<uint8_t> ReactiveAndContactsSeed() {
     CComponent* previous = nullptr;
     for (CComponent* part : parts) {
         lay.Place(part, at);
-        if (previous) lay.Wire(ElectronicLayout::FarEnd(*previous, previous->GetTerminalCount() - 1), at);
+        if (previous) lay.Tie(*previous, previous->GetTerminalCount() - 1, *part, 0);
         at = CPoint(at.x + 96, at.y);
         previous = part;
     }
@@ -101,10 +102,12 @@ std::vector<uint8_t> ReactiveAndContactsSeed() {
 }
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: designgen DIRECTORY\n       designgen --classroom DESKS FILE\n"
+    "       designgen --bench KIND N FILE\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: designgen DIRECTORY\n       designgen --classroom DESKS FILE\n"
-                 "       designgen --bench KIND N FILE\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -128,6 +131,7 @@ int WriteOne(std::unique_ptr<CCircuit> design, const std::string& path) {
 }
 
 int Run(int argc, char** argv) {
+    if (AnswerHelp(argc, argv, kUsage)) return 0;
     if (argc == 4 && std::string_view(argv[1]) == "--classroom") {
         const int desks = ParseCount(argv[2]);
         return desks ? WriteOne(BuildClassroom(desks), argv[3]) : Usage();

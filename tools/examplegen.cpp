@@ -255,10 +255,12 @@ std::unique_ptr<CCircuit> BuildFlowchartSubroutine() {
     return std::move(s.design);
 }
 
-// A chip blinking an LED from its flowchart, half a second on and half a
-// second off at 50 steps a second; saved after the start key was clicked.
+// A chip blinking an LED from its flowchart at 50 steps a second: each
+// output block takes 0.2 s and each wait 0.5 s, so the LED is 0.7 s on and
+// 0.7 s off, as the title says; saved after the start key was clicked.
 std::unique_ptr<CCircuit> BuildFlowchartBlink() {
     BlinkFlowchart b = BuildBlinkFlowchart(50.0, 0.5);
+    b.design->SetTitle("A flowchart blinking an LED: 0.7 s on, 0.7 s off (0.2 s each output block, 0.5 s each wait)");
     b.start->Start();
     return std::move(b.design);
 }
@@ -425,8 +427,10 @@ void KeepPartsOnPage(CCircuit& design) {
 }
 
 int Run(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: examplegen DIRECTORY\n";
+    if (AnswerHelp(argc, argv, kUsage)) return 0;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: examplegen DIRECTORY\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     for (const Example& example : kExamples) {

@@ -131,8 +131,10 @@ bool Font(FT_Library library, const std::string& dir, const FontSpec& spec, Byte
 }  // namespace
 
 int Run(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: fontmoviegen FONT_DIR OUT.cpp [OUT.swf]\n";
+    if (AnswerHelp(argc, argv, kUsage)) return 0;
     if (argc < 3) {
-        std::fprintf(stderr, "usage: fontmoviegen FONT_DIR OUT.cpp [OUT.swf]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     FT_Library library = nullptr;

@@ -40,8 +40,10 @@ std::string Quoted(const std::string& text) {
 }
 
 int Run(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: markgen PICTURES_DIR OUT.cpp\n";
+    if (AnswerHelp(argc, argv, kUsage)) return 0;
     if (argc != 3) {
-        std::fprintf(stderr, "usage: markgen PICTURES_DIR OUT.cpp\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string directory = argv[1];

@@ -68,8 +68,10 @@ bool RenameClass(std::vector<uint8_t>& bytes, const std::string& from, const std
 }  // namespace
 
 int Run(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: partgen DIRECTORY\n";
+    if (AnswerHelp(argc, argv, kUsage)) return 0;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: partgen DIRECTORY\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::string dir = argv[1];

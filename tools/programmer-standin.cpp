@@ -46,11 +46,19 @@ std::string Unescape(const std::string& text) {
     return out;
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+// The whole of a file the stand-in reads; empty when there is none. A path
+// that is there but cannot be read (a folder, a pipe, a file too large) is
+// said in one line and fails the run.
+constexpr uint64_t kMaxInputSize = uint64_t{64} << 20;
+bool ReadAll(const std::string& path, std::string& text) {
+    text.clear();
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)) && !std::filesystem::exists(path, ec))
+        return true;
+    std::vector<uint8_t> bytes;
+    if (!ReadToolInput("programmer-standin", path, kMaxInputSize, bytes)) return false;
+    text.assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 bool WriteAll(const std::string& path, const std::string& bytes) {
@@ -63,13 +71,19 @@ bool WriteAll(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 int Run(int argc, char** argv) {
+    if (AnswerHelp(argc, argv,
+                   "usage: programmer-standin [SWITCHES...] [-fPROGRAM] [-m5]\n"
+                   "  (installed under a plug-in's name; PROGRAM.standin beside it says what it does)\n"))
+        return 0;
     const std::string self = argv[0];
     std::string logText = "PASS\r\n";
     bool writeLog = true;
     long waitMs = 0;
     long asmBytes = -1;
     int exitCode = 0;
-    std::ifstream settings(self + ".standin");
+    std::string settingsText;
+    if (!ReadAll(self + ".standin", settingsText)) return 1;
+    std::istringstream settings(settingsText);
     for (std::string line; std::getline(settings, line);) {
         if (line.rfind("log=", 0) == 0) logText = Unescape(line.substr(4));
         if (line == "nolog") writeLog = false;
@@ -109,7 +123,8 @@ int Run(int argc, char** argv) {
 
     if (waitMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
 
-    const std::string program = programFile.empty() ? std::string() : ReadAll(programFile);
+    std::string program;
+    if (!programFile.empty() && !ReadAll(programFile, program)) return 1;
     if (!WriteAll(self + ".program", program)) return 1;
     if (!writeLog) return exitCode;
 

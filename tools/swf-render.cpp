@@ -9,17 +9,17 @@
 // --trace prints "step N frame F playing P" per step. --print-traces prints
 // the value of every Trace action, one line each in the order they run, and
 // nothing else on standard output (the step lines of --trace then go to
-// standard error). A movie of a version above 4 plays under version 4's
-// rules, with a note on standard error. Exit 0 when written, 1 for a movie
-// or file failure, 2 for usage.
+// standard error). The player's own notes (a file the movie asked for and
+// was refused) go to standard error. A movie of a version above 4 plays
+// under version 4's rules, with a note on standard error. The movie is read
+// only from a regular file of at most 256 MB. Exit 0 when written, 1 for a
+// movie or file failure, 2 for usage.
 #include <cairo.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,12 +32,17 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: swf-render MOVIE FRAME OUT.png [--size WxH] [--depth 8|16|24|32] [--low] [--trace]"
+    " [--print-traces]\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: swf-render MOVIE FRAME OUT.png [--size WxH] [--depth 8|16|24|32] [--low] [--trace]"
-                 " [--print-traces]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
+
+// The largest movie file read.
+constexpr uint64_t kMaxMovieSize = uint64_t{256} << 20;
 
 bool ParseInt(const char* text, int& out, int lo, int hi) {
     char* end = nullptr;
@@ -45,13 +50,6 @@ bool ParseInt(const char* text, int& out, int lo, int hi) {
     if (end == text || *end != '\0' || v < lo || v > hi) return false;
     out = static_cast<int>(v);
     return true;
-}
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 // "CWS" (zlib) and "ZWS" (LZMA) open the compressed forms of later versions.
@@ -70,6 +68,7 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
 }
 
 int Run(int argc, char** argv) {
+    if (AnswerHelp(argc, argv, kUsage)) return 0;
     if (argc < 4) return Usage();
     const std::string moviePath = argv[1];
     const std::string outPath = argv[3];
@@ -99,10 +98,7 @@ int Run(int argc, char** argv) {
         }
     }
     std::vector<uint8_t> bytes;
-    if (!ReadFile(moviePath, bytes)) {
-        std::fprintf(stderr, "swf-render: cannot read %s\n", moviePath.c_str());
-        return 1;
-    }
+    if (!ReadToolInput("swf-render", moviePath, kMaxMovieSize, bytes)) return 1;
     if (IsCompressedMovie(bytes)) {
         std::fprintf(stderr,
                      "swf-render: %s is not a movie the player reads: it is compressed, a format of version 6 and "
@@ -118,6 +114,7 @@ int Run(int argc, char** argv) {
     swf::HeadlessHost host(width > 0 ? width : 1, height > 0 ? height : 1);
     swf::CNativePlayer player(host);
     player.highQuality = !low;
+    host.onNote = [](const std::string& text) { std::fprintf(stderr, "swf-render: %s\n", text.c_str()); };
     if (printTraces) {
         host.onTrace = [](const std::string& text) {
             std::fwrite(text.data(), 1, text.size(), stdout);

@@ -14,14 +14,17 @@
 
 namespace {
 
+constexpr const char* kUsage = "usage: swfgen --list | swfgen DIR [NAME...]\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: swfgen --list | swfgen DIR [NAME...]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
 }  // namespace
 
 int Run(int argc, char** argv) {
+    if (AnswerHelp(argc, argv, kUsage)) return 0;
     if (argc < 2) return Usage();
     const std::string first = argv[1];
     if (first == "--list") {

@@ -51,10 +51,12 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: vexo-bench DESIGN [--steps N] [--rate R] [--trace CLASS:NUMBER:TERMINAL] [--probe-data] "
+    "[--sound FILE] [--node-order] [--whole-passes]\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: vexo-bench DESIGN [--steps N] [--rate R] [--trace CLASS:NUMBER:TERMINAL] [--probe-data] "
-                 "[--sound FILE] [--node-order] [--whole-passes]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -91,6 +93,7 @@ const CTerminal* FindTraced(CCircuit& design, const TraceTarget& target) {
 }
 
 int Run(int argc, char** argv) {
+    if (AnswerHelp(argc, argv, kUsage)) return 0;
     // The test-only step components can be named by the designs measured.
     LinkStepComponentClasses();
     std::string path;

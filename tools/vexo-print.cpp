@@ -1,6 +1,8 @@
 // Prints a design through the program's print loop into a PDF file, as
 // the print command does with "Print to File": A4 at 300 dots per inch,
-// the design view's pages (the view is 800 x 600 pixels, never shown).
+// the design view's pages (the view is 800 x 600 pixels, never shown). The
+// whole design is printed: a design too large for a page at the smallest
+// scale goes on pages across and then down.
 //
 //   vexo-print DESIGN OUT.pdf
 //
@@ -19,8 +21,10 @@
 
 namespace {
 
+constexpr const char* kUsage = "usage: vexo-print DESIGN OUT.pdf\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: vexo-print DESIGN OUT.pdf\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -31,6 +35,7 @@ public:
 };
 
 int Run(int argc, char** argv) {
+    if (AnswerHelp(argc, argv, kUsage)) return 0;
     std::string in, out;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -41,9 +46,13 @@ int Run(int argc, char** argv) {
     }
     if (in.empty() || out.empty()) return Usage();
 
+    // The document's own message says why a design could not be read,
+    // in one line in the tool's name.
+    ToolUiService ui("vexo-print");
+    ServiceScope services(&ui);
     CVexoDoc document;
     if (!document.OnOpenDocument(in)) {
-        std::fprintf(stderr, "vexo-print: cannot read %s\n", in.c_str());
+        if (!ui.Shown()) std::fprintf(stderr, "vexo-print: cannot read %s\n", in.c_str());
         return 1;
     }
     SizedWindow window;

@@ -16,12 +16,15 @@
 
 namespace {
 
+constexpr const char* kUsage = "usage: vexo-spice DESIGN OUT.cir\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: vexo-spice DESIGN OUT.cir\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
 int Run(int argc, char** argv) {
+    if (AnswerHelp(argc, argv, kUsage)) return 0;
     std::string in, out;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -32,9 +35,13 @@ int Run(int argc, char** argv) {
     }
     if (in.empty() || out.empty()) return Usage();
 
+    // The document's own message says why a design could not be read,
+    // in one line in the tool's name.
+    ToolUiService ui("vexo-spice");
+    ServiceScope services(&ui);
     CVexoDoc document;
     if (!document.OnOpenDocument(in)) {
-        std::fprintf(stderr, "vexo-spice: cannot read %s\n", in.c_str());
+        if (!ui.Shown()) std::fprintf(stderr, "vexo-spice: cannot read %s\n", in.c_str());
         return 1;
     }
     std::string reason;

@@ -75,9 +75,85 @@ bool ValueEditAcceptsChar(char32_t ch, const ValueEditState& edit, int decimals)
     return false;
 }
 
-void NumberBoxEntry::Begin(const NumberEntryBox& box) { entry_.Begin(box.Text(), box.IsRed()); }
+char32_t TypedPrefixLetter(char32_t ch) {
+    if (ch == U'u') return U'\u00B5';
+    if (ch == U'K') return U'k';
+    return ch != U' ' && IsBoxPrefixLetter(ch) ? ch : 0;
+}
+
+ValueKey ClassifyValueKey(char32_t ch, const ValueEditState& edit, int decimals, bool prefixField) {
+    const bool digitOrDot = (ch >= U'0' && ch <= U'9') || ch == U'.';
+    const bool atEnd = !edit.HasSelection() && edit.selEnd >= static_cast<int>(edit.text.size());
+    if (edit.afterTypedPrefix && digitOrDot && atEnd) return ValueKey::RefuseAfterPrefix;
+    if (ValueEditAcceptsChar(ch, edit, decimals)) return ValueKey::Take;
+    // The characters of a number, out of place, and the control keys are
+    // dropped as they always were.
+    if (digitOrDot || ch == U'-' || ch == U'e' || ch == U'E' || ch < 32 || ch == 127) return ValueKey::Drop;
+    if (prefixField && TypedPrefixLetter(ch) != 0 && edit.selEnd >= static_cast<int>(edit.text.size()) &&
+        edit.selStart >= 0 && edit.selStart <= static_cast<int>(edit.text.size()) &&
+        IsCompleteNumberText(std::string_view(edit.text).substr(0, static_cast<size_t>(edit.selStart))))
+        return ValueKey::ToPrefix;
+    return ValueKey::RefuseLetter;
+}
+
+int ValueKeyRefusalText(ValueKey key, bool prefixField) {
+    switch (key) {
+        case ValueKey::RefuseLetter: return prefixField ? kIdsValueBoxPrefixLetters : kIdsValueBoxNoLetters;
+        case ValueKey::RefuseAfterPrefix: return kIdsValueBoxPrefixLast;
+        default: return 0;
+    }
+}
+
+void NumberBoxEntry::Begin(const NumberEntryBox& box) {
+    entry_.Begin(box.Text(), box.IsRed());
+    prefixTaken_ = false;
+}
+
+void NumberBoxEntry::HideTip(NumberEntryBox& box) {
+    if (!tipShown_) return;
+    tipShown_ = false;
+    box.ShowRefusalTip(0);
+}
+
+bool NumberBoxEntry::Key(NumberEntryBox& box, char32_t ch, int selStart, int selEnd, int decimals) {
+    ValueEditState edit{box.Text(), selStart, selEnd};
+    edit.afterTypedPrefix = prefixTaken_ && edit.text == afterPrefix_;
+    const bool prefixField = box.HasPrefixField();
+    const ValueKey key = ClassifyValueKey(ch, edit, decimals, prefixField);
+    switch (key) {
+        case ValueKey::Take: return true;
+        case ValueKey::Drop: return false;
+        case ValueKey::ToPrefix: {
+            HideTip(box);
+            // The number before the letter and the letter reach the part
+            // together: "1k" is one kiloohm, never one ohm for a moment.
+            const std::string number = edit.text.substr(0, static_cast<size_t>(selStart));
+            if (number != edit.text) {
+                box.Show(number);
+                Changed(box);
+            }
+            box.StorePrefix(TypedPrefixLetter(ch));
+            End(box, EntryEvent::Enter);
+            prefixTaken_ = true;
+            afterPrefix_ = box.Text();
+            return false;
+        }
+        case ValueKey::RefuseLetter:
+        case ValueKey::RefuseAfterPrefix:
+            // Nothing changes but the marking: the text stays as typed, red,
+            // until the next key; Escape takes the red away.
+            box.SetRed(true);
+            refusedShown_ = true;
+            tipShown_ = true;
+            box.ShowRefusalTip(ValueKeyRefusalText(key, prefixField));
+            return false;
+    }
+    return false;
+}
 
 bool NumberBoxEntry::Changed(NumberEntryBox& box) {
+    HideTip(box);
+    prefixTaken_ = false;
     const std::string text = box.Text();
     const bool incomplete = !IsCompleteNumberText(text);
     entry_.On(EntryEvent::Changed, text, incomplete);
@@ -87,6 +163,7 @@ bool NumberBoxEntry::Changed(NumberEntryBox& box) {
 }
 
 bool NumberBoxEntry::End(NumberEntryBox& box, EntryEvent event) {
+    HideTip(box);
     const bool typing = entry_.IsTyping();
     if (event == EntryEvent::Escape && !typing) {
         if (!refusedShown_) return false;

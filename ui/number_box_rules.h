@@ -36,6 +36,9 @@ struct ValueEditState {
     std::string text;
     int selStart = 0;
     int selEnd = 0;
+    // The last key went to the box's prefix field and the text has not
+    // changed since: a digit typed now would not follow the prefix.
+    bool afterTypedPrefix = false;
     bool HasSelection() const { return selEnd > selStart; }
 };
 
@@ -50,6 +53,28 @@ bool CanInsertDigit(const ValueEditState& edit);
 // `decimals` is 0); everything else is dropped, other letters, '+' and the
 // copy, paste and cut keys (3, 22, 24) included.
 bool ValueEditAcceptsChar(char32_t ch, const ValueEditState& edit, int decimals);
+
+// What the value edit does with a typed character.
+enum class ValueKey {
+    Take,               // the edit takes it (ValueEditAcceptsChar)
+    Drop,               // a number's character out of place, or a control key: dropped
+    ToPrefix,           // a unit prefix after the number: the box's prefix field takes it
+    RefuseLetter,       // any other character: refused, the box says so
+    RefuseAfterPrefix,  // a digit or '.' right after a typed prefix ("2M2"): refused, the box says so
+};
+// `prefixField`: the box has an SI-prefix field (a units box). A prefix
+// letter goes there only when it follows a whole number at the end of the
+// text, with nothing after the caret.
+ValueKey ClassifyValueKey(char32_t ch, const ValueEditState& edit, int decimals, bool prefixField);
+// The prefix letter a typed key stands for: the eight letters of a units
+// box, 'u' for the micro sign and 'K' for k; 0 for any other key.
+char32_t TypedPrefixLetter(char32_t ch);
+// The string id of the tip that says why a key was refused (0 for a key
+// that is not refused).
+constexpr int kIdsValueBoxNoLetters = 63070;
+constexpr int kIdsValueBoxPrefixLetters = 63071;
+constexpr int kIdsValueBoxPrefixLast = 63072;
+int ValueKeyRefusalText(ValueKey key, bool prefixField);
 
 // ---- Ending an entry ----
 
@@ -67,6 +92,12 @@ public:
     // the value it wrote last) and writes back what the part holds, into
     // this edit too; it marks the box red when the part refused the entry.
     virtual void Commit(bool typed) = 0;
+    // A units box: its prefix field, which stores a letter here without
+    // telling the page (the commit that follows reads it).
+    virtual bool HasPrefixField() const { return false; }
+    virtual void StorePrefix(char32_t /*letter*/) {}
+    // Shows the tip with the string id beside the box; 0 hides it.
+    virtual void ShowRefusalTip(int /*stringId*/) {}
 };
 
 // The entry of a number box's value edit: what it showed before the user
@@ -79,9 +110,16 @@ public:
 //     dropped (the text from before shows again) on Tab or the focus
 //     leaving;
 //   - Escape puts back the text and marking from before the edit; after a
-//     refused entry it takes the red away.
+//     refused entry it takes the red away;
+//   - a typed key is taken, dropped, or refused in red with a tip that
+//     says why (a letter); in a units box a prefix letter after the number
+//     goes to the prefix field, and the number and the prefix are handed
+//     to the page together, as Enter does.
 class NumberBoxEntry {
 public:
+    // A key typed over the selection [selStart, selEnd) of the box's text.
+    // Answers whether the edit takes the character.
+    bool Key(NumberEntryBox& box, char32_t ch, int selStart, int selEnd, int decimals);
     // The edit starts over what the box shows now (the edit took the
     // focus).
     void Begin(const NumberEntryBox& box);
@@ -96,8 +134,13 @@ public:
     bool IsTyping() const { return entry_.IsTyping(); }
 
 private:
+    void HideTip(NumberEntryBox& box);
+
     TypedEntry entry_;
     bool refusedShown_ = false;  // red since the part refused what was committed
+    bool tipShown_ = false;      // a refused key's tip shows
+    bool prefixTaken_ = false;   // the last key went to the prefix field...
+    std::string afterPrefix_;    // ...and the text then
 };
 
 // ---- Stepping ----

@@ -186,6 +186,20 @@ bool AnyLinkedRangeMarked(CCircuit& design) {
     return false;
 }
 
+bool IsNumberBox(int id) { return id >= property_protocol::kFirstBoxId && id <= property_protocol::kLastBoxId; }
+
+// The check boxes and radio buttons of the page.
+bool IsTickable(int id) {
+    for (const FlagRow& row : kFlagRows)
+        if (row.id == id) return true;
+    for (int radio : {sp::kRoundGravity, sp::kSlowMotion, sp::kSnapToGrid, sp::kDegrees, sp::kRadians, sp::kRpm,
+                      sp::kRadiansPerSecond, sp::kRate11025, sp::kRate22050, sp::kRate44100, sp::kNumberOfVariables,
+                      sp::kRangeOfValues, sp::kFamily74Act, sp::kFamily74Hc, sp::kFamily4000B, sp::kPublishingMode,
+                      sp::kLinkActivities})
+        if (radio == id) return true;
+    return false;
+}
+
 void TellEveryPart(CCircuit& design) {
     CPartIterator it(&design);
     while (CPart* p = it.Next()) p->OnCircuitOptionChanged();
@@ -202,8 +216,16 @@ void CSpacePage::Bind(SpacePageView* view) {
         for (int i = 0; i < count; ++i) page.EnableControl(ids[i], true);
         window_.UpdateData(false);
     } else {
-        // No design: the page keeps nothing of the one it showed.
-        for (int id : {sp::kTitle, sp::kLinkPath, sp::kHighestQuestion}) page.SetControlText(id, "");
+        // No design: the page keeps nothing of the one it showed, neither
+        // a text nor a tick nor a number.
+        shown_ = nullptr;
+        for (int i = 0; i < count; ++i) {
+            const int id = ids[i];
+            if (id == sp::kTitle || id == sp::kLinkPath || id == sp::kHighestQuestion || IsNumberBox(id))
+                page.SetControlText(id, "");
+            else if (IsTickable(id))
+                page.SetCheck(id, 0);
+        }
         for (int i = 0; i < count; ++i) page.EnableControl(ids[i], false);
         window_.CollapseGroups();
     }
@@ -240,9 +262,16 @@ void CSpacePage::DoDataExchange() {
     } guard(exchanging_);
     if (!view_ && findActive_) view_ = findActive_();
     CCircuit* design = view_ ? view_->Design() : nullptr;
-    if (!design) return;
+    if (!design) {
+        shown_ = nullptr;
+        return;
+    }
     PropertyExchange& dx = window_.Exchange();
     const bool saving = dx.IsSaving();
+    // Controls that never showed this design say nothing about it: saved,
+    // they would write whatever they held (all clear on a page bound before
+    // its view could be reached) over the design's settings.
+    if (saving && shown_ != design) return;
     const bool boxes = window_.ControlsCreated();
     linkAllowed_ = !AnyLinkedRangeMarked(*design);
     if (boxes) EnableControls(*design);
@@ -320,7 +349,10 @@ void CSpacePage::DoDataExchange() {
     v.highestQuestion = range.GetHighestNumber();
     dx.ExchangeInt(sp::kHighestQuestion, v.highestQuestion);
 
-    if (!saving) return;
+    if (!saving) {
+        shown_ = design;
+        return;
+    }
     Save(*design, v);
     design->RedrawInRect(design->GetFlags(), kRedrawAll, &design->bounds, nullptr);
     view_->Redraw();
@@ -463,6 +495,12 @@ void CSpacePage::OnControlCommand(int id) {
     if (exchanging_ || !view_ || !view_->Design()) return;
     CCircuit& design = *view_->Design();
     PropertyPageHost& page = window_.Page();
+    if (shown_ != &design) {
+        // The page did not show this design yet: it shows it now, and what
+        // the control held is not taken for the design's.
+        window_.UpdateData(false);
+        return;
+    }
     switch (id) {
         case sp::kBrowse: {
             std::string path = page.GetControlText(sp::kLinkPath);

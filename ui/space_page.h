@@ -175,6 +175,9 @@ private:
 
     SpacePageWindow& window_;
     SpacePageView* view_ = nullptr;
+    // The design the controls were last loaded from (null: none); only a
+    // page that shows the design saves into it.
+    const CCircuit* shown_ = nullptr;
     std::function<SpacePageView*()> findActive_;
     bool exchanging_ = false;
     bool linkAllowed_ = true;

@@ -144,8 +144,10 @@ uint32_t CMechTerm::AcceptResult(const NodeSolution& solution, bool destroyed, u
 }
 
 bool CMechTerm::GatherNetValues(double& v, double& i, CWire*, CWire*, const NodeSolution&, GatherWalk*) {
-    v = previousPosition;
-    i = velocity;
+    // A probe or hover text on a linked wire reads the speed first, then
+    // the position.
+    v = velocity;
+    i = previousPosition;
     return true;
 }
 

@@ -70,7 +70,8 @@ public:
     void CreateClickArea(int flags) override;
     // The terminal's points move with it.
     void Offset(CSize delta) override;
-    // A probe on a joined wire reads the position and the velocity.
+    // A probe or hover text on a joined wire reads the velocity as the
+    // value and the position as the second quantity.
     bool GatherNetValues(double& value, double& current, CWire* from, CWire* from2, const NodeSolution& solution,
                          GatherWalk* walk = nullptr) override;
 

@@ -72,6 +72,30 @@ int ExchangePrefixLetter(PropertyExchange& dx, int controlId, CNumber& number, C
     return result;
 }
 
+// Whether the letter in the prefix field can stand with the typed mantissa,
+// either taken first: true when the letter is the number's own, or when
+// the typed text changes nothing or is refused on its own anyway.
+bool LetterFitsTypedMantissa(PropertyExchange& dx, int controlId, const CNumber& number) {
+    std::string letter = number.GetPrefixText();
+    dx.ExchangePrefix(controlId, letter);
+    if (letter.empty()) letter = " ";
+    if (letter == number.GetPrefixText() || (letter == " " && number.GetPrefixText().empty())) return true;
+    std::string text;
+    dx.ExchangeText(controlId, text);
+    CNumber alone = number;
+    // A mantissa refused on its own, or one that changes nothing, is left to
+    // the exchange of each box.
+    if (IsNumberEntryFlagged(alone.SetFromText(text, nullptr)) || alone.GetValue() == number.GetValue()) return true;
+    for (const bool letterFirst : {true, false}) {
+        CNumber trial = number;
+        const int first = letterFirst ? trial.SetPrefixFromText(letter, nullptr) : trial.SetFromText(text, nullptr);
+        if (IsNumberEntryFlagged(first)) continue;
+        const int second = letterFirst ? trial.SetFromText(text, nullptr) : trial.SetPrefixFromText(letter, nullptr);
+        if (!IsNumberEntryFlagged(second)) return true;
+    }
+    return false;
+}
+
 // Saving reads only what the user touched.
 bool ShouldExchange(PropertyExchange& dx, int controlId) {
     return dx.HasControl(controlId) && (!dx.IsSaving() || dx.IsEdited(controlId));
@@ -97,8 +121,20 @@ int DDX_NumberUnitsBox(PropertyExchange& dx, int controlId, CNumber& number, CNu
     }
     // The letter loses nothing when read back, so it is always taken; the
     // mantissa only when the user changed it.
-    const int b = ExchangePrefixLetter(dx, controlId, number, owner);
+    if (dx.IsEdited(controlId) && !LetterFitsTypedMantissa(dx, controlId, number)) {
+        // A number typed with a letter the number cannot take is refused
+        // whole: 4.7 typed with a prefix beyond the range never becomes 4.7
+        // without it.
+        dx.MarkPrefixInvalid(controlId, true);
+        dx.MarkInvalid(controlId, true);
+        return kNumberRejected;
+    }
+    int b = ExchangePrefixLetter(dx, controlId, number, owner);
     const int a = dx.IsEdited(controlId) ? ExchangeMantissa(dx, controlId, number, owner) : kNumberUnchanged;
+    // A new letter may fit only the new mantissa (9000 typed over as 4.7 M):
+    // it is tried again once the mantissa is taken.
+    if (b == kNumberRejected && a != kNumberUnchanged && a != kNumberRejected)
+        b = ExchangePrefixLetter(dx, controlId, number, owner);
     return Severity(a) >= Severity(b) ? a : b;
 }
 

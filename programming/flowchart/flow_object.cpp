@@ -324,8 +324,8 @@ CFlowMeterMessage* CFlowObject::AddMessageCaption(int left, int top, int width, 
     auto* message = bottom == 9 ? new CFlowMeterMessage(left, top, text, width, 0, 0)
                                 : new CFlowMeterMessage(left, top, text, width, bottom, 1, 0);
     message->SetFullMessage(caption);
-    message->SetFitWidth(bounds.Width());
     AddChild(message);
+    message->SetFitBlock(bounds, IsTwoExitBlock() ? CaptionShape::Diamond : CaptionShape::Box);
     message->SetCircuit(circuit);
     return message;
 }
@@ -341,7 +341,8 @@ void CFlowObject::AfterLoad(CCircuit* design, int pass) {
     CComponent::AfterLoad(design, pass);
     // The caption keeps inside its block, whose width the file does not
     // tell it.
-    if (CFlowMeterMessage* m = GetCaptionChild()) m->SetFitWidth(bounds.Width());
+    if (CFlowMeterMessage* m = GetCaptionChild())
+        m->SetFitBlock(bounds, IsTwoExitBlock() ? CaptionShape::Diamond : CaptionShape::Box);
 }
 
 // --- Part operations ---

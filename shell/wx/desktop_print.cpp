@@ -3,6 +3,9 @@
 #include <wx/app.h>
 #include <wx/gtk/print.h>
 #include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
 #include <wx/html/htmlwin.h>
 #include <wx/sysopt.h>
 #include <wx/mdi.h>
@@ -14,6 +17,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "shell/vexo_app.h"
 #include "app/vexo_doc.h"
@@ -60,6 +65,19 @@ void CancelPrintOperation() {
 // dialog asks.
 std::string g_printToFile;
 
+// The preview's busy sign shown at once: the drawing that follows holds
+// the event loop, so the status bar is painted now rather than after it.
+class ShownPreviewBusyScope {
+public:
+    ShownPreviewBusyScope() {
+        auto* frame = dynamic_cast<wxFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        if (frame && frame->GetStatusBar()) frame->GetStatusBar()->Update();
+    }
+
+private:
+    PreviewBusyScope busy_;
+};
+
 // The view printed, as long as its window lives.
 class CVexoPrintout : public wxPrintout {
 public:
@@ -83,16 +101,7 @@ public:
         wxDC* dc = GetDC();
         if (!dc || !view_ || !failure_.empty()) return false;
         CBitmap image;
-        // Nothing may leave this function by an exception: it is called
-        // from inside the toolkit's print operation. A page that cannot be
-        // drawn ends the print, and the printer's caller says why.
-        try {
-            if (!RenderPrintPage(*view_, DesktopPageSetup(), page, preview_, image)) return false;
-        } catch (const std::exception& e) {
-            failure_ = e.what();
-            CancelPrintOperation();
-            return false;
-        }
+        if (!DrawPage(page, image)) return false;
         // The page image is the paper: it fills the printer's page.
         FitThisSizeToPaper(wxSize(image.Width(), image.Height()));
         const int width = dc->LogicalToDeviceXRel(image.Width());
@@ -120,11 +129,46 @@ public:
     // Why a page could not be drawn; empty when every page was.
     const std::string& Failure() const { return failure_; }
 
+    // Draws a page of the preview before it is asked for, under the busy
+    // sign: the preview window then opens with the page rather than blank.
+    void DrawAhead(int page) {
+        if (!preview_ || !view_ || !failure_.empty()) return;
+        CBitmap image;
+        if (DrawPage(page, image)) ahead_ = {page, std::move(image)};
+    }
+
 private:
+    // The page's image; false when it cannot be drawn. Nothing may leave
+    // by an exception: this runs inside the toolkit's print operation. A
+    // page that cannot be drawn ends the print, and the printer's caller
+    // says why. A preview page takes a while for a large design: the busy
+    // sign shows meanwhile.
+    bool DrawPage(int page, CBitmap& image) {
+        // The page drawn ahead serves once; later paints draw the design
+        // as it is then.
+        if (page == ahead_.first && !ahead_.second.IsNull()) {
+            image = std::move(ahead_.second);
+            ahead_ = {0, CBitmap()};
+            return true;
+        }
+        std::optional<ShownPreviewBusyScope> busy;
+        if (preview_) busy.emplace();
+        try {
+            if (!RenderPrintPage(*view_, DesktopPageSetup(), page, preview_, image)) return false;
+        } catch (const std::exception& e) {
+            failure_ = e.what();
+            CancelPrintOperation();
+            return false;
+        }
+        return true;
+    }
+
     CVexoView* view_;
     bool preview_;
     int pages_ = 1;
     std::string failure_;
+    // The preview page drawn before the window opened, for its first paint.
+    std::pair<int, CBitmap> ahead_{0, CBitmap()};
 };
 
 
@@ -179,11 +223,15 @@ public:
     }
     bool Preview(CVexoView& view) override {
         if (g_previewFrame) g_previewFrame->Close(true);
-        auto* preview = new wxPrintPreview(new CVexoPrintout(&view, true), new CVexoPrintout(&view, false), &PrintData());
+        auto* shown = new CVexoPrintout(&view, true);
+        auto* preview = new wxPrintPreview(shown, new CVexoPrintout(&view, false), &PrintData());
         if (!preview->IsOk()) {
             delete preview;
             return false;
         }
+        // The first page is laid out and drawn under the busy sign before
+        // the window opens.
+        shown->DrawAhead(1);
         auto* frame = new CVexoPreviewFrame(preview, frame_, &view);
         frame->Initialize();
         frame->SetPosition(wxPoint(40, 40));

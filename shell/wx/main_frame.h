@@ -92,6 +92,7 @@ public:
     void UpdateSideBar(CDocumentView* view) override;
     void SelectModelsFile(const std::string& path) override;
     void RefreshPartPane(int mode) override;
+    void TakeTypedEntries() override;
     void HideSidePaneForPreview(int hide) override;
     void ReleasePanes(CDocumentView* view) override;
     CDocumentView* GetActiveView() override;

@@ -2,6 +2,8 @@
 // shows the side tool bar or the property bar of the chosen part.
 #include <wx/mdi.h>
 
+#include <vector>
+
 #include "app/app_services.h"
 #include "core/circuit.h"
 #include "core/component.h"
@@ -21,6 +23,7 @@
 #include "ui/wx/page_template.h"
 #include "ui/wx/parts_pane.h"
 #include "ui/wx/side_tool_bar.h"
+#include "ui/wx/number_boxes.h"
 #include "ui/wx/space_pane.h"
 
 namespace {
@@ -247,6 +250,12 @@ void CMainFrame::UpdatePropertyBar(const void* part) {
 
 void CMainFrame::SetSpaceCircuit(CCircuit* design) { sidePane_.SetSpaceCircuit(design); }
 
+void CMainFrame::TakeTypedEntries() {
+    if (propertyBar_) propertyBar_->TakeTypedEntries();
+    if (sideToolBar_ && sideToolBar_->Space() && sideToolBar_->Space()->Panel())
+        sideToolBar_->Space()->Panel()->TakeTypedEntries();
+}
+
 CCircuit* CMainFrame::GetSpaceCircuit() const {
     return sideToolBar_ && sideToolBar_->Space() ? sideToolBar_->Space()->circuit : nullptr;
 }
@@ -256,7 +265,21 @@ void CMainFrame::UpdateSideBar(CDocumentView* view) { sidePane_.RefreshPartsPane
 void CMainFrame::SelectModelsFile(const std::string& path) { sidePane_.SelectModelsFile(path); }
 
 void CMainFrame::RefreshPartPane(int mode) {
-    (void)mode;
+    // Mode 2: the shown part's values were put back under the page (Undo,
+    // Redo). A box still holding the focus after its entry was taken shows
+    // them too; only a text being typed is kept.
+    if (mode == 2 && propertyBar_ && !property_protocol::IsExchangeRunning()) {
+        std::vector<CNumberBoxBase*> shown;
+        for (wxWindow* child : propertyBar_->GetChildren())
+            if (auto* box = dynamic_cast<CEditBoxWithSpinner*>(child);
+                box && !box->Edit().IsTyping() && !box->IsCommitting()) {
+                box->SetCommitting(true);
+                shown.push_back(box);
+            }
+        propertyBar_->UpdateData(false);
+        for (CNumberBoxBase* box : shown) box->SetCommitting(false);
+        return;
+    }
     sidePane_.RefreshPartProperties(nullptr);
 }
 

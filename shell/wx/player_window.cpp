@@ -68,6 +68,15 @@ CPlayerCanvas::CPlayerCanvas(wxWindow* parent, CPlayerWindow& owner, const wxRec
     Bind(wxEVT_PAINT, &CPlayerCanvas::OnPaint, this);
     for (auto type : {wxEVT_MOTION, wxEVT_ENTER_WINDOW, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN})
         Bind(type, &CPlayerCanvas::OnMouse, this);
+    // The pointer leaving (not while a press holds the mouse) lets a lit
+    // button go back to its up state.
+    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
+        if (!owner_ || HasCapture()) return;
+        PlayerMessage m;
+        m.message = kMsgMouseLeave;
+        m.wParam = event.LeftIsDown() ? kMouseLeftDown : 0;
+        owner_->Deliver(m);
+    });
     Bind(wxEVT_KEY_DOWN, &CPlayerCanvas::OnKeyDown, this);
     Bind(wxEVT_CHAR, &CPlayerCanvas::OnChar, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CPlayerCanvas::OnCaptureLost, this);

@@ -395,6 +395,11 @@ ControlStatus FlashControl::HandleMessage(const PlayerMessage& m) {
             return kControlOk;
         case kMsgRButtonDown:
             return kControlOk;
+        case kMsgMouseLeave:
+            // A button under the pointer goes back to its up state once
+            // the pointer has gone.
+            player_.MouseLeave((m.wParam & kMouseLeftDown) == 0);
+            return kControlOk;
         case kMsgQueryNewPalette:
         case kMsgPaletteChanged:
             // A true-colour display has no palette to realise.

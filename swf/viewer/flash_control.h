@@ -48,6 +48,7 @@ enum PlayerMessageId : uint32_t {
     kMsgLButtonDown = 513,
     kMsgLButtonUp = 514,
     kMsgRButtonDown = 516,
+    kMsgMouseLeave = 675,  // wParam: kMouseLeftDown while the button is held
     kMsgQueryNewPalette = 783,
     kMsgPaletteChanged = 785,
     kMsgStreamNew = 1024,

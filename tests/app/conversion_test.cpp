@@ -25,6 +25,7 @@
 #include "core/component.h"
 #include "core/context.h"
 #include "core/design_file.h"
+#include "core/wire.h"
 #include "export/xml_check.h"
 #include "platform/services.h"
 #include "shell/vexo_view.h"
@@ -317,6 +318,23 @@ TEST_F(ConversionTest, APartThatCannotBeExportedGivesCode0x20) {
     EXPECT_EQ(r.code, 0x20) << r.err;
     EXPECT_EQ(xmlcheck::Validate(r.out), "");
     EXPECT_EQ(r.out.find("<part "), std::string::npos);
+}
+
+// Three wires meet at one point and end nowhere: their paths reach no pad
+// and are left out, which the exit code says beside the line on standard
+// error.
+TEST_F(ConversionTest, APathThatReachesNoPadGivesCode0x80) {
+    auto design = NewTestDesign();
+    const CPoint hub(200, 200);
+    std::vector<CWire*> ring;
+    for (const CPoint far : {CPoint(136, 200), CPoint(264, 200), CPoint(200, 264)})
+        ring.push_back(AddTestWire(*design, hub, far, 1));
+    for (size_t i = 0; i < ring.size(); ++i) ring[i]->SetLinkAt(hub, ring[(i + 1) % ring.size()]);
+    const ProcessResult r = RunProgram({Save(*design, "loose-ends.wzn")}, work);
+    EXPECT_EQ(r.code, 0x80) << r.err;
+    EXPECT_EQ(xmlcheck::Validate(r.out), "");
+    EXPECT_NE(r.err.find("loose wire end; its link is not written"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("<junction "), std::string::npos);
 }
 
 TEST_F(ConversionTest, TheShippedExampleConverts) {

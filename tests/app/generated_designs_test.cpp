@@ -15,7 +15,10 @@
 
 #include "core/circuit.h"
 #include "core/design_file.h"
+#include "export/xml_check.h"
+#include "export/xml_exporter.h"
 #include "support/core/step_components.h"
+#include "support/export/document_nets.h"
 
 namespace fs = std::filesystem;
 
@@ -119,6 +122,38 @@ TEST_F(GeneratedDesignsTest, EveryStepDesignTheBenchmarksSaveLoadsWithoutAWarnin
         ASSERT_EQ(Designgen({"--bench", d.kind, std::to_string(d.n), path.string()}), 0) << d.kind << d.n;
         ExpectClean(path);
     }
+}
+
+// Every shipped example and every design the generator writes (its folder
+// and the classrooms of 1 and 45 desks, where four or more wire ends meet at
+// a terminal) keeps all its connections in its XML document: the pads the
+// document joins are exactly the design's nets, nothing is reported, and
+// the document is valid.
+TEST_F(GeneratedDesignsTest, EveryDocumentJoinsExactlyTheDesignsNets) {
+    std::vector<fs::path> designs;
+    for (const auto& e : fs::directory_iterator(fs::path(VEXO_SOURCE_DIR) / "examples"))
+        if (e.path().extension() == ".wzn") designs.push_back(e.path());
+    ASSERT_EQ(Designgen({dir_.string()}), 0);
+    for (const int desks : {1, 45}) {
+        const fs::path path = dir_ / ("classroom" + std::to_string(desks) + ".wzn");
+        ASSERT_EQ(Designgen({"--classroom", std::to_string(desks), path.string()}), 0);
+    }
+    for (const auto& e : fs::directory_iterator(dir_))
+        if (e.path().extension() == ".wzn") designs.push_back(e.path());
+    std::sort(designs.begin(), designs.end());
+    int checked = 0;
+    for (const fs::path& path : designs) {
+        SCOPED_TRACE(path.string());
+        DesignLoadResult loaded = LoadDesignFile(path.string());
+        // The seeds that the reader refuses on purpose have no document.
+        if (!loaded.design) continue;
+        const DocumentNetsReport report = CheckDocumentNets(*loaded.design);
+        EXPECT_TRUE(report.Clean()) << report.Describe();
+        EXPECT_EQ(report.flags & kXmlLinkLeftOut, 0u);
+        EXPECT_EQ(xmlcheck::Validate(report.xml), "");
+        ++checked;
+    }
+    EXPECT_GT(checked, 40);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // a named pipe and /dev/null are written through, /dev/full and a write
 // that fails half-way (a file size limit in the child) give a non-zero exit
 // and leave the old file byte for byte. And every tool that prints fails
-// with one line when its standard output is /dev/full.
+// with one line when its standard output is /dev/full. Every tool that
+// reads refuses at once, in one line naming the file and the reason, what
+// is no regular file or no file at all; every tool answers --help.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <csignal>
 #include <filesystem>
@@ -21,8 +24,10 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "graphics/bitmap.h"
 #include "support/core/file_text.h"
 
 namespace fs = std::filesystem;
@@ -74,6 +79,10 @@ ToolRun RunToolWith(const std::string& tool, const std::vector<std::string>& arg
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(errPipe[1], 2);
+        // A guard only: a tool that waits for ever (on a pipe with no
+        // writer) is ended, and the test fails on its exit rather than
+        // hanging.
+        ::alarm(900);
         if (sizeLimit != RLIM_INFINITY) {
             const rlimit limit{sizeLimit, sizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -113,7 +122,23 @@ ToolRun RunToolIntoAClosedPipe(const std::string& tool, const std::vector<std::s
     return run;
 }
 
-std::string Tool(const std::string& name) { return std::string(VEXO_TOOLS_DIR) + "/" + name; }
+std::string Tool(const std::string& name) {
+    return name == "vexo" ? std::string(VEXO_BINARY_DIR) + "/vexo" : std::string(VEXO_TOOLS_DIR) + "/" + name;
+}
+
+// The lines of standard error that are messages, not the sanitizers'
+// report of the leaks it was told to pass over.
+std::vector<std::string> MessageLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.empty() || line[0] == '-' || line[0] == ' ' || line.rfind("Suppressions used:", 0) == 0) continue;
+        lines.push_back(line);
+    }
+    return lines;
+}
 std::string Example(const std::string& name) { return std::string(VEXO_SOURCE_DIR) + "/examples/" + name; }
 
 bool IsPng(const std::string& b) {
@@ -282,7 +307,8 @@ TEST_F(ToolOutputTest, EveryToolThatFailsInsideEndsWithItsCodeOneLineAndNoTempor
         std::string said;  // in the tool's one line
     };
     const std::vector<Case> cases = {
-        {"vexo-render", {classroom, out + "/result"}, "", 1, "no bitmap for the design's picture"},
+        // A picture too large for one bitmap says how to get it smaller.
+        {"vexo-render", {classroom, out + "/result"}, "", 1, "give --scale 0."},
         {"vexo-print", {design, out + "/result"}, "print-page", 1, "test fault at print-page"},
         {"vexo-spice", {design, out + "/result"}, "netlist", 1, "test fault at netlist"},
         {"vexo-bench", {design, "--steps", "2"}, "steps", 1, "test fault at steps"},
@@ -300,8 +326,7 @@ TEST_F(ToolOutputTest, EveryToolThatFailsInsideEndsWithItsCodeOneLineAndNoTempor
         { std::ofstream(out + "/result", std::ios::binary) << old; }
         const std::vector<std::string> before = Listing();
         if (!c.fault.empty()) ::setenv("VEXO_TEST_FAULT", c.fault.c_str(), 1);
-        const std::string path = c.tool == "vexo" ? std::string(VEXO_BINARY_DIR) + "/vexo" : Tool(c.tool);
-        const ToolRun r = RunTool(path, c.args, Stdout());
+        const ToolRun r = RunTool(Tool(c.tool), c.args, Stdout());
         ::unsetenv("VEXO_TEST_FAULT");
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_EQ(CountLines(r.err, c.tool), 1) << r.err;
@@ -313,31 +338,181 @@ TEST_F(ToolOutputTest, EveryToolThatFailsInsideEndsWithItsCodeOneLineAndNoTempor
     }
 }
 
-// A design too large for one bitmap is still one page: the printer draws
-// it in bands.
-TEST_F(ToolOutputTest, ALargeDesignPrintsAsOnePage) {
-    const std::string classroom = (dir_ / "classroom150.wzn").string();
-    ToolRun r = RunTool(Tool("designgen"), {"--classroom", "150", classroom}, "/dev/null");
+// A design larger than a page at the smallest scale prints whole, on pages
+// across and down; each page is drawn in bands, as no bitmap holds it.
+// Outside readers check it: the pages' ink, laid side by side and one
+// under the other, spans the design's whole picture (its size as the
+// renderer gives it, at the page's scale of a twip a unit), and the first
+// page holds drawing from top to bottom.
+TEST_F(ToolOutputTest, ALargeDesignPrintsWholeOnPagesAcrossAndDown) {
+    const std::string classroom = (dir_ / "classroom400.wzn").string();
+    ToolRun r = RunTool(Tool("designgen"), {"--classroom", "400", classroom}, "/dev/null");
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string pdf = (dir_ / "out" / "classroom.pdf").string();
     r = RunTool(Tool("vexo-print"), {classroom, pdf}, Stdout());
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(ReadFileText(Stdout()), "1\n");
-    EXPECT_TRUE(IsPdf(ReadFileText(pdf)));
-    // An outside reader renders it, and the page holds the drawing from
-    // top to bottom, not one band of it: ink in half the tenths of the page
-    // or more (the 150 desks fill seven).
-    const std::string png = (dir_ / "out" / "page").string();
-    ASSERT_EQ(std::system(("pdftoppm -r 50 -gray -singlefile -png " + pdf + " " + png).c_str()), 0);
+    EXPECT_EQ(MessageLines(r.err), std::vector<std::string>{}) << r.err;
+    // 11 desks across and 37 down at the smallest scale: two pages each way.
+    EXPECT_EQ(ReadFileText(Stdout()), "4\n");
+    ASSERT_TRUE(IsPdf(ReadFileText(pdf)));
+    const std::string info = (dir_ / "out" / "info.txt").string();
+    ASSERT_EQ(std::system(("pdfinfo " + pdf + " > " + info).c_str()), 0);
+    EXPECT_NE(ReadFileText(info).find("Pages:           4\n"), std::string::npos) << ReadFileText(info);
+
+    // The ink's box of each page at 100 dots per inch.
+    const auto inkBox = [&](const std::string& png) {
+        const std::string box = (dir_ / "out" / "box.txt").string();
+        EXPECT_EQ(std::system(("convert " + png + " -fuzz 10% -format '%@' info: > " + box).c_str()), 0);
+        int w = 0, h = 0, x = 0, y = 0;
+        EXPECT_EQ(std::sscanf(ReadFileText(box).c_str(), "%dx%d+%d+%d", &w, &h, &x, &y), 4) << ReadFileText(box);
+        return std::make_pair(w, h);
+    };
+    const std::string pages = (dir_ / "out" / "page").string();
+    ASSERT_EQ(std::system(("pdftoppm -r 100 -gray -png " + pdf + " " + pages).c_str()), 0);
+    std::pair<int, int> box[4];
+    for (int p = 0; p < 4; ++p) box[p] = inkBox(pages + "-" + std::to_string(p + 1) + ".png");
+    // The design's picture in units, as the renderer that refuses it at
+    // that size says, at 100 dots per inch.
+    r = RunTool(Tool("vexo-render"), {classroom, (dir_ / "out" / "whole.png").string()}, "/dev/null");
+    ASSERT_EQ(r.code, 1) << r.err;
+    int units[2] = {0, 0};
+    const size_t said = r.err.find("the picture would be ");
+    ASSERT_NE(said, std::string::npos) << r.err;
+    ASSERT_EQ(std::sscanf(r.err.c_str() + said, "the picture would be %d x %d", &units[0], &units[1]), 2) << r.err;
+    const std::pair<int, int> design(units[0] * 100 / 1440, units[1] * 100 / 1440);
+    ASSERT_GT(design.first, 1000);
+    // Each row of pages as wide as the design, each column as tall, within
+    // the margins the pages repeat (2 %).
+    for (const auto& [a, b] : {std::pair(0, 1), std::pair(2, 3)})
+        EXPECT_NEAR(box[a].first + box[b].first, design.first, design.first / 50) << a << " " << b;
+    // The first column of pages holds the design's top (the timer) and its
+    // lowest desk.
+    EXPECT_NEAR(box[0].second + box[2].second, design.second, design.second / 50);
+
+    // The first page holds the drawing from top to bottom, not one band of
+    // it: ink in most tenths of the page's height.
     const std::string means = (dir_ / "out" / "means.txt").string();
-    ASSERT_EQ(std::system(("convert " + png + ".png -negate -crop 1x10@ +repage -format '%[fx:mean]\\n' info: > " +
+    ASSERT_EQ(std::system(("convert " + pages + "-1.png -negate -crop 1x10@ +repage -format '%[fx:mean]\\n' info: > " +
                            means).c_str()),
               0);
     std::ifstream in(means);
     int tenths = 0, inked = 0;
     for (double mean = 0; in >> mean; ++tenths) inked += mean > 0.008;  // above the paper's own grey
     EXPECT_EQ(tenths, 10);
-    EXPECT_GE(inked, 5) << ReadFileText(means);
+    EXPECT_GE(inked, 7) << ReadFileText(means);
+}
+
+// A scaled picture is the picture drawn at its own size and made smaller:
+// a classroom of 45 desks (9352 x 5031 pixels, six tiles) drawn whole and
+// made a tenth by ImageMagick, and drawn by the renderer with --scale 0.1,
+// agree in size and, compared a quarter smaller again (the blur of scaling
+// gone), in every pixel: a tile out of place or missing does not.
+TEST_F(ToolOutputTest, VexoRenderDrawsAScaledPictureInTiles) {
+    const std::string design = (dir_ / "classroom45.wzn").string();
+    ToolRun r = RunTool(Tool("designgen"), {"--classroom", "45", design}, "/dev/null");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string whole = (dir_ / "out" / "whole.png").string();
+    const std::string tenth = (dir_ / "out" / "tenth.png").string();
+    r = RunTool(Tool("vexo-render"), {design, whole}, "/dev/null");
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = RunTool(Tool("vexo-render"), {design, tenth, "--scale", "0.1"}, "/dev/null");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const CBitmap a = CBitmap::ReadPng(whole), b = CBitmap::ReadPng(tenth);
+    ASSERT_FALSE(a.IsNull());
+    ASSERT_FALSE(b.IsNull());
+    ASSERT_GT(a.Width(), 4096 * 2);  // three tiles across
+    EXPECT_NEAR(b.Width(), a.Width() / 10.0, 1.0);
+    EXPECT_NEAR(b.Height(), a.Height() / 10.0, 1.0);
+    const std::string out = (dir_ / "out").string();
+    const std::string size = std::to_string(b.Width()) + "x" + std::to_string(b.Height()) + "!";
+    ASSERT_EQ(std::system(("convert " + whole + " -filter box -resize " + size + " -resize 25% " + out + "/a.png && " +
+                           "convert " + tenth + " -filter box -resize 25% " + out + "/b.png")
+                              .c_str()),
+              0);
+    std::system(("compare -metric RMSE " + out + "/a.png " + out + "/b.png null: 2> " + out + "/metric.txt").c_str());
+    const std::string text = ReadFileText(out + "/metric.txt");
+    const size_t open = text.find('(');
+    ASSERT_NE(open, std::string::npos) << text;
+    EXPECT_LT(std::stod(text.substr(open + 1)), 0.008) << text;  // the picture moved by 2 pixels: 0.013
+    // Out of range and not a number are usage mistakes.
+    for (const char* bad : {"0", "5", "x"})
+        EXPECT_EQ(RunTool(Tool("vexo-render"), {design, tenth, "--scale", bad}, "/dev/null").code, 2) << bad;
+}
+
+// Every tool that reads a file takes only a regular file, within a size
+// limit, and refuses anything else at once (a device that never ends, a
+// named pipe no one writes to, a folder, no file at all) with exit 1 (the
+// converter: 2) and one line naming the file and the reason.
+TEST_F(ToolOutputTest, EveryToolReadsOnlyRegularFilesAndSaysWhyInOneLine) {
+    const std::string fifo = (dir_ / "pipe.wzn").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(dir_ / "folder.wzn");
+    const std::string folder = (dir_ / "folder.wzn").string();
+    const std::string missing = (dir_ / "missing.wzn").string();
+    const std::string out = (dir_ / "out" / "result").string();
+    struct Input {
+        std::string path;
+        std::vector<std::string> reasons;  // one of them in the line
+    };
+    const std::vector<Input> inputs = {
+        {"/dev/zero", {"device"}},
+        {fifo, {"named pipe"}},
+        {folder, {"folder", "Is a directory"}},
+        {missing, {"no such file", "No such file"}},
+    };
+    struct Reader {
+        std::string tool;
+        std::function<std::vector<std::string>(const std::string&)> args;
+        int code;
+        std::string prefix;  // what the line begins with
+    };
+    const std::vector<Reader> readers = {
+        {"vexo", [](const std::string& in) { return std::vector<std::string>{in}; }, 2, "Cannot open "},
+        {"vexo-print", [&](const std::string& in) { return std::vector<std::string>{in, out}; }, 1, "vexo-print: "},
+        {"vexo-spice", [&](const std::string& in) { return std::vector<std::string>{in, out}; }, 1, "vexo-spice: "},
+        {"vexo-render", [&](const std::string& in) { return std::vector<std::string>{in, out}; }, 1, "vexo-render: "},
+        {"vexo-bench", [](const std::string& in) { return std::vector<std::string>{in}; }, 1, "vexo-bench: "},
+        {"swf-render", [&](const std::string& in) { return std::vector<std::string>{in, "1", out}; }, 1,
+         "swf-render: "},
+    };
+    for (const Reader& reader : readers) {
+        for (const Input& input : inputs) {
+            SCOPED_TRACE(reader.tool + " " + input.path);
+            const ToolRun r = RunTool(Tool(reader.tool), reader.args(input.path), Stdout());
+            EXPECT_EQ(r.code, reader.code) << r.err;
+            const std::vector<std::string> lines = MessageLines(r.err);
+            ASSERT_EQ(lines.size(), 1u) << r.err;
+            EXPECT_EQ(lines[0].rfind(reader.prefix, 0), 0u) << lines[0];
+            EXPECT_NE(lines[0].find(input.path), std::string::npos) << lines[0];
+            bool reasoned = false;
+            for (const std::string& reason : input.reasons) reasoned |= lines[0].find(reason) != std::string::npos;
+            EXPECT_TRUE(reasoned) << lines[0];
+            EXPECT_FALSE(fs::exists(out));
+        }
+    }
+}
+
+// Every tool answers --help with its usage on standard output and exit 0,
+// and does nothing else: no file is written, not even one named "--help".
+TEST_F(ToolOutputTest, EveryToolAnswersHelpWithItsUsage) {
+    const std::vector<std::string> tools = {"vexo-print", "vexo-render", "vexo-spice",   "swf-render",
+                                            "designgen",  "examplegen",  "partgen",      "swfgen",
+                                            "markgen",    "fontmoviegen", "vexo-bench", "programmer-standin"};
+    for (const std::string& tool : tools) {
+        SCOPED_TRACE(tool);
+        const std::string path = Tool(tool);
+        const ToolRun r = RunTool(path, {"--help"}, Stdout());
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(ReadFileText(Stdout()).rfind("usage: " + tool + " ", 0), 0u) << ReadFileText(Stdout());
+        EXPECT_EQ(MessageLines(r.err), std::vector<std::string>{}) << r.err;
+        EXPECT_FALSE(fs::exists("--help"));
+        EXPECT_FALSE(fs::exists(path + ".record"));
+    }
+    // A usage mistake still goes to standard error with exit 2.
+    const ToolRun r = RunTool(Tool("vexo-print"), {"only-one"}, Stdout());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(ReadFileText(Stdout()), "");
+    EXPECT_NE(r.err.find("usage: vexo-print "), std::string::npos) << r.err;
 }
 
 TEST_F(ToolOutputTest, StandardOutputOnAFullDiskFailsEveryToolThatPrints) {

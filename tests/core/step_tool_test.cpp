@@ -150,6 +150,50 @@ TEST_F(StepToolTest, TheLadderChargesAsTheRecurrenceSays) {
     EXPECT_TRUE(found) << r.out;
 }
 
+// A voltage divider beside a resistor wired to nothing, saved with that
+// resistor on the number of the divider's midpoint: loaded, every net is
+// numbered from its wiring, so the lone resistor is on nets of its own and
+// carries nothing, and the divider divides as before.
+TEST_F(StepToolTest, ADesignSavedWithTwoNetsOnOneNumberRunsEachNetOnItsOwn) {
+    const std::string path = std::string(VEXO_SOURCE_DIR) + "/tests/core/data/two-nets-on-one-number.wzn";
+    const Result r = RunTool({tool, path, "--steps", "1"}, dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    struct Row {
+        std::string part;
+        int terminal = 0, node = 0;
+        double value = 0.0;
+    };
+    std::vector<Row> rows;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> f;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) f.push_back(cell);
+        ASSERT_EQ(f.size(), 6u) << line;
+        rows.push_back({f[0] + " " + f[1], std::stoi(f[2]), std::stoi(f[3]), std::stod(f[4])});
+    }
+    const auto at = [&](const std::string& part, int terminal) -> const Row* {
+        for (const Row& row : rows)
+            if (row.part == part && row.terminal == terminal) return &row;
+        return nullptr;
+    };
+    const Row* lone[] = {at("CResistor 3", 0), at("CResistor 3", 1)};
+    const Row* middle = at("CResistor 2", 0);
+    const Row* top = at("CResistor 1", 0);
+    ASSERT_TRUE(lone[0] && lone[1] && middle && top) << r.out;
+    for (const Row* mine : lone) {
+        EXPECT_EQ(mine->value, 0.0) << "the unwired resistor carries the voltage of another net";
+        for (const Row& row : rows) {
+            if (row.part != mine->part) {
+                EXPECT_NE(row.node, mine->node) << row.part << " shares its node";
+            }
+        }
+    }
+    EXPECT_NE(lone[0]->node, lone[1]->node);
+    EXPECT_NEAR(top->value, 9.0, 1e-9);
+    EXPECT_NEAR(middle->value, 2.87755102, 1e-6) << "the divider no longer divides as before";
+}
+
 TEST_F(StepToolTest, RefusesWhatItCannotLoadOrRead) {
     {
         std::ofstream junk(dir / "junk.wzn", std::ios::binary);

@@ -12,6 +12,7 @@
 #include "core/context.h"
 #include "core/terminal.h"
 #include "core/wire.h"
+#include "core/wire_net.h"
 #include "export/xml_check.h"
 #include "export/xml_exporter.h"
 #include "export/xml_tables.h"
@@ -19,6 +20,7 @@
 #include "platform/services.h"
 #include "support/core/net_fixtures.h"
 #include "support/core/test_parts.h"
+#include "support/export/document_nets.h"
 
 namespace {
 
@@ -287,18 +289,15 @@ TEST_F(XmlExportTest, PathsThatReachNoPadAreNotWrittenAndSaySo) {
              t.Wire(p, {p.x, p.y + 64}, Bottom(a), nullptr);
          },
          "loose wire end"},
-        {"four ends at one point",
+        {"a ring whose links do not close",
          [](XmlExportTest& t, CXmlTestComponent* a) {
              const CPoint p = Bottom(a)->GetFarEnd();
              const CPoint q(p.x, p.y + 64);
              CWire* w = t.Wire(p, q, Bottom(a), nullptr);
              CWire* x = t.Wire(q, {q.x + 32, q.y}, nullptr, nullptr);
              CWire* y = t.Wire(q, {q.x - 32, q.y}, nullptr, nullptr);
-             CWire* z = t.Wire(q, {q.x, q.y + 32}, nullptr, nullptr);
              w->SetLinkAt(q, x);
              x->SetLinkAt(q, y);
-             y->SetLinkAt(q, z);
-             z->SetLinkAt(q, w);
          },
          "without a third wire"},
         {"links that run in a circle",
@@ -322,10 +321,139 @@ TEST_F(XmlExportTest, PathsThatReachNoPadAreNotWrittenAndSaySo) {
         design = NewTestDesign();
         CXmlTestComponent* a = AddPart("resistor", {100, 100});
         c.build(*this, a);
-        const std::string xml = Export();
+        uint32_t flags = 0;
+        const std::string xml = Export(&flags);
         EXPECT_EQ(Count(xml, "<link "), 0) << xml;
+        EXPECT_EQ(flags, static_cast<uint32_t>(kXmlLinkLeftOut));
         EXPECT_NE(diagnostics.str().find(c.reason), std::string::npos) << diagnostics.str();
         EXPECT_NE(diagnostics.str().find("pad 2"), std::string::npos) << diagnostics.str();
+    }
+}
+
+// Every ring of ends, whatever its size, is one junction: each arm's path
+// is a link from the junction's pad to the part the arm leads to, and the
+// document joins exactly the terminals that the design's wires join.
+TEST_F(XmlExportTest, ARingOfAnySizeIsOneJunctionWithALinkFromEachArm) {
+    // Arms leave the meeting point in these directions, 64 units long, each
+    // to the top terminal of a part of its own.
+    const CPoint directions[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {1, 1}};
+    struct Case {
+        const char* name;
+        bool terminalInRing;  // a part's terminal holds the point, the wires end on it
+        int wires;            // wire ends in the ring
+    };
+    const Case cases[] = {
+        {"a terminal with two wires", true, 2},
+        {"a terminal with three wires", true, 3},
+        {"three wire ends", false, 3},
+        {"four wire ends", false, 4},
+        {"five wire ends", false, 5},
+    };
+    const CPoint hub(400, 400);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        design = NewTestDesign();
+        std::vector<CWire*> ring;
+        if (c.terminalInRing) {
+            CXmlTestComponent* holder = AddPart("resistor", {0, 0});
+            MoveFirstFarEndTo(*holder, hub);
+            ring.push_back(Top(holder));
+        }
+        for (int i = 0; i < c.wires; ++i) {
+            const CPoint far(hub.x + 64 * directions[i].x, hub.y + 64 * directions[i].y);
+            CXmlTestComponent* part = AddPart("resistor", {0, 0});
+            MoveFirstFarEndTo(*part, far);
+            CWire* w = AddTestWire(*design, hub, far, 1);
+            LinkEnds(w, Top(part), far);
+            ring.push_back(w);
+        }
+        for (size_t i = 0; i < ring.size(); ++i) ring[i]->SetLinkAt(hub, ring[(i + 1) % ring.size()]);
+        RenumberNetsIfInconsistent(*design);
+
+        uint32_t flags = 0;
+        const std::string xml = Export(&flags);
+        EXPECT_EQ(flags, 0u);
+        EXPECT_EQ(diagnostics.str(), "");
+        EXPECT_EQ(Count(xml, "<junction "), 1) << xml;
+        const std::vector<std::string> links = LinesWith(xml, "<link ");
+        EXPECT_EQ(links.size(), ring.size()) << xml;
+        const int parts = c.wires + (c.terminalInRing ? 1 : 0);
+        const std::string junctionPad = std::to_string(2 * parts + 1);
+        for (const std::string& link : links) EXPECT_NE(link.find("pid='" + junctionPad + "'"), std::string::npos);
+        const DocumentNetsReport nets = CheckDocumentNets(*design);
+        EXPECT_TRUE(nets.Clean()) << nets.Describe();
+    }
+}
+
+// A wire that ends on the middle of another is split there (a ring of
+// three), and rings may hold a rail-through's terminal: the links run
+// through the part on to whatever its other side meets, a junction too.
+TEST_F(XmlExportTest, RingsOnAWiresMiddleAndAtRailThroughsKeepEveryConnection) {
+    struct Case {
+        const char* name;
+        void (*build)(XmlExportTest& t);
+        int junctions;
+    };
+    // Two resistors wired to the ends of the rail-through's terminals
+    // through a ring of three at its top; at its bottom either a plain
+    // wire, a second ring or nothing.
+    static const auto railCase = [](XmlExportTest& t, int bottom) {
+        CXmlTestComponent* rail = t.AddPart("voltrail", {400, 400}, "CRailThru");
+        auto ringAt = [&t](CTerminal* end) {
+            const CPoint at = end->GetFarEnd();
+            std::vector<CWire*> ring{end};
+            for (int side : {-1, 1}) {
+                const CPoint far(at.x + 96 * side, at.y);
+                CXmlTestComponent* part = t.AddPart("resistor", {0, 0});
+                MoveFirstFarEndTo(*part, far);
+                CWire* w = AddTestWire(*t.design, at, far, 1);
+                LinkEnds(w, Top(part), far);
+                ring.push_back(w);
+            }
+            for (size_t i = 0; i < ring.size(); ++i) ring[i]->SetLinkAt(at, ring[(i + 1) % ring.size()]);
+        };
+        ringAt(Top(rail));
+        if (bottom == 1) {
+            const CPoint at = Bottom(rail)->GetFarEnd();
+            CXmlTestComponent* part = t.AddPart("resistor", {0, 0});
+            MoveFirstFarEndTo(*part, {at.x, at.y + 96});
+            t.Wire(at, {at.x, at.y + 96}, Bottom(rail), Top(part));
+        } else if (bottom == 2) {
+            ringAt(Bottom(rail));
+        }
+    };
+    const Case cases[] = {
+        {"a T on a wire's middle",
+         [](XmlExportTest& t) {
+             CXmlTestComponent* a = t.AddPart("resistor", {100, 100});
+             CXmlTestComponent* b = t.AddPart("resistor", {100, 400});
+             CXmlTestComponent* c = t.AddPart("resistor", {300, 100});
+             const CPoint top = Bottom(a)->GetFarEnd(), bottom = Top(b)->GetFarEnd();
+             CWire* trunk = t.Wire(top, bottom, Bottom(a), Top(b));
+             const CPoint cFar = Bottom(c)->GetFarEnd();
+             const CPoint bend(cFar.x, 248), joint(top.x, 248);
+             CWire* down = t.Wire(cFar, bend, Bottom(c), nullptr);
+             CWire* across = AddTestWire(*t.design, bend, joint, trunk->node);
+             LinkEnds(down, across, bend);
+             ASSERT_TRUE(trunk->JoinTo(across, t.design.get()));
+         },
+         1},
+        {"a rail-through's terminal in a ring, a wire beyond it", [](XmlExportTest& t) { railCase(t, 1); }, 1},
+        {"a rail-through between two rings", [](XmlExportTest& t) { railCase(t, 2); }, 2},
+        {"a rail-through's terminal in a ring, nothing beyond it", [](XmlExportTest& t) { railCase(t, 0); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        design = NewTestDesign();
+        c.build(*this);
+        RenumberNetsIfInconsistent(*design);
+        uint32_t flags = 0;
+        const std::string xml = Export(&flags);
+        EXPECT_EQ(flags, 0u);
+        EXPECT_EQ(diagnostics.str(), "");
+        EXPECT_EQ(Count(xml, "<junction "), c.junctions) << xml;
+        const DocumentNetsReport nets = CheckDocumentNets(*design);
+        EXPECT_TRUE(nets.Clean()) << nets.Describe() << xml;
     }
 }
 

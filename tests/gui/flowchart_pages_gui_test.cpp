@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/vexo_doc.h"
 #include "components/electronic/diodes.h"
 #include "core/circuit.h"
 #include "core/design_file.h"
@@ -218,6 +219,85 @@ protected:
     CVexoView* counted = nullptr;
     ScopeLink* scopeBefore = nullptr;
 };
+
+// GTK reached by name: where a design window's tab lies on the screen.
+extern "C" {
+void* gtk_notebook_get_tab_label(void* notebook, void* child);
+int gtk_widget_translate_coordinates(void* from, void* to, int x, int y, int* outX, int* outY);
+int gtk_widget_get_allocated_width(void* widget);
+int gtk_widget_get_allocated_height(void* widget);
+}
+
+// The middle of a design window's tab on the screen (0,0 when it is not
+// laid out).
+wxPoint TabCentre(wxWindow* notebook, wxWindow* child) {
+    void* label = gtk_notebook_get_tab_label(notebook->GetHandle(), child->GetHandle());
+    int x = 0, y = 0;
+    if (!label || !gtk_widget_translate_coordinates(label, notebook->GetHandle(), 0, 0, &x, &y)) return {};
+    return notebook->GetScreenPosition() +
+           wxPoint(x + gtk_widget_get_allocated_width(label) / 2, y + gtk_widget_get_allocated_height(label) / 2);
+}
+
+// A time typed into a wait's box and left without Enter by a click on
+// another design's tab is taken, as when the focus leaves the box any
+// other way: the wait holds it, the tab shows "*", and back on the
+// design the page shows it.
+TEST_F(FlowchartPagesGuiTest, ATimeTypedWithoutEnterIsTakenWhenAnotherDesignsTabIsClicked) {
+    const fs::path copy = dir / "blink.wzn";
+    fs::copy_file(Example("flowchart-blink.wzn"), copy, fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(Open(Example("voltage-divider.wzn")));
+    CVexoFrame* other = frame;
+    ASSERT_TRUE(desktop->App().OpenDocumentFile(copy.string()));
+    // (The new window's tab is brought forward in an idle pass.)
+    ASSERT_TRUE(gui_harness::WaitUntil([&] {
+        wxTheApp->ProcessIdle();
+        CVexoFrame* shown = Main().GetActiveDocumentFrame();
+        return shown && shown != other && ViewCtx().activeView == shown->GetDesignView();
+    }));
+    Settle();
+    ASSERT_TRUE(TakeActiveDesign());
+    ASSERT_NE(frame, other);
+    CVexoFrame* blink = frame;
+    CVexoDoc* doc = view->GetDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_FALSE(doc->IsModified());
+    auto* wait = FirstOf<CFlowWait>(design);
+    ASSERT_NE(wait, nullptr);
+    const double before = wait->value.GetValue();
+    ASSERT_NE(before, 3.0);
+    ASSERT_NO_FATAL_FAILURE(Select(wait));
+
+    wxTextCtrl* edit = EditOf(40054);
+    ASSERT_NE(edit, nullptr);
+    ClickWindow(edit);
+    edit->SelectAll();
+    Pump(100);
+    sim.Text("3");
+    Pump(300);
+    ASSERT_EQ(wait->value.GetValue(), before) << "typing alone takes nothing";
+
+    // The other design's tab, clicked.
+    wxWindow* notebook = Main().GetClientWindow();
+    ASSERT_NE(notebook, nullptr);
+    const wxPoint tab = TabCentre(notebook, other);
+    ASSERT_NE(tab, wxPoint()) << "the other design's tab is not laid out";
+    ClickAt(tab);
+    ASSERT_TRUE(gui_harness::WaitUntil([&] { return ViewCtx().activeView == other->GetDesignView(); }));
+    Settle();
+    EXPECT_DOUBLE_EQ(wait->value.GetValue(), 3.0) << "the typed time was lost";
+    EXPECT_TRUE(doc->IsModified()) << "the tab shows no \"*\"";
+
+    // Back on the blinking design, its wait shows the time it holds.
+    ClickAt(TabCentre(notebook, blink));
+    ASSERT_TRUE(gui_harness::WaitUntil([&] { return ViewCtx().activeView == blink->GetDesignView(); }));
+    Settle();
+    ASSERT_TRUE(TakeActiveDesign());
+    auto* shown = FirstOf<CFlowWait>(design);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_DOUBLE_EQ(shown->value.GetValue(), 3.0);
+    ASSERT_NO_FATAL_FAILURE(Select(shown));
+    EXPECT_EQ(std::string(EditOf(40054)->GetValue().utf8_str()), "3.00");
+}
 
 // The blinking-LED example: its first wait shows page 575 with the chip's
 // rounding; a typed time renames the block and, stepped by the timer,

@@ -339,6 +339,55 @@ protected:
     }
 };
 
+// The Graph page's X max, typed and taken, then Undo and Redo: the graph
+// and the page both show what the design holds after each.
+TEST_F(DesktopPageLayoutGuiTest, TheGraphPageShowsTheRangeUndoAndRedoGiveBack) {
+    ASSERT_TRUE(Open(gui_desktop::Example("rc-probe.wzn")));
+    ASSERT_NO_FATAL_FAILURE(ShowGraphPage());
+    CScope& scope = frame->GetGraphPane()->Scope();
+    ASSERT_NE(scope.Graph(), nullptr);
+    ASSERT_NE(scope.Graph()->Model(), nullptr);
+    constexpr int kXMax = 40104;
+    auto* box = dynamic_cast<CEditBoxWithSpinner*>(BarControl(kXMax));
+    ASSERT_NE(box, nullptr);
+    const auto graphMax = [&] {
+        double lo = 0, hi = 0;
+        scope.Graph()->Model()->XRange(0, lo, hi);
+        return hi;
+    };
+    const auto shown = [&] { return std::string(box->Edit().Control()->GetValue().utf8_str()); };
+    const double before = scope.Settings().Trace(0).xMaximum.GetValue();
+    ASSERT_EQ(before, 50.0);
+    ASSERT_EQ(shown(), "50.00");
+
+    // Typed and taken with Enter: the focus stays in the box.
+    ClickWindow(box->Edit().Control());
+    box->Edit().Control()->SelectAll();
+    Pump(100);
+    sim.Text("20");
+    Pump(200);
+    sim.Char(WXK_RETURN);
+    Settle();
+    ASSERT_EQ(scope.Settings().Trace(0).xMaximum.GetValue(), 20.0);
+    ASSERT_DOUBLE_EQ(graphMax(), 20.0);
+
+    struct Step {
+        int command;
+        double xMax;
+        const char* text;
+    };
+    for (const Step& s : {Step{kCmdUndo, 50.0, "50.00"}, Step{kCmdRedo, 20.0, "20.00"}, Step{kCmdUndo, 50.0, "50.00"}}) {
+        SCOPED_TRACE(s.command == kCmdUndo ? "undo" : "redo");
+        ASSERT_TRUE(Main().RouteCommand(s.command));
+        Settle();
+        EXPECT_EQ(scope.Settings().Trace(0).xMaximum.GetValue(), s.xMax);
+        EXPECT_DOUBLE_EQ(graphMax(), s.xMax);
+        ASSERT_NE(Bar(), nullptr);
+        ASSERT_EQ(BarControl(kXMax), box) << "the page was rebuilt";
+        EXPECT_EQ(shown(), s.text);
+    }
+}
+
 TEST_F(DesktopPageLayoutGuiTest, TheGeneratorAndGraphPagesFoldByTheirHeadersAndTheWheelReachesTheEnd) {
     ASSERT_TRUE(Open(gui_desktop::Example("rc-probe.wzn")));
     for (CVexoFrame* f : Main().Frames())

@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/vexo_doc.h"
 #include "core/circuit.h"
 #include "core/component.h"
 #include "core/part.h"
@@ -333,19 +335,40 @@ public:
     std::vector<CCircuit*> designs;
 };
 
+// Brings the Space page forward; its window once it is made (else null).
+CSpacePanel* ShowSpacePage(CMainFrame& main) {
+    CSideToolBar* tools = main.SideToolBar();
+    if (!tools) return nullptr;
+    const int index = tools->Sheet()->FindPage(tools->Space());
+    if (index == wxNOT_FOUND) return nullptr;
+    tools->Sheet()->SetSelection(static_cast<size_t>(index));
+    Pump(300);
+    gui_harness::WaitUntil([&] { return tools->Space()->Panel() != nullptr; });
+    return tools->Space()->Panel();
+}
+
+// Every control of the Space page is off, and none shows a tick, a text or
+// a number. (A GTK radio group always shows one choice: radios are not
+// asked.)
+void ExpectSpacePageOff(CSpacePanel* panel) {
+    int count = 0;
+    const int* ids = space_page::PageControls(count);
+    for (int i = 0; i < count; ++i) {
+        wxWindow* w = FindChildByControlId(panel, ids[i]);
+        ASSERT_NE(w, nullptr) << ids[i];
+        EXPECT_FALSE(w->IsThisEnabled()) << ids[i];
+        if (auto* check = dynamic_cast<wxCheckBox*>(w)) EXPECT_FALSE(check->GetValue()) << ids[i];
+        if (auto* edit = dynamic_cast<wxTextCtrl*>(w)) EXPECT_EQ(edit->GetValue(), "") << ids[i];
+        if (auto* box = dynamic_cast<CEditBoxWithSpinner*>(w)) EXPECT_EQ(box->Edit().Control()->GetValue(), "") << ids[i];
+    }
+}
+
 class SpacePaneGuiTest : public PanesGuiTest {
 protected:
     void SetUp() override {
         PanesGuiTest::SetUp();
         if (HasFatalFailure()) return;
-        CSideToolBar* tools = Main().SideToolBar();
-        ASSERT_NE(tools, nullptr);
-        const int index = tools->Sheet()->FindPage(tools->Space());
-        ASSERT_NE(index, wxNOT_FOUND);
-        tools->Sheet()->SetSelection(static_cast<size_t>(index));
-        Pump(300);
-        gui_harness::WaitUntil([&] { return tools->Space()->Panel() != nullptr; });
-        panel = tools->Space()->Panel();
+        panel = ShowSpacePage(Main());
         ASSERT_NE(panel, nullptr);
     }
     template <class T>
@@ -447,13 +470,7 @@ TEST_F(SpacePaneGuiTest, WithoutADesignEverythingIsOffAndCollapsedGroupsShortenT
     const int open = panel->ContentHeight();
     Main().SetSpaceCircuit(nullptr);
     Pump(200);
-    int count = 0;
-    const int* ids = space_page::PageControls(count);
-    for (int i = 0; i < count; ++i) {
-        wxWindow* w = FindChildByControlId(panel, ids[i]);
-        ASSERT_NE(w, nullptr) << ids[i];
-        EXPECT_FALSE(w->IsThisEnabled()) << ids[i];
-    }
+    ExpectSpacePageOff(panel);
     int groups = 0;
     for (wxWindow* child : panel->GetChildren())
         if (auto* group = dynamic_cast<CDlgGroupBox*>(child)) {
@@ -470,6 +487,63 @@ TEST_F(SpacePaneGuiTest, WithoutADesignEverythingIsOffAndCollapsedGroupsShortenT
     EXPECT_TRUE(FindChildByControlId(panel, space_page::kTitle)->IsThisEnabled());
     EXPECT_EQ(std::string(SpaceControl<wxTextCtrl>(space_page::kTitle)->GetValue().utf8_str()), design->GetTitle());
 }
+
+// The Space page shown while no design is open, then Ctrl+N: the page shows
+// the new design's settings as they are, and a tick on it changes that one
+// setting. After the last design closes the page shows nothing at all.
+class SpaceBindingGuiTest : public DesktopFixture {
+protected:
+    wxCheckBox* Box(int id) { return dynamic_cast<wxCheckBox*>(FindChildByControlId(panel, id)); }
+    CSpacePanel* panel = nullptr;
+};
+
+TEST_F(SpaceBindingGuiTest, ANewDesignMadeWhileThePageShowsIsWhatThePageShowsAndClosedLeavesItEmpty) {
+    namespace sp = space_page;
+    ASSERT_EQ(Main().GetActiveDocumentFrame(), nullptr);
+    panel = ShowSpacePage(Main());
+    ASSERT_NE(panel, nullptr);
+
+    // Ctrl+N with the pointer over the main window.
+    const wxRect client = Main().GetScreenRect();
+    sim.MouseMove(client.GetPosition() + wxPoint(client.width / 3, client.height / 2));
+    Pump(200);
+    Main().SetFocus();
+    Pump(100);
+    sim.Char('n', wxMOD_CONTROL);
+    ASSERT_TRUE(gui_harness::WaitUntil([&] { return Main().GetActiveDocumentFrame() != nullptr; }));
+    Settle(500);
+    ASSERT_TRUE(TakeActiveDesign());
+
+    struct Row {
+        int id;
+        uint32_t bit;
+    };
+    const Row rows[] = {{sp::kAnimation, kAnimation},          {sp::kCurrentArrows, kCurrentArrows},
+                        {sp::kComponentValues, kShowValues},    {sp::kProbes, kShowProbes},
+                        {sp::kInformationBubbles, kInformationBubbles}};
+    const uint32_t flags = design->GetFlags();
+    for (const Row& r : rows) {
+        ASSERT_NE(Box(r.id), nullptr) << r.id;
+        EXPECT_TRUE(Box(r.id)->IsEnabled()) << r.id;
+        EXPECT_EQ(Box(r.id)->GetValue(), (flags & r.bit) != 0) << r.id;
+    }
+    ASSERT_NE(flags & kAnimation, 0u) << "a new design is animated";
+
+    // One tick changes that one setting of the new design.
+    ClickWindow(Box(sp::kCurrentArrows));
+    EXPECT_EQ(design->GetFlags(), flags ^ kCurrentArrows);
+    EXPECT_EQ(Box(sp::kCurrentArrows)->GetValue(), (design->GetFlags() & kCurrentArrows) != 0);
+
+    // Closed, the design leaves nothing on the page: no tick, no text. (The
+    // change is let go first, so that closing asks nothing.)
+    view->GetDocument()->SetModifiedFlag(false);
+    Main().RouteCommand(kCmdClose);
+    Settle(500);
+    ASSERT_TRUE(gui_harness::WaitUntil([&] { return Main().GetActiveDocumentFrame() == nullptr; }));
+    Settle(300);
+    ExpectSpacePageOff(panel);
+}
+
 // --- The Parts page ---
 
 class PartsPageGuiTest : public PanesGuiTest {

@@ -15,6 +15,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +37,8 @@
 #include "components/mechanical/sliding.h"
 #include "core/circuit.h"
 #include "core/component.h"
+#include "core/context.h"
+#include "core/terminal.h"
 #include "app/vexo_doc.h"
 #include "core/registry.h"
 #include "platform/services.h"
@@ -418,6 +421,95 @@ TEST_F(RoundTripGuiTest, SixteenTeethRebuildTheCogs) {
     EXPECT_EQ(Steps() - steps, 1);
     EXPECT_EQ(Control<wxComboBox>(kIdFirstCogCombo)->GetStringSelection(), "16");
     Shoot("page-515.png");
+}
+
+// A gear train built by mouse alone on a new design: a constant speed
+// motor, a cog pair and a chain drive placed from their insert commands,
+// each shaft link drawn from one shaft's end and let go a few pixels off
+// the other shaft's end, as a hand does. The ends a link may join are
+// ringed while it is drawn. Run, the cogs turn at the ratio of their teeth
+// and the chain's sprockets at theirs. A motor let go over the cogs goes
+// back, the status bar says why, and nothing is recorded.
+TEST_F(RoundTripGuiTest, AGearTrainJoinedByDragsLetGoNearTheShaftEndsTurnsAtTheTeethRatio) {
+    NewDesign();
+    auto* motor = Place<CVelSource>("CVelSource", wxPoint(80, 420));
+    auto* cogs = Place<CTwoCogs>("CTwoCogs", wxPoint(260, 300));
+    auto* chain = Place<CChain>("CChain", wxPoint(420, 110));
+    ASSERT_TRUE(motor && cogs && chain);
+    view->DeselectAll(true, true);
+    Pump(200);
+    // Shafts: the motor's rises to the up-right; of each drive, 2 and 3
+    // fall to the down-left from its first and second wheel, 0 rises from
+    // its second.
+    CTerminal* motorShaft = motor->GetTerminal(0);
+    CTerminal* cogsIn = cogs->GetTerminal(2);
+    CTerminal* cogsOut = cogs->GetTerminal(0);
+    CTerminal* chainIn = chain->GetTerminal(2);
+    ASSERT_TRUE(motorShaft && cogsIn && cogsOut && chainIn);
+    // A link from a shaft that rises goes up to a shaft above it.
+    ASSERT_LT(cogsIn->GetFarEnd().y, motorShaft->GetFarEnd().y) << "the layout of the test";
+    ASSERT_LT(chainIn->GetFarEnd().y, cogsOut->GetFarEnd().y) << "the layout of the test";
+    const auto joined = [](CTerminal* a, CTerminal* b) { return a->node == b->node && a->IsConnected() && b->IsConnected(); };
+    // Presses at a, and moves the pointer to b in steps, the button held.
+    const auto pressAndMove = [&](CPoint a, CPoint b) {
+        sim.MouseMove(OnScreen(a));
+        Pump(100);
+        sim.MouseDown();
+        Pump(100);
+        for (int i = 1; i <= 6; ++i) {
+            sim.MouseMove(OnScreen(CPoint(a.x + (b.x - a.x) * i / 6, a.y + (b.y - a.y) * i / 6)));
+            Pump(80);
+        }
+    };
+    const auto link = [&](CTerminal* from, CTerminal* to, CSize off, const char* shot) {
+        pressAndMove(from->GetFarEnd(), to->GetFarEnd() + off);
+        // The end it is let go near is ringed.
+        const std::vector<CPoint> marked = view->JoinableShaftEnds();
+        EXPECT_NE(std::find(marked.begin(), marked.end(), to->GetFarEnd()), marked.end()) << shot;
+        DesktopFixture::Shoot(frame->GetDesignCanvas(), ShotFolder("shafts") / shot);
+        sim.MouseUp();
+        Settle();
+    };
+    link(motorShaft, cogsIn, CSize(5, -4), "motor-to-cogs.png");
+    EXPECT_TRUE(joined(motorShaft, cogsIn)) << "the link let go beside the cogs' shaft joins it";
+    EXPECT_EQ(Ctx().wireDraw.wire, nullptr) << "no link goes on following the pointer";
+    link(cogsOut, chainIn, CSize(-4, 6), "cogs-to-chain.png");
+    EXPECT_TRUE(joined(cogsOut, chainIn)) << "the link let go beside the chain's shaft joins it";
+    EXPECT_EQ(Ctx().wireDraw.wire, nullptr);
+
+    // Run: the motor turns the first cog, the second at the teeth's ratio,
+    // the chain's second sprocket at its ratio.
+    design->RunControl(CCircuit::kRunStart);
+    for (int i = 0; i < 60 && std::fabs(cogsIn->Value()) < 0.5; ++i) Pump(100);
+    design->RunControl(CCircuit::kRunStop);
+    Pump(200);
+    const double in = cogsIn->Value();
+    ASSERT_GT(std::fabs(in), 0.1) << "the train did not turn";
+    EXPECT_EQ(motorShaft->Value(), in);
+    const double cogRatio = -static_cast<double>(cogs->cog1.Teeth()) / cogs->cog2.Teeth();
+    EXPECT_NEAR(cogs->GetTerminal(3)->Value(), in * cogRatio, 1e-6 * std::fabs(in));
+    EXPECT_EQ(chainIn->Value(), cogsOut->Value());
+    EXPECT_NEAR(chain->GetTerminal(3)->Value(), chainIn->Value() / 3.0, 1e-6 * std::fabs(in));
+
+    // Saved, then the motor carried over the cogs and let go: it goes back.
+    CVexoDoc* doc = frame->GetDocument();
+    ASSERT_TRUE(doc->OnSaveDocument((dir / "train.wzn").string()));
+    Pump(200);
+    ASSERT_FALSE(doc->HasUnsavedChange());
+    const std::vector<uint8_t> undoBefore = doc->GetItem()->CurrentSnapshot();
+    const CRect was = motor->bounds;
+    pressAndMove(was.CenterPoint(), cogs->bounds.CenterPoint());
+    sim.MouseUp();
+    // Read before an information bubble over the cogs takes the bar.
+    Pump(60);
+    const std::string status = Main().GetStatusBar()->GetStatusText(0).utf8_string();
+    Settle();
+    EXPECT_EQ(motor->bounds, was) << "the motor went back";
+    EXPECT_TRUE(design->ContainsPart(motor));
+    EXPECT_EQ(status, LoadStringResource(63080)) << "the status bar says why it did not land";
+    EXPECT_FALSE(doc->HasUnsavedChange()) << "the tab shows no change";
+    EXPECT_EQ(doc->GetItem()->CurrentSnapshot(), undoBefore) << "no undo step was taken";
+    EXPECT_TRUE(joined(motorShaft, cogsIn)) << "its link stays";
 }
 
 TEST_F(RoundTripGuiTest, CartMassAndCollisionType) {

@@ -100,9 +100,21 @@ TEST_F(FileIoTest, ReadsOnlyWholeRegularFilesWithinTheirSize) {
     EXPECT_FALSE(ReadFileBytes((dir_ / "five").string(), 4, bytes, reason));
     EXPECT_NE(reason.find("too large"), std::string::npos) << reason;
     EXPECT_FALSE(ReadFileBytes((dir_ / "folder").string(), 100, bytes, reason));
-    EXPECT_EQ(reason, "not a file");
+    EXPECT_EQ(reason, "Is a directory");
     EXPECT_FALSE(ReadFileBytes((dir_ / "none").string(), 100, bytes, reason));
     EXPECT_NE(reason.find("No such file"), std::string::npos) << reason;
+    // A device that never ends and a named pipe no one writes to are
+    // refused at once, never read or waited on.
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* reason;
+    } refused[] = {{"/dev/zero", "a device"}, {(dir_ / "pipe").string(), "a named pipe"}};
+    for (const auto& r : refused) {
+        EXPECT_FALSE(ReadFileBytes(r.path, 100, bytes, reason)) << r.path;
+        EXPECT_NE(reason.find(r.reason), std::string::npos) << reason;
+        EXPECT_TRUE(bytes.empty());
+    }
 }
 
 // Runs `body` in a child process and answers its exit code (-1 when it did

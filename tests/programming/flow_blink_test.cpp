@@ -2,6 +2,7 @@
 // terminals the classes make, and the blinking-LED flowchart switches its
 // pin with the timing of its blocks, in the program and through the
 // vexo-bench tool, and converts to a valid document.
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <vector>
@@ -144,6 +145,13 @@ TEST_F(FlowBlinkTest, TheExampleTracesItsPinAndConvertsToAValidDocument) {
     const std::vector<int> at = Crossings(values);
     ASSERT_GE(at.size(), 6u);
     for (size_t i = 1; i < at.size(); ++i) EXPECT_EQ(at[i] - at[i - 1], 35) << i;
+    // The design's title tells the time on and off the trace shows (an
+    // output block's own time included), not the waits' alone.
+    char measured[64];
+    std::snprintf(measured, sizeof measured, "%.1f s on, %.1f s off", (at[1] - at[0]) / loaded.design->sampleRate,
+                  (at[2] - at[1]) / loaded.design->sampleRate);
+    EXPECT_NE(loaded.design->GetTitle().find(measured), std::string::npos)
+        << loaded.design->GetTitle() << " / " << measured;
 
     const spicecheck::ProcessResult wrong = spicecheck::RunProcess(
         {std::string(VEXO_BINARY_DIR) + "/tools/vexo-bench", path, "--trace", "CChip:99:0"}, dir.Path());

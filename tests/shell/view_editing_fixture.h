@@ -7,13 +7,19 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/vexo_doc.h"
 #include "core/circuit.h"
+#include "core/component.h"
 #include "core/context.h"
+#include "core/terminal.h"
 #include "graphics/drawing_context.h"
+#include "platform/archive.h"
 #include "platform/services.h"
 #include "shell/view_commands.h"
 #include "shell/view_context.h"
@@ -90,6 +96,23 @@ protected:
         return copy;
     }
     CCircuit* Design() { return doc.GetDesign(); }
+    // The bytes a save of the document writes now, but for the run's own
+    // state (a step asked for, recording, the buzzer), which comes and goes
+    // as the design runs.
+    std::vector<uint8_t> SavedBytes() {
+        CCircuit* design = Design();
+        const int run[] = {design->idleStepRequest, design->recording, design->buzzerOn};
+        design->idleStepRequest = design->recording = design->buzzerOn = 0;
+        std::vector<uint8_t> bytes;
+        {
+            CArchive ar(bytes);
+            doc.Serialize(ar);
+        }
+        design->idleStepRequest = run[0];
+        design->recording = run[1];
+        design->buzzerOn = run[2];
+        return bytes;
+    }
     CTestConductance* AddPart(CPoint at) {
         auto* part = new CTestConductance;
         part->AttachToCircuit(Design());
@@ -123,6 +146,31 @@ protected:
     void Click(CPoint logical, unsigned flags = 0) {
         Press(logical, flags);
         Release(logical, flags);
+    }
+    // The design's nets: for each net, its components' terminals, named by
+    // the component's class, its place among the components and the
+    // terminal's index.
+    static std::set<std::set<std::string>> NetsOf(CCircuit* design) {
+        std::map<int, std::set<std::string>> byNode;
+        int place = 0;
+        for (CPart* p = design->GetGroup(kGroupComponents)->firstChild; p; p = p->next, ++place)
+            if (auto* c = dynamic_cast<CComponent*>(p)) {
+                const std::vector<CTerminal*>& list = c->Terminals();
+                for (size_t i = 0; i < list.size(); ++i)
+                    byNode[list[i]->node].insert(std::string(c->GetRuntimeClass()->m_lpszClassName) + "#" +
+                                                 std::to_string(place) + ":" + std::to_string(i));
+            }
+        std::set<std::set<std::string>> nets;
+        for (auto& [node, members] : byNode) nets.insert(std::move(members));
+        return nets;
+    }
+    // The design's nets equal those of the design saved and opened again.
+    void ExpectNetsAsStored(const std::string& name) {
+        const std::string path = Folder() + "/" + name;
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+        CVexoDoc reloaded;
+        ASSERT_TRUE(reloaded.OnOpenDocument(path));
+        EXPECT_EQ(NetsOf(Design()), NetsOf(reloaded.GetDesign()));
     }
     int WireCount() {
         int n = 0;

@@ -29,6 +29,7 @@ constexpr int kCmdGears = 33921;
 constexpr int kCmdChain = 33910;
 constexpr int kIdsShaftJoin = 63090;
 constexpr int kIdsIdle = 57345;
+constexpr int kIdsDropOverlap = 63080;
 // Shafts of the gear drives: each wheel's twice, the second of each pair
 // carrying the wheel.
 constexpr int kSecondUpper = 0;
@@ -47,14 +48,14 @@ protected:
     }
     // A new part from the Parts page, let go where the end of its shaft
     // `shaft` meets the point.
-    CComponent* AddWithShaftAt(int id, int shaft, CPoint end) {
+    CComponent* AddWithShaftAt(int id, int shaft, CPoint end, CSize off = CSize(0, 0)) {
         EXPECT_TRUE(view->OnCommand(id));
         CCircuit* holder = view->GetSelection();
         auto* part = holder ? dynamic_cast<CComponent*>(holder->GetFirstPart()) : nullptr;
         if (!part || !part->GetTerminal(shaft)) return nullptr;
         const CPoint now = part->GetTerminal(shaft)->GetFarEnd();
         const CPoint placing = view->DeviceToLogical(CPoint(0, 8));
-        const CPoint to = placing + CSize(end.x - now.x, end.y - now.y);
+        const CPoint to = placing + CSize(end.x - now.x + off.cx, end.y - now.y + off.cy);
         Move(to);
         Click(to);
         return part;
@@ -88,6 +89,7 @@ protected:
 struct GripCase {
     const char* name;
     CSize fromEnd;
+    CSize letGo{0, 0};  // where the link is let go, from the end it joins
 };
 
 class ShaftGrip : public ViewMechanicalParts, public ::testing::WithParamInterface<GripCase> {};
@@ -115,16 +117,19 @@ TEST_P(ShaftGrip, ADragFromAShaftLinksItToAnotherShaft) {
     const CRect motorPlace = motor->bounds;
     ui.status.clear();
 
-    DrawLink(motorEnd + GetParam().fromEnd, cogEnd);
+    DrawLink(motorEnd + GetParam().fromEnd, cogEnd + GetParam().letGo);
     EXPECT_EQ(motor->bounds, motorPlace) << "the motor stays where it is";
     EXPECT_TRUE(Joined(Shaft(motor, 0), Shaft(gears, kFirstLower)));
     EXPECT_TRUE(StatusSaid(kIdsShaftJoin)) << "the status bar says how shafts join";
     ASSERT_FALSE(ui.status.empty());
     EXPECT_EQ(ui.status.back(), LoadStringResource(kIdsIdle)) << "and stops saying it when the link is made";
-    DrawLink(gearsOut + GetParam().fromEnd, gearsOut + CSize(64, -64));
+    DrawLink(gearsOut + GetParam().fromEnd, gearsOut + CSize(64, -64) + GetParam().letGo);
     EXPECT_TRUE(Joined(Shaft(gears, kSecondUpper), Shaft(chain, kFirstLower)));
     EXPECT_FALSE(Joined(Shaft(motor, 0), Shaft(chain, kFirstLower)));
     EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(Ctx().wireDraw.wire, nullptr) << "no link goes on following the pointer";
+    EXPECT_TRUE(view->JoinableShaftEnds().empty()) << "no shaft end is marked after the drag";
+    ExpectNetsAsStored("train-nets.wzn");
 
     // Stored: the links are rotation wires, and the saved design turns the
     // cogs with the motor and the chain's second sprocket at a third.
@@ -158,6 +163,10 @@ constexpr GripCase kGrips[] = {
     {"OnTheStub", {-2, 2}},
     {"WhereTheStubLeavesThePicture", {-6, 6}},
     {"JustPastTheEnd", {3, -3}},
+    // Let go a few units off the other shaft's end, as a user's hand does.
+    {"LetGoBesideTheEnd", {0, 0}, {5, -4}},
+    {"LetGoBelowAndLeftOfTheEnd", {-2, 2}, {-6, 5}},
+    {"LetGoBelowAndRightOfTheEnd", {3, -3}, {4, 6}},
 };
 INSTANTIATE_TEST_SUITE_P(Presses, ShaftGrip, ::testing::ValuesIn(kGrips),
                          [](const ::testing::TestParamInfo<GripCase>& i) { return std::string(i.param.name); });
@@ -184,6 +193,7 @@ struct DropCase {
     int command;
     int shaft;
     bool moved;  // carried from its place on the sheet, else new
+    CSize letGo{0, 0};  // where its shaft's end is let go, from the other end
 };
 
 class ShaftDrop : public ViewMechanicalParts, public ::testing::WithParamInterface<DropCase> {};
@@ -196,13 +206,14 @@ TEST_P(ShaftDrop, APartLetGoWithItsShaftOnAnotherShaftJoinsThere) {
     ui.status.clear();
     CComponent* motor = nullptr;
     if (!c.moved) {
-        motor = AddWithShaftAt(c.command, c.shaft, target);
+        motor = AddWithShaftAt(c.command, c.shaft, target, c.letGo);
     } else {
         motor = Add<CComponent>(c.command, CPoint(96, 400));
         ASSERT_NE(motor, nullptr);
         ui.status.clear();
         const CPoint grip = motor->bounds.CenterPoint();
-        const CSize by(target.x - Shaft(motor, c.shaft)->GetFarEnd().x, target.y - Shaft(motor, c.shaft)->GetFarEnd().y);
+        const CSize by(target.x - Shaft(motor, c.shaft)->GetFarEnd().x + c.letGo.cx,
+                       target.y - Shaft(motor, c.shaft)->GetFarEnd().y + c.letGo.cy);
         Press(grip);
         Move(grip + CSize(8, -8));
         Move(grip + by);
@@ -215,24 +226,32 @@ TEST_P(ShaftDrop, APartLetGoWithItsShaftOnAnotherShaftJoinsThere) {
     EXPECT_TRUE(StatusSaid(kIdsShaftJoin)) << "the status bar said how shafts join";
     ASSERT_FALSE(ui.status.empty());
     EXPECT_EQ(ui.status.back(), LoadStringResource(kIdsIdle));
+    ExpectNetsAsStored("dropped.wzn");
 }
 
 constexpr DropCase kDrops[] = {
     {"NewConstantSpeedMotor", kCmdConstantSpeedMotor, 0, false},
     {"NewMotor", kCmdMotor, kMotorEMShaft, false},
     {"MovedMotor", kCmdMotor, kMotorEMShaft, true},
+    // Let go a few units off, as a user's hand does.
+    {"NewConstantSpeedMotorLetGoBeside", kCmdConstantSpeedMotor, 0, false, {-5, 6}},
+    {"MovedMotorLetGoBeside", kCmdMotor, kMotorEMShaft, true, {6, -3}},
+    {"MovedMotorLetGoBelow", kCmdMotor, kMotorEMShaft, true, {-4, 5}},
 };
 INSTANTIATE_TEST_SUITE_P(Drops, ShaftDrop, ::testing::ValuesIn(kDrops),
                          [](const ::testing::TestParamInfo<DropCase>& i) { return std::string(i.param.name); });
 
 // A part with shafts let go where it may not land (on the cogs' knobs, over
-// their body) goes back, and the status bar goes on saying how shafts join.
-TEST_F(ViewMechanicalParts, AMotorLetGoOverTheCogsGoesBackAndTheStatusBarSaysHowShaftsJoin) {
+// their body) goes back, the status bar says why, and nothing is recorded.
+TEST_F(ViewMechanicalParts, AMotorLetGoOverTheCogsGoesBackAndTheStatusBarSaysWhy) {
     auto* gears = Add<CTwoCogs>(kCmdGears, CPoint(296, 200));
     auto* motor = Add<CComponent>(kCmdMotor, CPoint(96, 400));
     ASSERT_NE(gears, nullptr);
     ASSERT_NE(motor, nullptr);
     const CRect was = motor->bounds;
+    ASSERT_FALSE(SaveAs("before.wzn").empty());
+    ASSERT_FALSE(doc.IsModified());
+    const std::vector<uint8_t> undoBefore = doc.GetItem()->CurrentSnapshot();
     ui.status.clear();
     const CPoint grip = was.CenterPoint();
     const CPoint over = gears->bounds.CenterPoint();
@@ -243,7 +262,48 @@ TEST_F(ViewMechanicalParts, AMotorLetGoOverTheCogsGoesBackAndTheStatusBarSaysHow
     EXPECT_EQ(motor->bounds, was);
     EXPECT_FALSE(Shaft(motor, kMotorEMShaft)->IsConnected());
     ASSERT_FALSE(ui.status.empty());
-    EXPECT_EQ(ui.status.back(), LoadStringResource(kIdsShaftJoin));
+    EXPECT_EQ(ui.status.back(), LoadStringResource(kIdsDropOverlap));
+    EXPECT_FALSE(doc.IsModified()) << "the tab shows no change";
+    EXPECT_EQ(doc.GetItem()->CurrentSnapshot(), undoBefore) << "no undo step was taken";
+    EXPECT_TRUE(view->JoinableShaftEnds().empty());
+}
+
+// While a link is drawn from a shaft, or a part with shafts is carried,
+// the free shaft ends it may join are marked: those that face it, on
+// other nets; none once the drag is over.
+TEST_F(ViewMechanicalParts, TheShaftEndsADragMayJoinAreMarkedWhileItGoesOn) {
+    auto* gears = Add<CTwoCogs>(kCmdGears, CPoint(296, 200));
+    auto* motor = Add<CVelSource>(kCmdConstantSpeedMotor, CPoint(96, 400));
+    ASSERT_NE(gears, nullptr);
+    ASSERT_NE(motor, nullptr);
+    const auto ends = [&] {
+        std::vector<CPoint> e = view->JoinableShaftEnds();
+        std::sort(e.begin(), e.end(), [](CPoint a, CPoint b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+        return e;
+    };
+    // The motor's shaft leaves it up and to the right: it meets the ends
+    // whose stubs leave them down and to the left, the cogs' lower ones.
+    const std::vector<CPoint> lower{Shaft(gears, kFirstLower)->GetFarEnd(), Shaft(gears, kSecondLower)->GetFarEnd()};
+    EXPECT_TRUE(ends().empty()) << "nothing is dragged";
+
+    const CPoint motorEnd = Shaft(motor, 0)->GetFarEnd();
+    Press(motorEnd);
+    Move(motorEnd + CSize(40, -8));
+    ASSERT_NE(Ctx().wireDraw.wire, nullptr);
+    EXPECT_EQ(ends(), lower) << "while a link is drawn from the motor's shaft";
+    Release(motorEnd + CSize(40, -8));
+    // The link goes on from where it was let go; Escape takes it away.
+    EXPECT_TRUE(view->OnCommand(36021));
+    EXPECT_EQ(Ctx().wireDraw.wire, nullptr);
+    EXPECT_TRUE(ends().empty()) << "the link was taken away";
+
+    const CPoint grip = motor->bounds.CenterPoint();
+    Press(grip);
+    Move(grip + CSize(8, -8));
+    Move(grip + CSize(48, -40));
+    EXPECT_EQ(ends(), lower) << "while the motor is carried";
+    Release(grip + CSize(48, -40));
+    EXPECT_TRUE(ends().empty()) << "the motor landed";
 }
 
 }  // namespace

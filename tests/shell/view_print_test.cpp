@@ -81,7 +81,11 @@ TEST_F(PrintTest, ThePagePreparationScalesAndCountsPagesByTheDesignsSize) {
     // A4 at 300 dpi: 11904 x 16838 twips, usable 10804 x 13958.
     const Case cases[] = {
         {"small design on a large page", CRect(20, 20, 200, 150), CRect(0, 0, 640, 480), 16, 1},
-        {"wider than the page", CRect(0, 0, 12000, 300), CRect(0, 0, 12100, 480), 1, 1},
+        // Too wide even at scale 1: whole, on two pages side by side.
+        {"wider than the page", CRect(0, 0, 12000, 300), CRect(0, 0, 12100, 480), 1, 2},
+        {"wider and taller than the page", CRect(0, 0, 12000, 15000), CRect(0, 0, 12100, 15100), 1, 4},
+        // At scale 1 exactly, one page.
+        {"as wide as the page at scale 1", CRect(0, 0, 10802, 300), CRect(0, 0, 12100, 480), 1, 1},
         // w = 1002, h = 2060: sx = 10, sy = 6; one page only.
         {"extent over 640", CRect(0, 0, 1000, 2000), CRect(0, 0, 1200, 2400), 6, 1},
         // h = 1960 at scale 16 (page height 872): offsets 872 and 1744 fit.
@@ -99,6 +103,77 @@ TEST_F(PrintTest, ThePagePreparationScalesAndCountsPagesByTheDesignsSize) {
         EXPECT_EQ(ThePrintState().printRect, CRect(0, 0, 10804 / c.scale, 13958 / c.scale));
         EXPECT_EQ(CountPrintPages(*view, PageSetup()), c.pages) << Design()->GetExtent().Width() << " " << Design()->FitsDefaultWidth();
     }
+}
+
+// A design larger than a page at the smallest scale is printed whole: page
+// by page across, then down, each page the next tile of the design, its
+// caption numbered, its part on its picture. (A small paper keeps the
+// design small.)
+TEST_F(PrintTest, ADesignTooLargeForAPagePrintsWholeInTilesAcrossAndDown) {
+    doc.SetPathName("/tmp/hall.wzn");
+    PageSetup setup;
+    setup.paperWidth = 500;  // 50 x 80 mm
+    setup.paperHeight = 800;
+    setup.dotsPerInch = 75;
+    // The design's corners first: far apart, they print at scale 1, and the
+    // page's area at that scale is a tile.
+    Design()->SetExtent(CRect(0, 0, 20000, 20000));
+    AddPart(CPoint(100, 100));
+    CTestConductance* corner = AddPart(CPoint(100, 100));
+    corner->Offset(CSize(19000 - corner->bounds.right, 19000 - corner->bounds.bottom));
+    ASSERT_TRUE(Prepare(setup, 1));
+    ASSERT_EQ(ThePrintState().scale, 1);
+    const CSize tile = ThePrintState().printSize;
+    ASSERT_GT(tile.cx, 500);
+    ASSERT_GT(tile.cy, 500);
+    // Three tiles across and two down: the far corner in the last one, and
+    // a part well inside each tile.
+    corner->Offset(CSize(100 + 3 * tile.cx - 40 - corner->bounds.right, 100 + 2 * tile.cy - 100 - corner->bounds.bottom));
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col) AddPart(CPoint(100 + col * tile.cx + tile.cx / 2, 100 + row * tile.cy + tile.cy / 2));
+    ASSERT_EQ(CountPrintPages(*view, setup), 6);
+    for (int page = 1; page <= 6; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_TRUE(Prepare(setup, page));
+        EXPECT_EQ(ThePrintState().scale, 1);
+        EXPECT_EQ(ThePrintState().printSize, tile);
+        EXPECT_EQ(ThePrintState().pageOffsetX, (page - 1) % 3 * tile.cx);
+        EXPECT_EQ(ThePrintState().pageOffset, (page - 1) / 3 * tile.cy);
+        EXPECT_EQ(view->GetPrintCaption(page), "hall.wzn : Page " + std::to_string(page) + ".");
+        // The tile's part is on the page's picture.
+        CBitmap image;
+        ASSERT_TRUE(RenderPrintPage(*view, setup, page, false, image));
+        EXPECT_GT(Ink(image, CRect(0, 0, image.Width(), image.Height() * 3 / 4)), 0);
+    }
+    EXPECT_FALSE(Prepare(setup, 7));
+}
+
+// A preview page is laid out and drawn under the busy sign, which is taken
+// back afterwards; a printed page shows none.
+TEST_F(PrintTest, APreviewPageIsDrawnUnderTheBusySign) {
+    struct Spy : ScriptedUiService {
+        std::vector<std::string> events;
+        void SetWaitCursor(bool on) override { events.push_back(on ? "wait on" : "wait off"); }
+        void SetStatusText(const std::string& text) override { events.push_back("status " + text); }
+    } spy;
+    ServiceScope scope(&spy);
+    Spread(CRect(20, 20, 200, 150), CRect(0, 0, 640, 480));
+    CBitmap page;
+    ASSERT_TRUE(RenderPrintPage(*view, PageSetup(), 1, true, page));
+    ASSERT_GE(spy.events.size(), 4u);
+    EXPECT_EQ(spy.events[0], "wait on");
+    EXPECT_EQ(spy.events[1], "status Drawing the print preview. Please wait...");
+    EXPECT_EQ(spy.events[spy.events.size() - 2], "status ");
+    EXPECT_EQ(spy.events.back(), "wait off");
+    int depth = 0;
+    for (const std::string& e : spy.events) {
+        depth += e == "wait on" ? 1 : e == "wait off" ? -1 : 0;
+        EXPECT_GE(depth, 0);
+    }
+    EXPECT_EQ(depth, 0);
+    spy.events.clear();
+    ASSERT_TRUE(RenderPrintPage(*view, PageSetup(), 1, false, page));
+    for (const std::string& e : spy.events) EXPECT_EQ(e.rfind("status ", 0), std::string::npos) << e;
 }
 
 TEST_F(PrintTest, APageWithNoUsableHeightEndsTheJobAfterOnePage) {

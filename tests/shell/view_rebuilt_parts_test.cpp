@@ -484,3 +484,47 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HeldPairCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The example's cog pair stands over the chain drive's outline. A page
+// setting builds the pair anew where it stands all the same, whichever
+// wheel's teeth change: it stays on the sheet, joined to the chain and the
+// flywheel as before, and nothing goes on following the pointer.
+TEST_F(ViewRebuiltParts, ATeethSettingLeavesThePairWhereItStandsAndJoined) {
+    OpenExample("chain-and-gears.wzn");
+    auto* pair = FindPart<CTwoCogs>();
+    ASSERT_NE(pair, nullptr);
+    ASSERT_EQ(pair->cog1.Teeth(), 8);
+    ASSERT_EQ(pair->cog2.Teeth(), 40);
+    const Joins before = JoinsOf(pair);
+    int joined = 0;
+    for (const auto& j : before) joined += !j.empty();
+    ASSERT_GE(joined, 2) << "the chain and the flywheel are on the pair's shafts";
+    const int top = pair->bounds.top;
+    view->SelectPart(pair, true);
+    const struct {
+        int first, second;
+    } steps[] = {{16, 40}, {8, 40}, {16, 40}, {8, 40}, {8, 24}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(fmt::format("{}:{}", s.first, s.second));
+        ChooseTeeth(pair, s.first, s.second);
+        EXPECT_TRUE(Design()->ContainsPart(pair)) << "the pair is on the sheet";
+        EXPECT_EQ(view->GetLiftedPart(), nullptr) << "nothing is held";
+        EXPECT_FALSE(Ctx().drag.dragging) << "nothing follows the pointer";
+        EXPECT_EQ(pair->bounds.top, top) << "where it stood";
+        EXPECT_EQ(JoinsOf(pair), before);
+        ExpectSoundWiring("after the teeth changed");
+        ExpectNetsAsStored("nets.wzn");
+        // A move of the pointer carries nothing, and a click on free sheet
+        // only deselects.
+        const CRect place = pair->bounds;
+        Move(CPoint(1400, 1000));
+        Click(CPoint(1400, 1000));
+        EXPECT_EQ(pair->bounds, place);
+        EXPECT_TRUE(Design()->ContainsPart(pair));
+        view->SelectPart(pair, true);
+    }
+}
+
+}  // namespace

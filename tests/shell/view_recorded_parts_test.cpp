@@ -24,6 +24,7 @@
 #include "core/design_services.h"
 #include "core/part_geometry.h"
 #include "core/terminal.h"
+#include "core/wire_net.h"
 #include "instruments/probe.h"
 #include "platform/archive.h"
 #include "platform/string_table.h"
@@ -87,19 +88,8 @@ protected:
     // The run's own state (a step asked for, recording, the buzzer) is
     // left out too: it comes and goes as the design runs.
     std::string SavedForm() {
-        CCircuit* design = Design();
-        const int run[] = {design->idleStepRequest, design->recording, design->buzzerOn};
-        design->idleStepRequest = design->recording = design->buzzerOn = 0;
-        std::vector<uint8_t> bytes;
-        {
-            CArchive ar(bytes);
-            doc.Serialize(ar);
-        }
-        design->idleStepRequest = run[0];
-        design->recording = run[1];
-        design->buzzerOn = run[2];
         std::string text;
-        for (uint8_t b : bytes) text += fmt::format("{:02x}", b);
+        for (uint8_t b : SavedBytes()) text += fmt::format("{:02x}", b);
         return text;
     }
     // The design saved and opened again: unmodified, nothing to undo.
@@ -173,6 +163,16 @@ struct Way {
 class RecordedWaysTest : public RecordedPartsTest {
 protected:
     std::vector<Way> Ways();
+    // A fresh design of one resistor, saved and opened again, readied for
+    // the way as it was opened.
+    void ReadyFor(const Way& way) {
+        TearDown();
+        SetUp();
+        ASSERT_NE(AddByCommand<CComponent>(kCmdResistor, CPoint(400, 304)), nullptr);
+        Reopen();
+        if (way.ready) way.ready();
+        if (doc.HasUnsavedChange()) Reopen();  // what was readied is the design as opened
+    }
 };
 
 std::vector<Way> RecordedWaysTest::Ways() {
@@ -255,12 +255,8 @@ std::vector<Way> RecordedWaysTest::Ways() {
 TEST_F(RecordedWaysTest, EveryWayInOrOutIsOneStepUndoneAndRedone) {
     for (const Way& way : Ways()) {
         SCOPED_TRACE(way.what);
-        TearDown();
-        SetUp();
-        ASSERT_NE(AddByCommand<CComponent>(kCmdResistor, CPoint(400, 304)), nullptr);
-        Reopen();
-        if (way.ready) way.ready();
-        if (doc.HasUnsavedChange()) Reopen();  // what was readied is the design as opened
+        ReadyFor(way);
+        ASSERT_FALSE(HasFatalFailure());
         const std::string before = SavedForm();
         ASSERT_FALSE(doc.HasUnsavedChange());
         way.act();
@@ -268,6 +264,45 @@ TEST_F(RecordedWaysTest, EveryWayInOrOutIsOneStepUndoneAndRedone) {
         ASSERT_FALSE(Alike(after, before)) << "the action changed nothing";
         EXPECT_EQ(Design()->GetFlags() & kEditSuspends, 0u) << "the edit is still open";
         ExpectOneStep(before, after);
+    }
+}
+
+// Whatever way parts come in or go, and through Undo, Redo, a wire given up
+// with Escape, another part inserted and a save and reopen after it, each
+// net keeps one number of its own, below the node counter: a number is
+// handed out once.
+TEST_F(RecordedWaysTest, EveryWayLeavesEachNetANumberOfItsOwn) {
+    const auto expectSound = [this](const char* when) {
+        EXPECT_FALSE(RenumberNetsIfInconsistent(*Design())) << when << ": two nets share a number, or a net has two";
+    };
+    for (const Way& way : Ways()) {
+        SCOPED_TRACE(way.what);
+        ReadyFor(way);
+        ASSERT_FALSE(HasFatalFailure());
+        way.act();
+        expectSound("after the action");
+        ASSERT_TRUE(view->OnCommand(kCmdUndo));
+        expectSound("after Undo");
+        ASSERT_TRUE(view->OnCommand(kCmdRedo));
+        expectSound("after Redo");
+        // From each part's first terminal a wire into free space, given up.
+        std::vector<CComponent*> parts;
+        for (CPart* p = Design()->GetGroup(kGroupComponents)->firstChild; p; p = p->next)
+            if (auto* c = dynamic_cast<CComponent*>(p); c && c->GetTerminalCount() > 0) parts.push_back(c);
+        for (CComponent* c : parts) {
+            view->DeselectAll(true, false);
+            const CPoint end = c->Terminals()[0]->GetFarEnd();
+            const CPoint out(end.x - 48, end.y);
+            Press(end);
+            Move(out);
+            Release(out);
+            EXPECT_TRUE(view->OnCommand(kCmdCancel));
+            expectSound("after a wire given up");
+        }
+        ASSERT_NE(AddByCommand<CComponent>(kCmdResistor, CPoint(640, 160)), nullptr);
+        expectSound("after one more resistor");
+        Reopen();
+        expectSound("saved and opened again");
     }
 }
 

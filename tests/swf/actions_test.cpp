@@ -657,6 +657,8 @@ TEST(ActionUrls, MoviesReadOnlyFromTheirOwnFolder) {
         Rig rig;
         std::vector<std::string> traces;
         rig.host.onTrace = [&traces](const std::string& text) { traces.push_back(text); };
+        std::vector<std::string> notes;
+        rig.host.onNote = [&notes](const std::string& text) { notes.push_back(text); };
         ActionAssembler a;
         a.Push(c.url).Push(c.load == kMovie ? "_level1" : "_level0").GetURL2(c.load == kMovie ? 0x00 : 0x80);
         a.Op(gen::kActionStop);
@@ -673,11 +675,13 @@ TEST(ActionUrls, MoviesReadOnlyFromTheirOwnFolder) {
             EXPECT_EQ(rig.Var(c.reads), "yes");
         }
         EXPECT_EQ(rig.Var("secret"), "<none>");
+        // A refusal is the player's note, never one of the movie's traces.
+        EXPECT_TRUE(traces.empty()) << traces[0];
         if (c.refused) {
-            ASSERT_EQ(traces.size(), 1u);
-            EXPECT_EQ(traces[0].rfind("refused to load \"" + c.url + "\": ", 0), 0u) << traces[0];
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].rfind("refused to load \"" + c.url + "\": ", 0), 0u) << notes[0];
         } else {
-            EXPECT_TRUE(traces.empty()) << traces[0];
+            EXPECT_TRUE(notes.empty()) << notes[0];
         }
     }
 }

@@ -331,12 +331,18 @@ TEST(SwfRenderTraces, AMovieShowsNothingFromOutsideItsFolder) {
     swftest::WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
     const auto r = swftest::RunProcess({kTool, path, "2", folder.root.File("out.png"), "--print-traces"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::vector<std::string> expected;
-    for (const std::string& url : outside)
-        expected.push_back("refused to load \"" + url + "\": it lies outside the movie's folder");
-    expected.push_back("yes");
-    expected.push_back("");
+    // The refusals are the player's notes on standard error, each once, in
+    // order; standard output holds the movie's traces alone.
+    const std::vector<std::string> expected = {"yes", ""};
     EXPECT_EQ(Lines(r.out), expected) << r.out;
+    size_t at = 0;
+    for (const std::string& url : outside) {
+        const std::string note = "refused to load \"" + url + "\": it lies outside the movie's folder\n";
+        EXPECT_EQ(Count(r.err, note), 1u) << note << r.err;
+        const size_t found = r.err.find(note, at);
+        EXPECT_NE(found, std::string::npos) << "out of order: " << note << r.err;
+        if (found != std::string::npos) at = found + note.size();
+    }
     EXPECT_EQ(r.out.find("TOPSECRET"), std::string::npos);
     EXPECT_EQ(r.err.find("TOPSECRET"), std::string::npos);
 }

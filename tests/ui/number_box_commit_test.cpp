@@ -51,9 +51,30 @@ public:
         text_ = text;
         entry.Changed(*this);
     }
+    // The user selects the whole text and types the keys one by one, as
+    // the value edit hands them to the entry; the caret stays at the end.
+    void TypeKeys(const std::u32string& keys) {
+        bool replace = true;
+        for (const char32_t ch : keys) {
+            const int end = static_cast<int>(text_.size());
+            if (!entry.Key(*this, ch, replace ? 0 : end, end, -1)) {
+                replace = false;
+                continue;
+            }
+            text_ = replace ? std::string() : text_;
+            text_ += static_cast<char>(ch);
+            replace = false;
+            entry.Changed(*this);
+        }
+    }
+    bool HasPrefixField() const override { return prefixField; }
+    void StorePrefix(char32_t letter) override { page.Type(kValueBox, PrefixLetterText(letter), true); }
+    void ShowRefusalTip(int stringId) override { tip = stringId; }
 
     FakePropertyPage page;
     NumberBoxEntry entry;
+    bool prefixField = true;
+    int tip = 0;  // the refusal tip shown (0 none)
 
 private:
     std::string Shown() { return FormatBoxValue(ParseLeadingNumber(page.text[kValueBox]), 4, -1); }
@@ -170,6 +191,103 @@ TEST_F(NumberBoxCommitTest, AStepPastTheLimitIsRefused) {
     EXPECT_DOUBLE_EQ(value->number.GetValue(), 9998e3);
     EXPECT_FALSE(box.IsRed());
     EXPECT_EQ(box.Text(), "9998");
+}
+
+}  // namespace
+
+namespace {
+
+// A unit prefix typed after the number goes to the box's prefix field, and
+// the number and the prefix reach the part together; a key the box cannot
+// take is refused in red with a tip, never dropped for a different value.
+TEST_F(NumberBoxCommitTest, APrefixTypedAfterTheNumberIsTakenWhole) {
+    struct Case {
+        const char32_t* keys;
+        double ohms;       // the part's value afterwards
+        const char* text;  // the value edit's text afterwards
+        const char* prefix;
+        int tip;           // the tip left showing (0 none; red with it)
+    };
+    const Case cases[] = {
+        {U"1k", 1e3, "1.00", "k", 0},
+        {U"1K", 1e3, "1.00", "k", 0},
+        {U"4.7k", 4.7e3, "4.70", "k", 0},
+        {U"10k", 10e3, "10.00", "k", 0},
+        {U"2.2M", 2.2e6, "2.20", "M", 0},
+        {U"220", 470, "220", "", 0},  // taken on Enter
+        // Not a prefix: refused, the text stays as typed, nothing taken.
+        {U"1x", 470, "1", "", kIdsValueBoxPrefixLetters},
+        {U"1+", 470, "1", "", kIdsValueBoxPrefixLetters},
+        // No number before the prefix.
+        {U"k", 470, "470.0", "", kIdsValueBoxPrefixLetters},
+        // A digit after a typed prefix would make 22 M of "2M2".
+        {U"2M2", 2e6, "2.00", "M", kIdsValueBoxPrefixLast},
+        {U"4k.7", 4e3, "4.00", "k", kIdsValueBoxPrefixLast},
+    };
+    for (const Case& c : cases) {
+        std::string keys;
+        for (const char32_t* k = c.keys; *k; ++k) keys += static_cast<char>(*k);
+        SCOPED_TRACE(keys);
+        value->number.SetMantissa(470, kPrefixNone);
+        ResistorValueBox box(*resistor);
+        box.TypeKeys(c.keys);
+        EXPECT_DOUBLE_EQ(value->number.GetValue(), c.ohms);
+        EXPECT_EQ(box.Text(), c.text);
+        EXPECT_EQ(value->number.GetPrefixText(), c.prefix);
+        EXPECT_EQ(box.tip, c.tip);
+        EXPECT_EQ(box.IsRed(), c.tip != 0);
+        // Enter takes what the box shows, the tip goes.
+        if (IsCompleteNumberText(box.Text())) {
+            EXPECT_TRUE(box.entry.End(box, EntryEvent::Enter));
+            EXPECT_FALSE(box.IsRed());
+            EXPECT_EQ(box.tip, 0);
+        }
+    }
+}
+
+// A box without a prefix field refuses every letter in red and says so.
+TEST_F(NumberBoxCommitTest, ABoxWithoutAPrefixFieldRefusesALetterVisibly) {
+    value->number.SetMantissa(470, kPrefixNone);
+    ResistorValueBox box(*resistor);
+    box.prefixField = false;
+    box.TypeKeys(U"1k");
+    EXPECT_EQ(box.Text(), "1");
+    EXPECT_TRUE(box.IsRed());
+    EXPECT_EQ(box.tip, kIdsValueBoxNoLetters);
+    EXPECT_DOUBLE_EQ(value->number.GetValue(), 470);
+    // The next key takes the red and the tip away.
+    box.TypeKeys(U"0");
+    EXPECT_FALSE(box.IsRed());
+    EXPECT_EQ(box.tip, 0);
+    // Escape after a refused key puts back what was shown, black.
+    box.TypeKeys(U"5q");
+    EXPECT_TRUE(box.IsRed());
+    EXPECT_TRUE(box.entry.End(box, EntryEvent::Escape));
+    EXPECT_FALSE(box.IsRed());
+    EXPECT_EQ(box.tip, 0);
+    EXPECT_EQ(box.Text(), "470.0");
+}
+
+// The prefix typed after a number reaches the part even where the old
+// number with the new prefix lies out of range: 9000 Ω typed over as
+// 4.7 M is 4.7 MΩ, not 4.7 Ω.
+TEST_F(NumberBoxCommitTest, ANewPrefixAndNumberAreTakenTogether) {
+    value->number.SetMantissa(9000, kPrefixNone);
+    ResistorValueBox box(*resistor);
+    box.TypeKeys(U"4.7M");
+    EXPECT_FALSE(box.IsRed());
+    EXPECT_FALSE(box.page.prefixRed[kValueBox]);
+    EXPECT_DOUBLE_EQ(value->number.GetValue(), 4.7e6);
+    EXPECT_EQ(value->number.GetPrefixText(), "M");
+
+    // A prefix beyond the resistance's range is refused with the number
+    // typed before it: the part keeps 9000 Ω, never 4.7 Ω.
+    value->number.SetMantissa(9000, kPrefixNone);
+    ResistorValueBox beyond(*resistor);
+    beyond.TypeKeys(U"4.7G");
+    EXPECT_DOUBLE_EQ(value->number.GetValue(), 9000);
+    EXPECT_TRUE(beyond.page.prefixRed[kValueBox]);
+    EXPECT_TRUE(beyond.IsRed());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/clock.h"
+#include "platform/string_table.h"
 
 namespace {
 
@@ -80,6 +81,57 @@ TEST(NumberBoxRulesTest, TheValueEditTakesOnlyKeysThatKeepANumber) {
                                         << static_cast<int>(c.ch));
         EXPECT_EQ(ValueEditAcceptsChar(c.ch, {c.text, c.selStart, c.selEnd}, c.decimals), c.accepted);
     }
+}
+
+// A key the value edit does not take is either a number's character out
+// of place (dropped, as ever), a prefix for the box's prefix field, or a
+// character refused visibly.
+TEST(NumberBoxRulesTest, ALetterGoesToThePrefixFieldOrIsRefusedVisibly) {
+    struct Case {
+        const char* text;
+        int selStart, selEnd;
+        bool afterPrefix;
+        char32_t ch;
+        bool prefixField;
+        ValueKey key;
+    };
+    const Case cases[] = {
+        {"4.7", 3, 3, false, U'k', true, ValueKey::ToPrefix},
+        {"4.7", 3, 3, false, U'M', true, ValueKey::ToPrefix},
+        {"4.7", 3, 3, false, U'u', true, ValueKey::ToPrefix},
+        {"4.7", 3, 3, false, U'\u00B5', true, ValueKey::ToPrefix},
+        {"4.7", 3, 3, false, U'K', true, ValueKey::ToPrefix},
+        {"4.7", 1, 3, false, U'k', true, ValueKey::ToPrefix},    // replaces ".7"
+        {"4.7", 1, 1, false, U'k', true, ValueKey::RefuseLetter},  // text after the caret
+        {"", 0, 0, false, U'k', true, ValueKey::RefuseLetter},      // no number before it
+        {"1e", 2, 2, false, U'k', true, ValueKey::RefuseLetter},    // an unfinished number
+        {"4.7", 3, 3, false, U'k', false, ValueKey::RefuseLetter},  // no prefix field
+        {"4.7", 3, 3, false, U'x', true, ValueKey::RefuseLetter},
+        {"4.7", 3, 3, false, U'g', true, ValueKey::RefuseLetter},
+        {"4.7", 3, 3, false, U' ', true, ValueKey::RefuseLetter},
+        {"4.7", 3, 3, false, U'.', true, ValueKey::Drop},           // a second '.'
+        {"4.7", 3, 3, false, 22, true, ValueKey::Drop},             // paste
+        {"4.7", 3, 3, false, U'5', true, ValueKey::Take},
+        {"2.00", 4, 4, true, U'2', true, ValueKey::RefuseAfterPrefix},
+        {"2.00", 4, 4, true, U'.', true, ValueKey::RefuseAfterPrefix},
+        {"2.00", 0, 4, true, U'2', true, ValueKey::Take},           // typed over
+        {"2.00", 4, 4, true, 8, true, ValueKey::Take},              // backspace
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " [" << c.selStart << "," << c.selEnd << ") "
+                                        << static_cast<int>(c.ch));
+        ValueEditState edit{c.text, c.selStart, c.selEnd};
+        edit.afterTypedPrefix = c.afterPrefix;
+        EXPECT_EQ(ClassifyValueKey(c.ch, edit, -1, c.prefixField), c.key);
+    }
+    EXPECT_EQ(TypedPrefixLetter(U'u'), U'\u00B5');
+    EXPECT_EQ(TypedPrefixLetter(U'K'), U'k');
+    EXPECT_EQ(TypedPrefixLetter(U' '), 0u);
+    EXPECT_EQ(ValueKeyRefusalText(ValueKey::RefuseLetter, false), kIdsValueBoxNoLetters);
+    EXPECT_EQ(ValueKeyRefusalText(ValueKey::RefuseLetter, true), kIdsValueBoxPrefixLetters);
+    EXPECT_EQ(ValueKeyRefusalText(ValueKey::RefuseAfterPrefix, true), kIdsValueBoxPrefixLast);
+    for (const int id : {kIdsValueBoxNoLetters, kIdsValueBoxPrefixLetters, kIdsValueBoxPrefixLast})
+        EXPECT_FALSE(LoadStringResource(id).empty()) << id;
 }
 
 TEST(NumberBoxRulesTest, HoldingTheSpinButtonStepsFasterOnWholeMultiples) {

@@ -345,8 +345,12 @@ TEST_F(SpacePageTest, WithoutADesignEveryControlIsOffAndTheGroupsCollapse) {
     const int* ids = sp::PageControls(count);
     for (int i = 0; i < count; ++i) EXPECT_FALSE(window.page.IsEnabled(ids[i])) << ids[i];
     EXPECT_EQ(window.collapses, 1);
-    // Nothing of the design it showed stays on the page.
-    for (int id : {sp::kTitle, sp::kLinkPath, sp::kHighestQuestion}) EXPECT_EQ(window.page.text[id], "") << id;
+    // Nothing of the design it showed stays on the page: no text, no
+    // number, no tick.
+    for (int id : {sp::kTitle, sp::kLinkPath, sp::kHighestQuestion, sp::kMeterSamples, sp::kFlowTimeStep,
+                   sp::kMinimumRate, sp::kPageWidth, sp::kAnalogRange})
+        EXPECT_EQ(window.page.text[id], "") << id;
+    for (int i = 0; i < count; ++i) EXPECT_EQ(Check(ids[i]), 0) << ids[i];
     // Commands and typing do nothing without a design.
     page.OnControlCommand(sp::kDefaultFont);
     Type(sp::kTitle, "Typed");
@@ -357,6 +361,37 @@ TEST_F(SpacePageTest, WithoutADesignEveryControlIsOffAndTheGroupsCollapse) {
     page.Bind(&view);
     EXPECT_TRUE(window.page.IsEnabled(sp::kTitle));
     EXPECT_TRUE(window.page.IsEnabled(sp::kRoundGravity));
+}
+
+// A page bound while its view could not reach the design yet (a new
+// design's window not listed yet) shows nothing of it; the first tick on it
+// then must not write the page's clear boxes over the design's settings.
+TEST_F(SpacePageTest, ATickOnAPageThatNeverShowedTheDesignChangesNoOtherSetting) {
+    struct LateView : FakeView {
+        using FakeView::FakeView;
+        CCircuit* Design() override { return reachable ? FakeView::Design() : nullptr; }
+        bool reachable = false;
+    };
+    for (uint32_t bit : {kAnimation, kShowValues, kShowProbes, kInformationBubbles, kCurrentArrows})
+        if (!(design.GetFlags() & bit)) design.ToggleFlags(bit);
+    const uint32_t flags = design.GetFlags();
+    FakeWindow fresh;
+    CSpacePage late{fresh};
+    fresh.rules = &late;
+    LateView link(&design);
+    late.Bind(&link);
+    ASSERT_EQ(fresh.page.controls[sp::kAnimation].check, 0) << "the page showed the design it could not reach";
+
+    link.reachable = true;
+    fresh.page.controls[sp::kCurrentArrows].check = 0;  // the user clears the box that shows clear
+    late.OnControlCommand(sp::kCurrentArrows);
+    EXPECT_EQ(design.GetFlags(), flags);
+    // The page shows the design now, and a tick from here is the user's.
+    for (int id : {sp::kAnimation, sp::kComponentValues, sp::kProbes, sp::kInformationBubbles, sp::kCurrentArrows})
+        EXPECT_EQ(fresh.page.controls[id].check, 1) << id;
+    fresh.page.controls[sp::kCurrentArrows].check = 0;
+    late.OnControlCommand(sp::kCurrentArrows);
+    EXPECT_EQ(design.GetFlags(), flags & ~kCurrentArrows);
 }
 
 }  // namespace

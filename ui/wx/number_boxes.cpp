@@ -8,6 +8,8 @@
 #include "platform/numbers/number_text.h"
 #include "platform/numbers/ranged_number.h"
 #include "platform/numbers/typed_entry.h"
+#include "platform/string_table.h"
+#include "ui/wx/bubble.h"
 #include "ui/wx/control_ids.h"
 #include "ui/wx/property_panel.h"
 #include "ui/wx/wx_bitmaps.h"
@@ -168,15 +170,43 @@ bool CVexoEdit::CanInsertDigit(char32_t) const {
 }
 
 bool CVexoEdit::OnChar(char32_t ch) {
-    if (ch >= U'0' && ch <= U'9') return CanInsertDigit(ch);
+    if (ch >= U'0' && ch <= U'9' && !CanInsertDigit(ch)) return false;
     long from = 0, to = 0;
     ctrl_->GetSelection(&from, &to);
-    return ValueEditAcceptsChar(ch, {GetText(), static_cast<int>(from), static_cast<int>(to)}, decimals_);
+    const std::string before = GetText();
+    if (entry_.Key(*this, ch, static_cast<int>(from), static_cast<int>(to), decimals_)) return true;
+    // A prefix taken by the prefix field committed the number: typing goes
+    // on after it.
+    if (GetText() != before) ctrl_->SetInsertionPointEnd();
+    return false;
+}
+
+bool CVexoEdit::HasPrefixField() const { return dynamic_cast<CEditBoxWithUnits*>(&box_) != nullptr; }
+
+void CVexoEdit::StorePrefix(char32_t letter) {
+    auto* units = dynamic_cast<CEditBoxWithUnits*>(&box_);
+    if (!units) return;
+    units->PrefixEdit().SetPrefix(letter);
+    units->SetPrefixError(false);
+}
+
+void CVexoEdit::ShowRefusalTip(int stringId) {
+    if (!CBubble::Exists()) return;
+    CBubble& bubble = CBubble::Instance();
+    if (stringId == 0) {
+        if (bubble.IsShown() && bubble.Text() == tipShown_) bubble.Hide();
+        tipShown_.clear();
+        return;
+    }
+    tipShown_ = LoadStringResource(stringId);
+    const wxPoint at = box_.ClientToScreen(wxPoint(0, box_.GetClientSize().y + 2));
+    bubble.Show(at.x, at.y, tipShown_, 0, true, true);
 }
 
 void CVexoEdit::OnKillFocus() {
     editing_ = false;
     EndEntry(EntryEvent::FocusLost);
+    ShowRefusalTip(0);
     box_.NotifyFocus(false);
 }
 

@@ -114,10 +114,14 @@ private:
     bool IsRed() const override;
     void SetRed(bool red) override;
     void Commit(bool typed) override;
+    bool HasPrefixField() const override;
+    void StorePrefix(char32_t letter) override;
+    void ShowRefusalTip(int stringId) override;
 
     int precision_;
     int decimals_;
     NumberBoxEntry entry_;
+    std::string tipShown_;  // the refusal tip this edit shows
 };
 
 // The SI-prefix field of a units box: one letter of p n µ m (blank) k M G.

@@ -6,6 +6,8 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include <vector>
+
 #include "platform/saturate.h"
 #include "platform/numbers/number_text.h"
 #include "ui/number_box_rules.h"
@@ -157,6 +159,21 @@ bool CPropertyPanel::CancelTextEdit(int id) {
 }
 
 wxWindow* CPropertyPanel::FindControl(int id) const { return FindChildByControlId(this, id); }
+
+void CPropertyPanel::TakeTypedEntries() {
+    if (IsBeingDeleted() || exchanging_) return;
+    std::vector<int> boxes, texts;
+    for (wxWindow* child : GetChildren()) {
+        const int id = ControlIdOf(child);
+        if (auto* box = dynamic_cast<CEditBoxWithSpinner*>(child); box && box->Edit().IsTyping()) boxes.push_back(id);
+        if (dynamic_cast<wxTextCtrl*>(child) && pendingText_.count(id)) texts.push_back(id);
+    }
+    // Each by its id: taking one rewrites the page.
+    for (int id : boxes)
+        if (auto* box = dynamic_cast<CEditBoxWithSpinner*>(FindControl(id)); box && box->Edit().IsTyping())
+            box->Edit().EndEntry(EntryEvent::FocusLost);
+    for (int id : texts) FinishTextEdit(id);
+}
 
 bool CPropertyPanel::HasControl(int controlId) const { return FindControl(controlId) != nullptr; }
 

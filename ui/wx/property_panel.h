@@ -106,6 +106,9 @@ public:
 
     // The child window with the id (direct children only), or null.
     wxWindow* FindControl(int id) const;
+    // Every text typed into a box of the panel and not taken yet is taken,
+    // as when the focus leaves the box.
+    void TakeTypedEntries();
 
     // --- PropertyExchange ---
     bool IsSaving() const override { return saving_; }

@@ -96,6 +96,12 @@ void CSpacePanel::MarkInvalid(int controlId, bool invalid) {
 }
 
 void CSpacePanel::SetControlText(int controlId, const std::string& text) {
+    // An empty text empties a number box (no design: no number at all).
+    if (auto* box = dynamic_cast<CEditBoxWithSpinner*>(FindControl(controlId)); box && text.empty()) {
+        box->Edit().WriteText(text);
+        if (auto* units = dynamic_cast<CEditBoxWithUnits*>(box)) units->PrefixEdit().WriteText(text);
+        return;
+    }
     // Writing an edit back while the user types in it must leave the caret
     // where it is: an unchanged text is not written.
     if (auto* edit = dynamic_cast<wxTextCtrl*>(FindControl(controlId)))

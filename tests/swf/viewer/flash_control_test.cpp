@@ -251,6 +251,10 @@ TEST_F(FlashControlTest, AClickOnTheButtonStopsTheMovieAndTakesCaptureAndFocus) 
     EXPECT_EQ(Send(kMsgLButtonUp, 0, at), kControlOk);
     EXPECT_FALSE(w->captured);
     EXPECT_FALSE(control->Player().Playing());
+    // The pointer gone, the button is no longer lit under it.
+    EXPECT_NE(control->Player().Display().TrackedButton(), nullptr);
+    EXPECT_EQ(Send(kMsgMouseLeave, 0, 0), kControlOk);
+    EXPECT_EQ(control->Player().Display().TrackedButton(), nullptr);
     // Hidden and shown again (the design's window went behind another and
     // came back), the stopped movie stays stopped on its frame.
     const int stoppedAt = control->Player().Root()->CurrentFrame();
