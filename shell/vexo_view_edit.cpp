@@ -1393,10 +1393,13 @@ void CVexoView::ApplyPartSetting(CPart* part, const std::string& setting, CCircu
         }
         liftedLeads_ = std::move(rest);
     }
-    // The stubs its wires wait for it at, its outline may cover (after a
-    // null: its terminals meet them as any wires).
+    // The stubs its shafts' links wait for it at, its outline may cover
+    // (after a null: its terminals meet them as any wires). An electric
+    // lead led back across the part's own outline could meet its other
+    // terminals: there the part is held, as any part that does not fit.
     overlapped.push_back(nullptr);
-    for (const auto& lead : liftedLeads_) overlapped.push_back(lead.second);
+    for (const auto& [terminal, stub] : liftedLeads_)
+        if (IsShaft(terminal)) overlapped.push_back(stub);
     Ctx().drag.overlapsKept = std::move(overlapped);
     const bool ok = part->CanDropHere(design_);
     Ctx().drag.overlapsKept.clear();
