@@ -388,15 +388,6 @@ bool CTextLabel::RunOptionsDialog() {
 
     answer.number = dlg.questionNumber;
     answer.correctText = dlg.correctText;
-    if (dlg.mode == kFeedbackQuestionBox && oldMode != kFeedbackQuestionBox &&
-        TrimWhiteSpace(rtf.GetText()) == LoadStringResource(kIdsNewLabelText)) {
-        // The text of a question box is the user's answer: a label that
-        // still holds the text every new label starts with becomes an
-        // empty box, not one answered already.
-        rtf.SetText("");
-        TextEditorHost& host = GetTextEditorHost();
-        if (IsAttachedToEditor() && host.Window()) rtf.LoadIntoWindow(*host.Window(), false);
-    }
     if (dlg.mode != kFeedbackNone) {
         CopyFeedbackMap(dlg.remarks, feedback_);
     } else {

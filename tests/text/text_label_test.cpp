@@ -270,31 +270,6 @@ TEST_F(TextLabelTest, TheOptionsDialogSetsModeNumberAndFlags) {
     EXPECT_EQ(label.GetFeedbackMode(), kFeedbackRemarks);
 }
 
-// A label made a question box answers nothing yet: the text every new
-// label starts with does not become the user's answer. Text the author
-// typed into the label stays.
-TEST_F(TextLabelTest, ANewLabelMadeAQuestionBoxStartsEmpty) {
-    Log().questionDlg = [](CQuestionDlg& dlg) {
-        dlg.mode = CQuestionDlg::kModeUserEnters;
-        dlg.questionNumber = 1;
-        dlg.correctText = "42";
-        return true;
-    };
-    CTextLabel fresh(&design_);
-    ASSERT_EQ(fresh.GetString(), LoadStringResource(kIdsNewLabelText));
-    ASSERT_TRUE(fresh.RunOptionsDialog());
-    ASSERT_EQ(fresh.GetAnswerRecord(), &fresh.answer);
-    EXPECT_EQ(fresh.GetString(), "");
-    EXPECT_EQ(RtfPlainText(fresh.rtf.GetBlock()), "");
-    EXPECT_EQ(fresh.answer.userAnswer, "");
-
-    CTextLabel typed(&design_);
-    typed.SetText("Your answer: ");
-    ASSERT_TRUE(typed.RunOptionsDialog());
-    EXPECT_EQ(typed.GetString(), "Your answer: ");
-    EXPECT_EQ(typed.answer.userAnswer, "Your answer:");
-}
-
 TEST_F(TextLabelTest, TheDialogGetsTheRemarksWithTheWordsForTheCodes) {
     CTextLabel label(&design_);
     label.GetFeedbackMap()["$CORRECT"] = Remark("yes");
