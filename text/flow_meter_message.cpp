@@ -308,10 +308,23 @@ void CFlowMeterMessage::SetText(std::string_view utf8) {
     rtf.SetString(std::string(utf8));
 }
 
+bool CFlowMeterMessage::IsLaidOutFor(const std::string& shown) const {
+    const LayoutKey& k = drawnFor_;
+    return hasDrawn_ && k.shown == shown && k.full == fullMessage && k.bounds == bounds && k.fitBlock == fitBlock_ &&
+           k.offset == offset && k.shape == fitShape_ && k.flags == flags && k.font == GetLabelFont() &&
+           k.fontHeight == (k.font ? k.font->Height() : 0);
+}
+
 void CFlowMeterMessage::RenderRtf(const std::string* shown) {
     const std::string& s = shown ? *shown : rtf.GetText();
     const uint32_t colour = RichDefaultsFromCharFormat(charFormat).colour;
-    const DrawnCaption drawn = LayOutForDrawing(s);
+    if (!IsLaidOutFor(s)) {
+        drawn_ = LayOutForDrawing(s);
+        const CFont* font = GetLabelFont();
+        drawnFor_ = {s, fullMessage, bounds, fitBlock_, offset, fitShape_, flags, font, font ? font->Height() : 0};
+        hasDrawn_ = true;
+    }
+    const DrawnCaption& drawn = drawn_;
     if (drawn.whole) {
         for (const DrawnLine& line : drawn.lines)
             DrawTextString(line.text, line.rect, line.rect.left, line.rect.top, 0u, CaptionFont(line.percent), 2u,

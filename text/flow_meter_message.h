@@ -159,4 +159,21 @@ private:
     CRect fitBlock_;  // relative to the top-left of `bounds`
     CaptionShape fitShape_ = CaptionShape::Box;
     std::string editedText_;
+    // The layout last drawn and what it was made from: a step redraws the
+    // same caption again and again, and lays it out only when it changed.
+    struct LayoutKey {
+        std::string shown;
+        std::string full;
+        CRect bounds;
+        CRect fitBlock;
+        CPoint offset;
+        CaptionShape shape = CaptionShape::Box;
+        uint32_t flags = 0;
+        const CFont* font = nullptr;
+        int fontHeight = 0;
+    };
+    bool IsLaidOutFor(const std::string& shown) const;
+    LayoutKey drawnFor_;
+    DrawnCaption drawn_;
+    bool hasDrawn_ = false;
 };

@@ -287,6 +287,20 @@ bool CMainFrame::OwnCommand(int id) {
 }
 
 bool CMainFrame::RouteCommand(int id) {
+    // A command that turns an option of the design the Space page shows
+    // (a View menu toggle, Undo, an option command) leaves the page showing
+    // it as the design now holds it.
+    CCircuit* const shown = GetSpaceCircuit();
+    const uint32_t flags = shown ? shown->GetStoredFlags() : 0;
+    const uint32_t flags2 = shown ? shown->GetFlags2() : 0;
+    const bool handled = RouteCommandToTarget(id);
+    if (shown && GetSpaceCircuit() == shown &&
+        (shown->GetStoredFlags() != flags || shown->GetFlags2() != flags2))
+        BindSpaceCircuit(shown);
+    return handled;
+}
+
+bool CMainFrame::RouteCommandToTarget(int id) {
     if (InterceptForContextHelp(*this, id)) return true;
     if (OwnCommand(id)) return true;
     CVexoFrame* frame = GetActiveDocumentFrame();

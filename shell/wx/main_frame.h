@@ -121,6 +121,8 @@ public:
     void DoGiveHelp(const wxString& text, bool show) override;
 
 private:
+    // The command's own road: help mode, the frame, the view, the document.
+    bool RouteCommandToTarget(int id);
     void BuildMenus();
     void BuildToolbar();
     void OnMenu(wxCommandEvent& event);

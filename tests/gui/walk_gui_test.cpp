@@ -174,6 +174,13 @@ TEST_F(DesktopWalk, TheSpacePageShowsADesignMadeByNewWhileItIsShown) {
 TEST_F(DesktopWalk, TheSpacePageShowsNoOptionOnceTheLastDesignCloses) {
     EXPECT_EQ(Replay(1, {"side 3 a=1", "cmd 34222 a=1"}, "space-page-closed"), "");
 }
+// Found by the walk (seed 4, 75 actions): the View menu's Force arrows
+// turned over while the Space page showed the design left the page's tick
+// as it was. A command that changes the shown design's options has the page
+// read them again.
+TEST_F(DesktopWalk, TheSpacePageFollowsAViewMenuToggle) {
+    EXPECT_EQ(Replay(4, {"side 3 a=1", "cmd 37000 a=1"}, "space-page-toggle"), "");
+}
 
 // Found by the walk (seed 3, 6 actions; shrunk to 3): a drag in the
 // flowchart, Undo, then another drag read the wire the first drag had
