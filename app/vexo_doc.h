@@ -128,8 +128,8 @@ public:
     // (a failure as in SaveUndoSnapshot; the design stays as it was).
     int RestoreSnapshot(bool undo);
     // The design as it is now is the one the document's file holds (after
-    // a load or a save); undo and redo compare the state they restore with
-    // it.
+    // a save, or a new design's defaults); undo and redo compare the step
+    // they restore with the step that holds it.
     void MarkSavedState();
     // The latest snapshot is what the file holds (just after a load).
     void MarkSnapshotSaved();

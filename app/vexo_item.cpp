@@ -66,18 +66,16 @@ uint64_t DesignFingerprint(CCircuit* design) {
 }
 
 void CVexoItem::MarkSavedState() {
-    // The file holds the state of the latest snapshot only when the design
-    // has not changed since it was taken; otherwise it is not known, and
-    // every undo or redo counts as a change.
+    // Every change to the design's content is committed as a step, and a
+    // save commits what is pending first: the file holds the content of the
+    // step Undo or Redo last reached, though the design's bytes may differ
+    // from that step's in what no step records (which parts are selected,
+    // what the run left in the parts since). A locked design takes no
+    // steps, so no step is known to be what its file holds.
     savedState_ = 0;
-    if (!design_ || current_->empty()) return;
-    std::vector<uint8_t> now;
-    try {
-        design_->WriteAsSnapshot([&] { WriteDesignObject(design_.get(), now, false); });
-    } catch (...) {
-        return;
-    }
-    if (now == *current_) savedState_ = FingerprintOfBytes(now);
+    const std::vector<uint8_t>& last = undone_ ? *previous_ : *current_;
+    if (undoDisabled_ || !design_ || last.empty() || design_->pendingChange || design_->IsLocked()) return;
+    savedState_ = FingerprintOfBytes(last);
 }
 
 bool CVexoItem::IsAsLastStep() const {

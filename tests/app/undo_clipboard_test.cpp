@@ -266,7 +266,11 @@ TEST_F(UndoTest, OpeningAFileTakesTheFirstSnapshot) {
 
 // Right after a design file opens, the state its file holds is known: a
 // change taken back by Undo leaves the document unmodified, as it does
-// after a save, and Redo marks it again.
+// after a save, and Redo marks it again. The file leaves out which parts
+// are selected, the snapshots keep it: a selection made after the last
+// step and saved with the design, or changed after the save, keeps no
+// mark on a design Undo takes back to what its file holds. A design saved
+// after an Undo holds the step Undo reached.
 TEST_F(UndoTest, AnOpenedFileIsTheStateUndoReturnsTo) {
     char pattern[] = "/tmp/vexo-undo-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -274,8 +278,10 @@ TEST_F(UndoTest, AnOpenedFileIsTheStateUndoReturnsTo) {
     Change(1);
     Change(2);
     ASSERT_TRUE(doc.OnSaveDocument(path));
-    // 'd' deletes the first selected part and commits, 'c' adds one, 'u'
-    // undoes, 'r' redoes; `modified` after the steps.
+    // 'd' deletes the first selected part and commits, 'c' adds one, 'o'
+    // turns the indestructible option over and commits, 'u' undoes, 'r'
+    // redoes, 's' selects the first part and 'n' clears the selection
+    // (neither is a step), 'S' saves; `modified` after the steps.
     struct Case {
         const char* steps;
         bool modified;
@@ -283,6 +289,9 @@ TEST_F(UndoTest, AnOpenedFileIsTheStateUndoReturnsTo) {
     const Case cases[] = {
         {"d", true}, {"du", false}, {"dur", true}, {"duru", false},
         {"c", true}, {"cu", false}, {"dd", true},  {"ddu", true},
+        {"Sou", false},  {"sSou", false}, {"sSour", true}, {"sSnou", false}, {"sSnour", true},
+        {"snSou", false}, {"sSo", true},   {"sSouo", true}, {"ouSr", true},   {"ouSrou", true},
+        {"ouSou", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps);
@@ -301,6 +310,15 @@ TEST_F(UndoTest, AnOpenedFileIsTheStateUndoReturnsTo) {
             } else if (*s == 'c') {
                 AddConductance(design, 5, 300);
                 design->SetModifiedAndSnapshot();
+            } else if (*s == 'o') {
+                design->ToggleFlags(kIndestructible);
+                design->SetModifiedAndSnapshot();
+            } else if (*s == 's') {
+                design->GetGroup(kGroupComponents)->firstChild->Select(0x80000);
+            } else if (*s == 'n') {
+                design->Deselect(0x80000);
+            } else if (*s == 'S') {
+                ASSERT_TRUE(opened.OnSaveDocument(path));
             } else {
                 ASSERT_EQ(item->RestoreSnapshot(*s == 'u'), 1);
             }
