@@ -294,7 +294,9 @@ bool CMainFrame::RouteCommand(int id) {
     const uint32_t flags = shown ? shown->GetStoredFlags() : 0;
     const uint32_t flags2 = shown ? shown->GetFlags2() : 0;
     const bool handled = RouteCommandToTarget(id);
-    if (shown && GetSpaceCircuit() == shown &&
+    // (Only the active design is read: a command may have closed or
+    // reloaded the one the page showed.)
+    if (shown && GetSpaceCircuit() == shown && ActiveDesign() == shown &&
         (shown->GetStoredFlags() != flags || shown->GetFlags2() != flags2))
         BindSpaceCircuit(shown);
     return handled;
