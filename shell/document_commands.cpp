@@ -123,9 +123,12 @@ bool CVexoView::ReloadDocument() {
         if (GetSelection()) design_->RedrawInRect(design_->GetFlags(), 1, nullptr, nullptr);
         DropHolder(true);
     }
+    CCircuit* const before = design_;
     const bool reloaded = doc->Reload();
-    // The views show whichever design the document holds now.
+    // The views show whichever design the document holds now, and so does
+    // the Space page when it showed the design the file replaced.
     if (design_ != doc->GetDesign()) doc->UpdateAllViews(1);
+    if (design_ != before && TheMainFrame().GetSpaceCircuit() == before) TheMainFrame().SetSpaceCircuit(design_);
     if (noted && design_)
         if (CPart* block = design_->GetSizeManager().FindBlockIntersecting(blockRect)) ActiveFrameLink().ShowBlock(block);
     AfterReload(wasMaster);

@@ -290,13 +290,15 @@ bool CMainFrame::RouteCommand(int id) {
     // A command that turns an option of the design the Space page shows
     // (a View menu toggle, Undo, an option command) leaves the page showing
     // it as the design now holds it.
-    CCircuit* const shown = GetSpaceCircuit();
+    // Only the active design is read, before and after: the page may still
+    // name a design that a Reload replaced, and a command may close or
+    // reload the one it shows.
+    CCircuit* const active = ActiveDesign();
+    CCircuit* const shown = active && GetSpaceCircuit() == active ? active : nullptr;
     const uint32_t flags = shown ? shown->GetStoredFlags() : 0;
     const uint32_t flags2 = shown ? shown->GetFlags2() : 0;
     const bool handled = RouteCommandToTarget(id);
-    // (Only the active design is read: a command may have closed or
-    // reloaded the one the page showed.)
-    if (shown && GetSpaceCircuit() == shown && ActiveDesign() == shown &&
+    if (shown && ActiveDesign() == shown && GetSpaceCircuit() == shown &&
         (shown->GetStoredFlags() != flags || shown->GetFlags2() != flags2))
         BindSpaceCircuit(shown);
     return handled;
