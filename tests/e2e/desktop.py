@@ -160,7 +160,15 @@ def count_colour(path, colour, crop=None):
 
 
 def xdo(*args):
-    subprocess.run(['xdotool'] + [str(a) for a in args], check=True)
+    args = [str(a) for a in args]
+    if args[:2] == ['mousemove', '--sync'] and len(args) == 4:
+        # xdotool waits for a move to the pointer's own place until its
+        # own time runs out (some fifteen seconds): there is nothing to do.
+        where = subprocess.run(['xdotool', 'getmouselocation', '--shell'], capture_output=True, text=True).stdout
+        at = dict(line.split('=', 1) for line in where.split() if '=' in line)
+        if [at.get('X'), at.get('Y')] == args[2:]:
+            return
+    subprocess.run(['xdotool'] + args, check=True)
 
 
 def region(path, area, name):
@@ -253,7 +261,11 @@ def menu_by_pointer(frame, top, item):
     """Opens a menu and picks an item with pointer clicks, as a user does.
     Needed where the command opens a modal dialog: an accessibility action
     would wait for the dialog inside the program's reply and block the tree.
-    The item may be a path through submenus ('Family/Part')."""
+    The item may be a path through submenus ('Family/Part'): the toolkit
+    reports a submenu's items as hidden the first time it opens, though they
+    show, so within a submenu the user goes on with the arrow keys (Right
+    opens it on its first item, Down moves to the next that can be chosen,
+    Return picks)."""
     bar_menu = frame.menu(top)
     xdo('mousemove', '--sync', *centre(bar_menu))
     xdo('click', 1)
@@ -262,10 +274,22 @@ def menu_by_pointer(frame, top, item):
     for i, name in enumerate(names):
         last = i == len(names) - 1
         entry = node.menuItem(name, recursive=False) if last else node.menu(name, recursive=False)
-        if not wait_for(lambda: entry.showing and entry.extents[2] > 1, 5):
+        if i == 0:
+            if not wait_for(lambda: entry.showing and entry.extents[2] > 1, 5):
+                return False
+            xdo('mousemove', '--sync', *centre(entry))
+            if last:
+                xdo('click', 1)
+            node = entry
+            continue
+        choosable = [c for c in node.children if c.roleName != 'separator' and c.sensitive]
+        if entry not in choosable:
             return False
-        xdo('mousemove', '--sync', *centre(entry))
-        xdo('click', 1)
+        xdo('key', 'Right')
+        for _ in range(choosable.index(entry)):
+            xdo('key', 'Down')
+        if last:
+            xdo('key', 'Return')
         node = entry
     return True
 
