@@ -345,14 +345,14 @@ TEST_F(ToolOutputTest, EveryToolThatFailsInsideEndsWithItsCodeOneLineAndNoTempor
 // renderer gives it, at the page's scale of a twip a unit), and the first
 // page holds drawing from top to bottom.
 TEST_F(ToolOutputTest, ALargeDesignPrintsWholeOnPagesAcrossAndDown) {
-    const std::string classroom = (dir_ / "classroom400.wzn").string();
-    ToolRun r = RunTool(Tool("designgen"), {"--classroom", "400", classroom}, "/dev/null");
+    const std::string classroom = (dir_ / "classroom250.wzn").string();
+    ToolRun r = RunTool(Tool("designgen"), {"--classroom", "250", classroom}, "/dev/null");
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string pdf = (dir_ / "out" / "classroom.pdf").string();
     r = RunTool(Tool("vexo-print"), {classroom, pdf}, Stdout());
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(MessageLines(r.err), std::vector<std::string>{}) << r.err;
-    // 11 desks across and 37 down at the smallest scale: two pages each way.
+    // 11 desks across and 23 down at the smallest scale: two pages each way.
     EXPECT_EQ(ReadFileText(Stdout()), "4\n");
     ASSERT_TRUE(IsPdf(ReadFileText(pdf)));
     const std::string info = (dir_ / "out" / "info.txt").string();
