@@ -2,7 +2,9 @@
 // from a wire or terminal, checked point by point, turned into segments on
 // release and joined to what it meets.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <vector>
 
 #include "core/circuit.h"
 #include "core/component.h"
@@ -18,11 +20,30 @@ namespace {
 
 CWireDrawState& State() { return Ctx().wireDraw; }
 
+// The design's wiring as a drawing may change it: every segment's kind
+// and ends, in order.
+using Wiring = std::vector<std::array<int, 5>>;
+Wiring WiringOf(CCircuit* circuit) {
+    Wiring wiring;
+    if (!circuit) return wiring;
+    CPartIterator it(circuit);
+    while (CPart* p = it.Next()) {
+        auto* w = dynamic_cast<CWire*>(p);
+        if (!w || w->IsTerminal()) continue;
+        CPoint a = w->GetStartPoint(), b = w->GetEndPoint();
+        if (std::make_pair(b.x, b.y) < std::make_pair(a.x, a.y)) std::swap(a, b);
+        wiring.push_back({w->kind, a.x, a.y, b.x, b.y});
+    }
+    std::sort(wiring.begin(), wiring.end());
+    return wiring;
+}
+
 // Why the path drawn is refused, and whether a release ended a drawing so.
 struct RouteVerdict {
     WireRouteRefusal refusal = WireRouteRefusal::None;
     bool refusedAtRelease = false;
     bool touched = false;  // the drawing laid, joined or took away a segment
+    Wiring before;         // the wiring as the drawing began
 };
 RouteVerdict& Verdict() {
     static RouteVerdict verdict;
@@ -89,7 +110,11 @@ CTerminal* PinNear(CCircuit* circuit, CPoint at, int reach, bool (*accept)(const
 
 WireRouteRefusal LastWireRouteRefusal() { return Verdict().refusal; }
 bool WireRouteRefusedAtRelease() { return Verdict().refusedAtRelease; }
-bool WireDrawingTouchedDesign() { return Verdict().touched; }
+bool WireDrawingTouchedDesign(CCircuit* circuit) {
+    // A drawing that took back all it laid (a route refused at its end
+    // after segments were laid on the way) leaves the wiring as it was.
+    return Verdict().touched && WiringOf(circuit) != Verdict().before;
+}
 
 int CWire::OnMouseDown(CCircuit* circuit, int x, int y) {
     CWireDrawState& d = State();
@@ -97,6 +122,7 @@ int CWire::OnMouseDown(CCircuit* circuit, int x, int y) {
     d.valid = 1;
     d.finished = false;
     Verdict() = RouteVerdict{};
+    Verdict().before = WiringOf(circuit);
     Ctx().wireDrawStartSide = 19;
     // A pin joins only at its outer end: a press anywhere on it draws from
     // there (a path begun inside a pin would cut the pin in two).

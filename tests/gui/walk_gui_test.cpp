@@ -616,6 +616,22 @@ TEST_F(DesktopWalk, APartTheRunDestroyedAfterTheStepIsTheRunsOnlyWhileItRuns) {
     EXPECT_EQ(settled(burnt, "rule-a.wzn", true), settled(whole, "rule-b.wzn", true));
 }
 
+// Found by the walk (seed 800001, shrunk to 9): in the example a chip
+// was put down and every design saved; then a drag from the middle of a
+// wire went on as a path, two clicks on the sheet led it on, and the
+// third ended it where it may not end. The path took back all it had laid
+// and the design was as its file, yet it showed "*": the drawing was
+// judged changed against the last step, which the run had moved on from.
+// A drawing that leaves the wiring as it found it records nothing.
+TEST_F(DesktopWalk, APathTakenBackWholeAfterClicksOnTheSheetLeavesNoMark) {
+    EXPECT_EQ(Replay(800001,
+                     {"cmd 57601 a=3243113907", "drag 730 99 -52 a=1194500869", "cmd 33865 a=2758899274",
+                      "sheet 845 422 a=3482959810", "cmd 34211 a=1360747350", "drag 743 21 82 a=2170674460",
+                      "sheet 340 924 a=2442653788", "sheet 250 636 a=2767952167", "sheet 728 794 a=1287414396"},
+                     "path-taken-back"),
+              "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_walk"); }
