@@ -3,6 +3,8 @@
 // release and joined to what it meets.
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
+#include <vector>
 
 #include "core/circuit.h"
 #include "core/component.h"
@@ -19,10 +21,25 @@ namespace {
 CWireDrawState& State() { return Ctx().wireDraw; }
 
 // Why the path drawn is refused, and whether a release ended a drawing so.
+// Every segment and pin of a design with its ends and what they join.
+using WiringShape = std::vector<std::tuple<const CWire*, CPoint, CPoint, const CWire*, const CWire*>>;
+void CollectWiring(CPart* part, WiringShape& out) {
+    if (auto* w = dynamic_cast<CWire*>(part))
+        out.emplace_back(w, w->GetStartPoint(), w->GetEndPoint(), w->GetStartLink(), w->GetEndLink());
+    for (CPart* c = part->firstChild; c; c = c->next) CollectWiring(c, out);
+}
+WiringShape WiringOf(CCircuit* circuit) {
+    WiringShape shape;
+    if (CPart* design = DesignAsPart(circuit)) CollectWiring(design, shape);
+    return shape;
+}
+
 struct RouteVerdict {
     WireRouteRefusal refusal = WireRouteRefusal::None;
     bool refusedAtRelease = false;
     bool touched = false;  // the drawing laid, joined or took away a segment
+    const CCircuit* design = nullptr;  // the design the drawing began in
+    WiringShape wiring;                // its wiring as the drawing began
 };
 RouteVerdict& Verdict() {
     static RouteVerdict verdict;
@@ -90,6 +107,9 @@ CTerminal* PinNear(CCircuit* circuit, CPoint at, int reach, bool (*accept)(const
 WireRouteRefusal LastWireRouteRefusal() { return Verdict().refusal; }
 bool WireRouteRefusedAtRelease() { return Verdict().refusedAtRelease; }
 bool WireDrawingTouchedDesign() { return Verdict().touched; }
+bool WireDrawingLeftWiringAsFound(CCircuit* circuit) {
+    return circuit && circuit == Verdict().design && WiringOf(circuit) == Verdict().wiring;
+}
 
 int CWire::OnMouseDown(CCircuit* circuit, int x, int y) {
     CWireDrawState& d = State();
@@ -97,6 +117,8 @@ int CWire::OnMouseDown(CCircuit* circuit, int x, int y) {
     d.valid = 1;
     d.finished = false;
     Verdict() = RouteVerdict{};
+    Verdict().design = circuit;
+    Verdict().wiring = WiringOf(circuit);
     Ctx().wireDrawStartSide = 19;
     // A pin joins only at its outer end: a press anywhere on it draws from
     // there (a path begun inside a pin would cut the pin in two).

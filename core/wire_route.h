@@ -28,6 +28,11 @@ bool WireRouteRefusedAtRelease();
 // in its design (a refusal or a click that drew no path did not); cleared
 // when a drawing begins.
 bool WireDrawingTouchedDesign();
+// Whether the design holds every segment and pin as the drawing that ended
+// last found them, each end joined as it was (a path laid and then taken
+// back, by Escape or by a command that gives the drawing up, changed
+// nothing).
+bool WireDrawingLeftWiringAsFound(CCircuit* circuit);
 
 // The pin a point aims at: of the terminals of the design's components and
 // flowchart blocks that `accept` takes (all when null) and whose rectangle,

@@ -616,6 +616,31 @@ TEST_F(DesktopWalk, APartTheRunDestroyedAfterTheStepIsTheRunsOnlyWhileItRuns) {
     EXPECT_EQ(settled(burnt, "rule-a.wzn", true), settled(whole, "rule-b.wzn", true));
 }
 
+// The XML document joins other pads than the design's nets (a link left
+// out of it).
+TEST_F(DesktopWalk, ADocumentLinkLeftOutIsCaught) {
+    CaughtWithinTheBudget(desktop_walk::kDroppedLink, "nets:", "xml!", "rule-dropped-link");
+}
+
+// A Graph page that shows another number than the graph holds.
+TEST_F(DesktopWalk, AGraphPageShowingAnotherStateIsCaught) {
+    CaughtWithinTheBudget(desktop_walk::kStaleGraph, "pages:", "graph!", "rule-stale-graph");
+}
+
+// Found by the walk's rule of "*" (seed 1, 37 actions; shrunk to 3): in
+// clock-counter.wzn, which runs as it opens, a wire drawn from a pin and
+// let go in free space, then given up by Escape or by Select All, left "*"
+// on a design its file still held: the drawing was judged against the step
+// recorded as the file opened, which the run had moved on from.
+TEST_F(DesktopWalk, AWireGivenUpByEscapeInARunningDesignLeavesNoMark) {
+    EXPECT_EQ(Replay(1, {"cmd 57601 a=2850976308", "loose 709 3 108 93 a=4057003596", "key 1 a=1"}, "given-up-by-escape"), "");
+}
+TEST_F(DesktopWalk, AWireGivenUpBySelectAllInARunningDesignLeavesNoMark) {
+    EXPECT_EQ(Replay(1, {"cmd 57601 a=2850976308", "loose 709 3 108 93 a=4057003596", "cmd 35008 a=710190855"},
+                     "given-up-by-select-all"),
+              "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_walk"); }
