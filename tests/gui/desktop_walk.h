@@ -91,7 +91,6 @@
 #include "ui/wx/number_boxes.h"
 #include "shell/status_panes.h"
 #include "platform/string_table.h"
-#include <wx/statusbr.h>
 #include "shell/wx/scope_window.h"
 #include "instruments/scope.h"
 #include "instruments/scope_toolbar.h"
@@ -263,7 +262,10 @@ public:
                                         MessageAnswer answer) override {
         return MessageBox(text, style, answer);
     }
-    void SetStatusText(const std::string& text) override { real_.SetStatusText(text); }
+    void SetStatusText(const std::string& text) override {
+        statusTexts.push_back(text);
+        real_.SetStatusText(text);
+    }
     std::string StatusText() const override { return real_.StatusText(); }
     void SetWaitCursor(bool on) override { real_.SetWaitCursor(on); }
     void HidePartPropertiesFor(const void* part) override { real_.HidePartPropertiesFor(part); }
@@ -324,6 +326,7 @@ public:
     unsigned Answer(unsigned n) { return Draw(n); }
 
     std::vector<Question> questions;
+    std::vector<std::string> statusTexts;  // what the program wrote on the status bar (cleared by the walk)
     int fileRequests = 0;
     bool openCancelled = false;
 
@@ -1884,6 +1887,19 @@ protected:
     }
 
     // --- A drag let go beside a free end. ---
+    // The drag let go beside a free end in this action.
+    struct NearRelease {
+        CVexoDoc* doc = nullptr;
+        CCircuit* design = nullptr;
+        CTerminal* source = nullptr;
+        CTerminal* target = nullptr;
+        int commits = 0;
+        bool marked = false;
+        wxPoint off;
+        std::string status;  // the status bar's text as the drag was let go
+        bool drawing = false;  // a line followed the pointer before it was let go
+        std::string failure;   // what the outcome broke, empty when it held
+    };
     // The free ends on the sheet: terminals of shown parts with nothing
     // joined at their outer end (electric leads, shafts, a flowchart
     // block's entries and exits).
@@ -1924,8 +1940,6 @@ protected:
         if (targets.empty()) return;
         CTerminal* target = targets[static_cast<size_t>(to) % targets.size()];
         const wxPoint off(dx == 0 && dy == 0 ? 1 : static_cast<int>(dx), static_cast<int>(dy));
-        wxStatusBar* status = Main().GetStatusBar();
-        ui_->SetStatusText(std::string());
         near_ = NearRelease{doc, d, source, target, d->commitCount, Marked(doc), off, {}};
         const wxPoint a = ScreenOf(source->GetFarEnd()), b = ScreenOf(target->GetFarEnd()) + off;
         sim.MouseMove(a);
@@ -1933,42 +1947,61 @@ protected:
         sim.MouseDown();
         Pump(60);
         MoveInSteps(a, b);
+        near_.drawing = Ctx().wireDraw.wire != nullptr;
+        ui_->statusTexts.clear();
         sim.MouseUp();
-        // (Read before an information bubble takes the bar.)
-        Pump(60);
-        near_.status = status ? status->GetStatusText(0).utf8_string() : std::string();
-        std::fprintf(stderr, "walk: let go beside a free end (kind %d): \"%s\"\n", source->kind, near_.status.c_str());
+        // What the program wrote on the status bar as the release was taken
+        // (an information bubble over the end may take the bar soon after),
+        // or the two joined; a busy machine is given time.
+        const auto joined = [&] {
+            const std::vector<CWire*> now = Segments(*d);
+            const std::vector<size_t> nets = NetsByLinks(now);
+            const auto i = std::find(now.begin(), now.end(), source), j = std::find(now.begin(), now.end(), target);
+            return i == now.end() || j == now.end() || nets[static_cast<size_t>(i - now.begin())] == nets[static_cast<size_t>(j - now.begin())];
+        };
+        const std::string idle = LoadStringResource(CTipStatus::kIdleStatusId);
+        const auto reason = [&] {
+            for (auto it = ui_->statusTexts.rbegin(); it != ui_->statusTexts.rend(); ++it)
+                if (!it->empty() && *it != idle) return *it;
+            return std::string();
+        };
+        gui_harness::WaitUntil([&] { return !reason().empty() || joined(); }, 10);
+        near_.status = reason();
+        Settle(150);
+        near_.failure = NearReleaseOutcome(near_);
     }
     // The known outcome of the drag let go beside a free end: joined, or
-    // refused with the reason shown and nothing recorded.
-    std::string CheckNearRelease() {
-        const NearRelease n = near_;
-        near_ = {};
-        if (!n.doc) return {};
-        const std::vector<CVexoDoc*> docs = desktop->App().GetDocuments();
-        if (std::find(docs.begin(), docs.end(), n.doc) == docs.end() || n.doc->GetDesign() != n.design) return {};
+    // refused with the reason shown and nothing recorded. Judged as the
+    // action ends (the edit rule's Undo and Redo then bring back other
+    // parts), told with the action's other checks.
+    std::string NearReleaseOutcome(const NearRelease& n) {
         const std::vector<CWire*> all = Segments(*n.design);
         const auto from = std::find(all.begin(), all.end(), n.source);
         const auto to = std::find(all.begin(), all.end(), n.target);
         if (from == all.end() || to == all.end()) return {};
         const std::vector<size_t> net = NetsByLinks(all);
-        if (net[static_cast<size_t>(from - all.begin())] == net[static_cast<size_t>(to - all.begin())]) {
-            std::fprintf(stderr, "walk: joined\n");
-            return {};
-        }
+        const bool joined = net[static_cast<size_t>(from - all.begin())] == net[static_cast<size_t>(to - all.begin())];
+        std::fprintf(stderr, "walk: let go beside a free end: %s\n", joined ? "joined" : ("\"" + n.status + "\"").c_str());
+        if (joined) return {};
         static const char* const kinds[] = {"an electric lead", "a shaft", "a linear link's end"};
         const auto at = [](CPoint p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; };
         const std::string what = (n.source->kind >= 0 && n.source->kind < 3 ? kinds[n.source->kind] : "a pin") +
                                  std::string(" of \"") + n.doc->GetTitle() + "\" at " + at(n.source->GetFarEnd()) + ", let go " +
                                  at(CPoint(n.off.x, n.off.y)) + " pixels off the free end at " + at(n.target->GetFarEnd()) +
                                  " of another net,";
-        if (n.status.empty() || n.status == LoadStringResource(CTipStatus::kIdleStatusId))
+        if (n.status.empty())
             return "gesture: " + what + " neither joined it nor said why in the status bar (" +
-                   std::to_string(n.design->commitCount - n.commits) + " steps recorded" +
+                   std::to_string(n.design->commitCount - n.commits) + " steps recorded, " +
+                   (n.drawing ? "a line followed the pointer" : "no line followed the pointer") +
                    (Carrying(ActiveView()) ? ", a gesture still going on)" : ")");
         if (n.design->commitCount != n.commits) return "gesture: " + what + " was refused (" + n.status + ") but took an undo step";
         if (Marked(n.doc) != n.marked) return "gesture: " + what + " was refused (" + n.status + ") but changed the mark";
         return {};
+    }
+    std::string CheckNearRelease() {
+        const std::string failure = near_.failure;
+        near_ = {};
+        return failure;
     }
 
     // --- The Graph page. ---
@@ -2348,16 +2381,6 @@ protected:
     };
     std::map<CVexoDoc*, Checked> checked_;
     CVexoDoc* droppedLink_ = nullptr;  // the design whose document the next check of its nets cuts
-    struct NearRelease {
-        CVexoDoc* doc = nullptr;
-        CCircuit* design = nullptr;
-        CTerminal* source = nullptr;
-        CTerminal* target = nullptr;
-        int commits = 0;
-        bool marked = false;
-        wxPoint off;
-        std::string status;  // the status bar's text as the drag was let go
-    };
     NearRelease near_;  // the drag let go beside a free end in this action
     CVexoView* lastView_ = nullptr;  // the active view as the action before began
     int lastSteps_ = 0;              // and its steps then

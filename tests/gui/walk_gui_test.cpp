@@ -641,6 +641,37 @@ TEST_F(DesktopWalk, AWireGivenUpBySelectAllInARunningDesignLeavesNoMark) {
               "");
 }
 
+// A drag from a free end let go a few pixels beside a free end of another
+// net: joined, or refused with the reason on the status bar and nothing
+// recorded. Electric leads of two resistors put down beside the divider
+// (a lead led back across its own part is refused, one let go 4 pixels
+// off another's end joins it); flowchart-blink's free pins (a line that
+// would join its own chart is refused, an exit let go beside an entry
+// joins); chain-and-gears' free shafts (a link that may not leave its
+// shaft that way, a shaft that cannot take an end of another kind).
+TEST_F(DesktopWalk, ADragLetGoBesideAFreeEndJoinsItOrSaysWhy) {
+    struct Case {
+        const char* design;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"voltage-divider.wzn",
+         {"cmd 32769 a=1", "sheet 150 800 a=1", "cmd 32769 a=1", "sheet 700 850 a=1", "near 0 0 2 -3 a=1",
+          "near 3 1 -4 -2 a=1"}},
+        {"flowchart-blink.wzn", {"near 40 54 -3 1 a=1", "near 262 372 3 4 a=1"}},
+        {"chain-and-gears.wzn", {"near 0 1 2 -2 a=1", "near 3 1 -4 -4 a=1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.design);
+        setenv("VEXO_WALK_DESIGNS", c.design, 1);
+        EXPECT_EQ(Replay(1, c.lines, std::string("near-") + c.design), "");
+        unsetenv("VEXO_WALK_DESIGNS");
+        // (Each design on a desktop of its own.)
+        Restart();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_walk"); }
