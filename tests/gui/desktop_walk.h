@@ -1981,6 +1981,7 @@ protected:
         if (from == all.end() || to == all.end()) return {};
         const std::vector<size_t> net = NetsByLinks(all);
         const bool joined = net[static_cast<size_t>(from - all.begin())] == net[static_cast<size_t>(to - all.begin())];
+        nearOutcomes_.push_back(joined ? "joined" : n.status);
         std::fprintf(stderr, "walk: let go beside a free end: %s\n", joined ? "joined" : ("\"" + n.status + "\"").c_str());
         if (joined) return {};
         static const char* const kinds[] = {"an electric lead", "a shaft", "a linear link's end"};
@@ -2381,7 +2382,8 @@ protected:
     };
     std::map<CVexoDoc*, Checked> checked_;
     CVexoDoc* droppedLink_ = nullptr;  // the design whose document the next check of its nets cuts
-    NearRelease near_;  // the drag let go beside a free end in this action
+    NearRelease near_;
+    std::vector<std::string> nearOutcomes_;  // each such drag's outcome: "joined", or the reason shown  // the drag let go beside a free end in this action
     CVexoView* lastView_ = nullptr;  // the active view as the action before began
     int lastSteps_ = 0;              // and its steps then
     std::unique_ptr<WalkUi> ui_;

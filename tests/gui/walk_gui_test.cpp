@@ -653,19 +653,24 @@ TEST_F(DesktopWalk, ADragLetGoBesideAFreeEndJoinsItOrSaysWhy) {
     struct Case {
         const char* design;
         std::vector<std::string> lines;
+        std::vector<bool> joins;  // which of the drags join
     };
     const Case cases[] = {
         {"voltage-divider.wzn",
          {"cmd 32769 a=1", "sheet 150 800 a=1", "cmd 32769 a=1", "sheet 700 850 a=1", "near 0 0 2 -3 a=1",
-          "near 3 1 -4 -2 a=1"}},
-        {"flowchart-blink.wzn", {"near 40 54 -3 1 a=1", "near 262 372 3 4 a=1"}},
-        {"chain-and-gears.wzn", {"near 0 1 2 -2 a=1", "near 3 1 -4 -4 a=1"}},
+          "near 3 1 -4 -2 a=1"},
+         {false, true}},
+        {"flowchart-blink.wzn", {"near 40 54 -3 1 a=1", "near 262 372 3 4 a=1"}, {false, true}},
+        {"chain-and-gears.wzn", {"near 0 1 2 -2 a=1", "near 3 1 -4 -4 a=1"}, {false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.design);
         setenv("VEXO_WALK_DESIGNS", c.design, 1);
+        nearOutcomes_.clear();
         EXPECT_EQ(Replay(1, c.lines, std::string("near-") + c.design), "");
         unsetenv("VEXO_WALK_DESIGNS");
+        ASSERT_EQ(nearOutcomes_.size(), c.joins.size());
+        for (size_t i = 0; i < c.joins.size(); ++i) EXPECT_EQ(nearOutcomes_[i] == "joined", c.joins[i]) << nearOutcomes_[i];
         // (Each design on a desktop of its own.)
         Restart();
         ASSERT_FALSE(HasFatalFailure());
