@@ -612,8 +612,8 @@ TEST_F(DesktopWalk, APartTheRunDestroyedAfterTheStepIsTheRunsOnlyWhileItRuns) {
     const auto settled = [&](const std::string& bytes, const char* name, bool runs) {
         return desktop_walk::WithoutSolve(bytes, scratch / name, runs);
     };
-    EXPECT_NE(settled(burnt, "rule-a.wzn", false), settled(whole, "rule-b.wzn", false));
-    EXPECT_EQ(settled(burnt, "rule-a.wzn", true), settled(whole, "rule-b.wzn", true));
+    EXPECT_NE(settled(burnt, "destroyed-a.wzn", false), settled(whole, "destroyed-b.wzn", false));
+    EXPECT_EQ(settled(burnt, "destroyed-a.wzn", true), settled(whole, "destroyed-b.wzn", true));
 }
 
 // The XML document joins other pads than the design's nets (a link left
