@@ -2,8 +2,8 @@
 // from a wire or terminal, checked point by point, turned into segments on
 // release and joined to what it meets.
 #include <algorithm>
-#include <array>
 #include <cstdlib>
+#include <tuple>
 #include <vector>
 
 #include "core/circuit.h"
@@ -20,30 +20,26 @@ namespace {
 
 CWireDrawState& State() { return Ctx().wireDraw; }
 
-// The design's wiring as a drawing may change it: every segment's kind
-// and ends, in order.
-using Wiring = std::vector<std::array<int, 5>>;
-Wiring WiringOf(CCircuit* circuit) {
-    Wiring wiring;
-    if (!circuit) return wiring;
-    CPartIterator it(circuit);
-    while (CPart* p = it.Next()) {
-        auto* w = dynamic_cast<CWire*>(p);
-        if (!w || w->IsTerminal()) continue;
-        CPoint a = w->GetStartPoint(), b = w->GetEndPoint();
-        if (std::make_pair(b.x, b.y) < std::make_pair(a.x, a.y)) std::swap(a, b);
-        wiring.push_back({w->kind, a.x, a.y, b.x, b.y});
-    }
-    std::sort(wiring.begin(), wiring.end());
-    return wiring;
+// Why the path drawn is refused, and whether a release ended a drawing so.
+// Every segment and pin of a design with its ends and what they join.
+using WiringShape = std::vector<std::tuple<const CWire*, CPoint, CPoint, const CWire*, const CWire*>>;
+void CollectWiring(CPart* part, WiringShape& out) {
+    if (auto* w = dynamic_cast<CWire*>(part))
+        out.emplace_back(w, w->GetStartPoint(), w->GetEndPoint(), w->GetStartLink(), w->GetEndLink());
+    for (CPart* c = part->firstChild; c; c = c->next) CollectWiring(c, out);
+}
+WiringShape WiringOf(CCircuit* circuit) {
+    WiringShape shape;
+    if (CPart* design = DesignAsPart(circuit)) CollectWiring(design, shape);
+    return shape;
 }
 
-// Why the path drawn is refused, and whether a release ended a drawing so.
 struct RouteVerdict {
     WireRouteRefusal refusal = WireRouteRefusal::None;
     bool refusedAtRelease = false;
     bool touched = false;  // the drawing laid, joined or took away a segment
-    Wiring before;         // the wiring as the drawing began
+    const CCircuit* design = nullptr;  // the design the drawing began in
+    WiringShape wiring;                // its wiring as the drawing began
 };
 RouteVerdict& Verdict() {
     static RouteVerdict verdict;
@@ -110,10 +106,9 @@ CTerminal* PinNear(CCircuit* circuit, CPoint at, int reach, bool (*accept)(const
 
 WireRouteRefusal LastWireRouteRefusal() { return Verdict().refusal; }
 bool WireRouteRefusedAtRelease() { return Verdict().refusedAtRelease; }
-bool WireDrawingTouchedDesign(CCircuit* circuit) {
-    // A drawing that took back all it laid (a route refused at its end
-    // after segments were laid on the way) leaves the wiring as it was.
-    return Verdict().touched && WiringOf(circuit) != Verdict().before;
+bool WireDrawingTouchedDesign() { return Verdict().touched; }
+bool WireDrawingLeftWiringAsFound(CCircuit* circuit) {
+    return circuit && circuit == Verdict().design && WiringOf(circuit) == Verdict().wiring;
 }
 
 int CWire::OnMouseDown(CCircuit* circuit, int x, int y) {
@@ -122,7 +117,8 @@ int CWire::OnMouseDown(CCircuit* circuit, int x, int y) {
     d.valid = 1;
     d.finished = false;
     Verdict() = RouteVerdict{};
-    Verdict().before = WiringOf(circuit);
+    Verdict().design = circuit;
+    Verdict().wiring = WiringOf(circuit);
     Ctx().wireDrawStartSide = 19;
     // A pin joins only at its outer end: a press anywhere on it draws from
     // there (a path begun inside a pin would cut the pin in two).

@@ -24,10 +24,15 @@ WireRouteRefusal LastWireRouteRefusal();
 // (not because the view asked the drawing to end); cleared when a drawing
 // begins.
 bool WireRouteRefusedAtRelease();
-// Whether the drawing that ended last left the design's wiring otherwise
-// than it found it (a refusal, a click that drew no path, or a path whose
-// segments were all taken back did not); cleared when a drawing begins.
-bool WireDrawingTouchedDesign(CCircuit* circuit);
+// Whether the drawing that ended last laid, joined or took away anything
+// in its design (a refusal or a click that drew no path did not); cleared
+// when a drawing begins.
+bool WireDrawingTouchedDesign();
+// Whether the design holds every segment and pin as the drawing that ended
+// last found them, each end joined as it was (a path laid and then taken
+// back, by Escape or by a command that gives the drawing up, changed
+// nothing).
+bool WireDrawingLeftWiringAsFound(CCircuit* circuit);
 
 // The pin a point aims at: of the terminals of the design's components and
 // flowchart blocks that `accept` takes (all when null) and whose rectangle,

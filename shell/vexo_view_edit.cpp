@@ -1137,7 +1137,8 @@ void CVexoView::HandleDropCode(int code) {
             // is taken, so Undo still takes back the edit before it.
             if (code == 7) {
                 if (suspended) design_->ToggleEditSuspend(false);
-                if (WireDrawingTouchedDesign(design_) && ChangedSinceLastStep(design_)) design_->SetModifiedAndSnapshot();
+                if (WireDrawingTouchedDesign() && !WireDrawingLeftWiringAsFound(design_) && ChangedSinceLastStep(design_))
+                    design_->SetModifiedAndSnapshot();
             } else if (suspended) {
                 design_->ToggleEditSuspend(true);
             }

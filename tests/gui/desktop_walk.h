@@ -14,12 +14,13 @@
 //   - a design that ran still steps unless the action paused it;
 //   - every net carries a number of its own (a terminal with no wire is
 //     alone on its net), and the design saved and loaded again has the
-//     same nets;
+//     same nets, and its XML document joins the same pads;
 //   - a design that shows "*" differs from its file;
 //   - a design saved in the action, opened again, shows the same display
 //     options and runs as it did;
 //   - the Space page shows the options of the design shown (none without
-//     one), and the property bar a part of an open design.
+//     one), the Graph page the graph the design shown holds, and the
+//     property bar a part of an open design.
 // Every action is one line of text ("cmd 36006 a=17"): the lines replay
 // the walk exactly, and the shrinker (scripts/walk.sh) cuts them down.
 #pragma once
@@ -77,6 +78,7 @@
 #include "shell/command_table.h"
 #include "shell/parts_library.h"
 #include "shell/vexo_app.h"
+#include "support/export/document_nets.h"
 #include "swf/viewer/flash_viewer.h"
 #include "text/rtf/text_editor_host.h"
 #include "text/text_label.h"
@@ -86,6 +88,12 @@
 #include "ui/wx/side_tool_bar.h"
 #include "ui/wx/space_pane.h"
 #include "ui/wx/font_dialog.h"
+#include "ui/wx/number_boxes.h"
+#include "shell/status_panes.h"
+#include "platform/string_table.h"
+#include "shell/wx/scope_window.h"
+#include "instruments/scope.h"
+#include "instruments/scope_toolbar.h"
 
 extern "C" {
 void* gtk_notebook_get_tab_label(void* notebook, void* child);
@@ -142,6 +150,10 @@ enum Kind : long {
     kUnsavedOption,  // save!: Save, with animation left out of the file
     kStaleMark,      // mark!: Save, then "*" put back on the design
     kStalePage,      // space!: the Space page, with its Animation box turned over behind the design's back
+    kDroppedLink,    // xml!: the shown design's nets checked against its XML document less one link
+    kGraphPage,      // graph N: the Graph page, by a click on the graph pane (shown first when hidden)
+    kStaleGraph,     // graph!: the Graph page, with its X max box rewritten behind the design's back
+    kNearRelease,    // near N M DX DY: from free end N a drag let go DX DY pixels off free end M of another net
 };
 
 inline const char* KindWord(long kind) {
@@ -163,6 +175,10 @@ inline const char* KindWord(long kind) {
         case kUnsavedOption: return "save!";
         case kStaleMark: return "mark!";
         case kStalePage: return "space!";
+        case kDroppedLink: return "xml!";
+        case kGraphPage: return "graph";
+        case kStaleGraph: return "graph!";
+        case kNearRelease: return "near";
         default: return "?";
     }
 }
@@ -178,7 +194,7 @@ inline std::optional<Action> ParseAction(const std::string& line) {
     std::string word;
     if (!(in >> word)) return std::nullopt;
     Action a;
-    for (long k = kCommand; k <= kStalePage; ++k)
+    for (long k = kCommand; k <= kNearRelease; ++k)
         if (word == KindWord(k)) a.args.push_back(k);
     if (a.args.empty()) return std::nullopt;
     while (in >> word) {
@@ -246,7 +262,10 @@ public:
                                         MessageAnswer answer) override {
         return MessageBox(text, style, answer);
     }
-    void SetStatusText(const std::string& text) override { real_.SetStatusText(text); }
+    void SetStatusText(const std::string& text) override {
+        statusTexts.push_back(text);
+        real_.SetStatusText(text);
+    }
     std::string StatusText() const override { return real_.StatusText(); }
     void SetWaitCursor(bool on) override { real_.SetWaitCursor(on); }
     void HidePartPropertiesFor(const void* part) override { real_.HidePartPropertiesFor(part); }
@@ -307,6 +326,7 @@ public:
     unsigned Answer(unsigned n) { return Draw(n); }
 
     std::vector<Question> questions;
+    std::vector<std::string> statusTexts;  // what the program wrote on the status bar (cleared by the walk)
     int fileRequests = 0;
     bool openCancelled = false;
 
@@ -672,7 +692,10 @@ inline std::vector<size_t> TerminalNets(CCircuit& design, std::vector<std::strin
 }
 // Whether the live design's nets are those of the same design saved and
 // loaded again: `bytes` is what a save of it writes. Empty when they are.
-inline std::string CheckNets(CCircuit& live, const std::string& bytes, const std::string& title) {
+// `alterDocument` changes the XML document before its pads are compared
+// (the test of the walk hands it one known to be wrong).
+inline std::string CheckNets(CCircuit& live, const std::string& bytes, const std::string& title,
+                             const std::function<void(std::string&)>& alterDocument = nullptr) {
     if (std::string why = NumbersFollowLinks(live, "\"" + title + "\""); !why.empty()) return why;
     ScriptedUiService quiet;
     ServiceScope scope(&quiet);
@@ -691,9 +714,19 @@ inline std::string CheckNets(CCircuit& live, const std::string& bytes, const std
         if (was[i] != again[i])
             return "nets: saved and loaded again, the " + names[i] + " of \"" + title + "\" is on another net (with the " +
                    names[again[i]] + " in place of the " + names[was[i]] + ")";
-    // The pads the design's XML document joins are compared here too, by the
-    // export's own check of a design against its document.
+    // The pads the design's XML document joins are those of the design's
+    // nets, by the export's own check of a design against its document.
+    const DocumentNetsReport document = CheckDocumentNets(live, alterDocument);
+    if (!document.differences.empty())
+        return "nets: the XML document of \"" + title + "\" does not join the pads of its nets: " + document.differences.front();
     return {};
+}
+// A document with its first link left out (the test of the walk's rule of
+// the document's nets).
+inline void DropTheFirstLink(std::string& xml) {
+    const size_t at = xml.find("<link end-pad=");
+    const size_t end = at == std::string::npos ? at : xml.find("</link>", at);
+    if (end != std::string::npos) xml.erase(at, end + 7 - at);
 }
 
 inline uint64_t FileFingerprint(const std::string& path, bool coarse = false) {
@@ -1122,11 +1155,13 @@ protected:
         else if (roll < 63) a.args = {kDragPart, draw(1000), draw(241) - 120, draw(241) - 120};
         else if (roll < 66) a.args = {kWire, draw(1000), draw(8), draw(1000), draw(8)};
         else if (roll < 68) a.args = {kLooseWire, draw(1000), draw(8), draw(241) - 120, draw(241) - 120};
+        else if (roll == 68 || roll == 69) a.args = {kNearRelease, draw(1000), draw(1000), draw(9) - 4, draw(9) - 4};
         else if (roll < 71) a.args = {kSheet, draw(1000), draw(1000)};
         else if (roll < 73) a.args = {kRefused, PickPart(draw), draw(1000)};
         else if (roll < 85) a.args = {kPage, draw(1000), draw(6)};
         else if (roll < 94) a.args = {kKey, draw(Keys().size())};
         else if (roll < 97) a.args = {kTab, draw(3)};
+        else if (roll == 97) a.args = {kGraphPage, draw(1000)};
         else a.args = {kSide, draw(4)};
         if (a.args[0] == kClickPart && known_.count("wire-click")) {
             const auto parts = ShownParts();
@@ -1306,6 +1341,10 @@ protected:
             }
             case kUnrecordedPaste: UnrecordedPaste(arg(1), arg(2)); break;
             case kSharedNode: ShareANode(arg(1)); break;
+            case kDroppedLink: DropALinkFromTheDocument(); break;
+            case kGraphPage:
+            case kStaleGraph: ShowGraphPage(kind == kStaleGraph); break;
+            case kNearRelease: ReleaseNearAnEnd(arg(1), arg(2), arg(3), arg(4)); break;
             case kUnsavedOption:
             case kStaleMark: {
                 CVexoDoc* doc = v ? v->GetDocument() : nullptr;
@@ -1436,6 +1475,22 @@ protected:
                 all[t]->node = all[i]->node;
                 return;
             }
+    }
+
+    // The shown design's document loses a link as the walk next compares
+    // its nets: only the test of the walk offers it, and the walk must
+    // catch it.
+    void DropALinkFromTheDocument() {
+        CVexoView* v = ActiveView();
+        CVexoDoc* doc = v ? v->GetDocument() : nullptr;
+        if (!doc || Carrying(v)) return;
+        droppedLink_ = doc;
+        checked_[doc].nets = false;
+    }
+    std::function<void(std::string&)> DocumentFault(CVexoDoc* doc) {
+        if (doc != droppedLink_) return nullptr;
+        droppedLink_ = nullptr;
+        return DropTheFirstLink;
     }
 
     // Whether the design's file content changes as it runs by itself (a
@@ -1736,6 +1791,8 @@ protected:
                 return "edit: \"" + s.title + "\" lost its \"*\" but its file does not hold it";
         }
         if (std::string why = CheckSpacePage(); !why.empty()) return why;
+        if (std::string why = CheckGraphPage(); !why.empty()) return why;
+        if (std::string why = CheckNearRelease(); !why.empty()) return why;
         if (std::string why = CheckPropertyBar(); !why.empty()) return why;
         if (std::string why = CheckDesignsAsSaved(); !why.empty()) return why;
         return CheckReopened(before);
@@ -1829,12 +1886,214 @@ protected:
         return {};
     }
 
+    // --- A drag let go beside a free end. ---
+    // The drag let go beside a free end in this action.
+    struct NearRelease {
+        CVexoDoc* doc = nullptr;
+        CCircuit* design = nullptr;
+        CTerminal* source = nullptr;
+        CTerminal* target = nullptr;
+        int commits = 0;
+        bool marked = false;
+        wxPoint off;
+        std::string status;  // the status bar's text as the drag was let go
+        bool drawing = false;  // a line followed the pointer before it was let go
+        std::string failure;   // what the outcome broke, empty when it held
+    };
+    // The free ends on the sheet: terminals of shown parts with nothing
+    // joined at their outer end (electric leads, shafts, a flowchart
+    // block's entries and exits).
+    std::vector<CTerminal*> FreeEnds() {
+        std::vector<CTerminal*> ends;
+        CVexoFrame* f = ActiveFrame();
+        if (!f) return ends;
+        wxRect client(wxPoint(0, 0), f->GetDesignCanvas()->wxWindow::GetClientSize());
+        client.Deflate(12);
+        for (CPart* p : ShownParts(true))
+            for (CTerminal* t : static_cast<CComponent*>(p)->Terminals())
+                if (t && !t->IsConnected() &&
+                    client.Contains(f->GetDesignCanvas()->ScreenToClient(ScreenOf(t->GetFarEnd()))))
+                    ends.push_back(t);
+        return ends;
+    }
+    // A drag from a free end, let go 1 to 4 pixels off a free end of the
+    // same kind on another net: the two are joined afterwards, or the
+    // status bar says why not and nothing is recorded (CheckNearRelease).
+    void ReleaseNearAnEnd(long from, long to, long dx, long dy) {
+        CVexoView* v = ActiveView();
+        CVexoDoc* doc = v ? v->GetDocument() : nullptr;
+        CCircuit* d = doc ? doc->GetDesign() : nullptr;
+        if (!d || d->IsLocked() || Carrying(v) || v->GetToolMode() != 0) return;
+        const std::vector<CTerminal*> ends = FreeEnds();
+        if (ends.empty()) return;
+        CTerminal* source = ends[static_cast<size_t>(from) % ends.size()];
+        const std::vector<CWire*> all = Segments(*d);
+        const std::vector<size_t> net = NetsByLinks(all);
+        const auto netOf = [&](const CWire* w) {
+            const auto at = std::find(all.begin(), all.end(), w);
+            return at == all.end() ? SIZE_MAX : net[static_cast<size_t>(at - all.begin())];
+        };
+        std::vector<CTerminal*> targets;
+        for (CTerminal* t : ends)
+            if (t->kind == source->kind && netOf(t) != netOf(source) && t->GetFarEnd() != source->GetFarEnd())
+                targets.push_back(t);
+        if (targets.empty()) return;
+        CTerminal* target = targets[static_cast<size_t>(to) % targets.size()];
+        const wxPoint off(dx == 0 && dy == 0 ? 1 : static_cast<int>(dx), static_cast<int>(dy));
+        near_ = NearRelease{doc, d, source, target, d->commitCount, Marked(doc), off, {}};
+        const wxPoint a = ScreenOf(source->GetFarEnd()), b = ScreenOf(target->GetFarEnd()) + off;
+        sim.MouseMove(a);
+        Pump(60);
+        sim.MouseDown();
+        Pump(60);
+        MoveInSteps(a, b);
+        near_.drawing = Ctx().wireDraw.wire != nullptr;
+        ui_->statusTexts.clear();
+        sim.MouseUp();
+        // What the program wrote on the status bar as the release was taken
+        // (an information bubble over the end may take the bar soon after),
+        // or the two joined; a busy machine is given time.
+        const auto joined = [&] {
+            const std::vector<CWire*> now = Segments(*d);
+            const std::vector<size_t> nets = NetsByLinks(now);
+            const auto i = std::find(now.begin(), now.end(), source), j = std::find(now.begin(), now.end(), target);
+            return i == now.end() || j == now.end() || nets[static_cast<size_t>(i - now.begin())] == nets[static_cast<size_t>(j - now.begin())];
+        };
+        const std::string idle = LoadStringResource(CTipStatus::kIdleStatusId);
+        const auto reason = [&] {
+            for (auto it = ui_->statusTexts.rbegin(); it != ui_->statusTexts.rend(); ++it)
+                if (!it->empty() && *it != idle) return *it;
+            return std::string();
+        };
+        gui_harness::WaitUntil([&] { return !reason().empty() || joined(); }, 10);
+        near_.status = reason();
+        Settle(150);
+        near_.failure = NearReleaseOutcome(near_);
+    }
+    // The known outcome of the drag let go beside a free end: joined, or
+    // refused with the reason shown and nothing recorded. Judged as the
+    // action ends (the edit rule's Undo and Redo then bring back other
+    // parts), told with the action's other checks.
+    std::string NearReleaseOutcome(const NearRelease& n) {
+        const std::vector<CWire*> all = Segments(*n.design);
+        const auto from = std::find(all.begin(), all.end(), n.source);
+        const auto to = std::find(all.begin(), all.end(), n.target);
+        if (from == all.end() || to == all.end()) return {};
+        const std::vector<size_t> net = NetsByLinks(all);
+        const bool joined = net[static_cast<size_t>(from - all.begin())] == net[static_cast<size_t>(to - all.begin())];
+        nearOutcomes_.push_back(joined ? "joined" : n.status);
+        std::fprintf(stderr, "walk: let go beside a free end: %s\n", joined ? "joined" : ("\"" + n.status + "\"").c_str());
+        if (joined) return {};
+        static const char* const kinds[] = {"an electric lead", "a shaft", "a linear link's end"};
+        const auto at = [](CPoint p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; };
+        const std::string what = (n.source->kind >= 0 && n.source->kind < 3 ? kinds[n.source->kind] : "a pin") +
+                                 std::string(" of \"") + n.doc->GetTitle() + "\" at " + at(n.source->GetFarEnd()) + ", let go " +
+                                 at(CPoint(n.off.x, n.off.y)) + " pixels off the free end at " + at(n.target->GetFarEnd()) +
+                                 " of another net,";
+        if (n.status.empty())
+            return "gesture: " + what + " neither joined it nor said why in the status bar (" +
+                   std::to_string(n.design->commitCount - n.commits) + " steps recorded, " +
+                   (n.drawing ? "a line followed the pointer" : "no line followed the pointer") +
+                   (Carrying(ActiveView()) ? ", a gesture still going on)" : ")");
+        if (n.design->commitCount != n.commits) return "gesture: " + what + " was refused (" + n.status + ") but took an undo step";
+        if (Marked(n.doc) != n.marked) return "gesture: " + what + " was refused (" + n.status + ") but changed the mark";
+        return {};
+    }
+    std::string CheckNearRelease() {
+        const std::string failure = near_.failure;
+        near_ = {};
+        return failure;
+    }
+
+    // --- The Graph page. ---
+    // The graph pane of the design shown, shown first when hidden, and a
+    // click on it: the property bar shows the Graph page. With `stale`, the
+    // page's X max box is then rewritten (no notification) with a number
+    // the graph does not hold: only the test of the walk does that, and
+    // the walk must catch it.
+    void ShowGraphPage(bool stale) {
+        CVexoFrame* f = ActiveFrame();
+        CScopeWindow* pane = f ? f->GetGraphPane() : nullptr;
+        if (!pane || Carrying(ActiveView())) return;
+        if (!pane->IsShown()) {
+            // (The command's state is its tick only.)
+            Main().RouteCommand(kCmdGraph);
+            Settle(100);
+        }
+        if (!pane->IsShownOnScreen()) return;
+        const wxRect r = pane->GetScreenRect();
+        sim.MouseMove(r.GetPosition() + r.GetSize() / 2);
+        Pump(60);
+        sim.MouseClick();
+        Settle(150);
+        if (!stale || !Bar() || Bar()->TemplateId() != CScopeToolbar::kPropertyPage) return;
+        if (auto* box = dynamic_cast<CEditBoxWithSpinner*>(BarControl(GraphBoxes().front().id)))
+            box->Edit().WriteText(std::to_string(box->GetValue() * 3 + 7));
+    }
+    // The number boxes of the Graph page, with the number each shows.
+    struct GraphBox {
+        int id;
+        int trace;  // -1: the page's own
+        const char* name;
+        CNumber& (*number)(CScopeToolbar&, int);
+    };
+    static const std::vector<GraphBox>& GraphBoxes() {
+        static const std::vector<GraphBox> boxes = {
+            {40104, 0, "X max", [](CScopeToolbar& s, int i) -> CNumber& { return s.Trace(i).xMaximum; }},
+            {40100, 0, "X min", [](CScopeToolbar& s, int i) -> CNumber& { return s.Trace(i).xMinimum; }},
+            {40105, 0, "Y max", [](CScopeToolbar& s, int i) -> CNumber& { return s.Trace(i).yMaximum; }},
+            {40101, 0, "Y min", [](CScopeToolbar& s, int i) -> CNumber& { return s.Trace(i).yMinimum; }},
+            {40110, 1, "X max", [](CScopeToolbar& s, int i) -> CNumber& { return s.Trace(i).xMaximum; }},
+            {40106, 1, "X min", [](CScopeToolbar& s, int i) -> CNumber& { return s.Trace(i).xMinimum; }},
+            {40111, 1, "Y max", [](CScopeToolbar& s, int i) -> CNumber& { return s.Trace(i).yMaximum; }},
+            {40107, 1, "Y min", [](CScopeToolbar& s, int i) -> CNumber& { return s.Trace(i).yMinimum; }},
+            {40112, -1, "Number of samples", [](CScopeToolbar& s, int) -> CNumber& { return s.GetSampleCount(); }},
+        };
+        return boxes;
+    }
+    // Whether the part is the graph settings of a design's frame.
+    bool GraphSettingsShown(CPart* part) {
+        for (CVexoFrame* f : Main().Frames())
+            if (f->GetGraphPane() && part == &f->GetGraphPane()->Scope().Settings()) return true;
+        return false;
+    }
+    // The Graph page, where it shows, shows the graph of the design shown:
+    // its settings are those the design holds, and each box the number
+    // they hold (a box being typed into shows what is typed). With no
+    // design open it does not show.
+    std::string CheckGraphPage() {
+        CVexoControlBar* bar = Bar();
+        if (!bar || !bar->IsShownOnScreen() || bar->TemplateId() != CScopeToolbar::kPropertyPage) return {};
+        CVexoFrame* f = ActiveFrame();
+        CVexoView* v = ActiveView();
+        CCircuit* d = v ? v->GetDesign() : nullptr;
+        if (!f || !d || !f->GetGraphPane()) return "pages: the Graph page shows with no design open";
+        CScope& scope = f->GetGraphPane()->Scope();
+        CScopeToolbar& settings = scope.Settings();
+        const std::string title = "\"" + v->GetDocument()->GetTitle() + "\"";
+        if (bar->Part() != &settings) return "pages: the Graph page shows another graph than that of " + title;
+        if (scope.GetDesign() != d || &d->GetScopeSettings() != &settings)
+            return "pages: the graph of " + title + " shows another design's settings";
+        for (const GraphBox& b : GraphBoxes()) {
+            auto* box = dynamic_cast<CEditBoxWithSpinner*>(BarControl(b.id));
+            if (!box || !box->IsShownOnScreen() || box->Edit().IsEditing() || box->Edit().IsTyping()) continue;
+            double held = 0;
+            b.number(settings, std::max(b.trace, 0)).GetMantissa(held);
+            const double shown = box->GetValue();
+            if (std::abs(shown - held) > 0.006 + 1e-3 * std::abs(held))
+                return "pages: the Graph page shows " + std::string(b.name) +
+                       (b.trace > 0 ? " of the second graph " : " ") + box->Edit().GetText() + " but the graph of " + title +
+                       " holds " + std::to_string(held);
+        }
+        return {};
+    }
+
     // The property bar shows a part of an open design (or one held by a
     // gesture), never one an Undo, a Redo or a close took away.
     std::string CheckPropertyBar() {
         CVexoControlBar* bar = Bar();
         CPart* part = bar && bar->IsShownOnScreen() ? bar->Part() : nullptr;
-        if (!part) return {};
+        if (!part || GraphSettingsShown(part)) return {};
         for (CVexoDoc* doc : desktop->App().GetDocuments()) {
             CCircuit* d = doc->GetDesign();
             if (d && (part == d || d->ContainsPart(part))) return {};
@@ -1894,7 +2153,7 @@ protected:
             if (last.content != print || !last.nets) {
                 last.content = print;
                 last.nets = true;
-                if (std::string why = CheckNets(*design, bytes, doc->GetTitle()); !why.empty()) {
+                if (std::string why = CheckNets(*design, bytes, doc->GetTitle(), DocumentFault(doc)); !why.empty()) {
                     Diagnose(bytes, bytes);
                     return why;
                 }
@@ -2122,6 +2381,9 @@ protected:
         bool marked = false;
     };
     std::map<CVexoDoc*, Checked> checked_;
+    CVexoDoc* droppedLink_ = nullptr;  // the design whose document the next check of its nets cuts
+    NearRelease near_;
+    std::vector<std::string> nearOutcomes_;  // each such drag's outcome: "joined", or the reason shown  // the drag let go beside a free end in this action
     CVexoView* lastView_ = nullptr;  // the active view as the action before began
     int lastSteps_ = 0;              // and its steps then
     std::unique_ptr<WalkUi> ui_;

@@ -612,8 +612,69 @@ TEST_F(DesktopWalk, APartTheRunDestroyedAfterTheStepIsTheRunsOnlyWhileItRuns) {
     const auto settled = [&](const std::string& bytes, const char* name, bool runs) {
         return desktop_walk::WithoutSolve(bytes, scratch / name, runs);
     };
-    EXPECT_NE(settled(burnt, "rule-a.wzn", false), settled(whole, "rule-b.wzn", false));
-    EXPECT_EQ(settled(burnt, "rule-a.wzn", true), settled(whole, "rule-b.wzn", true));
+    EXPECT_NE(settled(burnt, "destroyed-a.wzn", false), settled(whole, "destroyed-b.wzn", false));
+    EXPECT_EQ(settled(burnt, "destroyed-a.wzn", true), settled(whole, "destroyed-b.wzn", true));
+}
+
+// The XML document joins other pads than the design's nets (a link left
+// out of it).
+TEST_F(DesktopWalk, ADocumentLinkLeftOutIsCaught) {
+    CaughtWithinTheBudget(desktop_walk::kDroppedLink, "nets:", "xml!", "rule-dropped-link");
+}
+
+// A Graph page that shows another number than the graph holds.
+TEST_F(DesktopWalk, AGraphPageShowingAnotherStateIsCaught) {
+    CaughtWithinTheBudget(desktop_walk::kStaleGraph, "pages:", "graph!", "rule-stale-graph");
+}
+
+// Found by the walk's rule of "*" (seed 1, 37 actions; shrunk to 3): in
+// clock-counter.wzn, which runs as it opens, a wire drawn from a pin and
+// let go in free space, then given up by Escape or by Select All, left "*"
+// on a design its file still held: the drawing was judged against the step
+// recorded as the file opened, which the run had moved on from.
+TEST_F(DesktopWalk, AWireGivenUpByEscapeInARunningDesignLeavesNoMark) {
+    EXPECT_EQ(Replay(1, {"cmd 57601 a=2850976308", "loose 709 3 108 93 a=4057003596", "key 1 a=1"}, "given-up-by-escape"), "");
+}
+TEST_F(DesktopWalk, AWireGivenUpBySelectAllInARunningDesignLeavesNoMark) {
+    EXPECT_EQ(Replay(1, {"cmd 57601 a=2850976308", "loose 709 3 108 93 a=4057003596", "cmd 35008 a=710190855"},
+                     "given-up-by-select-all"),
+              "");
+}
+
+// A drag from a free end let go a few pixels beside a free end of another
+// net: joined, or refused with the reason on the status bar and nothing
+// recorded. Electric leads of two resistors put down beside the divider
+// (a lead led back across its own part is refused, one let go 4 pixels
+// off another's end joins it); flowchart-blink's free pins (a line that
+// would join its own chart is refused, an exit let go beside an entry
+// joins); chain-and-gears' free shafts (a link that may not leave its
+// shaft that way, a shaft that cannot take an end of another kind).
+TEST_F(DesktopWalk, ADragLetGoBesideAFreeEndJoinsItOrSaysWhy) {
+    struct Case {
+        const char* design;
+        std::vector<std::string> lines;
+        std::vector<bool> joins;  // which of the drags join
+    };
+    const Case cases[] = {
+        {"voltage-divider.wzn",
+         {"cmd 32769 a=1", "sheet 150 800 a=1", "cmd 32769 a=1", "sheet 700 850 a=1", "near 0 0 2 -3 a=1",
+          "near 3 1 -4 -2 a=1"},
+         {false, true}},
+        {"flowchart-blink.wzn", {"near 40 54 -3 1 a=1", "near 262 372 3 4 a=1"}, {false, true}},
+        {"chain-and-gears.wzn", {"near 0 1 2 -2 a=1", "near 3 1 -4 -4 a=1"}, {false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.design);
+        setenv("VEXO_WALK_DESIGNS", c.design, 1);
+        nearOutcomes_.clear();
+        EXPECT_EQ(Replay(1, c.lines, std::string("near-") + c.design), "");
+        unsetenv("VEXO_WALK_DESIGNS");
+        ASSERT_EQ(nearOutcomes_.size(), c.joins.size());
+        for (size_t i = 0; i < c.joins.size(); ++i) EXPECT_EQ(nearOutcomes_[i] == "joined", c.joins[i]) << nearOutcomes_[i];
+        // (Each design on a desktop of its own.)
+        Restart();
+        ASSERT_FALSE(HasFatalFailure());
+    }
 }
 
 // Found by the walk (seed 800001, shrunk to 9): in the example a chip

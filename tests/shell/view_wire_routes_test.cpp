@@ -276,4 +276,30 @@ TEST_F(ViewFlowchartLines, ALineGivenUpWithEscapeLeavesUndoToTheEditBefore) {
     EXPECT_EQ(Head()->checkFailed, 0);
 }
 
+// A line drawn from a pin into free space and given up with Escape, in a
+// saved design that the run has moved on since its last step (a value at a
+// pin, as a step leaves it), records nothing and adds no "*": the drawing
+// left the wiring as it found it.
+TEST_F(ViewFlowchartLines, ALineGivenUpAfterTheRunMovedOnRecordsNothing) {
+    DeleteLineUnderLowerWait();
+    ASSERT_TRUE(doc.OnSaveDocument(Folder() + "/saved.wzn"));
+    ASSERT_FALSE(doc.IsModified());
+    CTerminal* exit = FirstOfClass("CFlowWait", 1)->GetTerminal(1);
+    CTerminal* moved = FirstOfClass("CFlowWait", 0)->GetTerminal(0);
+    moved->SetValue(moved->Value() + 1.5);
+    const std::vector<int> before = PinNets(Design());
+    const int wires = WireCount();
+    const std::vector<uint8_t> step = doc.GetItem()->CurrentSnapshot();
+    const CPoint from = OnPin(exit, 2), free = exit->GetFarEnd() + CSize(64, 21);
+    DrawPath(from, free, {from + CSize(8, 0)});
+    ASSERT_NE(Ctx().wireDraw.wire, nullptr) << "the line goes on from the free point";
+    ASSERT_GT(WireCount(), wires);
+    view->CancelDrag();
+    EXPECT_EQ(Ctx().wireDraw.wire, nullptr);
+    EXPECT_EQ(WireCount(), wires);
+    EXPECT_EQ(PinNets(Design()), before);
+    EXPECT_FALSE(doc.IsModified()) << "no \"*\" added";
+    EXPECT_EQ(doc.GetItem()->CurrentSnapshot(), step) << "no undo step";
+}
+
 }  // namespace

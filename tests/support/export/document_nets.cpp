@@ -66,7 +66,7 @@ std::string DocumentNetsReport::Describe(size_t maxLines) const {
     return text;
 }
 
-DocumentNetsReport CheckDocumentNets(CCircuit& design) {
+DocumentNetsReport CheckDocumentNets(CCircuit& design, const std::function<void(std::string&)>& alter) {
     DocumentNetsReport report;
 
     // The export moves reference offsets; they are put back afterwards.
@@ -95,6 +95,7 @@ DocumentNetsReport CheckDocumentNets(CCircuit& design) {
         c->refOffsetY = y;
     }
     report.xml = out.str();
+    if (alter) alter(report.xml);
     report.diagnostics = diagnostics.str();
 
     auto name = [&](CTerminal* t) {

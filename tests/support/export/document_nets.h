@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,4 +28,6 @@ struct DocumentNetsReport {
 // design's nets. Only terminals of exported parts other than rail-throughs
 // are compared (a part left out says so in the flags). The design is left
 // as it was: the reference offsets that the export sets are put back.
-DocumentNetsReport CheckDocumentNets(CCircuit& design);
+// `alter`, when given, changes the written document before it is read (a
+// test of a check built on this one hands it a document known to be wrong).
+DocumentNetsReport CheckDocumentNets(CCircuit& design, const std::function<void(std::string&)>& alter = nullptr);
