@@ -166,6 +166,7 @@ enum ReachKind : long {
     kWheel,        // wheel D: the mouse wheel over the sheet, D notches (towards the user when positive)
     kSideDrag,     // sidedrag P I X Y: entry I of the Parts (P even) or Blocks page dragged onto the sheet
     kKeyInDrag,    // keydrag N K DX DY: part N dragged, key K of DragKeys() pressed with the button held
+    kDialogOk,     // dialogok N: command N of DialogCommands() from the menu bar, its own dialog changed and OK
     kReachEnd
 };
 
@@ -179,6 +180,7 @@ inline const char* ReachWord(long kind) {
         case kWheel: return "wheel";
         case kSideDrag: return "sidedrag";
         case kKeyInDrag: return "keydrag";
+        case kDialogOk: return "dialogok";
         default: return "?";
     }
 }
@@ -312,8 +314,13 @@ public:
     void UpdateActivePropertyBar(const void* part) override { real_.UpdateActivePropertyBar(part); }
     void UpdateSideBar() override { real_.UpdateSideBar(); }
     void ShowLoadWarnings(const std::string&, const std::string&) override {}
-    bool ChooseProbeQuantities(uint32_t, uint32_t&) override { return Draw(2) == 0; }
-    bool ChooseSampleSettings(int&, int&, int) override { return Draw(2) == 0; }
+    bool ChooseProbeQuantities(uint32_t measured, uint32_t& ticked) override {
+        return realDialogs ? real_.ChooseProbeQuantities(measured, ticked) : Draw(2) == 0;
+    }
+    bool ChooseSampleSettings(int& length, int& ms, int rate) override {
+        return realDialogs ? real_.ChooseSampleSettings(length, ms, rate) : Draw(2) == 0;
+    }
+    bool realDialogs = false;  // the program's own dialogs shown, not answered here
     bool RunFileDialog(const FileDialogRequest& request, std::string& chosen) override {
         ++fileRequests;
         if (Draw(6) == 0) {
@@ -881,6 +888,7 @@ protected:
     void CloseModalDialogs() {
         for (wxWindow* w : wxTopLevelWindows)
             if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) {
+                if (changeAndOk_ && ChangeAndOk(d)) return;
                 d->EndModal(wxID_CANCEL);
                 return;
             }
@@ -1502,7 +1510,7 @@ protected:
         std::mt19937 r(a.answers ^ 0x9e3779b9u);
         auto draw = [&](size_t n) { return static_cast<long>(n ? r() % n : 0); };
         if (carrying || draw(5) != 0) return false;
-        switch (draw(8)) {
+        switch (draw(9)) {
             case 0: a.args = {kAccel, draw(Accelerators().size()), draw(2)}; break;
             case 1: a.args = {kToolButton, draw(1000)}; break;
             case 2: a.args = {kTypedTab, draw(1000), draw(3)}; break;
@@ -1510,10 +1518,71 @@ protected:
             case 4: a.args = {kBand, draw(1000), draw(1000), draw(601) - 300, draw(601) - 300}; break;
             case 5: a.args = {kWheel, draw(2) ? 1 + draw(3) : -1 - draw(3)}; break;
             case 6: a.args = {kSideDrag, draw(2), draw(1000), draw(1000), draw(1000)}; break;
-            default: a.args = {kKeyInDrag, draw(1000), draw(DragKeys().size()), draw(241) - 120, draw(241) - 120}; break;
+            case 7: a.args = {kKeyInDrag, draw(1000), draw(DragKeys().size()), draw(241) - 120, draw(241) - 120}; break;
+            default: a.args = {kDialogOk, draw(1000)}; break;
         }
         if (a.args[0] == kAccel && known_.count("paste") && Accelerators()[static_cast<size_t>(a.args[1])].code == 'v')
             return false;
+        return true;
+    }
+    // The commands whose dialogs the walk drives as the program shows them:
+    // Sound Sampling, and the probes' quantities to copy.
+    static const std::vector<int>& DialogCommands() {
+        static const std::vector<int> ids = {36541, 36004};  // Sound Sampling..., Copy Probe Data
+        return ids;
+    }
+    // A command picked from the menu bar whose dialog, shown modally by the
+    // program, takes a change and OK.
+    void AnswerOwnDialogOk(long pick) {
+        const int id = DialogCommands()[static_cast<size_t>(pick) % DialogCommands().size()];
+        wxMenuBar* bar = Main().GetMenuBar();
+        wxMenuItem* item = bar ? bar->FindItem(ToWxId(id)) : nullptr;
+        if (!item) return;
+        bar->UpdateMenus();
+        if (!item->IsEnabled()) return;
+        lastDialog_ = {id, false};
+        ui_->realDialogs = true;
+        changeAndOk_ = true;
+        wxCommandEvent picked(wxEVT_MENU, item->GetId());
+        picked.SetEventObject(&Main());
+        Main().GetEventHandler()->ProcessEvent(picked);
+        ui_->realDialogs = false;
+        changeAndOk_ = false;
+    }
+    // One change in a modal dialog (a tick turned over, a number moved one
+    // step), then its OK button pressed through the button's own event;
+    // once per action. False when it has no OK button.
+    bool ChangeAndOk(wxDialog* d) {
+        changeAndOk_ = false;
+        auto* ok = dynamic_cast<wxButton*>(d->FindWindow(wxID_OK));
+        if (!ok || !ok->IsEnabled()) return false;
+        std::function<bool(wxWindow*)> change = [&](wxWindow* w) {
+            for (wxWindow* c : w->GetChildren()) {
+                if (!c->IsShown() || !c->IsEnabled()) continue;
+                if (auto* box = dynamic_cast<wxCheckBox*>(c)) {
+                    box->SetValue(!box->GetValue());
+                    wxCommandEvent ticked(wxEVT_CHECKBOX, box->GetId());
+                    ticked.SetEventObject(box);
+                    ticked.SetInt(box->GetValue());
+                    box->GetEventHandler()->ProcessEvent(ticked);
+                    return true;
+                }
+                if (auto* spin = dynamic_cast<wxSpinCtrl*>(c)) {
+                    spin->SetValue(spin->GetValue() < spin->GetMax() ? spin->GetValue() + 1 : spin->GetValue() - 1);
+                    wxSpinEvent moved(wxEVT_SPINCTRL, spin->GetId());
+                    moved.SetEventObject(spin);
+                    moved.SetPosition(spin->GetValue());
+                    spin->GetEventHandler()->ProcessEvent(moved);
+                    return true;
+                }
+                if (change(c)) return true;
+            }
+            return false;
+        };
+        lastDialog_.second = change(d);
+        wxCommandEvent pressed(wxEVT_BUTTON, wxID_OK);
+        pressed.SetEventObject(ok);
+        ok->GetEventHandler()->ProcessEvent(pressed);
         return true;
     }
     // The command an action of the program's keys or toolbar stands for.
@@ -1570,6 +1639,7 @@ protected:
             }
             case kSideDrag: DragFromSidePage(arg(1), arg(2), arg(3), arg(4)); break;
             case kKeyInDrag: KeyWhileDragging(arg(1), arg(2), arg(3), arg(4)); break;
+            case kDialogOk: AnswerOwnDialogOk(arg(1)); break;
             default: break;
         }
     }
@@ -1647,7 +1717,7 @@ protected:
         const auto& frames = Main().Frames();
         if (!v || frames.size() < 2 || Carrying(v)) return;
         {
-            const auto parts = ShownParts(true);
+            const auto parts = ShownParts();
             if (parts.empty()) return;
             CCircuit* design = v->GetDesign();
             const int commits = design ? design->commitCount : 0;
@@ -2468,6 +2538,8 @@ protected:
     std::map<CVexoDoc*, Checked> checked_;
     CRect lastBand_;                 // the last band drawn (logical)
     int lastTool_ = 0;               // the command of the last toolbar button clicked
+    bool changeAndOk_ = false;       // the next modal dialog takes a change and OK
+    std::pair<int, bool> lastDialog_;  // the command whose dialog was driven, and whether it took a change
     struct ReachRecord {
         int parts = 0;  // in the active design
         CPoint scroll;  // its view's scroll position

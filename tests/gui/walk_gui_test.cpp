@@ -642,10 +642,11 @@ TEST_F(DesktopWalk, TheProgramsKeysAndToolbarButtonsEditAsItsCommandsDo) {
 }
 
 // A number typed into a property box and left by a click on another
-// design's tab is taken: the first design holds it and shows "*".
+// design's tab is taken: the first design holds it and shows "*" (a wait
+// block's time in the blinking flowchart).
 TEST_F(DesktopWalk, ATabClickedWhileABoxHoldsTypedTextTakesTheText) {
-    StartWith designs("red-led.wzn,voltage-divider.wzn");
-    ASSERT_EQ(Replay(1, {"typedtab 1 0 a=1"}, "reach-typed-tab"), "");
+    StartWith designs("red-led.wzn,flowchart-blink.wzn");
+    ASSERT_EQ(Replay(1, {"typedtab 6 0 a=1"}, "reach-typed-tab"), "");
     const std::vector<CVexoDoc*> docs = desktop->App().GetDocuments();
     ASSERT_EQ(docs.size(), 2u);
     ASSERT_NE(ActiveView(), nullptr);
@@ -709,6 +710,20 @@ TEST_F(DesktopWalk, AKeyPressedWhileAPartIsDraggedKeepsTheEditRules) {
     ASSERT_EQ(reached_.size(), 3u);
     EXPECT_FALSE(reached_[0].second.marked) << "the drag Escape took back marked the design";
     EXPECT_EQ(reached_[0].second.parts, reached_[0].first.parts);
+}
+
+// The program's own dialogs shown modally, a setting changed and OK
+// pressed: Sound Sampling's auto-play length is the design's (an edit,
+// "*"); the probes' quantities to copy are the design's choice as well.
+TEST_F(DesktopWalk, TheProgramsOwnDialogsAnsweredOkAfterAChangeKeepTheEditRules) {
+    StartWith designs("divider-probe.wzn");
+    ASSERT_EQ(Replay(1, {"dialogok 0 a=1"}, "reach-dialog-sampling"), "");
+    EXPECT_EQ(lastDialog_, std::make_pair(36541, true)) << "Sound Sampling took no change";
+    ASSERT_EQ(reached_.size(), 1u);
+    EXPECT_TRUE(reached_[0].second.marked);
+    reached_.clear();
+    ASSERT_EQ(Replay(1, {"dialogok 1 a=1"}, "reach-dialog-probes"), "");
+    EXPECT_EQ(lastDialog_, std::make_pair(36004, true)) << "the probes' quantities took no change";
 }
 
 }  // namespace
