@@ -1526,9 +1526,9 @@ protected:
         return true;
     }
     // The commands whose dialogs the walk drives as the program shows them:
-    // Sound Sampling, and the probes' quantities to copy.
+    // Sound Sampling, the probes' quantities to copy, the pictures' folder.
     static const std::vector<int>& DialogCommands() {
-        static const std::vector<int> ids = {36541, 36004};  // Sound Sampling..., Copy Probe Data
+        static const std::vector<int> ids = {36541, 36004, kCmdPictureFolderAll};  // Sound Sampling..., Copy Probe Data
         return ids;
     }
     // A command picked from the menu bar whose dialog, shown modally by the
@@ -1565,6 +1565,10 @@ protected:
                     ticked.SetEventObject(box);
                     ticked.SetInt(box->GetValue());
                     box->GetEventHandler()->ProcessEvent(ticked);
+                    return true;
+                }
+                if (auto* edit = dynamic_cast<wxTextCtrl*>(c); edit && edit->IsEditable()) {
+                    edit->SetValue(edit->IsEmpty() ? wxString("pictures") : edit->GetValue() + "x");
                     return true;
                 }
                 if (auto* spin = dynamic_cast<wxSpinCtrl*>(c)) {

@@ -714,7 +714,8 @@ TEST_F(DesktopWalk, AKeyPressedWhileAPartIsDraggedKeepsTheEditRules) {
 
 // The program's own dialogs shown modally, a setting changed and OK
 // pressed: Sound Sampling's auto-play length is the design's (an edit,
-// "*"); the probes' quantities to copy are the design's choice as well.
+// "*"); the probes' quantities to copy are the design's choice as well;
+// a new Picture Folder goes to the design's pictures (none here).
 TEST_F(DesktopWalk, TheProgramsOwnDialogsAnsweredOkAfterAChangeKeepTheEditRules) {
     StartWith designs("divider-probe.wzn");
     ASSERT_EQ(Replay(1, {"dialogok 0 a=1"}, "reach-dialog-sampling"), "");
@@ -724,6 +725,9 @@ TEST_F(DesktopWalk, TheProgramsOwnDialogsAnsweredOkAfterAChangeKeepTheEditRules)
     reached_.clear();
     ASSERT_EQ(Replay(1, {"dialogok 1 a=1"}, "reach-dialog-probes"), "");
     EXPECT_EQ(lastDialog_, std::make_pair(36004, true)) << "the probes' quantities took no change";
+    ASSERT_EQ(Replay(1, {"dialogok 2 a=1"}, "reach-dialog-pictures"), "");
+    EXPECT_EQ(lastDialog_, std::make_pair(static_cast<int>(kCmdPictureFolderAll), true))
+        << "the Picture Folder dialog took no change";
 }
 
 }  // namespace
