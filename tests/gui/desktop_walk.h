@@ -1807,7 +1807,7 @@ protected:
                     continue;
                 }
                 // (A folder of files is read as it opens.)
-                if (!tree->IsExpanded(c)) tree->Expand(c);
+                if (dynamic_cast<CDraggableFileStructure*>(tree) && !tree->IsExpanded(c)) tree->Expand(c);
                 collect(c);
             }
         };
