@@ -1519,7 +1519,10 @@ protected:
             case 3: a.args = {kDoubleClick, draw(1000)}; break;
             case 4: a.args = {kBand, draw(1000), draw(1000), draw(601) - 300, draw(601) - 300}; break;
             case 5: a.args = {kWheel, draw(2) ? 1 + draw(3) : -1 - draw(3)}; break;
-            case 6: a.args = {kSideDrag, draw(2), draw(1000), draw(1000), draw(1000)}; break;
+            // (A block is a running circuit of its own: the design it lands
+            // in costs every later check more, so blocks come a quarter of
+            // the time.)
+            case 6: a.args = {kSideDrag, draw(4) == 0 ? 1 : 0, draw(1000), draw(1000), draw(1000)}; break;
             case 7: a.args = {kKeyInDrag, draw(1000), draw(DragKeys().size()), draw(241) - 120, draw(241) - 120}; break;
             default: a.args = {kDialogOk, draw(1000)}; break;
         }
