@@ -38,6 +38,7 @@
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/toolbar.h>
 #include <wx/toplevel.h>
 
 #include <algorithm>
@@ -94,10 +95,18 @@
 #include "shell/wx/scope_window.h"
 #include "instruments/scope.h"
 #include "instruments/scope_toolbar.h"
+#include "ui/wx/blocks_pane.h"
+#include "ui/wx/draggable_tree.h"
+#include "ui/wx/file_tree_draggable.h"
+#include "ui/wx/parts_pane.h"
 
 extern "C" {
 void* gtk_notebook_get_tab_label(void* notebook, void* child);
 const char* gtk_label_get_text(void* label);
+void* gtk_toolbar_get_nth_item(void* toolbar, int n);
+int gtk_widget_translate_coordinates(void* from, void* to, int x, int y, int* outX, int* outY);
+int gtk_widget_get_allocated_width(void* widget);
+int gtk_widget_get_allocated_height(void* widget);
 }
 
 namespace desktop_walk {
@@ -156,6 +165,38 @@ enum Kind : long {
     kNearRelease,    // near N M DX DY: from free end N a drag let go DX DY pixels off free end M of another net
 };
 
+// Actions through the program's own input paths: its accelerators and
+// toolbar, the pointer's double-click, band and wheel, drags from the side
+// tool bar's pages, keys while a button is held, a tab clicked while a box
+// holds typed text, the program's own dialogs answered OK after a change.
+enum ReachKind : long {
+    kAccel = 100,  // accel K F: accelerator K with the focus on the sheet (F even) or the design tabs
+    kToolButton,   // tool N: the N-th button of the toolbar, clicked with the pointer
+    kTypedTab,     // typedtab C N: a number typed into box C of the property bar, left by a click on tab N
+    kDoubleClick,  // dclick N: a double-click on the N-th part shown
+    kBand,         // band X Y DX DY: a band drawn from free sheet near (X, Y) (thousandths of the sheet)
+    kWheel,        // wheel D: the mouse wheel over the sheet, D notches (towards the user when positive)
+    kSideDrag,     // sidedrag P I X Y: entry I of the Parts (P even) or Blocks page dragged onto the sheet
+    kKeyInDrag,    // keydrag N K DX DY: part N dragged, key K of DragKeys() pressed with the button held
+    kDialogOk,     // dialogok N: command N of DialogCommands() from the menu bar, its own dialog changed and OK
+    kReachEnd
+};
+
+inline const char* ReachWord(long kind) {
+    switch (kind) {
+        case kAccel: return "accel";
+        case kToolButton: return "tool";
+        case kTypedTab: return "typedtab";
+        case kDoubleClick: return "dclick";
+        case kBand: return "band";
+        case kWheel: return "wheel";
+        case kSideDrag: return "sidedrag";
+        case kKeyInDrag: return "keydrag";
+        case kDialogOk: return "dialogok";
+        default: return "?";
+    }
+}
+
 inline const char* KindWord(long kind) {
     switch (kind) {
         case kCommand: return "cmd";
@@ -179,7 +220,7 @@ inline const char* KindWord(long kind) {
         case kGraphPage: return "graph";
         case kStaleGraph: return "graph!";
         case kNearRelease: return "near";
-        default: return "?";
+        default: return ReachWord(kind);
     }
 }
 
@@ -196,6 +237,8 @@ inline std::optional<Action> ParseAction(const std::string& line) {
     Action a;
     for (long k = kCommand; k <= kNearRelease; ++k)
         if (word == KindWord(k)) a.args.push_back(k);
+    for (long k = kAccel; k < kReachEnd; ++k)
+        if (word == ReachWord(k)) a.args.push_back(k);
     if (a.args.empty()) return std::nullopt;
     while (in >> word) {
         if (word.rfind("a=", 0) == 0) a.answers = static_cast<unsigned>(std::stoul(word.substr(2)));
@@ -216,6 +259,21 @@ inline const std::vector<KeyRow>& Keys() {
         {'z', wxMOD_CONTROL}, {'y', wxMOD_CONTROL}, {'c', wxMOD_CONTROL}, {'v', wxMOD_CONTROL}, {'x', wxMOD_CONTROL},
         {'a', wxMOD_CONTROL},
     };
+    return keys;
+}
+
+// The program's own accelerators, as a user presses them.
+inline const std::vector<KeyRow>& Accelerators() {
+    static const std::vector<KeyRow> keys = {
+        {'z', wxMOD_CONTROL}, {'y', wxMOD_CONTROL}, {'x', wxMOD_CONTROL}, {'c', wxMOD_CONTROL},
+        {'v', wxMOD_CONTROL}, {'a', wxMOD_CONTROL}, {WXK_DELETE, 0},      {'s', wxMOD_CONTROL},
+        {'n', wxMOD_CONTROL}, {WXK_F5, 0},          {'o', wxMOD_CONTROL},
+    };
+    return keys;
+}
+// The keys pressed while a drag holds the mouse button.
+inline const std::vector<int>& DragKeys() {
+    static const std::vector<int> keys = {WXK_ESCAPE, WXK_DELETE, WXK_LEFT, WXK_RIGHT, WXK_UP, WXK_DOWN};
     return keys;
 }
 
@@ -275,8 +333,13 @@ public:
     void UpdateActivePropertyBar(const void* part) override { real_.UpdateActivePropertyBar(part); }
     void UpdateSideBar() override { real_.UpdateSideBar(); }
     void ShowLoadWarnings(const std::string&, const std::string&) override {}
-    bool ChooseProbeQuantities(uint32_t, uint32_t&) override { return Draw(2) == 0; }
-    bool ChooseSampleSettings(int&, int&, int) override { return Draw(2) == 0; }
+    bool ChooseProbeQuantities(uint32_t measured, uint32_t& ticked) override {
+        return realDialogs ? real_.ChooseProbeQuantities(measured, ticked) : Draw(2) == 0;
+    }
+    bool ChooseSampleSettings(int& length, int& ms, int rate) override {
+        return realDialogs ? real_.ChooseSampleSettings(length, ms, rate) : Draw(2) == 0;
+    }
+    bool realDialogs = false;  // the program's own dialogs shown, not answered here
     bool RunFileDialog(const FileDialogRequest& request, std::string& chosen) override {
         ++fileRequests;
         if (Draw(6) == 0) {
@@ -858,6 +921,7 @@ protected:
     void CloseModalDialogs() {
         for (wxWindow* w : wxTopLevelWindows)
             if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) {
+                if (changeAndOk_ && ChangeAndOk(d)) return;
                 d->EndModal(wxID_CANCEL);
                 return;
             }
@@ -1149,6 +1213,7 @@ protected:
             a.args = {draw(3) == 0 && roll >= 12 ? kMenu : kCommand, id};
             return a;
         }
+        if (roll >= 45 && GenerateReach(a, carrying)) return a;
         if (options_.unrecordedPaste && roll < 45) a.args = {kUnrecordedPaste, draw(1000), draw(1000)};
         else if (options_.fault && roll < 45) a.args = {options_.fault, draw(1000)};
         else if (roll < 56) a.args = {kClickPart, draw(1000)};
@@ -1398,7 +1463,7 @@ protected:
                 bar->Sheet()->SetSelection(static_cast<size_t>(arg(1)) % bar->Sheet()->GetPageCount());
                 break;
             }
-            default: break;
+            default: DoReach(a); break;
         }
         Settle(150);
     }
@@ -1491,6 +1556,363 @@ protected:
         if (doc != droppedLink_) return nullptr;
         droppedLink_ = nullptr;
         return DropTheFirstLink;
+    }
+
+    // --- Actions through the program's own input paths. ---
+    // Another action in place of a share of the usual picks, drawn from
+    // the action's answers so that the walk's own draws stay as they were.
+    // (The tests of the walk, which put a fault in, walk as they did: each
+    // must meet its fault within its budget.)
+    bool GenerateReach(Action& a, bool carrying) {
+        std::mt19937 r(a.answers ^ 0x9e3779b9u);
+        auto draw = [&](size_t n) { return static_cast<long>(n ? r() % n : 0); };
+        if (carrying || options_.fault || options_.unrecordedPaste || draw(5) != 0) return false;
+        switch (draw(9)) {
+            case 0: a.args = {kAccel, draw(Accelerators().size()), draw(2)}; break;
+            case 1: a.args = {kToolButton, draw(1000)}; break;
+            case 2: a.args = {kTypedTab, draw(1000), draw(3)}; break;
+            case 3: a.args = {kDoubleClick, draw(1000)}; break;
+            case 4: a.args = {kBand, draw(1000), draw(1000), draw(601) - 300, draw(601) - 300}; break;
+            case 5: a.args = {kWheel, draw(2) ? 1 + draw(3) : -1 - draw(3)}; break;
+            // (A block is a running circuit of its own: the design it lands
+            // in costs every later check more, so blocks come a quarter of
+            // the time.)
+            case 6: a.args = {kSideDrag, draw(4) == 0 ? 1 : 0, draw(1000), draw(1000), draw(1000)}; break;
+            case 7: a.args = {kKeyInDrag, draw(1000), draw(DragKeys().size()), draw(241) - 120, draw(241) - 120}; break;
+            default: a.args = {kDialogOk, draw(1000)}; break;
+        }
+        if (a.args[0] == kAccel && known_.count("paste") && Accelerators()[static_cast<size_t>(a.args[1])].code == 'v')
+            return false;
+        return true;
+    }
+    // The commands whose dialogs the walk drives as the program shows them:
+    // Sound Sampling, the probes' quantities to copy, the pictures' folder.
+    static const std::vector<int>& DialogCommands() {
+        static const std::vector<int> ids = {36541, 36004, kCmdPictureFolderAll};  // Sound Sampling..., Copy Probe Data
+        return ids;
+    }
+    // A command picked from the menu bar whose dialog, shown modally by the
+    // program, takes a change and OK.
+    void AnswerOwnDialogOk(long pick) {
+        const int id = DialogCommands()[static_cast<size_t>(pick) % DialogCommands().size()];
+        wxMenuBar* bar = Main().GetMenuBar();
+        wxMenuItem* item = bar ? bar->FindItem(ToWxId(id)) : nullptr;
+        if (!item) return;
+        bar->UpdateMenus();
+        if (!item->IsEnabled()) return;
+        lastDialog_ = {id, false};
+        ui_->realDialogs = true;
+        changeAndOk_ = true;
+        wxCommandEvent picked(wxEVT_MENU, item->GetId());
+        picked.SetEventObject(&Main());
+        Main().GetEventHandler()->ProcessEvent(picked);
+        ui_->realDialogs = false;
+        changeAndOk_ = false;
+    }
+    // One change in a modal dialog (a tick turned over, a number moved one
+    // step), then its OK button pressed through the button's own event;
+    // once per action. False when it has no OK button.
+    bool ChangeAndOk(wxDialog* d) {
+        changeAndOk_ = false;
+        auto* ok = dynamic_cast<wxButton*>(d->FindWindow(wxID_OK));
+        if (!ok || !ok->IsEnabled()) return false;
+        std::function<bool(wxWindow*)> change = [&](wxWindow* w) {
+            for (wxWindow* c : w->GetChildren()) {
+                if (!c->IsShown() || !c->IsEnabled()) continue;
+                if (auto* box = dynamic_cast<wxCheckBox*>(c)) {
+                    box->SetValue(!box->GetValue());
+                    wxCommandEvent ticked(wxEVT_CHECKBOX, box->GetId());
+                    ticked.SetEventObject(box);
+                    ticked.SetInt(box->GetValue());
+                    box->GetEventHandler()->ProcessEvent(ticked);
+                    return true;
+                }
+                if (auto* edit = dynamic_cast<wxTextCtrl*>(c); edit && edit->IsEditable()) {
+                    edit->SetValue(edit->IsEmpty() ? wxString("pictures") : edit->GetValue() + "x");
+                    return true;
+                }
+                if (auto* spin = dynamic_cast<wxSpinCtrl*>(c)) {
+                    spin->SetValue(spin->GetValue() < spin->GetMax() ? spin->GetValue() + 1 : spin->GetValue() - 1);
+                    wxSpinEvent moved(wxEVT_SPINCTRL, spin->GetId());
+                    moved.SetEventObject(spin);
+                    moved.SetPosition(spin->GetValue());
+                    spin->GetEventHandler()->ProcessEvent(moved);
+                    return true;
+                }
+                if (change(c)) return true;
+            }
+            return false;
+        };
+        lastDialog_.second = change(d);
+        wxCommandEvent pressed(wxEVT_BUTTON, wxID_OK);
+        pressed.SetEventObject(ok);
+        ok->GetEventHandler()->ProcessEvent(pressed);
+        return true;
+    }
+    // The command an action of the program's keys or toolbar stands for.
+    int ReachCommand(const Action& a) {
+        if (a.args[0] == kToolButton) return lastTool_;
+        if (a.args[0] != kAccel) return 0;
+        static const std::map<std::pair<int, int>, int> commands = {
+            {{'z', wxMOD_CONTROL}, kCmdUndo}, {{'y', wxMOD_CONTROL}, kCmdRedo},  {{'x', wxMOD_CONTROL}, kCmdCut},
+            {{'c', wxMOD_CONTROL}, kCmdCopy}, {{'v', wxMOD_CONTROL}, kCmdPaste}, {{'a', wxMOD_CONTROL}, kCmdSelectAll},
+            {{'s', wxMOD_CONTROL}, kCmdSave}, {{'n', wxMOD_CONTROL}, kCmdNew},   {{'o', wxMOD_CONTROL}, kCmdOpen},
+            {{WXK_F5, 0}, 34206},
+        };
+        const KeyRow& k = Accelerators()[static_cast<size_t>(a.args[1]) % Accelerators().size()];
+        const auto found = commands.find({k.code, k.modifiers});
+        return found == commands.end() ? 0 : found->second;
+    }
+    void DoReach(const Action& a) {
+        auto arg = [&](size_t i) { return i < a.args.size() ? a.args[i] : 0; };
+        lastTool_ = 0;
+        if (!desktop->MainFrame()) return;
+        CVexoView* v = ActiveView();
+        const auto record = [&](CVexoView* shown) {
+            return ReachRecord{shown ? CountParts(shown->GetDesign()) : 0, shown ? shown->GetScrollPosition() : CPoint(),
+                               shown && Marked(shown->GetDocument()), desktop->MainFrame() && Main().GetShownPart()};
+        };
+        const ReachRecord before = record(v);
+        DoReachAction(a, arg);
+        Settle(150);
+        reached_.push_back({before, record(ActiveView())});
+    }
+    template <class Arg>
+    void DoReachAction(const Action& a, Arg arg) {
+        switch (a.args[0]) {
+            case kAccel: PressAccelerator(arg(1), arg(2)); break;
+            case kToolButton: ClickToolButton(arg(1)); break;
+            case kTypedTab: TypeThenClickATab(arg(1), arg(2)); break;
+            case kDoubleClick: {
+                const auto parts = ShownParts();
+                if (parts.empty() || Carrying(ActiveView())) return;
+                sim.MouseMove(ScreenOf(parts[static_cast<size_t>(arg(1)) % parts.size()]->bounds.CenterPoint()));
+                Pump(60);
+                sim.MouseDblClick();
+                break;
+            }
+            case kBand: DrawBand(arg(1), arg(2), arg(3), arg(4)); break;
+            case kWheel: {
+                CVexoFrame* f = ActiveFrame();
+                if (!f) return;
+                wxWindow* canvas = f->GetDesignCanvas();
+                sim.MouseMove(canvas->GetScreenPosition() + canvas->GetClientSize() / 2);
+                Pump(60);
+                sim.Wheel(static_cast<int>(arg(1)));
+                break;
+            }
+            case kSideDrag: DragFromSidePage(arg(1), arg(2), arg(3), arg(4)); break;
+            case kKeyInDrag: KeyWhileDragging(arg(1), arg(2), arg(3), arg(4)); break;
+            case kDialogOk: AnswerOwnDialogOk(arg(1)); break;
+            default: break;
+        }
+    }
+    // The middle of a GTK widget inside `window`, on the screen (none when
+    // it is not laid out).
+    static std::optional<wxPoint> ScreenCentre(void* widget, wxWindow* window) {
+        int x = 0, y = 0;
+        if (!widget || !window->GetHandle() || !gtk_widget_translate_coordinates(widget, window->GetHandle(), 0, 0, &x, &y))
+            return std::nullopt;
+        return window->GetScreenPosition() +
+               wxPoint(x + gtk_widget_get_allocated_width(widget) / 2, y + gtk_widget_get_allocated_height(widget) / 2);
+    }
+    // A point of free sheet (no part within a few units) near (x, y), in
+    // thousandths of the sheet shown, on the screen.
+    std::optional<wxPoint> FreeSheetPoint(long x, long y) {
+        CVexoFrame* f = ActiveFrame();
+        CVexoView* v = ActiveView();
+        CCircuit* d = v ? v->GetDesign() : nullptr;
+        if (!f || !d) return std::nullopt;
+        const wxSize client = f->GetDesignCanvas()->wxWindow::GetClientSize() - wxSize(60, 60);
+        if (client.x <= 0 || client.y <= 0) return std::nullopt;
+        const CPoint s = v->GetDeviceScrollPosition();
+        const float z = v->GetZoomFactor();
+        for (long k = 0; k < 64; ++k) {
+            const int px = 30 + static_cast<int>((x + k * 131) % 1000 * client.x / 1000);
+            const int py = 30 + static_cast<int>((y + k * 277) % 1000 * client.y / 1000);
+            const int lx = static_cast<int>((px + s.x) / z), ly = static_cast<int>((py + s.y) / z);
+            bool free = true;
+            CPartIterator it(d);
+            while (CPart* p = it.Next())
+                if (lx >= p->bounds.left - 12 && lx <= p->bounds.right + 12 && ly >= p->bounds.top - 12 &&
+                    ly <= p->bounds.bottom + 12) {
+                    free = false;
+                    break;
+                }
+            if (free) return f->GetDesignCanvas()->ClientToScreen(wxPoint(px, py));
+        }
+        return std::nullopt;
+    }
+    void PressAccelerator(long pick, long focus) {
+        const KeyRow& k = Accelerators()[static_cast<size_t>(pick) % Accelerators().size()];
+        if (focus % 2 == 0) {
+            FocusCanvas();
+        } else if (wxWindow* tabs = Main().GetClientWindow()) {
+            tabs->SetFocus();
+            Pump(30);
+        }
+        sim.Char(k.code, k.modifiers);
+    }
+    // One of the toolbar's enabled buttons, clicked where GTK put it.
+    void ClickToolButton(long pick) {
+        wxToolBar* bar = Main().Toolbar();
+        if (!bar || !bar->IsShownOnScreen()) return;
+        std::vector<int> positions;
+        for (size_t i = 0; i < bar->GetToolsCount(); ++i) {
+            const wxToolBarToolBase* tool = bar->GetToolByPos(static_cast<int>(i));
+            if (!tool || tool->IsSeparator() || !tool->IsEnabled()) continue;
+            const int id = FromWxId(tool->GetId());
+            if (Excluded(id) || (known_.count("paste") && id == kCmdPaste)) continue;
+            positions.push_back(static_cast<int>(i));
+        }
+        if (positions.empty()) return;
+        const int at = positions[static_cast<size_t>(pick) % positions.size()];
+        lastTool_ = FromWxId(bar->GetToolByPos(at)->GetId());
+        const std::optional<wxPoint> button = ScreenCentre(gtk_toolbar_get_nth_item(bar->GTKGetToolbar(), at), bar);
+        if (!button) return;
+        sim.MouseMove(*button);
+        Pump(60);
+        sim.MouseClick();
+    }
+    // A number typed into a box of the property bar and not taken (no
+    // Enter, no Tab), then another design's tab clicked.
+    void TypeThenClickATab(long pick, long tab) {
+        CVexoView* v = ActiveView();
+        const auto& frames = Main().Frames();
+        if (!v || frames.size() < 2 || Carrying(v)) return;
+        {
+            const auto parts = ShownParts();
+            if (parts.empty()) return;
+            CCircuit* design = v->GetDesign();
+            const int commits = design ? design->commitCount : 0;
+            CPart* part = parts[static_cast<size_t>(pick) % parts.size()];
+            sim.MouseMove(ScreenOf(part->bounds.CenterPoint()));
+            Pump(60);
+            sim.MouseClick();
+            Settle(150);
+            // (A click that recorded a step of its own is this action's edit.)
+            if (ActiveView() != v || v->GetDesign() != design || (design && design->commitCount != commits)) return;
+        }
+        std::vector<wxTextCtrl*> boxes;
+        for (wxWindow* c : PageControls())
+            if (auto* edit = dynamic_cast<wxTextCtrl*>(c); edit && edit->IsEditable()) boxes.push_back(edit);
+        if (boxes.empty()) return;
+        wxTextCtrl* edit = boxes[static_cast<size_t>(pick) % boxes.size()];
+        const double number = std::atof(edit->GetValue().utf8_string().c_str());
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", number == 0 ? 3.0 : number * 2);
+        ClickWindow(edit);
+        edit->SelectAll();
+        Pump(60);
+        sim.Text(text);
+        Pump(100);
+        CVexoFrame* shown = ActiveFrame();
+        CVexoFrame* other = frames[static_cast<size_t>(tab) % frames.size()];
+        if (other == shown) other = frames[(static_cast<size_t>(tab) + 1) % frames.size()];
+        const std::optional<wxPoint> at = ScreenCentre(
+            gtk_notebook_get_tab_label(Main().GetClientWindow()->GetHandle(), other->GetHandle()), Main().GetClientWindow());
+        if (!at) return;
+        sim.MouseMove(*at);
+        Pump(60);
+        sim.MouseClick();
+    }
+    // A band drawn from free sheet; `lastBand_` keeps it (logical).
+    void DrawBand(long x, long y, long dx, long dy) {
+        CVexoView* v = ActiveView();
+        if (!v || Carrying(v)) return;
+        const std::optional<wxPoint> from = FreeSheetPoint(x, y);
+        if (!from) return;
+        const wxRect sheet = ActiveFrame()->GetDesignCanvas()->GetScreenRect().Deflate(30);
+        const wxPoint to(std::clamp(from->x + static_cast<int>(dx), sheet.GetLeft(), sheet.GetRight()),
+                         std::clamp(from->y + static_cast<int>(dy), sheet.GetTop(), sheet.GetBottom()));
+        const CPoint s = v->GetDeviceScrollPosition();
+        const float z = v->GetZoomFactor();
+        wxWindow* canvas = ActiveFrame()->GetDesignCanvas();
+        const wxPoint a = canvas->ScreenToClient(*from), b = canvas->ScreenToClient(to);
+        lastBand_ = CRect(static_cast<int>((std::min(a.x, b.x) + s.x) / z), static_cast<int>((std::min(a.y, b.y) + s.y) / z),
+                          static_cast<int>((std::max(a.x, b.x) + s.x) / z), static_cast<int>((std::max(a.y, b.y) + s.y) / z));
+        Drag(*from, to);
+    }
+    // An entry of the Parts or Blocks page dragged onto the sheet and put
+    // down there.
+    void DragFromSidePage(long page, long entry, long x, long y) {
+        CVexoFrame* f = ActiveFrame();
+        CSideToolBar* bar = Main().SideToolBar();
+        if (!f || !bar || Carrying(ActiveView())) return;
+        if (!bar->IsShownOnScreen()) {
+            // A click on free sheet ends the selection: the bar comes back.
+            const std::optional<wxPoint> free = FreeSheetPoint(x, y);
+            if (!free) return;
+            sim.MouseMove(*free);
+            Pump(60);
+            sim.MouseClick();
+            Settle(150);
+            if (!bar->IsShownOnScreen() || Carrying(ActiveView())) return;
+        }
+        wxWindow* pane = page % 2 ? static_cast<wxWindow*>(bar->Blocks()) : static_cast<wxWindow*>(bar->Parts());
+        CDraggableTreeCtrl* tree = !pane ? nullptr : page % 2 ? bar->Blocks()->Tree() : bar->Parts()->Tree();
+        if (!tree || !bar->Sheet()) return;
+        const int at = bar->Sheet()->FindPage(pane);
+        if (at == wxNOT_FOUND) return;
+        bar->Sheet()->SetSelection(static_cast<size_t>(at));
+        Settle(150);
+        std::vector<wxTreeItemId> leaves;
+        std::function<void(const wxTreeItemId&)> collect = [&](const wxTreeItemId& parent) {
+            wxTreeItemIdValue cookie;
+            for (wxTreeItemId c = tree->GetFirstChild(parent, cookie); c.IsOk(); c = tree->GetNextChild(parent, cookie)) {
+                if (!tree->ItemHasChildren(c)) {
+                    if (!tree->GetItemText(c).empty()) leaves.push_back(c);
+                    continue;
+                }
+                // (A folder of files is read as it opens.)
+                if (dynamic_cast<CDraggableFileStructure*>(tree) && !tree->IsExpanded(c)) tree->Expand(c);
+                collect(c);
+            }
+        };
+        if (tree->GetRootItem().IsOk()) collect(tree->GetRootItem());
+        if (leaves.empty()) return;
+        const wxTreeItemId item = leaves[static_cast<size_t>(entry) % leaves.size()];
+        tree->EnsureVisible(item);
+        Pump(150);
+        wxRect r;
+        if (!tree->GetBoundingRect(item, r, true)) return;
+        const wxPoint start = tree->ClientToScreen(r.GetPosition() + r.GetSize() / 2);
+        const wxRect sheet = f->GetDesignCanvas()->GetScreenRect().Deflate(60);
+        const wxPoint target(sheet.GetLeft() + static_cast<int>(x * sheet.GetWidth() / 1000),
+                             sheet.GetTop() + static_cast<int>(y * sheet.GetHeight() / 1000));
+        sim.MouseMove(start);
+        Pump(60);
+        sim.MouseDown();
+        Pump(60);
+        for (int step = 1; step <= 10; ++step) {
+            sim.MouseMove(start + (target - start) * step / 10);
+            Pump(40);
+        }
+        sim.MouseUp();
+        Pump(150);
+        // A part from the Parts page follows the pointer until a click.
+        if (Carrying(ActiveView())) {
+            MoveInSteps(target, target + wxPoint(8, 8));
+            sim.MouseClick();
+        }
+    }
+    // A part dragged, with a key pressed half way while the button is held.
+    void KeyWhileDragging(long pick, long key, long dx, long dy) {
+        const auto parts = ShownParts();
+        if (parts.empty() || Carrying(ActiveView())) return;
+        const wxPoint from = ScreenOf(parts[static_cast<size_t>(pick) % parts.size()]->bounds.CenterPoint());
+        const wxPoint to = from + wxPoint(static_cast<int>(dx), static_cast<int>(dy));
+        const wxPoint half = from + (to - from) / 2;
+        FocusCanvas();
+        sim.MouseMove(from);
+        Pump(60);
+        sim.MouseDown();
+        Pump(60);
+        MoveInSteps(from, half);
+        sim.Char(DragKeys()[static_cast<size_t>(key) % DragKeys().size()]);
+        Pump(60);
+        MoveInSteps(half, to);
+        sim.MouseUp();
     }
 
     // Whether the design's file content changes as it runs by itself (a
@@ -1620,6 +2042,7 @@ protected:
             if (k.modifiers == wxMOD_CONTROL && k.code == 'z') id = kCmdUndo;
             if (k.modifiers == wxMOD_CONTROL && k.code == 'y') id = kCmdRedo;
         }
+        if (kind >= kAccel && kind < kReachEnd) id = ReachCommand(a);
         bool cancelled = false;
         // Closing: every changed document closed was asked about. Designs
         // may share a title ("Untitled", one file opened twice, two files of
@@ -2384,6 +2807,17 @@ protected:
     CVexoDoc* droppedLink_ = nullptr;  // the design whose document the next check of its nets cuts
     NearRelease near_;
     std::vector<std::string> nearOutcomes_;  // each such drag's outcome: "joined", or the reason shown  // the drag let go beside a free end in this action
+    CRect lastBand_;                 // the last band drawn (logical)
+    int lastTool_ = 0;               // the command of the last toolbar button clicked
+    bool changeAndOk_ = false;       // the next modal dialog takes a change and OK
+    std::pair<int, bool> lastDialog_;  // the command whose dialog was driven, and whether it took a change
+    struct ReachRecord {
+        int parts = 0;  // in the active design
+        CPoint scroll;  // its view's scroll position
+        bool marked = false;
+        bool page = false;  // a part's page shown
+    };
+    std::vector<std::pair<ReachRecord, ReachRecord>> reached_;  // before and after each action of the program's input paths
     CVexoView* lastView_ = nullptr;  // the active view as the action before began
     int lastSteps_ = 0;              // and its steps then
     std::unique_ptr<WalkUi> ui_;

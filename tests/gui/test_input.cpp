@@ -72,6 +72,19 @@ bool CTestInput::Button(int button, bool down) {
     return true;
 }
 
+bool CTestInput::Wheel(int notches) {
+    Display* d = Xd();
+    if (!d) return false;
+    // X reports the wheel as buttons 4 (away) and 5 (towards the user).
+    const unsigned button = notches > 0 ? 5 : 4;
+    for (int i = 0; i < (notches > 0 ? notches : -notches); ++i) {
+        XTestFakeButtonEvent(d, button, True, CurrentTime);
+        XTestFakeButtonEvent(d, button, False, CurrentTime);
+    }
+    Handle(d);
+    return true;
+}
+
 bool CTestInput::Char(int keycode, int modifiers) {
     Display* d = Xd();
     if (!d) return false;

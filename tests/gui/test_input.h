@@ -21,6 +21,8 @@ public:
     bool MouseUp(int button = wxMOUSE_BTN_LEFT) { return Button(button, false); }
     bool MouseClick(int button = wxMOUSE_BTN_LEFT) { return MouseDown(button) && MouseUp(button); }
     bool MouseDblClick(int button = wxMOUSE_BTN_LEFT) { return MouseClick(button) && MouseClick(button); }
+    // The wheel turned by `notches`, towards the user when positive.
+    bool Wheel(int notches);
 
     // A key with its modifiers held: a wx key code (WXK_...) or a Latin-1
     // character; a character typed with Shift on this keyboard gets Shift.

@@ -693,6 +693,120 @@ TEST_F(DesktopWalk, APathTakenBackWholeAfterClicksOnTheSheetLeavesNoMark) {
               "");
 }
 
+// --- Actions through the program's own input paths. ---
+// The walk's start designs named for one case (examples of the program).
+struct StartWith {
+    explicit StartWith(const char* designs) { setenv("VEXO_WALK_DESIGNS", designs, 1); }
+    ~StartWith() { unsetenv("VEXO_WALK_DESIGNS"); }
+};
+
+// Ctrl+A and Delete pressed on the sheet take the parts out, the
+// toolbar's Delete clicked with the pointer as well; Ctrl+Z pressed with
+// the focus on the design tabs brings them back to what the file holds.
+TEST_F(DesktopWalk, TheProgramsKeysAndToolbarButtonsEditAsItsCommandsDo) {
+    StartWith designs("red-led.wzn");
+    ASSERT_EQ(Replay(1, {"accel 5 0 a=1", "accel 6 0 a=1", "accel 0 1 a=1", "accel 5 0 a=1", "tool 0 a=1"}, "reach-keys"),
+              "");
+    ASSERT_EQ(reached_.size(), 5u);
+    const int parts = reached_[0].first.parts;
+    ASSERT_GT(parts, 0);
+    EXPECT_EQ(reached_[1].second.parts, 0) << "Delete took no part out";
+    EXPECT_EQ(reached_[2].second.parts, parts) << "Ctrl+Z brought the parts back";
+    EXPECT_LT(reached_[4].second.parts, parts) << "the toolbar's Delete took no part out";
+    CVexoView* v = ActiveView();
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(Marked(v->GetDocument()));
+}
+
+// A number typed into a property box and left by a click on another
+// design's tab is taken: the first design holds it and shows "*" (a wait
+// block's time in the blinking flowchart).
+TEST_F(DesktopWalk, ATabClickedWhileABoxHoldsTypedTextTakesTheText) {
+    StartWith designs("red-led.wzn,flowchart-blink.wzn");
+    ASSERT_EQ(Replay(1, {"typedtab 6 0 a=1"}, "reach-typed-tab"), "");
+    const std::vector<CVexoDoc*> docs = desktop->App().GetDocuments();
+    ASSERT_EQ(docs.size(), 2u);
+    ASSERT_NE(ActiveView(), nullptr);
+    CVexoDoc* shown = ActiveView()->GetDocument();
+    CVexoDoc* left = docs[0] == shown ? docs[1] : docs[0];
+    EXPECT_EQ(shown->GetTitle().find("red-led"), 0u) << "the other design's tab was not clicked";
+    EXPECT_TRUE(Marked(left)) << "the typed number was not taken";
+    EXPECT_FALSE(Marked(shown));
+}
+
+// A double-click on a part shows its page and records nothing; the wheel
+// scrolls the sheet and records nothing; a band drawn from free sheet
+// selects the parts inside it and no other.
+TEST_F(DesktopWalk, DoubleClickWheelAndBandDoWhatTheyShow) {
+    StartWith designs("voltage-divider.wzn");
+    ASSERT_EQ(Replay(1, {"dclick 0 a=1", "wheel 3 a=1", "band 20 20 400 300 a=1"}, "reach-pointer"), "");
+    ASSERT_EQ(reached_.size(), 3u);
+    CVexoView* v = ActiveView();
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(Marked(v->GetDocument()));
+    EXPECT_TRUE(reached_[0].second.page) << "the double-click showed no part's page";
+    EXPECT_NE(reached_[1].first.scroll, reached_[1].second.scroll) << "the wheel did not scroll";
+    int inside = 0;
+    CPartIterator it(v->GetDesign());
+    while (CPart* p = it.Next()) {
+        if (!dynamic_cast<CComponent*>(p)) continue;
+        const CRect& b = p->bounds;
+        const bool within = b.left >= lastBand_.left && b.right <= lastBand_.right && b.top >= lastBand_.top &&
+                            b.bottom <= lastBand_.bottom;
+        const bool apart = b.right < lastBand_.left || b.left > lastBand_.right || b.bottom < lastBand_.top ||
+                           b.top > lastBand_.bottom;
+        if (within) {
+            ++inside;
+            EXPECT_TRUE(p->IsSelected()) << p->GetRuntimeClass()->m_lpszClassName << " inside the band";
+        }
+        if (apart) {
+            EXPECT_FALSE(p->IsSelected()) << p->GetRuntimeClass()->m_lpszClassName << " outside the band";
+        }
+    }
+    EXPECT_GT(inside, 0) << "the band held no part";
+}
+
+// An entry of the Parts page and a block of the Blocks page dragged onto
+// the sheet come in, each an edit.
+TEST_F(DesktopWalk, PartsAndBlocksDraggedFromTheSidePagesComeIn) {
+    StartWith designs("red-led.wzn");
+    ASSERT_EQ(Replay(1, {"sidedrag 0 17 500 500 a=1", "sidedrag 1 0 200 700 a=1"}, "reach-side-drag"), "");
+    ASSERT_EQ(reached_.size(), 2u);
+    EXPECT_EQ(reached_[0].second.parts, reached_[0].first.parts + 1) << "the Parts page's entry did not come in";
+    EXPECT_GT(reached_[1].second.parts, reached_[1].first.parts) << "the block did not come in";
+    ASSERT_NE(ActiveView(), nullptr);
+    EXPECT_TRUE(Marked(ActiveView()->GetDocument()));
+}
+
+// Keys pressed while a part is dragged with the button held, each under
+// the edit rules: Escape takes the drag back (nothing marked, every part
+// there), then Delete and an arrow.
+TEST_F(DesktopWalk, AKeyPressedWhileAPartIsDraggedKeepsTheEditRules) {
+    StartWith designs("voltage-divider.wzn");
+    ASSERT_EQ(Replay(1, {"keydrag 0 0 60 40 a=1", "keydrag 0 1 60 40 a=1", "keydrag 0 2 -60 40 a=1"}, "reach-key-drag"), "");
+    ASSERT_EQ(reached_.size(), 3u);
+    EXPECT_FALSE(reached_[0].second.marked) << "the drag Escape took back marked the design";
+    EXPECT_EQ(reached_[0].second.parts, reached_[0].first.parts);
+}
+
+// The program's own dialogs shown modally, a setting changed and OK
+// pressed: Sound Sampling's auto-play length is the design's (an edit,
+// "*"); the probes' quantities to copy are the design's choice as well;
+// a new Picture Folder goes to the design's pictures (none here).
+TEST_F(DesktopWalk, TheProgramsOwnDialogsAnsweredOkAfterAChangeKeepTheEditRules) {
+    StartWith designs("divider-probe.wzn");
+    ASSERT_EQ(Replay(1, {"dialogok 0 a=1"}, "reach-dialog-sampling"), "");
+    EXPECT_EQ(lastDialog_, std::make_pair(36541, true)) << "Sound Sampling took no change";
+    ASSERT_EQ(reached_.size(), 1u);
+    EXPECT_TRUE(reached_[0].second.marked);
+    reached_.clear();
+    ASSERT_EQ(Replay(1, {"dialogok 1 a=1"}, "reach-dialog-probes"), "");
+    EXPECT_EQ(lastDialog_, std::make_pair(36004, true)) << "the probes' quantities took no change";
+    ASSERT_EQ(Replay(1, {"dialogok 2 a=1"}, "reach-dialog-pictures"), "");
+    EXPECT_EQ(lastDialog_, std::make_pair(static_cast<int>(kCmdPictureFolderAll), true))
+        << "the Picture Folder dialog took no change";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_walk"); }
