@@ -500,10 +500,10 @@ TEST_F(RoundTripGuiTest, AGearTrainJoinedByDragsLetGoNearTheShaftEndsTurnsAtTheT
     const CRect was = motor->bounds;
     pressAndMove(was.CenterPoint(), cogs->bounds.CenterPoint());
     sim.MouseUp();
-    // Read before an information bubble over the cogs takes the bar.
-    Pump(60);
-    const std::string status = Main().GetStatusBar()->GetStatusText(0).utf8_string();
+    // Read once things settle: an information bubble over the cogs, which
+    // has no status text of its own, leaves the reason on the bar.
     Settle();
+    const std::string status = Main().GetStatusBar()->GetStatusText(0).utf8_string();
     EXPECT_EQ(motor->bounds, was) << "the motor went back";
     EXPECT_TRUE(design->ContainsPart(motor));
     EXPECT_EQ(status, LoadStringResource(63080)) << "the status bar says why it did not land";

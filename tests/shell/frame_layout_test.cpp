@@ -352,12 +352,15 @@ TEST(SampleRatePane, RateThenPausedThenNoDesign) {
 
 // The idle text that the information bubble asks for when it goes replaces
 // only what the tip put on the message pane: a destroyed part's hint or a
-// paused design's message shown since stays where it is.
+// paused design's message shown since stays where it is. A tip without a
+// status text of its own clears the idle text only.
 TEST(StatusPanes, TheTipsIdleTextGoesOnlyOverTheTipsOwnText) {
     const std::string idle = "For Help press F1.";
     const std::string hint = LoadStringResource(69);
     const std::string toolbar = SplitCommandString(LoadStringResource(59392)).help;
+    const std::string refusal = LoadStringResource(63080);
     ASSERT_FALSE(hint.empty());
+    ASSERT_FALSE(refusal.empty());
     ASSERT_FALSE(toolbar.empty());
     struct Case {
         const char* what;
@@ -371,6 +374,9 @@ TEST(StatusPanes, TheTipsIdleTextGoesOnlyOverTheTipsOwnText) {
         {"another text came in between", {0, 57345}, {idle, hint}, {"", "-"}},
         {"gone twice", {0, 57345, 57345}, {idle, "", idle}, {"", idle, "-"}},
         {"a tip with a status text", {59392, 57345}, {idle, toolbar}, {toolbar, idle}},
+        // Why a part did not land stays while a tip without a text of its
+        // own shows and after it goes.
+        {"a tip without a text over the program's own", {0, 57345}, {refusal, refusal}, {"-", "-"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
