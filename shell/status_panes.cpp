@@ -41,22 +41,22 @@ const std::string& CSampleRatePane::Text(const CCircuit* design) {
 }
 
 std::optional<std::string> CTipStatus::Take(int stringId, const std::string& shown) {
+    const std::string idle = SplitCommandString(LoadStringResource(kIdleStatusId)).help;
+    const bool ours = put_ && *put_ == shown;
     if (stringId != kIdleStatusId) {
         // A tip with no status text of its own clears only the idle text:
         // a text the program shows meanwhile (why a part or a wire did not
         // land, a paused design) stays for the user to read.
-        const std::string idle = SplitCommandString(LoadStringResource(kIdleStatusId)).help;
-        if (stringId == 0 && !shown.empty() && shown != idle && !(put_ && *put_ == shown)) {
+        if (stringId == 0 && !shown.empty() && shown != idle && !ours) {
             put_.reset();
             return std::nullopt;
         }
         put_ = stringId == 0 ? std::string() : SplitCommandString(LoadStringResource(stringId)).help;
         return put_;
     }
-    const bool ours = put_ && *put_ == shown;
     put_.reset();
     if (!ours) return std::nullopt;
-    return SplitCommandString(LoadStringResource(kIdleStatusId)).help;
+    return idle;
 }
 
 void CMessagePane::SetText(const std::string& text) {
