@@ -115,8 +115,13 @@ ARROW = 'rgb(220,0,0)'  # the colour of the current arrows on the leads
 BLINK_LOWER_WAIT = (200, 355)
 
 
+STARTED = time.monotonic()
+
+
 def check(cond, what):
-    print(('ok   ' if cond else 'FAIL ') + what, flush=True)
+    # The seconds since the script began show, after a failure on a loaded
+    # machine, which wait ran out.
+    print(('ok   ' if cond else 'FAIL ') + '[%.0fs] ' % (time.monotonic() - STARTED) + what, flush=True)
     if not cond:
         failures.append(what)
     return cond
@@ -125,7 +130,7 @@ def check(cond, what):
 # A loaded machine (every processor busy beside the sanitizer build) can
 # take several times as long as an idle one to handle an event and step
 # the design: every deadline is stretched by this factor.
-PATIENCE = 3
+PATIENCE = int(os.environ.get('VEXO_E2E_PATIENCE', '5'))
 
 
 def wait_for(probe, seconds, poll=0.1, stretch=True):
@@ -267,15 +272,24 @@ def menu_by_pointer(frame, top, item):
     opens it on its first item, Down moves to the next that can be chosen,
     Return picks)."""
     bar_menu = frame.menu(top)
-    xdo('mousemove', '--sync', *centre(bar_menu))
-    xdo('click', 1)
     node = bar_menu
     names = item.split('/')
     for i, name in enumerate(names):
         last = i == len(names) - 1
         entry = node.menuItem(name, recursive=False) if last else node.menu(name, recursive=False)
         if i == 0:
-            if not wait_for(lambda: entry.showing and entry.extents[2] > 1, 5):
+            # A click taken while the program is busy can be lost, as a
+            # user's can: then the user clicks the menu again.
+            for attempt in range(3):
+                if attempt:
+                    xdo('key', 'Escape')
+                    xdo('key', 'Escape')
+                    time.sleep(1)
+                xdo('mousemove', '--sync', *centre(bar_menu))
+                xdo('click', 1)
+                if wait_for(lambda: entry.showing and entry.extents[2] > 1, 5):
+                    break
+            else:
                 return False
             xdo('mousemove', '--sync', *centre(entry))
             if last:
@@ -326,7 +340,9 @@ def save_as(app, frame, path):
     if not check(chooser is not None, 'Save As shows the file chooser'):
         return False
     entry = wait_for(lambda: chooser.findChild(lambda n: n.roleName == 'text' and n.showing, retry=False,
-                                               requireResult=False), 5)
+                                               requireResult=False), 10)
+    if not check(entry is not None, 'the file chooser shows its name field'):
+        return False
     entry.text = path
     button = chooser.findChild(lambda n: n.roleName == 'push button' and n.name.replace('_', '') == 'Save',
                                retry=False)
@@ -381,6 +397,22 @@ def design_canvas(frame):
     return canvas.extents
 
 
+def settled_canvas(frame, seconds):
+    """The design view's window once the frame's layout has settled: the
+    same place and size on two looks half a second apart (a loaded machine
+    can show the window before its panes take their sizes)."""
+    last = [None]
+
+    def settled():
+        now = design_canvas(frame)
+        if now == last[0] and now[2] > 1 and now[3] > 1:
+            return now
+        last[0] = now
+        time.sleep(0.5)
+        return None
+    return wait_for(settled, seconds)
+
+
 def connect(a, b, row, steps=6):
     """Draws a wire as a user does: from the terminal's end out to a row of
     its own (a press, a drag and a release in free space), then across to
@@ -419,7 +451,7 @@ def open_part_page(app, frame, part, value_pattern):
     """Clicks the part (as the converter places it) and waits for its page's
     value box, whose text matches the pattern; answers the box (or None),
     the design view's origin and its scroll position."""
-    x0, y0, w, h = wait_for(lambda: design_canvas(frame), 20)
+    x0, y0, w, h = settled_canvas(frame, 20)
     scroll = scroll_position(app, frame) or (0, 0)
     if part is None:
         return None, (x0, y0), scroll
@@ -526,7 +558,7 @@ if only in (None, 'build'):
     try:
         menu(frame, 'File', 'New')
         check(wait_for(lambda: len(tabs(frame)) == 1, 10), 'File > New opens a document tab')
-        x0, y0, w, h = wait_for(lambda: design_canvas(frame), 10)
+        x0, y0, w, h = settled_canvas(frame, 10)
         check(w > 400 and h > 300, 'the design view fills the window (%dx%d at %d,%d)' % (w, h, x0, y0))
         area = (x0, y0, w - 24, h - 24)
         # Each part follows the pointer from the Insert menu on; a click drops it.
@@ -807,7 +839,7 @@ if only in (None, 'parts'):
         os.remove(parts_save)
     proc, app, frame = start(design)
     try:
-        x0, y0, w, h = wait_for(lambda: design_canvas(frame), 20)
+        x0, y0, w, h = settled_canvas(frame, 20)
         # The page's first folder: a click on it sends nothing, and the tree
         # takes the keys (they go to the window under the pointer).
         xdo('mousemove', '--sync', x0 // 2, y0 + 14)
@@ -927,7 +959,7 @@ if only in (None, 'insert'):
     try:
         menu(frame, 'File', 'New')
         check(wait_for(lambda: len(tabs(frame)) == 1, 10), 'File > New opens a document tab')
-        x0, y0, w, h = wait_for(lambda: design_canvas(frame), 10)
+        x0, y0, w, h = settled_canvas(frame, 10)
         red_before = count_colour(shot('50-empty.png'), 'rgb(255,0,0)')
         # The design is new and unsaved: the chooser opens all the same.
         if add_from_insert(app, frame, 'General/Picture', picture, (x0 + 100, y0 + 100), '51-picture.png'):
@@ -971,7 +1003,7 @@ if only in (None, 'flowchart'):
     check(led_changes(blink) == 4, 'the example blinks its LED 4 times in 60 steps')
     proc, app, frame = start(blink)
     try:
-        x0, y0, w, h = wait_for(lambda: design_canvas(frame), 20)
+        x0, y0, w, h = settled_canvas(frame, 20)
         scroll = scroll_position(app, frame) or (0, 0)
         # The lower wait's middle on the page, as the example generator
         # lays the blocks out below the head.
@@ -1010,7 +1042,7 @@ if only in (None, 'gears'):
     motor = next((p for p in parts_of(before_xml) if p['class'] == 'motor'), None)
     proc, app, frame = start(copy)
     try:
-        x0, y0, w, h = wait_for(lambda: design_canvas(frame), 20)
+        x0, y0, w, h = settled_canvas(frame, 20)
         scroll = scroll_position(app, frame) or (0, 0)
         # The cog pair has no element of its own in the document: its large
         # cog's centre lies 140 right of and 46 above the motor's place.
@@ -1075,7 +1107,7 @@ if only in (None, 'edits'):
                  None)
     proc, app, frame = start(design)
     try:
-        x0, y0, w, h = wait_for(lambda: design_canvas(frame), 20)
+        x0, y0, w, h = settled_canvas(frame, 20)
         scroll = scroll_position(app, frame) or (0, 0)
         # The value label sits left of the resistor's body.
         label = (x0 + ten_k['pos'][0] - scroll[0] - 14, y0 + ten_k['pos'][1] - scroll[1])
@@ -1123,7 +1155,7 @@ if only in (None, 'edits'):
     area = render_area(train, rendered)
     proc, app, frame = start(train)
     try:
-        x0, y0, w, h = wait_for(lambda: design_canvas(frame), 20)
+        x0, y0, w, h = settled_canvas(frame, 20)
         if check(area is not None, 'vexo-render states the design area (%s)' % (area,)):
             vw, vh = w - 8, h - 8  # the scroll bars lie over the view's edge
             sheet = os.path.join(out, '43-scrolled-sheet.png')
@@ -1168,7 +1200,7 @@ if only in (None, 'edits'):
     started = time.monotonic()
     proc, app, frame = start(fuses)
     try:
-        x0, y0, w, h = wait_for(lambda: design_canvas(frame), 20)
+        x0, y0, w, h = settled_canvas(frame, 20)
         scroll = scroll_position(app, frame) or (0, 0)
         at = (x0 + fuse['pos'][0] - scroll[0], y0 + fuse['pos'][1] - scroll[1])
         body = (at[0] - 6, at[1] - 20, 12, 40)
