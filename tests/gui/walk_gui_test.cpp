@@ -648,7 +648,9 @@ TEST_F(DesktopWalk, AWireGivenUpBySelectAllInARunningDesignLeavesNoMark) {
 // off another's end joins it); flowchart-blink's free pins (a line that
 // would join its own chart is refused, an exit let go beside an entry
 // joins); chain-and-gears' free shafts (a link that may not leave its
-// shaft that way, a shaft that cannot take an end of another kind).
+// shaft that way, a shaft that cannot take an end of another kind); a
+// new design's motor and gears (a gear's shaft let go beside its
+// partner's is refused, the motor's beside the first gear's joins).
 TEST_F(DesktopWalk, ADragLetGoBesideAFreeEndJoinsItOrSaysWhy) {
     struct Case {
         const char* design;
@@ -662,6 +664,14 @@ TEST_F(DesktopWalk, ADragLetGoBesideAFreeEndJoinsItOrSaysWhy) {
          {false, true}},
         {"flowchart-blink.wzn", {"near 40 54 -3 1 a=1", "near 262 372 3 4 a=1"}, {false, true}},
         {"chain-and-gears.wzn", {"near 0 1 2 -2 a=1", "near 3 1 -4 -4 a=1"}, {false, false}},
+        // A new design: a constant speed motor below and left of a pair of
+        // gears. One gear's shaft let go beside the other's is refused; the
+        // motor's shaft, rising up-right, let go beside the first gear's
+        // shaft, which falls down-left towards it, joins it.
+        {"voltage-divider.wzn",
+         {"cmd 57600 a=1", "cmd 33914 a=1", "sheet 250 650 a=1", "cmd 33921 a=1", "sheet 450 450 a=1",
+          "near 0 0 3 -2 a=1", "near 4 2 3 -2 a=1"},
+         {false, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.design);
