@@ -2542,7 +2542,9 @@ protected:
             const uint32_t flag = option.flag;
             auto* box = dynamic_cast<wxCheckBox*>(FindChildByControlId(pane->Panel(), option.spaceBox));
             if (!box) continue;
-            const bool holds = d && (d->GetStoredFlags() & flag);
+            // The page reads the flags as the design shows them: while
+            // animation is off, what only animation shows reads as off.
+            const bool holds = d && (d->GetFlags() & flag);
             if (box->GetValue() != holds)
                 return "pages: the Space page shows \"" + box->GetLabel().utf8_string() + "\" " +
                        (box->GetValue() ? "ticked" : "clear") + " but " +

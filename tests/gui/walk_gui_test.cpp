@@ -181,6 +181,17 @@ TEST_F(DesktopWalk, TheSpacePageShowsNoOptionOnceTheLastDesignCloses) {
 TEST_F(DesktopWalk, TheSpacePageFollowsAViewMenuToggle) {
     EXPECT_EQ(Replay(4, {"side 3 a=1", "cmd 37000 a=1"}, "space-page-toggle"), "");
 }
+// Found by the walk (seeds 800005 after 566 actions, 900001 after 656):
+// with animation turned off, the Space page shows the current arrows, the
+// logic signals, the handles and the force arrows clear and greyed, as the
+// design shows them, though the design keeps them on for when animation
+// comes back. The walk compared the page with the kept flags.
+TEST_F(DesktopWalk, WhileAnimationIsOffTheSpacePageShowsWhatOnlyAnimationShowsAsOff) {
+    setenv("VEXO_WALK_DESIGNS", "red-led.wzn", 1);
+    const std::string failure = Replay(1, {"side 3 a=1", "cmd 35011 a=1", "cmd 35011 a=1"}, "space-page-animation");
+    unsetenv("VEXO_WALK_DESIGNS");
+    EXPECT_EQ(failure, "");
+}
 
 // Found by the walk (seed 3, 6 actions; shrunk to 3): a drag in the
 // flowchart, Undo, then another drag read the wire the first drag had
