@@ -40,6 +40,7 @@
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -58,6 +59,7 @@
 #include <vector>
 
 #include "app/vexo_doc.h"
+#include "ui/wx/bubble.h"
 #include "platform/archive.h"
 #include "components/electronic/ctrl_block.h"
 #include "components/electronic/handles.h"
@@ -2363,8 +2365,19 @@ protected:
         if (targets.empty()) return;
         CTerminal* target = targets[static_cast<size_t>(to) % targets.size()];
         const wxPoint off(dx == 0 && dy == 0 ? 1 : static_cast<int>(dx), static_cast<int>(dy));
-        near_ = NearRelease{doc, d, source, target, d->commitCount, Marked(doc), off, {}};
         const wxPoint a = ScreenOf(source->GetFarEnd()), b = ScreenOf(target->GetFarEnd()) + off;
+        // Both ends as the user sees them: a window over the sheet (the
+        // help window, say) takes the press, and the user would not aim
+        // at an end it hides.
+        wxWindow* canvas = ActiveFrame()->GetDesignCanvas();
+        // (The information bubble is no such window: it moves off as the
+        // pointer comes.)
+        const auto shown = [&](wxPoint p) {
+            wxWindow* w = wxFindWindowAtPoint(p);
+            return w == canvas || (w && w == CBubble::Instance().Window());
+        };
+        if (!shown(a) || !shown(b)) return;
+        near_ = NearRelease{doc, d, source, target, d->commitCount, Marked(doc), off, {}};
         sim.MouseMove(a);
         Pump(60);
         sim.MouseDown();

@@ -698,6 +698,22 @@ TEST_F(DesktopWalk, ADragLetGoBesideAFreeEndJoinsItOrSaysWhy) {
     }
 }
 
+// Found by the walk (seed 800006, after 996 actions): the help window,
+// opened long before, lay over the sheet where a free end was; the drag
+// pressed on the help page and nothing happened, as it should. The drag
+// beside an end is made only where the sheet shows both ends.
+TEST_F(DesktopWalk, ADragBesideAFreeEndIsMadeOnlyWhereTheSheetShowsIt) {
+    setenv("VEXO_WALK_DESIGNS", "voltage-divider.wzn", 1);
+    nearOutcomes_.clear();
+    const std::string failure = Replay(
+        1, {"cmd 32769 a=1", "sheet 200 300 a=1", "cmd 32769 a=1", "sheet 500 300 a=1", "cmd 57666 a=1", "near 0 1 2 -3 a=1",
+            "near 1 0 -3 2 a=1"},
+        "near-under-help");
+    unsetenv("VEXO_WALK_DESIGNS");
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(nearOutcomes_.empty()) << "a drag was made under the help window: " << nearOutcomes_.front();
+}
+
 // Found by the walk (seed 800001, shrunk to 9): in the example a chip
 // was put down and every design saved; then a drag from the middle of a
 // wire went on as a path, two clicks on the sheet led it on, and the
