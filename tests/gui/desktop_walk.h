@@ -15,7 +15,8 @@
 //   - every net carries a number of its own (a terminal with no wire is
 //     alone on its net), and the design saved and loaded again has the
 //     same nets, and its XML document joins the same pads;
-//   - a design that shows "*" differs from its file;
+//   - a design that shows "*" differs from its file, unless edits since
+//     its last save brought back by chance what the file holds;
 //   - a design saved in the action, opened again, shows the same display
 //     options and runs as it did;
 //   - the Space page shows the options of the design shown (none without
@@ -2165,6 +2166,11 @@ protected:
                 return !moving && (a == b || WithoutSolve(a, dir / "walk-a.wzn") == WithoutSolve(b, dir / "walk-b.wzn"));
             };
             if (after != was && !sameEdits(s.content, DesignFileBytes(s.doc)) && !SettlesBack(s, v, runningNow && !moving)) {
+                // How many steps the design stands from the one its file
+                // holds: Undo goes one back, Redo and every edit one on.
+                int& away = stepsFromSaved_[s.doc];
+                if (id == kCmdUndo) away = std::max(0, away - 1);
+                if (id == kCmdRedo || !exempt) ++away;
                 if (exempt) continue;
                 if (!marked && Diagnose(s.content, DesignFileBytes(s.doc)))
                     return "edit: the content of \"" + s.title + "\" changed but its tab shows no \"*\" (" + TabText(f) + ")";
@@ -2580,6 +2586,8 @@ protected:
         const std::vector<CVexoDoc*> docs = desktop->App().GetDocuments();
         for (auto it = checked_.begin(); it != checked_.end();)
             it = std::find(docs.begin(), docs.end(), it->first) != docs.end() ? std::next(it) : checked_.erase(it);
+        for (auto it = stepsFromSaved_.begin(); it != stepsFromSaved_.end();)
+            it = std::find(docs.begin(), docs.end(), it->first) != docs.end() ? std::next(it) : stepsFromSaved_.erase(it);
         for (CVexoDoc* doc : docs) {
             CVexoFrame* f = FrameOf(doc);
             CVexoView* v = f ? f->GetDesignView() : nullptr;
@@ -2603,7 +2611,13 @@ protected:
             // which the edit rule finds; or one whose run moved it on.)
             const bool marked = Marked(doc);
             const std::string path = doc->GetPathName();
+            if (!marked) stepsFromSaved_.erase(doc);
             if (!marked || path.empty() || !fs::exists(path)) continue;
+            // An edit marks the design whatever it made: edits that by
+            // chance bring back what the file holds (a probe put down, then
+            // cut) leave "*", as any edit does. Only the step the file holds,
+            // reached again by Undo or Redo, is known to need no save.
+            if (stepsFromSaved_[doc] > 0) continue;
             if (std::count_if(docs.begin(), docs.end(), [&](CVexoDoc* d) { return d->GetPathName() == path; }) > 1) continue;
             const std::string saved = ReadBytes(path);
             const uint64_t filePrint = BytesPrint(saved);
@@ -2819,6 +2833,7 @@ protected:
         bool marked = false;
     };
     std::map<CVexoDoc*, Checked> checked_;
+    std::map<CVexoDoc*, int> stepsFromSaved_;  // edits, less the Undos, since the design last showed no "*"
     CVexoDoc* droppedLink_ = nullptr;  // the design whose document the next check of its nets cuts
     NearRelease near_;
     std::vector<std::string> nearOutcomes_;  // each such drag's outcome: "joined", or the reason shown  // the drag let go beside a free end in this action
