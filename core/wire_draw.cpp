@@ -21,16 +21,39 @@ namespace {
 CWireDrawState& State() { return Ctx().wireDraw; }
 
 // Why the path drawn is refused, and whether a release ended a drawing so.
-// Every segment and pin of a design with its ends and what they join.
-using WiringShape = std::vector<std::tuple<const CWire*, CPoint, CPoint, const CWire*, const CWire*>>;
+// Every segment and pin of a design with its ends and what they join, as
+// a set: a pin by itself, a segment by where it runs, each end by where it
+// lies and what it joins. A drawing that cut a segment and joined it again
+// leaves other segments, or the same ones in another order, yet the same
+// wiring.
+using Place = std::tuple<int, int, int, int>;  // a segment's ends, the lesser first
+Place PlaceOf(const CWire* w) {
+    if (!w) return {};
+    const CPoint a = w->GetStartPoint(), b = w->GetEndPoint();
+    return std::min(std::make_tuple(a.x, a.y, b.x, b.y), std::make_tuple(b.x, b.y, a.x, a.y));
+}
+// What a wire end joins: a pin, or a segment by where it runs.
+using Joined = std::pair<const CWire*, Place>;
+Joined JoinedOf(CWire* link) {
+    if (!link) return {};
+    if (link->IsTerminal()) return {link, {}};
+    return {nullptr, PlaceOf(link)};
+}
+using WireEnd = std::tuple<int, int, Joined>;
+using WiringShape = std::vector<std::tuple<const CWire*, Place, WireEnd, WireEnd>>;
 void CollectWiring(CPart* part, WiringShape& out) {
-    if (auto* w = dynamic_cast<CWire*>(part))
-        out.emplace_back(w, w->GetStartPoint(), w->GetEndPoint(), w->GetStartLink(), w->GetEndLink());
+    if (auto* w = dynamic_cast<CWire*>(part)) {
+        const CPoint a = w->GetStartPoint(), b = w->GetEndPoint();
+        WireEnd start{a.x, a.y, JoinedOf(w->GetStartLink())}, end{b.x, b.y, JoinedOf(w->GetEndLink())};
+        if (end < start) std::swap(start, end);
+        out.emplace_back(w->IsTerminal() ? w : nullptr, PlaceOf(w), start, end);
+    }
     for (CPart* c = part->firstChild; c; c = c->next) CollectWiring(c, out);
 }
 WiringShape WiringOf(CCircuit* circuit) {
     WiringShape shape;
     if (CPart* design = DesignAsPart(circuit)) CollectWiring(design, shape);
+    std::sort(shape.begin(), shape.end());
     return shape;
 }
 

@@ -2172,7 +2172,12 @@ protected:
                 if (id == kCmdUndo) away = std::max(0, away - 1);
                 if (id == kCmdRedo || !exempt) ++away;
                 if (exempt) continue;
-                if (!marked && Diagnose(s.content, DesignFileBytes(s.doc)))
+                // A command that saves what it changed (Lock saves the
+                // design with its lock) leaves no mark: its file holds it.
+                const std::string savedTo = s.doc->GetPathName();
+                const bool inItsFile = !savedTo.empty() && fs::exists(savedTo) &&
+                                       sameEdits(ReadBytes(savedTo), DesignFileBytes(s.doc));
+                if (!marked && !inItsFile && Diagnose(s.content, DesignFileBytes(s.doc)))
                     return "edit: the content of \"" + s.title + "\" changed but its tab shows no \"*\" (" + TabText(f) + ")";
                 if (f != activeFrame) continue;
                 // A locked design takes no Undo or Redo.

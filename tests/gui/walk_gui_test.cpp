@@ -844,6 +844,34 @@ TEST_F(DesktopWalk, TheProgramsOwnDialogsAnsweredOkAfterAChangeKeepTheEditRules)
         << "the Picture Folder dialog took no change";
 }
 
+// Found by the walk (seed 920000, after 127 actions; shrunk to 1): the
+// toolbar's lock button locks the design and saves it with its lock, so
+// the design changed and shows no "*", rightly: its file holds it.
+TEST_F(DesktopWalk, TheLockButtonSavesWhatItChangesAndLeavesNoMark) {
+    StartWith designs("voltage-divider.wzn");
+    ASSERT_EQ(Replay(1, {"tool 7 a=1"}, "lock-button"), "");
+    constexpr int kLockButton = 34209;  // the toolbar's file lock, locking or unlocking
+    EXPECT_EQ(lastTool_, kLockButton) << "the button clicked was another";
+    CVexoView* v = ActiveView();
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->GetDesign(), nullptr);
+    EXPECT_TRUE(v->GetDesign()->IsLocked());
+    EXPECT_FALSE(Marked(v->GetDocument()));
+}
+
+// Found by the walk (seed 910001, 5 actions; shrunk to 3): everything
+// selected, a drag begun on a wire with the Down key pressed halfway (the
+// view scrolled under the pointer) and the path given up by a click on the
+// sheet where it may not end. The drawing cut the wire and joined it again:
+// the wiring was as it found it, in other segment objects, and the design
+// showed "*". A drawing is judged by the wiring it leaves, not by which
+// objects hold it.
+TEST_F(DesktopWalk, AWireCutAndJoinedAgainByAGivenUpPathLeavesNoMark) {
+    EXPECT_EQ(Replay(910001, {"cmd 35008 a=1655850937", "keydrag 911 5 18 -35 a=4127199738", "sheet 54 858 a=3240251195"},
+                     "path-rejoined"),
+              "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_walk"); }
