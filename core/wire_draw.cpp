@@ -23,9 +23,10 @@ CWireDrawState& State() { return Ctx().wireDraw; }
 // Why the path drawn is refused, and whether a release ended a drawing so.
 // Every segment and pin of a design with its ends and what they join, as
 // a set: a pin by itself, a segment by where it runs, each end by where it
-// lies and what it joins. A drawing that cut a segment and joined it again
-// leaves other segments, or the same ones in another order, yet the same
-// wiring.
+// lies and what it joins, in the segment's own direction, with what else
+// the segment stores. A drawing that cut a segment and joined it again
+// leaves other segment objects, or the same ones in another order, yet the
+// same wiring.
 using Place = std::tuple<int, int, int, int>;  // a segment's ends, the lesser first
 Place PlaceOf(const CWire* w) {
     if (!w) return {};
@@ -40,13 +41,22 @@ Joined JoinedOf(CWire* link) {
     return {nullptr, PlaceOf(link)};
 }
 using WireEnd = std::tuple<int, int, Joined>;
-using WiringShape = std::vector<std::tuple<const CWire*, Place, WireEnd, WireEnd>>;
+// What a segment stores besides its ends: its kind, direction and options,
+// and where the marks it carries (cross-overs) lie.
+using Stored = std::tuple<int, int, int, std::vector<Place>>;
+using WiringShape = std::vector<std::tuple<const CWire*, Place, WireEnd, WireEnd, Stored>>;
 void CollectWiring(CPart* part, WiringShape& out) {
     if (auto* w = dynamic_cast<CWire*>(part)) {
         const CPoint a = w->GetStartPoint(), b = w->GetEndPoint();
-        WireEnd start{a.x, a.y, JoinedOf(w->GetStartLink())}, end{b.x, b.y, JoinedOf(w->GetEndLink())};
-        if (end < start) std::swap(start, end);
-        out.emplace_back(w->IsTerminal() ? w : nullptr, PlaceOf(w), start, end);
+        std::vector<Place> marks;
+        for (CPart* c = w->firstChild; c; c = c->next)
+            marks.emplace_back(c->bounds.left, c->bounds.top, c->bounds.right, c->bounds.bottom);
+        std::sort(marks.begin(), marks.end());
+        // Which end a segment starts from is kept: a segment joined again
+        // the other way round is stored so.
+        out.emplace_back(w->IsTerminal() ? w : nullptr, PlaceOf(w), WireEnd{a.x, a.y, JoinedOf(w->GetStartLink())},
+                         WireEnd{b.x, b.y, JoinedOf(w->GetEndLink())},
+                         Stored{w->kind, w->orientation, w->options, std::move(marks)});
     }
     for (CPart* c = part->firstChild; c; c = c->next) CollectWiring(c, out);
 }
