@@ -76,7 +76,12 @@ void UpdateDisplayToggle(CVexoView& v, CmdUI& ui) {
 
 // --- Option toggles. ---
 
-void Commit(CVexoView& v) { Design(v)->SetModifiedAndSnapshot(); }
+// A line being drawn ends first, as Escape ends it: the step would hold
+// the half-drawn line, and Undo or Redo bring back its loose end.
+void Commit(CVexoView& v) {
+    v.EndLineDrawnHere();
+    Design(v)->SetModifiedAndSnapshot();
+}
 
 void StepOnce(CVexoView& v) {
     ViewDrawScope scope(v);

@@ -481,6 +481,8 @@ public:
     void StopScopeTimers() override {
         if (scope_) scope_->KillTimers();
     }
+    // A line being drawn in this view's design ends as Escape ends it.
+    void EndLineDrawnHere();
 
 private:
     CSize ClientSize() const { return window_->GetClientSize(); }
@@ -526,8 +528,6 @@ private:
     // The drag or the line being drawn ends as Escape ends it, as if the
     // button came up at `point` (client pixels).
     void EndDragByCommand(CPoint point);
-    // A line being drawn in this view's design ends as Escape ends it.
-    void EndLineDrawnHere();
     // A part lifted out of the design (a drag, a setting that did not fit
     // where it stands) goes back where it came from; a line being drawn in
     // the design ends.

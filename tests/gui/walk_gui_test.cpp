@@ -872,6 +872,33 @@ TEST_F(DesktopWalk, AWireCutAndJoinedAgainByAGivenUpPathLeavesNoMark) {
               "");
 }
 
+// Found by the walk (seed 4, after 183 actions; cut to the 14 in
+// fuse-blows.wzn): a wire drawn from a terminal into free space and led on
+// by clicks on the sheet, then Options > Copy with green fill turned over:
+// its step held the half-drawn wire, and a later click gave the line up
+// recording nothing: the steps Undo and Redo go between held a loose end.
+// An option's step ends a line being drawn first, as Cut and Delete do.
+TEST_F(DesktopWalk, AnOptionTurnedOverWhileAWireIsDrawnRecordsNoHalfDrawnWire) {
+    StartWith designs("fuse-blows.wzn");
+    EXPECT_EQ(Replay(4,
+                     {"wheel 2 a=2826417967",
+                      "page 469 3 a=2081147245",
+                      "cmd 34206 a=1854378809",
+                      "click 321 a=3195324626",
+                      "loose 884 4 -87 -53 a=3570523688",
+                      "sheet 439 928 a=1785170194",
+                      "sheet 405 518 a=2413180072",
+                      "cmd 35000 a=1860445185",
+                      "sheet 968 134 a=334454274",
+                      "key 7 a=1252473979",
+                      "sheet 916 831 a=3418419471",
+                      "sheet 977 929 a=4249665676",
+                      "page 915 3 a=4146916809",
+                      "sheet 178 251 a=1936204475"},
+                     "option-while-drawing"),
+              "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return gui_harness::RunGuiTests(argc, argv, "test_gui_walk"); }
