@@ -2168,16 +2168,17 @@ protected:
             if (after != was && !sameEdits(s.content, DesignFileBytes(s.doc)) && !SettlesBack(s, v, runningNow && !moving)) {
                 // How many steps the design stands from the one its file
                 // holds: Undo goes one back, Redo and every edit one on.
-                int& away = stepsFromSaved_[s.doc];
+                int& away = checked_[s.doc].stepsFromSaved;
                 if (id == kCmdUndo) away = std::max(0, away - 1);
                 if (id == kCmdRedo || !exempt) ++away;
                 if (exempt) continue;
                 // A command that saves what it changed (Lock saves the
                 // design with its lock) leaves no mark: its file holds it.
-                const std::string savedTo = s.doc->GetPathName();
-                const bool inItsFile = !savedTo.empty() && fs::exists(savedTo) &&
-                                       sameEdits(ReadBytes(savedTo), DesignFileBytes(s.doc));
-                if (!marked && !inItsFile && Diagnose(s.content, DesignFileBytes(s.doc)))
+                const auto inItsFile = [&] {
+                    const std::string savedTo = s.doc->GetPathName();
+                    return !savedTo.empty() && fs::exists(savedTo) && sameEdits(ReadBytes(savedTo), DesignFileBytes(s.doc));
+                };
+                if (!marked && !inItsFile() && Diagnose(s.content, DesignFileBytes(s.doc)))
                     return "edit: the content of \"" + s.title + "\" changed but its tab shows no \"*\" (" + TabText(f) + ")";
                 if (f != activeFrame) continue;
                 // A locked design takes no Undo or Redo.
@@ -2591,8 +2592,6 @@ protected:
         const std::vector<CVexoDoc*> docs = desktop->App().GetDocuments();
         for (auto it = checked_.begin(); it != checked_.end();)
             it = std::find(docs.begin(), docs.end(), it->first) != docs.end() ? std::next(it) : checked_.erase(it);
-        for (auto it = stepsFromSaved_.begin(); it != stepsFromSaved_.end();)
-            it = std::find(docs.begin(), docs.end(), it->first) != docs.end() ? std::next(it) : stepsFromSaved_.erase(it);
         for (CVexoDoc* doc : docs) {
             CVexoFrame* f = FrameOf(doc);
             CVexoView* v = f ? f->GetDesignView() : nullptr;
@@ -2616,13 +2615,13 @@ protected:
             // which the edit rule finds; or one whose run moved it on.)
             const bool marked = Marked(doc);
             const std::string path = doc->GetPathName();
-            if (!marked) stepsFromSaved_.erase(doc);
+            if (!marked) last.stepsFromSaved = 0;
             if (!marked || path.empty() || !fs::exists(path)) continue;
             // An edit marks the design whatever it made: edits that by
             // chance bring back what the file holds (a probe put down, then
             // cut) leave "*", as any edit does. Only the step the file holds,
             // reached again by Undo or Redo, is known to need no save.
-            if (stepsFromSaved_[doc] > 0) continue;
+            if (last.stepsFromSaved > 0) continue;
             if (std::count_if(docs.begin(), docs.end(), [&](CVexoDoc* d) { return d->GetPathName() == path; }) > 1) continue;
             const std::string saved = ReadBytes(path);
             const uint64_t filePrint = BytesPrint(saved);
@@ -2836,9 +2835,9 @@ protected:
         bool nets = false;
         uint64_t file = 0, saved = 0;  // the file and the design, as "*" was checked against it
         bool marked = false;
+        int stepsFromSaved = 0;  // edits, less the Undos, since the design last showed no "*"
     };
     std::map<CVexoDoc*, Checked> checked_;
-    std::map<CVexoDoc*, int> stepsFromSaved_;  // edits, less the Undos, since the design last showed no "*"
     CVexoDoc* droppedLink_ = nullptr;  // the design whose document the next check of its nets cuts
     NearRelease near_;
     std::vector<std::string> nearOutcomes_;  // each such drag's outcome: "joined", or the reason shown  // the drag let go beside a free end in this action
