@@ -186,6 +186,7 @@ void CCircuit::SetSlowMotion(int on) {
 int CCircuit::SetPaused(int on) {
     int old = paused_;
     paused_ = on;
+    if (!on) pauseHeld = 0;
     if ((old != 0) != (on != 0)) {
         ShowStatusMessage(LoadStringResource(on ? kIdsPaused : kIdsRestarted));
         if (!on && !stepTimer) idleStepRequest = 1;

@@ -229,15 +229,22 @@ public:
     // was none.
     bool CommitPendingChange();
     // Runs `write` with the design as an undo snapshot holds it (editing
-    // suspension off), and answers what it answered.
+    // suspension off, and running where it is paused only for a while),
+    // and answers what it answered.
     template <class Write>
     auto WriteAsSnapshot(Write&& write) {
         struct Restore {
             uint32_t& flags;
             uint32_t saved;
-            ~Restore() { flags |= saved; }
-        } restore{flags_, flags_ & kEditSuspends};
+            int& paused;
+            int pausedBefore;
+            ~Restore() {
+                flags |= saved;
+                paused = pausedBefore;
+            }
+        } restore{flags_, flags_ & kEditSuspends, paused_, paused_};
         flags_ &= ~kEditSuspends;
+        if (pauseHeld) paused_ = 0;
         return write();
     }
 
@@ -263,6 +270,10 @@ public:
     // text in the status bar.
     int SetPaused(int on);
     int IsPaused() const { return paused_; }
+    // Set while the design is paused only for a while (a box of a part's
+    // page being typed into, a dialog shown): not an edit of the design,
+    // so its snapshots hold it running. Any restart clears it.
+    int pauseHeld = 0;
     // 1 "BASIC (Revolution)", 2 "Assembly", 0 any other name.
     void SetProgramLanguage(const std::string& name);
     int GetProgramLanguage() const { return programmingLanguage_; }

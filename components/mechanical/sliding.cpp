@@ -745,6 +745,7 @@ void CTrolleys::OnPropertyEditNotify(PropertyPageHost* page, int controlId, int 
         *edited = 1;
         if (gained && circuit && !circuit->IsPaused()) {
             circuit->SetPaused(1);
+            circuit->pauseHeld = 1;
             pausedForEdit_ = 1;
         }
     }

@@ -370,12 +370,19 @@ TEST_F(RunControlTest, APauseGuardPausesForItsLifetime) {
         CPauseGuard guard(design.get());
         EXPECT_TRUE(design->IsPaused());
         EXPECT_EQ(ui.status.back(), LoadStringResource(36548));
+        // The guard's pause is no edit: a step recorded meanwhile holds the
+        // design running, as it will run again.
+        EXPECT_EQ(design->WriteAsSnapshot([&] { return design->IsPaused(); }), 0);
+        EXPECT_TRUE(design->IsPaused());
     }
     EXPECT_FALSE(design->IsPaused());
     EXPECT_EQ(ui.status.back(), LoadStringResource(36549));
-    // Already paused: it stays so.
+    // Already paused: it stays so, and its steps hold it paused.
     design->SetPaused(1);
-    { CPauseGuard guard(design.get()); }
+    {
+        CPauseGuard guard(design.get());
+        EXPECT_EQ(design->WriteAsSnapshot([&] { return design->IsPaused(); }), 1);
+    }
     EXPECT_TRUE(design->IsPaused());
     design->SetPaused(0);
     // Released: the design stays paused.

@@ -307,6 +307,33 @@ TEST_F(SlidingTest, CartsPageBoundsEachPositionByItsOwnRange) {
     }
 }
 
+// Typing into a position box pauses the run for a while. The pause is no
+// edit: the page compares the design before and after it takes the box,
+// and a value the box's range refused leaves the cart where it stood, so
+// nothing changed and nothing may be marked.
+TEST_F(SlidingTest, ThePauseWhileAPositionIsTypedIsNoEditOfTheDesign) {
+    CTrolleys* carts = PlaceCarts();
+    carts->x1 = 0.01;
+    carts->x2 = 0.05;
+    FakePropertyPage page;
+    page.AddControl(kIdCart2Position);
+    const auto snapshotPaused = [&] { return design->WriteAsSnapshot([&] { return design->IsPaused(); }); };
+    ASSERT_FALSE(design->IsPaused());
+    carts->OnPropertyEditNotify(&page, kIdCart2Position, 1);
+    EXPECT_TRUE(design->IsPaused());
+    EXPECT_EQ(snapshotPaused(), 0);
+    EXPECT_TRUE(design->IsPaused()) << "writing the step ended the pause";
+    page.SetControlText(kIdCart2Position, "-1000000");
+    page.saving = true;
+    carts->DoPropertyExchange(page);
+    EXPECT_NEAR(carts->x2, 0.05, 1e-12);
+    EXPECT_FALSE(design->IsPaused());
+    // A pause of the user's own is the design's: its steps hold it.
+    design->SetPaused(1);
+    carts->OnPropertyEditNotify(&page, kIdCart2Position, 1);
+    EXPECT_EQ(snapshotPaused(), 1);
+}
+
 TEST_F(SlidingTest, TheCollisionComboStandsOutsideTheNumberBandAndItsChoiceSetsTheType) {
     // The property bar turns every placeholder of 40001-44998 into a number
     // box; the combo box must keep its own kind.
