@@ -2389,7 +2389,10 @@ protected:
             return w == canvas || (w && w == CBubble::Instance().Window());
         };
         if (!shown(a) || !shown(b)) return;
-        near_ = NearRelease{doc, d, source, target, d->commitCount, Marked(doc), off, {}};
+        // A change still pending from the page (a box ticked) is recorded
+        // by the press as a step of its own, before the gesture's.
+        const int pending = d->pendingChange && !(d->GetFlags() & kEditSuspends) ? 1 : 0;
+        near_ = NearRelease{doc, d, source, target, d->commitCount + pending, Marked(doc), off, {}};
         sim.MouseMove(a);
         Pump(60);
         sim.MouseDown();
@@ -2840,7 +2843,7 @@ protected:
     std::map<CVexoDoc*, Checked> checked_;
     CVexoDoc* droppedLink_ = nullptr;  // the design whose document the next check of its nets cuts
     NearRelease near_;
-    std::vector<std::string> nearOutcomes_;  // each such drag's outcome: "joined", or the reason shown  // the drag let go beside a free end in this action
+    std::vector<std::string> nearOutcomes_;  // each drag let go beside a free end: "joined", or the reason shown
     CRect lastBand_;                 // the last band drawn (logical)
     int lastTool_ = 0;               // the command of the last toolbar button clicked
     bool changeAndOk_ = false;       // the next modal dialog takes a change and OK

@@ -872,6 +872,38 @@ TEST_F(DesktopWalk, AWireCutAndJoinedAgainByAGivenUpPathLeavesNoMark) {
               "");
 }
 
+// Found by the walk (seed 991001, after 300 actions; the last 5 of them):
+// carts.wzn saved while it ran, then a number out of range typed into cart
+// 2's position box: the box took the place the cart stood at, nothing
+// changed, yet the design showed "*". Typing pauses the run for a while,
+// and the step taken as the box was left saw that pause as an edit.
+TEST_F(DesktopWalk, ABoxTypedIntoThatPausesTheRunMarksNothingWhenItKeepsItsValue) {
+    EXPECT_EQ(Replay(991001,
+                     {"cmd 57601 a=1343473306", "drag 483 15 20 a=668529880", "menu 35008 a=4085772024",
+                      "cmd 34211 a=3132920528", "page 428 3 a=1584540903"},
+                     "paused-while-typed"),
+              "");
+    CVexoView* v = ActiveView();
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->GetDesign(), nullptr);
+    EXPECT_EQ(v->GetDocument()->GetTitle(), "carts.wzn") << "the replay typed into another design";
+    EXPECT_FALSE(v->GetDesign()->IsPaused()) << "the run stayed paused after the box was left";
+}
+
+// Found by a replay of part of seed 900002's walk (shrunk to 5 actions):
+// a box ticked on a part's page waits as a pending change, and the press
+// that begins a drag from a pin records it as a step of its own before
+// the drag; the drag, let go beside a free end and refused, records
+// nothing more. The walk took the box's step for the refused drag's.
+TEST_F(DesktopWalk, AChangePendingFromThePageIsRecordedByThePressNotByTheRefusedDrag) {
+    EXPECT_EQ(Replay(900002,
+                     {"dclick 15 a=2085713566", "accel 2 1 a=2507755654", "click 677 a=524365648",
+                      "page 468 4 a=2286883577", "near 104 346 -2 -2 a=273447639"},
+                     "pending-then-near"),
+              "");
+    EXPECT_EQ(nearOutcomes_.size(), 1u) << "the drag was not made";
+}
+
 // Found by the walk (seed 4, after 183 actions; cut to the 14 in
 // fuse-blows.wzn): a wire drawn from a terminal into free space and led on
 // by clicks on the sheet, then Options > Copy with green fill turned over:
