@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <utility>
 
@@ -131,8 +132,24 @@ bool CVexoApp::InitInstance(const std::vector<std::string>& args) {
     return false;
 }
 
+namespace {
+// Whether two names lead to one file (also through links and "..").
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec);
+}
+}  // namespace
+
 CVexoDoc* CVexoApp::OpenDocumentFile(const std::string& name) {
     if (name.empty()) return nullptr;
+    // A file already open is shown, not read a second time: two windows
+    // of one file would each save over the other's changes.
+    for (const auto& open : documents_)
+        if (SameFile(open->GetPathName(), name)) {
+            ShowDocument(open.get());
+            return open.get();
+        }
     auto doc = std::make_unique<CVexoDoc>();
     if (!doc->OnOpenDocument(name)) return nullptr;
     CVexoDoc* opened = doc.get();

@@ -2,9 +2,11 @@
 // what the design side then gets done without a window: a value label
 // whose handle moved steps the design once, a pending text change is
 // committed when a text's editor opens or closes, and a part's redraw
-// request reaches every view of the design's document.
+// request reaches every view of the design's document; a file already open
+// is shown, not opened twice.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -60,6 +62,7 @@ public:
         document->AddView(view);
         return view;
     }
+    void ShowDocumentWindow(CVexoDoc* document) override { shown.push_back(document); }
     // The windows close before their documents.
     ~CountingWindows() {
         for (auto& view : views)
@@ -68,6 +71,7 @@ public:
     }
     std::vector<std::unique_ptr<CountingWindow>> windows;
     std::vector<std::unique_ptr<CVexoView>> views;
+    std::vector<CVexoDoc*> shown;
 };
 
 class DesktopHooksTest : public ::testing::Test {
@@ -148,12 +152,22 @@ TEST_F(DesktopHooksTest, APendingTextChangeIsCommittedWhenAnEditorOpensOrCloses)
     EXPECT_FALSE(doc->IsModified());
 }
 
-TEST_F(DesktopHooksTest, ARedrawRequestRepaintsEveryViewOfTheDesignsDocumentAndNoOther) {
-    CVexoApp app(out, err);
+// Two designs opened in windows of their own.
+struct TwoOpenDesigns {
+    TwoOpenDesigns(std::ostream& out, std::ostream& err) : app(out, err) {
+        app.SetWindowFactory(&windows);
+        first = app.OpenDocumentFile(Example("voltage-divider.wzn"));
+        second = app.OpenDocumentFile(Example("text-and-values.wzn"));
+    }
+    CVexoApp app;
     CountingWindows windows;
-    app.SetWindowFactory(&windows);
-    CVexoDoc* first = app.OpenDocumentFile(Example("voltage-divider.wzn"));
-    CVexoDoc* second = app.OpenDocumentFile(Example("text-and-values.wzn"));
+    CVexoDoc* first = nullptr;
+    CVexoDoc* second = nullptr;
+};
+
+TEST_F(DesktopHooksTest, ARedrawRequestRepaintsEveryViewOfTheDesignsDocumentAndNoOther) {
+    TwoOpenDesigns open(out, err);
+    auto& [app, windows, first, second] = open;
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(windows.windows.size(), 2u);
@@ -163,6 +177,31 @@ TEST_F(DesktopHooksTest, ARedrawRequestRepaintsEveryViewOfTheDesignsDocumentAndN
     EXPECT_EQ(windows.windows[0]->wholeRepaints, firstBefore);
     EXPECT_GT(windows.windows[1]->wholeRepaints, secondBefore);
     InvalidateDesignView(nullptr);
+}
+
+// A file already open is shown again, not read into a second window: two
+// windows of one file, both changed, each saved over the other's changes
+// (Save All kept only the one saved last).
+TEST_F(DesktopHooksTest, OpeningAFileAlreadyOpenShowsItsWindow) {
+    TwoOpenDesigns open(out, err);
+    auto& [app, windows, first, second] = open;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    first->SetModifiedFlag(true);
+    // Named another way, it is the same file.
+    const std::string again = std::string(VEXO_SOURCE_DIR) + "/examples/../examples/./voltage-divider.wzn";
+    EXPECT_EQ(app.OpenDocumentFile(again), first);
+    EXPECT_EQ(windows.windows.size(), 2u);
+    ASSERT_EQ(windows.shown.size(), 1u);
+    EXPECT_EQ(windows.shown[0], first);
+    EXPECT_TRUE(first->IsModified()) << "the changes of the open window were read over";
+    // Another file of the same name elsewhere is another design.
+    const std::string copy = testing::TempDir() + "voltage-divider.wzn";
+    std::filesystem::copy_file(Example("voltage-divider.wzn"), copy, std::filesystem::copy_options::overwrite_existing);
+    CVexoDoc* third = app.OpenDocumentFile(copy);
+    EXPECT_NE(third, nullptr);
+    EXPECT_NE(third, first);
+    EXPECT_EQ(windows.windows.size(), 3u);
 }
 
 }  // namespace

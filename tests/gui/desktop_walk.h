@@ -2378,6 +2378,11 @@ protected:
         CTerminal* target = targets[static_cast<size_t>(to) % targets.size()];
         const wxPoint off(dx == 0 && dy == 0 ? 1 : static_cast<int>(dx), static_cast<int>(dy));
         const wxPoint a = ScreenOf(source->GetFarEnd()), b = ScreenOf(target->GetFarEnd()) + off;
+        // A release no nearer the end aimed at than the end the drag began
+        // at (two ends a few pixels apart, the pointer let go between them)
+        // aims at neither: the user let go where the drag began.
+        const auto squared = [](wxPoint p) { return p.x * p.x + p.y * p.y; };
+        if (squared(b - a) <= 4 * squared(off)) return;
         // Both ends as the user sees them: a window over the sheet (the
         // help window, say) takes the press, and the user would not aim
         // at an end it hides.

@@ -872,6 +872,22 @@ TEST_F(DesktopWalk, AWireCutAndJoinedAgainByAGivenUpPathLeavesNoMark) {
               "");
 }
 
+// Found by the walk (seed 15, after 35 actions; shrunk to 5): a design
+// opened a second time while its window was open came in a window of its
+// own; a part dropped into the first, another moved in the second, and
+// Save All wrote both to the one file: the first's part was lost and its
+// "*" gone. A file already open is shown instead.
+TEST_F(DesktopWalk, AFileOpenedWhileItIsOpenIsShownAndSaveAllLosesNothing) {
+    EXPECT_EQ(Replay(15,
+                     {"cmd 57601 a=2156147561", "sidedrag 0 260 528 836 a=3360776157", "cmd 57601 a=2940201641",
+                      "drag 972 -119 -94 a=2591897027", "cmd 34211 a=1407797712"},
+                     "open-twice"),
+              "");
+    int windows = 0;
+    for (CVexoDoc* doc : desktop->App().GetDocuments()) windows += doc->GetTitle() == "loudspeaker-sine.wzn" ? 1 : 0;
+    EXPECT_EQ(windows, 1);
+}
+
 // Found by the walk (seed 991001, after 300 actions; the last 5 of them):
 // carts.wzn saved while it ran, then a number out of range typed into cart
 // 2's position box: the box took the place the cart stood at, nothing
