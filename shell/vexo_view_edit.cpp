@@ -456,7 +456,11 @@ void CVexoView::OnMouseMove(unsigned flags, CPoint point) {
         holder = GetSelection();
         if (holder && HolderOwnsParts()) {
             MoveOwnedHolder(at);
-        } else if (holder && !(autoScrollStart_ != 0 && Ctx().wireDraw.wire)) {
+        } else if (holder) {
+            // A wire being drawn follows the pointer also while the view
+            // waits at an edge to scroll on (scrolling moves its end with
+            // the page): held still there, a release on a pin in the edge
+            // zone laid nothing and said nothing.
             const CPoint to = CatchShaftEnd(at);
             holder->OnMouseDrag(design_, to.x, to.y);
             if (Ctx().wireDraw.wire) window_->Invalidate(nullptr, false);

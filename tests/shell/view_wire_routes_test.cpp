@@ -3,10 +3,12 @@
 // route the design allows is made (between pins already wired, from a pin
 // to the middle of a wire and back); a refused route says why in the
 // status bar and records nothing; a line ends on a flowchart block's entry,
-// which lies between grid points. After every gesture the design is wired
+// which lies between grid points; a wire drawn in the window's edge zone
+// follows the pointer. After every gesture the design is wired
 // as it is when saved and opened again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -113,6 +115,31 @@ TEST_F(ViewWireRoutes, RoutesTheDesignAllowsAreMade) {
         ASSERT_TRUE(view->OnCommand(kCmdUndo));
         EXPECT_EQ(PinNets(Design()), before);
     }
+}
+
+// A wire drawn between pins in the window's edge zone, where the view
+// waits to scroll on, follows the pointer and joins them. Held still while
+// the view waited, a release there laid nothing and said nothing.
+TEST_F(ViewWireRoutes, AWireDrawnInTheWindowsEdgeZoneFollowsThePointerAndJoins) {
+    OpenCopy(Example("red-led.wzn"));
+    CTerminal* a = FirstOfClass("CResistor")->GetTerminal(1);
+    CTerminal* b = FirstOfClass("CBattery")->GetTerminal(1);
+    ASSERT_FALSE(Joined(a, b));
+    // The page scrolled so that both pins lie within 30 pixels of the
+    // window's top or left edge, with page above or to the left.
+    const CPoint pa = a->GetFarEnd(), pb = b->GetFarEnd();
+    CPoint scroll = view->GetScrollPosition();
+    if (std::abs(pa.y - pb.y) <= 16) scroll.y = std::min(pa.y, pb.y) - 4;
+    else if (std::abs(pa.x - pb.x) <= 16) scroll.x = std::min(pa.x, pb.x) - 4;
+    ASSERT_NE(scroll, view->GetScrollPosition()) << "the pins lie too far apart for one edge zone";
+    view->ScrollToPosition(scroll);
+    ASSERT_EQ(view->GetScrollPosition(), scroll);
+    const int wires = WireCount();
+    DrawPath(OnPin(a, 3), OnPin(b, 3), {a->GetFarEnd() + CSize(0, 8)});
+    EXPECT_EQ(Ctx().wireDraw.wire, nullptr) << "the drawing ended on its target";
+    EXPECT_GT(WireCount(), wires);
+    EXPECT_TRUE(Joined(a, b));
+    EXPECT_TRUE(doc.IsModified());
 }
 
 // Routes the design refuses: the status bar says why, the design and its
