@@ -157,9 +157,13 @@ void CCircuit::DoPropertyExchange(PropertyExchange& dx) {
     });
     alignEnabled = alignable >= 2 ? 1 : 0;
     for (const auto& box : kLockBoxes) {
-        bool on = (common & box.bit) != 0;
+        const bool shared = (common & box.bit) != 0;
+        bool on = shared;
         dx.ExchangeCheck(box.id, on);
-        if (!dx.IsSaving()) continue;
+        // A box shows what every selected part allows; left as it showed,
+        // each part keeps its own setting (a part that allows more than
+        // the others lost it whenever the page was taken).
+        if (!dx.IsSaving() || on == shared) continue;
         ForEachGroupPart(this, [&](CPart* p) {
             p->options = on ? static_cast<uint16_t>(p->options | box.bit) : static_cast<uint16_t>(p->options & ~box.bit);
         });

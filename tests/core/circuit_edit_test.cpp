@@ -125,6 +125,21 @@ TEST_F(CircuitEditTest, TheSelectionPageShowsAndSetsTheLockBitsOfEveryPart) {
         EXPECT_EQ(page.controls[kIdEnableValueChanges].check, c.values);
         EXPECT_EQ(page.controls[kIdEnableControlPanel].check, c.panel);
     }
+    // Taken as it shows (an align button pressed, the page left), the page
+    // leaves each part what it allows beyond the others.
+    {
+        parts[0]->options = 0x1;
+        parts[1]->options = 0x3;
+        parts[2]->options = 0x5;
+        FakePropertyPage shown;
+        for (int id : {kIdEnableMoving, kIdEnableValueChanges, kIdEnableControlPanel}) shown.AddControl(id);
+        design->DoPropertyExchange(shown);
+        shown.saving = true;
+        design->DoPropertyExchange(shown);
+        EXPECT_EQ(parts[0]->options, 0x1);
+        EXPECT_EQ(parts[1]->options, 0x3);
+        EXPECT_EQ(parts[2]->options, 0x5);
+    }
     // Unticking "Enable moving and rotation" clears the bit everywhere;
     // ticking "Enable control panel" sets it everywhere.
     for (CRecordingPart* p : parts) p->options = 0x3 | 0x100;
