@@ -493,7 +493,10 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
     CVexoDoc doc;
     if (!doc.OnOpenDocument(scratch.string())) return bytes;
     // (A wire's net number is the solver's: an edit of the wiring, even
-    // one taken back, may number the nets anew; the wiring is in the links.)
+    // one taken back, may number the nets anew; the wiring is in the links.
+    // So is the part whose terminal the solver made node 0: among parts
+    // of one kind it may pick another after any gesture.)
+    doc.GetDesign()->referencePart = nullptr;
     CPartIterator it(doc.GetDesign());
     while (CPart* p = it.Next()) {
         if (auto* w = dynamic_cast<CWire*>(p)) w->node = 0;
