@@ -270,9 +270,14 @@ public:
     // text in the status bar.
     int SetPaused(int on);
     int IsPaused() const { return paused_; }
-    // Set while the design is paused only for a while (a box of a part's
-    // page being typed into, a dialog shown): not an edit of the design,
-    // so its snapshots hold it running. Any restart clears it.
+    // Pauses the design only for a while (a box of a part's page being
+    // typed into, a dialog shown): not an edit of the design, so its
+    // snapshots hold it running until a restart.
+    void HoldPause() {
+        SetPaused(1);
+        pauseHeld = 1;
+    }
+    // Set by HoldPause; any restart clears it.
     int pauseHeld = 0;
     // 1 "BASIC (Revolution)", 2 "Assembly", 0 any other name.
     void SetProgramLanguage(const std::string& name);

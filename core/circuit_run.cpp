@@ -1286,8 +1286,7 @@ void CCircuit::StopComponentSounds() {
 
 CPauseGuard::CPauseGuard(CCircuit* circuit) : circuit_(circuit) {
     if (!circuit_ || circuit_->IsPaused()) return;
-    circuit_->SetPaused(1);
-    circuit_->pauseHeld = 1;
+    circuit_->HoldPause();
     circuit_->StopSoundOutput();
     Host().RefreshViews(false);
     resume_ = true;

@@ -744,8 +744,7 @@ void CTrolleys::OnPropertyEditNotify(PropertyPageHost* page, int controlId, int 
     if (edited) {
         *edited = 1;
         if (gained && circuit && !circuit->IsPaused()) {
-            circuit->SetPaused(1);
-            circuit->pauseHeld = 1;
+            circuit->HoldPause();
             pausedForEdit_ = 1;
         }
     }
