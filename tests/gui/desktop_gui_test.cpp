@@ -935,7 +935,8 @@ TEST_F(DesktopGuiTest, ARefusedPartStaysWithThePointerAndEscapeRemovesIt) {
     // It follows the pointer.
     const CPoint was = part->bounds.TopLeft();
     sim.MouseMove(canvas->ClientToScreen(over + wxPoint(160, 96)));
-    Pump(300);
+    // (A busy machine may take a while to deliver the motion.)
+    gui_harness::WaitUntil([&] { return part->bounds.TopLeft() != was; });
     EXPECT_NE(part->bounds.TopLeft(), was);
     sim.Char(WXK_ESCAPE);
     Pump(300);
