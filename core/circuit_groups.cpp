@@ -369,6 +369,18 @@ void CCircuit::AddDroppedPart(CPart* part) {
 bool CCircuit::RemoveChild(CPart* part) {
     if (!part) return false;
     part->OnRemoved();
+    if (part == referencePart) {
+        // The reference node goes with its part: node 0 moves to a new
+        // number until the next choice of a reference. The part is still
+        // in the lists here, so its terminals move with its net: taken out
+        // and put back (as a drag does), it holds no node 0 of its own
+        // beside the next reference's.
+        if (!IsSelectionHolder()) {
+            int node = AllocateNode();
+            if (node > 0) RenumberNode(0, node);
+        }
+        referencePart = nullptr;
+    }
     bool removed = false;
     if (ClassifyPart(part) == kGroupComponents) {
         removed = components_ && components_->RemoveChild(part);
@@ -381,15 +393,6 @@ bool CCircuit::RemoveChild(CPart* part) {
         }
     } else {
         removed = RemoveBySearch(part);
-    }
-    if (part == referencePart) {
-        // The reference node goes with its part: node 0 moves to a new
-        // number until the next choice of a reference.
-        if (!IsSelectionHolder()) {
-            int node = AllocateNode();
-            if (node > 0) RenumberNode(0, node);
-        }
-        referencePart = nullptr;
     }
     if (part == soundProbe) soundProbe = nullptr;
     return removed;

@@ -1028,6 +1028,17 @@ void CCircuit::AnimateExplosions() {
 
 // --- The reference node ---
 
+namespace {
+// Whether a wire or terminal in `part`'s tree is on `node`.
+bool HoldsNode(const CPart* part, int node) {
+    for (const CPart* c = part->firstChild; c; c = c->next) {
+        if (auto* w = dynamic_cast<const CWire*>(c); w && w->node == node) return true;
+        if (HoldsNode(c, node)) return true;
+    }
+    return false;
+}
+}  // namespace
+
 void CCircuit::ChooseReferenceNode() {
     if (!components_) return;
     // A reference part the design no longer holds is forgotten.
@@ -1076,6 +1087,9 @@ void CCircuit::ChooseReferenceNode() {
             t->SetMarkerStyle(true);
             const int n = t->node;
             if (n != 0) {
+                // Whatever still holds node 0 is on another net than this
+                // terminal: it keeps a number of its own.
+                if (HoldsNode(this, 0)) moveNodeZero();
                 RenumberNode(n, 0);
                 if (n < nextFreeNode_) {
                     --nextFreeNode_;

@@ -226,6 +226,30 @@ TEST_F(StepTest, UnconnectedPartsAndTheReferenceNode) {
     EXPECT_EQ(d->referencePart, first);
     EXPECT_EQ(first->GetSecondTerminal()->node, 0);
     EXPECT_NE(second->GetSecondTerminal()->node, 0);
+
+    // The reference part taken out of the lists and put back, as a drag
+    // does, and the choice made again: one terminal holds node 0, and no
+    // two terminals of the unjoined parts share a number.
+    auto apart = [&] {
+        std::vector<int> nodes;
+        for (auto* p : {resistor, first, second})
+            for (CTerminal* t : p->Terminals()) nodes.push_back(t->node);
+        std::vector<int> sorted = nodes;
+        std::sort(sorted.begin(), sorted.end());
+        return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end() &&
+               std::count(nodes.begin(), nodes.end(), 0) == 1;
+    };
+    for (int round = 1; round <= 2; ++round) {
+        auto* reference = static_cast<CTestConductance*>(d->referencePart);
+        ASSERT_NE(reference, nullptr);
+        d->RemoveChild(reference);
+        EXPECT_EQ(d->referencePart, nullptr);
+        d->AddChild(reference);
+        d->ChooseReferenceNode();
+        ASSERT_NE(d->referencePart, nullptr) << "move " << round;
+        EXPECT_EQ(static_cast<CTestConductance*>(d->referencePart)->GetSecondTerminal()->node, 0);
+        EXPECT_TRUE(apart()) << "move " << round;
+    }
 }
 
 TEST_F(StepTest, PendingInputAbandonsTheStepWithoutAcceptingIt) {

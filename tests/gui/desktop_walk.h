@@ -2400,7 +2400,7 @@ protected:
         // A change still pending from the page (a box ticked) is recorded
         // by the press as a step of its own, before the gesture's.
         const int pending = d->pendingChange && !(d->GetFlags() & kEditSuspends) ? 1 : 0;
-        near_ = NearRelease{doc, d, source, target, d->commitCount + pending, Marked(doc), off, {}};
+        near_ = NearRelease{doc, d, source, target, d->commitCount + pending, Marked(doc), off, {}, false, {}};
         sim.MouseMove(a);
         Pump(60);
         sim.MouseDown();
