@@ -153,6 +153,14 @@ std::vector<uint8_t> SaveDesignToBytes(CCircuit& design) {
     return out;
 }
 
+std::vector<uint8_t> SavePartToBytes(CPart& part) {
+    std::vector<uint8_t> out;
+    DesignTransferScope transfer(true);
+    CArchive ar(out);
+    part.Serialize(ar);
+    return out;
+}
+
 bool SaveDesignFile(CCircuit& design, const std::string& path, std::string* error) {
     auto fail = [&](std::string text) {
         if (error) *error = std::move(text);

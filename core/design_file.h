@@ -10,6 +10,7 @@
 #include "platform/archive.h"
 
 class CCircuit;
+class CPart;
 
 // Thrown while loading a design whose version record names a later
 // version of the program than this one: the load is refused.
@@ -51,6 +52,9 @@ DesignLoadResult LoadDesignFile(const std::string& path);
 
 // The bytes of a design file holding the design.
 std::vector<uint8_t> SaveDesignToBytes(CCircuit& design);
+// A part's own stored form, without its class record: what a command that
+// may leave the part as it was compares before and after.
+std::vector<uint8_t> SavePartToBytes(CPart& part);
 // Writes the design to a temporary file in the target's folder and renames
 // it over the target, so that a failed save never damages the old file.
 // False (with the reason) when the file could not be written.

@@ -2,12 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/circuit.h"
 #include "core/context.h"
+#include "core/design_file.h"
 #include "core/part_geometry.h"
 #include "graphics/primitives.h"
 #include "platform/file_paths.h"
@@ -346,10 +350,24 @@ int CPicture::ClickAction(CCircuit* circuitArg) {
         // it back.
         GetTextEditorHost().Close();
         design->CommitPendingChange();
+        // The answer picked again changes nothing and records nothing.
+        struct Picked {
+            CPicture* picture;
+            int chosen;
+            std::string answer;
+        };
+        std::vector<Picked> before;
+        CPartIterator all(design);
+        while (CPart* p = all.Next())
+            if (auto* picture = dynamic_cast<CPicture*>(p))
+                before.push_back({picture, picture->answer.chosen, picture->answer.userAnswer});
         CPartIterator it(design);
         while (CPart* p = it.Next()) p->ApplyStyleFrom(this);
         design->Redraw(flags);
-        design->SetModifiedAndSnapshot();
+        if (std::any_of(before.begin(), before.end(), [](const Picked& b) {
+                return b.picture->answer.chosen != b.chosen || b.picture->answer.userAnswer != b.answer;
+            }))
+            design->SetModifiedAndSnapshot();
     } else {
         answer.chosen = answer.chosen ? 0 : 1;
         buttonState = answer.chosen ? 3 : 0;
@@ -480,6 +498,9 @@ int CPicture::OnUpdatePropertyControl(CmdUI& ui) {
 void CPicture::OnPropertyCommand(PropertyPageHost* page, int controlId) {
     const std::string designPath = GetDesignDocumentPath(circuit);
     const QuestionDialogHooks& dialogs = GetQuestionDialogHooks();
+    // A dialog cancelled, or left with OK as it showed, changes nothing and
+    // records nothing.
+    const std::vector<uint8_t> before = SavePartToBytes(*this);
     switch (controlId) {
         case kIdPictureBrowse:
             options.basePath = designPath;
@@ -531,6 +552,6 @@ void CPicture::OnPropertyCommand(PropertyPageHost* page, int controlId) {
             return;
         default: CPartCircuit::OnPropertyCommand(page, controlId); return;
     }
-    NotifyDesignEdited(circuit);
+    if (SavePartToBytes(*this) != before) NotifyDesignEdited(circuit);
     InvalidateDesignView(circuit);
 }

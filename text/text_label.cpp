@@ -8,6 +8,7 @@
 
 #include "core/circuit.h"
 #include "core/context.h"
+#include "core/design_file.h"
 #include "core/part_archive.h"
 #include "core/part_geometry.h"
 #include "core/part_resize.h"
@@ -384,6 +385,8 @@ bool CTextLabel::RunOptionsDialog() {
     const int oldMode = GetFeedbackMode();
     dlg.mode = oldMode;
     dlg.border = (flags & kTextBorder) ? 1 : 0;
+    // OK with the dialog as it showed changes nothing and records nothing.
+    const std::vector<uint8_t> before = SavePartToBytes(*this);
     if (!run(dlg)) return false;
 
     answer.number = dlg.questionNumber;
@@ -402,7 +405,7 @@ bool CTextLabel::RunOptionsDialog() {
     if (dlg.border) flags |= kTextBorder;
     if (dlg.mode == kFeedbackQuestionBox) flags |= kTextQuestionBox;
     SetText(rtf.GetText());
-    NotifyDesignEdited(circuit);
+    if (SavePartToBytes(*this) != before) NotifyDesignEdited(circuit);
     return true;
 }
 

@@ -888,6 +888,42 @@ TEST_F(DesktopWalk, AFileOpenedWhileItIsOpenIsShownAndSaveAllLosesNothing) {
     EXPECT_EQ(windows, 1);
 }
 
+// Found by the walk (seed 5, after 153 actions; shrunk to 6): two 9 V
+// batteries put down on a new sheet, then the one whose terminal was node 0
+// dragged. The drag takes the part out of the lists and puts it back; the
+// other battery, chosen next, took node 0 while the dragged one kept it, so
+// two batteries joined to nothing shared a net.
+TEST_F(DesktopWalk, ADraggedReferencePartKeepsNoNodeOfTheNextOnes) {
+    EXPECT_EQ(Replay(5,
+                     {"cmd 57600 a=602953752", "menu 33951 a=939230853", "sheet 35 805 a=2721791536",
+                      "cmd 33951 a=1420364591", "sheet 34 76 a=3484146114", "drag 753 -65 15 a=322854837"},
+                     "reference-dragged"),
+              "");
+}
+
+// Found by the walk (seed 11, after 261 actions): questions.wzn saved with
+// an answer picture picked, then that picture clicked again. Nothing
+// changed, yet the click recorded a step and the design showed "*".
+TEST_F(DesktopWalk, AnAnswerPictureClickedAgainRecordsNothing) {
+    setenv("VEXO_WALK_DESIGNS", "questions.wzn", 1);
+    const std::string failure =
+        Replay(11, {"page 364 2 a=991811595", "cmd 57603 a=4131663733", "page 364 2 a=991811595"}, "answer-again");
+    unsetenv("VEXO_WALK_DESIGNS");
+    EXPECT_EQ(failure, "");
+}
+
+// Found by the walk (seed 11, after 261 actions, as the case above): a
+// button on a picture's page (its question dialog, its picture chooser)
+// answered with Cancel recorded a step and marked the design it left as
+// it was.
+TEST_F(DesktopWalk, APicturesDialogCancelledRecordsNothing) {
+    setenv("VEXO_WALK_DESIGNS", "questions.wzn", 1);
+    const std::string failure =
+        Replay(11, {"page 365 2 a=991811595", "cmd 57603 a=4131663733", "page 365 2 a=991811595"}, "picture-cancelled");
+    unsetenv("VEXO_WALK_DESIGNS");
+    EXPECT_EQ(failure, "");
+}
+
 // Found by the walk (seed 991001, after 300 actions; the last 5 of them):
 // carts.wzn saved while it ran, then a number out of range typed into cart
 // 2's position box: the box took the place the cart stood at, nothing

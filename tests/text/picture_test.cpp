@@ -367,16 +367,24 @@ TEST_F(PictureClickTest, ChoosingOneOfThreePictureAnswers) {
         pictures[static_cast<size_t>(i)]->OnMouseDown(&design_, 110 + 50 * i, 20);
         return pictures[static_cast<size_t>(i)]->OnMouseUp(&design_, 110 + 50 * i, 20);
     };
+    const int steps = design_.commitCount;
     EXPECT_EQ(choose(0), kClickNothing);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(pictures[static_cast<size_t>(i)]->answer.chosen, i == 0 ? 1 : 0) << i;
-        EXPECT_EQ(pictures[static_cast<size_t>(i)]->buttonState, i == 0 ? 3 : 0) << i;
-        EXPECT_EQ(pictures[static_cast<size_t>(i)]->answer.userAnswer, "A") << i;
+    EXPECT_EQ(design_.commitCount, steps + 1) << "an answer is a step of its own";
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(pictures[static_cast<size_t>(i)]->answer.chosen, i == 0 ? 1 : 0) << i;
+            EXPECT_EQ(pictures[static_cast<size_t>(i)]->buttonState, i == 0 ? 3 : 0) << i;
+            EXPECT_EQ(pictures[static_cast<size_t>(i)]->answer.userAnswer, "A") << i;
+        }
+        // The answer picked again changes nothing and records nothing.
+        if (pass == 0) choose(0);
+        EXPECT_EQ(design_.commitCount, steps + 1);
     }
     CQuestionScore wrong;
     range.Score(wrong);
     EXPECT_EQ(wrong.correct, 0);
     choose(1);
+    EXPECT_EQ(design_.commitCount, steps + 2);
     CQuestionScore right;
     range.Score(right);
     EXPECT_EQ(right.correct, 1);
@@ -486,6 +494,37 @@ TEST_F(PictureClickTest, PropertyCommands) {
         back.texts[kIdPicturePath] = shown;
         picture_->DoPropertyExchange(back);
         EXPECT_EQ(picture_->GetReference(), reference);
+    }
+}
+
+
+// A dialog cancelled, or left with OK as it showed, changes nothing and
+// records nothing; one that changes the picture is one step.
+TEST_F(PictureClickTest, ADialogLeftAsItShowedRecordsNothing) {
+    struct Case {
+        int command;
+        bool ok, change;
+        int steps;
+    } cases[] = {
+        {kIdPictureQuestion, false, true, 0}, {kIdPictureQuestion, true, false, 0}, {kIdPictureQuestion, true, true, 1},
+        {kIdPictureClicking, false, true, 0}, {kIdPictureClicking, true, false, 0}, {kIdPictureClicking, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        // The picture as the command's own OK leaves it.
+        Log().pictureQuestionDlg = [](CPictureQuestionDlg&) { return true; };
+        Log().pictureOptionsDlg = [](CPictureOptionsDlg&) { return true; };
+        picture_->OnPropertyCommand(nullptr, c.command);
+        Log().pictureQuestionDlg = [&c](CPictureQuestionDlg& dlg) {
+            if (c.change) dlg.questionNumber += 1;
+            return c.ok;
+        };
+        Log().pictureOptionsDlg = [&c](CPictureOptionsDlg& dlg) {
+            if (c.change) dlg.bubbleText += "!";
+            return c.ok;
+        };
+        const int steps = design_.commitCount;
+        picture_->OnPropertyCommand(nullptr, c.command);
+        EXPECT_EQ(design_.commitCount - steps, c.steps) << c.command << " ok " << c.ok << " change " << c.change;
     }
 }
 

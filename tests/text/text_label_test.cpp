@@ -268,6 +268,26 @@ TEST_F(TextLabelTest, TheOptionsDialogSetsModeNumberAndFlags) {
     };
     EXPECT_FALSE(label.RunOptionsDialog());
     EXPECT_EQ(label.GetFeedbackMode(), kFeedbackRemarks);
+
+    // OK with the dialog as it showed changes nothing and records nothing,
+    // in each mode; a change is one step.
+    for (int mode : {CQuestionDlg::kModeRemarks, CQuestionDlg::kModeUserEnters, CQuestionDlg::kModeNormal}) {
+        Log().questionDlg = [mode](CQuestionDlg& dlg) {
+            dlg.mode = mode;
+            return true;
+        };
+        label.RunOptionsDialog();
+        const int steps = design_.commitCount;
+        Log().questionDlg = [](CQuestionDlg&) { return true; };
+        EXPECT_TRUE(label.RunOptionsDialog());
+        EXPECT_EQ(design_.commitCount, steps) << "mode " << mode;
+        Log().questionDlg = [](CQuestionDlg& dlg) {
+            dlg.border = !dlg.border;
+            return true;
+        };
+        EXPECT_TRUE(label.RunOptionsDialog());
+        EXPECT_EQ(design_.commitCount, steps + 1) << "mode " << mode;
+    }
 }
 
 TEST_F(TextLabelTest, TheDialogGetsTheRemarksWithTheWordsForTheCodes) {
