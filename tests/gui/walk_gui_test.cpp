@@ -65,8 +65,14 @@ protected:
     std::string ReplayOn(const std::string& design, std::vector<std::string> lines, const std::string& name) {
         fs::copy_file(fs::path(VEXO_SOURCE_DIR) / "tests" / "gui" / "data" / "walk" / design, dir / "examples" / design,
                       fs::copy_options::overwrite_existing);
+        return ReplayOnExample(design, 1, std::move(lines), name);
+    }
+    // Replays action lines from a walk of `seed` on one design of the
+    // examples alone.
+    std::string ReplayOnExample(const std::string& design, unsigned seed, std::vector<std::string> lines,
+                                const std::string& name) {
         setenv("VEXO_WALK_DESIGNS", design.c_str(), 1);
-        std::string failure = Replay(1, std::move(lines), name);
+        std::string failure = Replay(seed, std::move(lines), name);
         unsetenv("VEXO_WALK_DESIGNS");
         return failure;
     }
@@ -905,11 +911,10 @@ TEST_F(DesktopWalk, ADraggedReferencePartKeepsNoNodeOfTheNextOnes) {
 // an answer picture picked, then that picture clicked again. Nothing
 // changed, yet the click recorded a step and the design showed "*".
 TEST_F(DesktopWalk, AnAnswerPictureClickedAgainRecordsNothing) {
-    setenv("VEXO_WALK_DESIGNS", "questions.wzn", 1);
-    const std::string failure =
-        Replay(11, {"page 364 2 a=991811595", "cmd 57603 a=4131663733", "page 364 2 a=991811595"}, "answer-again");
-    unsetenv("VEXO_WALK_DESIGNS");
-    EXPECT_EQ(failure, "");
+    EXPECT_EQ(ReplayOnExample("questions.wzn", 11,
+                              {"page 364 2 a=991811595", "cmd 57603 a=4131663733", "page 364 2 a=991811595"},
+                              "answer-again"),
+              "");
 }
 
 // Found by the walk (seed 11, after 261 actions, as the case above): a
@@ -917,11 +922,10 @@ TEST_F(DesktopWalk, AnAnswerPictureClickedAgainRecordsNothing) {
 // answered with Cancel recorded a step and marked the design it left as
 // it was.
 TEST_F(DesktopWalk, APicturesDialogCancelledRecordsNothing) {
-    setenv("VEXO_WALK_DESIGNS", "questions.wzn", 1);
-    const std::string failure =
-        Replay(11, {"page 365 2 a=991811595", "cmd 57603 a=4131663733", "page 365 2 a=991811595"}, "picture-cancelled");
-    unsetenv("VEXO_WALK_DESIGNS");
-    EXPECT_EQ(failure, "");
+    EXPECT_EQ(ReplayOnExample("questions.wzn", 11,
+                              {"page 365 2 a=991811595", "cmd 57603 a=4131663733", "page 365 2 a=991811595"},
+                              "picture-cancelled"),
+              "");
 }
 
 // Found by the walk (seed 991001, after 300 actions; the last 5 of them):
