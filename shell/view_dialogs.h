@@ -27,9 +27,16 @@ public:
     virtual bool SaveSound(CCircuit& design, CPart& soundProbe);
     // The units editor of the design; true on OK.
     virtual bool EditUnits(CCircuit& design);
-    // The font chooser for the design's default text font; true on OK.
+    // The font chooser for the design's default text font; true when the
+    // design's own font changed.
     virtual bool ChooseDefaultFont(CCircuit& design);
 };
+
+// The font dialog (the question dialogs' font chooser) on the design's
+// default text font. On OK the font becomes the default for new text and
+// is kept for the next start; the design takes it unless it is locked.
+// True when the design's own font changed.
+bool ChooseDesignDefaultFont(CCircuit& design);
 
 // The installed dialogs, or the defaults.
 ViewDialogs& TheViewDialogs();

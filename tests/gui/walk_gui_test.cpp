@@ -928,6 +928,14 @@ TEST_F(DesktopWalk, APicturesDialogCancelledRecordsNothing) {
               "");
 }
 
+// Found by the walk (seed 996000, after 141 actions; shrunk to 3): a design
+// locked from the toolbar, then Default Font: the locked design took the
+// font chosen, and nothing marked it.
+TEST_F(DesktopWalk, ALockedDesignKeepsItsDefaultFont) {
+    EXPECT_EQ(Replay(996000, {"page 910 0 a=1643785881", "tool 98 a=3954081842", "cmd 34193 a=923599321"}, "locked-font"),
+              "");
+}
+
 // Found by the walk (seed 991001, after 300 actions; the last 5 of them):
 // carts.wzn saved while it ran, then a number out of range typed into cart
 // 2's position box: the box took the place the cart stood at, nothing

@@ -23,6 +23,7 @@
 #include "shell/vexo_app.h"
 #include "components/electronic/ctrl_block.h"
 #include "core/circuit_size_manager.h"
+#include "core/profile_settings.h"
 #include "core/view_frame_link.h"
 #include "instruments/scope_toolbar.h"
 #include "instruments/sound_output.h"
@@ -422,6 +423,60 @@ TEST_F(CommandsTest, SaveSoundPausesTheDesignForTheDialogOnly) {
     EXPECT_FALSE(TheViewDialogs().SaveSound(d, *probe));
     EXPECT_FALSE(TheViewDialogs().EditUnits(d));
     EXPECT_FALSE(TheViewDialogs().ChooseDefaultFont(d));
+}
+
+// Default Font: the font chosen is the default for new text and is kept
+// for the next start. The design takes it and is marked, unless it is
+// locked (it keeps the font it was saved with) or the font is its own.
+TEST_F(CommandsTest, DefaultFontChangesOnlyAnUnlockedDesignAndOnlyByAChange) {
+    struct Dialogs : ViewDialogs {
+        bool ChooseDefaultFont(CCircuit& d) override { return ChooseDesignDefaultFont(d); }
+    } dialogs;
+    SetViewDialogs(&dialogs);
+    const std::string settings = Path("settings");
+    fs::create_directories(settings);
+    const char* oldSettings = std::getenv("VEXO_SETTINGS_DIR");
+    const std::string keptSettings = oldSettings ? oldSettings : "";
+    ::setenv("VEXO_SETTINGS_DIR", settings.c_str(), 1);
+    static bool bolder = false;
+    bool (*savedFont)(CharFormat&) = GetQuestionDialogHooks().chooseFont;
+    GetQuestionDialogHooks().chooseFont = [](CharFormat& format) {
+        if (bolder) {
+            format.effects ^= kCharEffectBold;
+            format.mask |= kCharMaskBold;
+        }
+        return true;
+    };
+    struct Case {
+        bool locked, bolder, changed;
+    } cases[] = {{false, true, true}, {false, false, false}, {true, true, false}};
+    CCircuit& d = *Design();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "locked " << c.locked << " bolder " << c.bolder);
+        bolder = c.bolder;
+        if (c.locked) d.ToggleFlags(kFileLocked);
+        d.pendingChange = 0;
+        const CharFormat was = d.GetDefaultFont();
+        CharFormat chosen = was;
+        if (c.bolder) {
+            chosen.effects ^= kCharEffectBold;
+            chosen.mask |= kCharMaskBold;
+        }
+        ASSERT_TRUE(view->OnCommand(kCmdDefaultFont));
+        EXPECT_EQ(d.GetDefaultFont() == chosen, c.changed || !c.bolder);
+        EXPECT_EQ(d.GetDefaultFont() == was, !c.changed);
+        EXPECT_EQ(d.pendingChange != 0, c.changed);
+        // The default for new text, kept for the next start.
+        EXPECT_EQ(ProcessDefaultFont(), chosen);
+        ProcessDefaultFont() = CharFormat{};
+        ASSERT_TRUE(LoadOrSaveDefaultFont(true));
+        EXPECT_EQ(ProcessDefaultFont(), chosen);
+        if (c.locked) d.ToggleFlags(kFileLocked);
+    }
+    GetQuestionDialogHooks().chooseFont = savedFont;
+    if (oldSettings) ::setenv("VEXO_SETTINGS_DIR", keptSettings.c_str(), 1);
+    else ::unsetenv("VEXO_SETTINGS_DIR");
+    SetViewDialogs(nullptr);
 }
 
 // --- Flowchart export ---
