@@ -233,12 +233,15 @@ CVexoDoc* CVexoApp::OnFileNew() {
 }
 
 bool CVexoApp::OnFileOpen() {
+    // The design shown stands still while the chooser shows, and runs on
+    // after it unless another design took its place (a chooser cancelled
+    // takes none).
     CCircuit* paused = activeView_ ? activeView_->GetDesign() : nullptr;
     if (paused) paused->RunControl(CCircuit::kRunStop);
     std::string base;
     std::string name;
-    if (!ShowOpenFileDialog(kFileDialogDesigns, base, name, nullptr, false, false)) return false;
-    CVexoDoc* opened = OpenDocumentFile(name);
+    const bool chosen = ShowOpenFileDialog(kFileDialogDesigns, base, name, nullptr, false, false);
+    CVexoDoc* opened = chosen ? OpenDocumentFile(name) : nullptr;
     if (paused && (!activeView_ || activeView_->GetDesign() == paused)) paused->RunControl(CCircuit::kRunStart);
     return opened != nullptr;
 }

@@ -402,9 +402,13 @@ TEST_F(DocumentTest, FileOpenOpensTheChosenDesign) {
     CVexoDoc* first = app.OnFileNew();
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(app.GetActiveView()->GetDesign(), first->GetDesign());
-    // Cancel: nothing opens.
+    // Cancel: nothing opens, and the design shown runs on (it stands
+    // still while the chooser shows).
+    CCircuit* shown = first->GetDesign();
+    ASSERT_NE(shown->stepTimer, 0);
     EXPECT_FALSE(app.OnFileOpen());
     EXPECT_EQ(app.GetDocuments().size(), 1u);
+    EXPECT_NE(shown->stepTimer, 0);
     ASSERT_EQ(ui.fileDialogs.size(), 1u);
     EXPECT_EQ(ui.fileDialogs[0].startName, "");
     ui.fileChoices = {path};

@@ -936,6 +936,17 @@ TEST_F(DesktopWalk, ALockedDesignKeepsItsDefaultFont) {
               "");
 }
 
+// Found by the walk (seed 996102, after 195 actions; shrunk to 5): the Open
+// button's chooser cancelled. The design shown stood still while the
+// chooser showed, and stayed still after it.
+TEST_F(DesktopWalk, TheDesignShownRunsOnAfterOpenIsCancelled) {
+    EXPECT_EQ(Replay(996102,
+                     {"cmd 35008 a=3008741993", "key 16 a=2349333945", "cmd 57602 a=2622934502", "tool 512 a=1407194221",
+                      "cmd 33521 a=3853298318"},
+                     "open-cancelled"),
+              "");
+}
+
 // Found by the walk (seed 991001, after 300 actions; the last 5 of them):
 // carts.wzn saved while it ran, then a number out of range typed into cart
 // 2's position box: the box took the place the cart stood at, nothing
