@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/circuit.h"
@@ -351,22 +352,14 @@ int CPicture::ClickAction(CCircuit* circuitArg) {
         GetTextEditorHost().Close();
         design->CommitPendingChange();
         // The answer picked again changes nothing and records nothing.
-        struct Picked {
-            CPicture* picture;
-            int chosen;
-            std::string answer;
-        };
-        std::vector<Picked> before;
+        std::vector<std::pair<CPicture*, std::vector<uint8_t>>> before;
         CPartIterator all(design);
         while (CPart* p = all.Next())
-            if (auto* picture = dynamic_cast<CPicture*>(p))
-                before.push_back({picture, picture->answer.chosen, picture->answer.userAnswer});
+            if (auto* picture = dynamic_cast<CPicture*>(p)) before.emplace_back(picture, SavePartToBytes(*picture));
         CPartIterator it(design);
         while (CPart* p = it.Next()) p->ApplyStyleFrom(this);
         design->Redraw(flags);
-        if (std::any_of(before.begin(), before.end(), [](const Picked& b) {
-                return b.picture->answer.chosen != b.chosen || b.picture->answer.userAnswer != b.answer;
-            }))
+        if (std::any_of(before.begin(), before.end(), [](const auto& b) { return SavePartToBytes(*b.first) != b.second; }))
             design->SetModifiedAndSnapshot();
     } else {
         answer.chosen = answer.chosen ? 0 : 1;
