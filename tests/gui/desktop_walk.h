@@ -76,6 +76,7 @@
 #include "programming/flowchart/flow_object.h"
 #include "programming/flowchart/flow_output.h"
 #include "programming/flowchart/flow_sound.h"
+#include "programming/flowchart/flow_start.h"
 #include "programming/flowchart/flow_variables.h"
 #include "desktop_fixture.h"
 #include "platform/services.h"
@@ -84,6 +85,7 @@
 #include "shell/vexo_app.h"
 #include "support/export/document_nets.h"
 #include "swf/viewer/flash_viewer.h"
+#include "text/flow_meter_message.h"
 #include "text/rtf/text_editor_host.h"
 #include "text/text_label.h"
 #include "text/text_part.h"
@@ -601,6 +603,14 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
         if (auto* f = dynamic_cast<CFlowObject*>(p)) {
             f->displayState = kFlowIdle;
             f->litShown = 0;
+            // A pause of the run (a save pauses it) leaves each block a
+            // reset to take at the next step: the run's too.
+            f->resetPending = 0;
+            // The pointer resting on a block tells its status, and the
+            // block's caption keeps that text as its full message; what an
+            // edit puts there is the block's own caption, compared with it.
+            auto* head = dynamic_cast<CFlowStart*>(f);
+            if (CFlowMeterMessage* m = head ? head->FindCaptionChild() : f->GetCaptionChild()) m->SetFullMessage({});
             // So does the head a block runs under: the run finds it, and
             // an edit of the flowchart lets it go (the head's own too).
             f->SetSubStart(nullptr);
@@ -2221,13 +2231,19 @@ protected:
                 continue;
             }
             if (marked == s.marked || exempt) continue;
+            // A design that moves by itself is compared by what it is made
+            // of, blind to an edit of a part's settings: the mark the action
+            // put on tells that it was one, a step from what its file holds.
+            if (marked && moving) ++checked_[s.doc].stepsFromSaved;
             if (marked) continue;  // a mark with no change loses nothing
             // The mark went: only a save may take it, and the file then
             // holds the design.
             // (It holds it when the two differ only where no edit is.)
             const std::string path = s.doc->GetPathName();
-            if (path.empty() || (!sameEdits(ReadBytes(path), DesignFileBytes(s.doc)) &&
-                                 !(moving && FileFingerprint(path, true) == CoarseFingerprint(s.doc->GetDesign()))))
+            const std::string fileNow = path.empty() ? std::string() : ReadBytes(path), designNow = DesignFileBytes(s.doc);
+            if (path.empty() || (!sameEdits(fileNow, designNow) &&
+                                 !(moving && FileFingerprint(path, true) == CoarseFingerprint(s.doc->GetDesign()))) &&
+                Diagnose(fileNow, designNow))
                 return "edit: \"" + s.title + "\" lost its \"*\" but its file does not hold it";
         }
         if (std::string why = CheckSpacePage(); !why.empty()) return why;

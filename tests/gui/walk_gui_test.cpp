@@ -947,6 +947,33 @@ TEST_F(DesktopWalk, TheDesignShownRunsOnAfterOpenIsCancelled) {
               "");
 }
 
+// The walk's seed 996104 (after 36 actions; shrunk to 7): chip-led.wzn
+// saved while its flowchart waits. The save pauses the run, which leaves
+// each block a reset to take at its next step; the file holds that, and
+// the design took it before the walk looked. That is the run's, no edit
+// the save lost.
+TEST_F(DesktopWalk, ASaveThatPausedAFlowchartHoldsTheDesign) {
+    EXPECT_EQ(Replay(996104,
+                     {"cmd 57601 a=2655725632", "click 496 a=977451623", "cmd 35007 a=3331350966", "cmd 33883 a=2744282587",
+                      "sheet 130 570 a=2533639340", "drag 295 44 -58 a=398696225", "cmd 57603 a=3509622180"},
+                     "save-pauses-flowchart"),
+              "");
+}
+
+// The walk's seed 999002 (after 238 actions; shrunk to 9): a running
+// design saved, a part put down and taken back by Undo, then a part's
+// "Enable moving and rotation" box clicked twice. Each click is an edit
+// and leaves "*", though the second brings back what the file holds; the
+// design moves by itself, so only the mark tells the walk of the edits.
+TEST_F(DesktopWalk, TwoEditsOfARunningDesignThatCancelOutLeaveTheMark) {
+    EXPECT_EQ(Replay(999002,
+                     {"cmd 57601 a=3890863176", "cmd 35007 a=3144928020", "sheet 670 868 a=1092767816",
+                      "cmd 57604 a=4132811155", "menu 33866 a=3743932323", "sheet 705 94 a=3294466097",
+                      "cmd 57643 a=3169093193", "page 27 4 a=866142951", "page 390 0 a=1148664097"},
+                     "running-edits-cancel-out"),
+              "");
+}
+
 // Found by the walk (seed 991001, after 300 actions; the last 5 of them):
 // carts.wzn saved while it ran, then a number out of range typed into cart
 // 2's position box: the box took the place the cart stood at, nothing
