@@ -606,6 +606,16 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
             // A pause of the run (a save pauses it) leaves each block a
             // reset to take at the next step: the run's too.
             f->resetPending = 0;
+            // Where the program is (the block it runs, how far a wait has
+            // counted) is the run's, as is what the connection check of a
+            // head found.
+            f->busy = f->done = f->active = 0;
+            f->countdown = -1;
+            if (auto* running = dynamic_cast<CFlowStart*>(f)) {
+                running->checkFailed = 0;
+                running->checkErrors.clear();
+                running->checkErrorCount = 0;
+            }
             // The pointer resting on a block tells its status, and the
             // block's caption keeps that text as its full message; what an
             // edit puts there is the block's own caption, compared with it.
@@ -2191,11 +2201,15 @@ protected:
                     const std::string savedTo = s.doc->GetPathName();
                     return !savedTo.empty() && fs::exists(savedTo) && sameEdits(ReadBytes(savedTo), DesignFileBytes(s.doc));
                 };
-                if (!marked && !inItsFile() && Diagnose(s.content, DesignFileBytes(s.doc)))
+                // A locked design takes no mark: its file may not be saved
+                // over ("This file is locked, and cannot be saved."), and
+                // what is done in it (an answer picked) goes with it.
+                const bool locked = s.doc->GetDesign()->IsLocked();
+                if (!marked && !locked && !inItsFile() && Diagnose(s.content, DesignFileBytes(s.doc)))
                     return "edit: the content of \"" + s.title + "\" changed but its tab shows no \"*\" (" + TabText(f) + ")";
                 if (f != activeFrame) continue;
                 // A locked design takes no Undo or Redo.
-                if (s.doc->GetDesign()->IsLocked()) continue;
+                if (locked) continue;
                 const std::string madeBytes = DesignFileBytes(s.doc);
                 if (!Enabled(kCmdUndo) && Diagnose(s.content, madeBytes)) return "edit: the content of \"" + s.title + "\" changed but Undo is grey";
                 // The document keeps one step back (two snapshots). A

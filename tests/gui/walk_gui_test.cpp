@@ -960,6 +960,21 @@ TEST_F(DesktopWalk, ASaveThatPausedAFlowchartHoldsTheDesign) {
               "");
 }
 
+// The walk's seed 996106 (after 171 actions; shrunk to 12): a design with
+// a running flowchart copied whole and pasted beside itself, then Undo.
+// The flowchart's wait went on counting between the step and the look:
+// where the program is, and what the check of the two heads of one name
+// found, are the run's, not what Undo failed to bring back.
+TEST_F(DesktopWalk, WhereAFlowchartRunsIsNoPartOfTheStepUndoBringsBack) {
+    EXPECT_EQ(Replay(996106,
+                     {"cmd 33919 a=1166713610", "cmd 35011 a=1128072617", "sheet 998 384 a=1677526015",
+                      "cmd 57665 a=4137595007", "menu 35008 a=3981090134", "menu 36007 a=1924234065",
+                      "cmd 57604 a=2121811771", "click 636 a=1569870260", "click 911 a=4113594867",
+                      "cmd 36006 a=496785382", "sheet 143 361 a=1748968775", "sheet 420 978 a=1503753998"},
+                     "flowchart-runs-on"),
+              "");
+}
+
 // The walk's seed 999002 (after 238 actions; shrunk to 9): a running
 // design saved, a part put down and taken back by Undo, then a part's
 // "Enable moving and rotation" box clicked twice. Each click is an edit
@@ -971,6 +986,16 @@ TEST_F(DesktopWalk, TwoEditsOfARunningDesignThatCancelOutLeaveTheMark) {
                       "cmd 57604 a=4132811155", "menu 33866 a=3743932323", "sheet 705 94 a=3294466097",
                       "cmd 57643 a=3169093193", "page 27 4 a=866142951", "page 390 0 a=1148664097"},
                      "running-edits-cancel-out"),
+              "");
+}
+
+// The walk's seed 996105 (after 104 actions): a saved copy of
+// questions.wzn locked, then its other answer picture clicked. The answer
+// moved and nothing marked the design: a locked design takes no mark, its
+// file may not be saved over.
+TEST_F(DesktopWalk, AnAnswerPickedInALockedDesignLeavesNoMark) {
+    EXPECT_EQ(ReplayOnExample("questions.wzn", 11,
+                              {"tool 98 a=3954081842", "page 364 2 a=991811595", "page 365 2 a=991811595"}, "locked-answer"),
               "");
 }
 
