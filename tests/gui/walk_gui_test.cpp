@@ -989,13 +989,19 @@ TEST_F(DesktopWalk, TwoEditsOfARunningDesignThatCancelOutLeaveTheMark) {
               "");
 }
 
-// The walk's seed 996105 (after 104 actions): a saved copy of
-// questions.wzn locked, then its other answer picture clicked. The answer
-// moved and nothing marked the design: a locked design takes no mark, its
-// file may not be saved over.
+// The walk's seed 996105 (after 104 actions; shrunk to 14): a saved copy
+// of questions.wzn locked from the toolbar, saved under another name, then
+// its other answer picture clicked. The answer moved and nothing marked
+// the design: a locked design takes no mark, its file may not be saved
+// over.
 TEST_F(DesktopWalk, AnAnswerPickedInALockedDesignLeavesNoMark) {
-    EXPECT_EQ(ReplayOnExample("questions.wzn", 11,
-                              {"tool 98 a=3954081842", "page 364 2 a=991811595", "page 365 2 a=991811595"}, "locked-answer"),
+    EXPECT_EQ(Replay(996105,
+                     {"cmd 57665 a=2531645144", "cmd 57604 a=1439985936", "click 655 a=219551757",
+                      "cmd 57602 a=2714918176", "cmd 35008 a=1708438449", "tab 2 a=2564170212", "wheel 2 a=2946274289",
+                      "drag 98 38 81 a=650209802", "cmd 57643 a=4217121651", "tool 708 a=1793139674",
+                      "click 688 a=711803332", "cmd 57604 a=2253180372", "cmd 35007 a=799689628",
+                      "click 51 a=1142181985"},
+                     "locked-answer"),
               "");
 }
 
