@@ -303,7 +303,6 @@ public:
         rng_.seed(seed);
         questions.clear();
         fileRequests = 0;
-        openCancelled = false;
     }
     MessageAnswer MessageBox(const std::string& text, MessageStyle style, MessageAnswer) override {
         MessageAnswer a = MessageAnswer::Ok;
@@ -347,10 +346,7 @@ public:
     bool realDialogs = false;  // the program's own dialogs shown, not answered here
     bool RunFileDialog(const FileDialogRequest& request, std::string& chosen) override {
         ++fileRequests;
-        if (Draw(6) == 0) {
-            if (!request.save) openCancelled = true;
-            return false;  // Cancel
-        }
+        if (Draw(6) == 0) return false;  // Cancel
         std::vector<std::string> kinds;
         for (size_t at = request.filter.find("*."); at != std::string::npos; at = request.filter.find("*.", at + 2)) {
             size_t end = at + 2;
@@ -396,7 +392,6 @@ public:
     std::vector<Question> questions;
     std::vector<std::string> statusTexts;  // what the program wrote on the status bar (cleared by the walk)
     int fileRequests = 0;
-    bool openCancelled = false;
 
 private:
     unsigned Draw(unsigned n) { return static_cast<unsigned>(rng_() % n); }
@@ -2756,9 +2751,6 @@ protected:
         // With animation off a design takes no steps: only its timer stays
         // armed, as when it is paused.
         if (!(d->GetStoredFlags() & kAnimation)) return {};
-        // A cancelled Open leaves the design it stopped stopped: the
-        // program does as its File Open command is specified.
-        if (ui_->openCancelled) return {};
         CVexoDoc* doc = v->GetDocument();
         const bool ran = std::any_of(before.begin(), before.end(), [&](const DocState& s) { return s.doc == doc && s.running; });
         if (!ran) return {};
