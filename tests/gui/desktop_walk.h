@@ -606,15 +606,15 @@ inline std::string WithoutSolve(const std::string& bytes, const fs::path& scratc
             // head found.
             f->busy = f->done = f->active = 0;
             f->countdown = -1;
-            if (auto* running = dynamic_cast<CFlowStart*>(f)) {
-                running->checkFailed = 0;
-                running->checkErrors.clear();
-                running->checkErrorCount = 0;
+            auto* head = dynamic_cast<CFlowStart*>(f);
+            if (head) {
+                head->checkFailed = 0;
+                head->checkErrors.clear();
+                head->checkErrorCount = 0;
             }
             // The pointer resting on a block tells its status, and the
             // block's caption keeps that text as its full message; what an
             // edit puts there is the block's own caption, compared with it.
-            auto* head = dynamic_cast<CFlowStart*>(f);
             if (CFlowMeterMessage* m = head ? head->FindCaptionChild() : f->GetCaptionChild()) m->SetFullMessage({});
             // So does the head a block runs under: the run finds it, and
             // an edit of the flowchart lets it go (the head's own too).
